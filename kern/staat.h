@@ -1,0 +1,101 @@
+#pragma once
+
+// The persisted round state and the user's configuration: plain values with ordinary copies.
+// Times are signed 64-bit milliseconds since the Unix epoch; counts and minutes are i64.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace torvel {
+
+using Tijd = std::int64_t;
+using OptTijd = std::optional<Tijd>;
+
+// Where the flame is.
+enum class Fase : std::uint8_t { atHearth = 0, carried = 1, burning = 2, awaitingHearth = 3 };
+
+enum class SlotModus : std::uint8_t { verdienen = 0, schema = 1 };
+
+// The way out of the lock in lock mode schema.
+enum class Uitweg : std::uint8_t { sommen = 0, streng = 1, kluis = 2 };
+
+// This computer's lock scope.
+enum class Bereik : std::uint8_t { altijd = 0, ronde = 1 };
+
+enum class Stijl : std::uint8_t { info = 0, succes = 1, waarschuwing = 2 };
+
+// One weekly opening time. Days: 1 is Sunday ... 7 is Saturday. Minutes after local midnight; an
+// end at or before the start runs past midnight. The core does not check the minute range.
+struct Tijdvak {
+  std::string id;
+  std::set<std::uint8_t> dagen;
+  std::int64_t startMinuut = 0;
+  std::int64_t eindMinuut = 0;
+
+  friend bool operator==(const Tijdvak&, const Tijdvak&) = default;
+};
+
+// Non-empty days, end different from start, and at least 15 minutes long.
+bool tijdvak_geldig(const Tijdvak& t);
+
+struct Config {
+  std::int64_t focusMinutes = 25;
+  std::int64_t shortBreakMinutes = 5;
+  std::int64_t longBreakMinutes = 15;
+  std::int64_t earnMinutes = 10;
+  std::int64_t dailyGoal = 4;
+  bool strictChips = false;
+  SlotModus slotModus = SlotModus::verdienen;
+  std::vector<Tijdvak> tijdvakken;
+  Uitweg uitweg = Uitweg::sommen;
+  std::int64_t sleutelMinuten = 5;
+  bool vangnet = false;
+
+  friend bool operator==(const Config&, const Config&) = default;
+};
+
+// Clamps the minute counts and the daily goal, and falls back from the vault to sums when no
+// opening time is valid. Leaves lock mode, opening times, chips and safety net alone.
+void normaliseer_config(Config& c);
+
+// One local day's figures.
+struct DagStats {
+  std::int64_t rounds = 0;
+  std::int64_t aborted = 0;
+  std::int64_t focusMinutes = 0;
+  std::int64_t earnedMinutes = 0;
+  std::int64_t spentMinutes = 0;
+  std::int64_t sleutels = 0;
+
+  bool is_leeg() const { return *this == DagStats{}; }
+  friend bool operator==(const DagStats&, const DagStats&) = default;
+};
+
+struct Staat {
+  Fase phase = Fase::atHearth;
+  OptTijd pauseEndsAt;
+  OptTijd roundStartedAt;
+  OptTijd roundEndsAt;
+  OptTijd scrollStartedAt;
+  OptTijd scrollEndsAt;  // present means an unlock exists
+  std::int64_t streak = 0;
+  std::int64_t tegoedSeconds = 0;
+  std::int64_t totalRounds = 0;
+  std::map<std::string, DagStats> stats;  // by day key "%Y-%m-%d"
+  std::set<std::string> knownRoles;
+  Config config;
+  std::optional<std::string> lastGoalCelebrationDay;
+  OptTijd volgendeSleutelVanaf;
+  OptTijd vangnetUitVanaf;
+  OptTijd laatsteRondeStart;
+  std::vector<Tijd> rondesGezien;   // sorted, no duplicates, at most 8
+  std::vector<Tijd> sessiesGezien;  // same rules
+
+  friend bool operator==(const Staat&, const Staat&) = default;
+};
+
+}  // namespace torvel

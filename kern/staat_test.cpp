@@ -1,0 +1,149 @@
+#include "kern/staat.h"
+
+#include <gtest/gtest.h>
+
+#include "kern/feit.h"
+#include "kern/kern.h"
+#include "kern/reken.h"
+#include "kern/zone.h"
+
+namespace torvel {
+namespace {
+
+Tijdvak vak(std::set<std::uint8_t> dagen, std::int64_t start, std::int64_t eind) {
+  return Tijdvak{"t", std::move(dagen), start, eind};
+}
+
+TEST(Config, StandaardwaardenKloppen) {
+  const Config c;
+  EXPECT_EQ(c.focusMinutes, 25);
+  EXPECT_EQ(c.shortBreakMinutes, 5);
+  EXPECT_EQ(c.longBreakMinutes, 15);
+  EXPECT_EQ(c.earnMinutes, 10);
+  EXPECT_EQ(c.dailyGoal, 4);
+  EXPECT_FALSE(c.strictChips);
+  EXPECT_EQ(c.slotModus, SlotModus::verdienen);
+  EXPECT_TRUE(c.tijdvakken.empty());
+  EXPECT_EQ(c.uitweg, Uitweg::sommen);
+  EXPECT_EQ(c.sleutelMinuten, 5);
+  EXPECT_FALSE(c.vangnet);
+
+  const Staat s;
+  EXPECT_EQ(s.phase, Fase::atHearth);
+  EXPECT_FALSE(s.pauseEndsAt || s.roundStartedAt || s.roundEndsAt || s.scrollStartedAt || s.scrollEndsAt);
+  EXPECT_EQ(s.streak + s.tegoedSeconds + s.totalRounds, 0);
+  EXPECT_TRUE(s.stats.empty() && s.knownRoles.empty() && s.rondesGezien.empty() && s.sessiesGezien.empty());
+  EXPECT_EQ(s.config, Config{});
+}
+
+TEST(Config, NormaliserenKlemtElkVeld) {
+  struct Geval {
+    std::int64_t Config::*veld;
+    std::int64_t invoer, verwacht;
+  };
+  const Geval gevallen[] = {
+      {&Config::focusMinutes, 0, 1},       {&Config::focusMinutes, -5, 1},
+      {&Config::focusMinutes, 1, 1},       {&Config::focusMinutes, 241, 240},
+      {&Config::focusMinutes, 10000, 240}, {&Config::shortBreakMinutes, 121, 120},
+      {&Config::shortBreakMinutes, 0, 1},  {&Config::longBreakMinutes, 500, 240},
+      {&Config::earnMinutes, 200, 120},    {&Config::earnMinutes, kI64Min, 1},
+      {&Config::dailyGoal, 30, 24},        {&Config::dailyGoal, 0, 1},
+      {&Config::sleutelMinuten, 121, 120}, {&Config::sleutelMinuten, kI64Max, 120},
+  };
+  for (const auto& g : gevallen) {
+    Config c;
+    c.*g.veld = g.invoer;
+    normaliseer_config(c);
+    EXPECT_EQ(c.*g.veld, g.verwacht) << g.invoer;
+  }
+}
+
+TEST(Config, GeldigheidVanOpeningstijden) {
+  struct Geval {
+    Tijdvak t;
+    bool geldig;
+  };
+  const Geval gevallen[] = {
+      {vak({2}, 600, 615), true},    {vak({2}, 600, 614), false},  // 14 minutes
+      {vak({}, 600, 700), false},    {vak({2}, 600, 600), false},
+      {vak({2}, 1320, 120), true},   // 22:00 to 02:00, 240 minutes
+      {vak({7}, 1430, 5), true},     // 15 minutes across midnight
+      {vak({7}, 1430, 4), false},
+  };
+  for (const auto& g : gevallen) {
+    EXPECT_EQ(tijdvak_geldig(g.t), g.geldig) << g.t.startMinuut << "-" << g.t.eindMinuut;
+  }
+}
+
+TEST(Config, KluisZonderGeldigeOpeningstijdWordtSommen) {
+  const std::vector<Tijdvak> ongeldig = {vak({2}, 600, 614), vak({}, 600, 700), vak({3}, 600, 600)};
+  Config c;
+  c.uitweg = Uitweg::kluis;
+  c.slotModus = SlotModus::schema;
+  c.tijdvakken = ongeldig;
+  c.strictChips = true;
+  c.vangnet = true;
+  normaliseer_config(c);
+  EXPECT_EQ(c.uitweg, Uitweg::sommen);
+  EXPECT_EQ(c.tijdvakken, ongeldig);  // invalid ones stay stored
+  EXPECT_EQ(c.slotModus, SlotModus::schema);
+  EXPECT_TRUE(c.strictChips && c.vangnet);
+
+  c.uitweg = Uitweg::kluis;
+  c.tijdvakken.push_back(vak({2}, 1320, 120));
+  normaliseer_config(c);
+  EXPECT_EQ(c.uitweg, Uitweg::kluis);
+}
+
+TEST(Config, LijstenVanOpeningstijdenVergelijkenPerPositie) {
+  const std::vector<Tijdvak> a = {vak({2, 3}, 600, 700), Tijdvak{"b", {4}, 0, 60}};
+  std::vector<Tijdvak> b = a;
+  EXPECT_EQ(a, b);
+  std::swap(b[0], b[1]);
+  EXPECT_NE(a, b);
+  b = a;
+  b[0].id = "T";
+  EXPECT_NE(a, b);
+}
+
+TEST(Kern, NieuweKernIsLeeg) {
+  const Kern k;
+  EXPECT_TRUE(k.uitgaand.empty());
+  EXPECT_TRUE(k.nieuweFeiten.empty());
+  EXPECT_FALSE(k.gekoppeld);
+  EXPECT_FALSE(k.gewijzigd);
+  EXPECT_EQ(k.staat, Staat{});
+}
+
+TEST(Feit, IdsEnJsonVorm) {
+  EXPECT_EQ(feit_id_uniek(5000, 255), "x:5000:ff");
+  EXPECT_EQ(feit_id_uniek(-3, 0), "x:-3:0");
+  EXPECT_EQ(feit_id_ronde(4000), "r:4000");
+  EXPECT_EQ(feit_id_besteed(7), "s:7");
+  EXPECT_EQ(feit_id_sessie(8), "f:8");
+  EXPECT_EQ(feit_id_sleutel(9), "k:9");
+  EXPECT_EQ(feit_id_doof(-10), "d:-10");
+  EXPECT_EQ(feit_id_bagage("dev-1"), "b:dev-1");
+  EXPECT_EQ(feit_id_bagage_dag("dev-1", "2026-03-29"), "b:dev-1:2026-03-29");
+
+  Feit zonder_dag{.k = "s:1", .tg = -600};
+  EXPECT_EQ(feit_naar_json(zonder_dag).dump(),
+            R"({"k":"s:1","dag":null,"r":0,"a":0,"f":0,"e":0,"s":0,"sl":0,"tg":-600,"tt":0})");
+  Feit met_dag{.k = "r:4000", .dag = "2026-12-14", .r = 1, .f = 25, .e = 10, .tg = 600, .tt = 1};
+  EXPECT_EQ(feit_naar_json(met_dag).dump(),
+            R"({"k":"r:4000","dag":"2026-12-14","r":1,"a":0,"f":25,"e":10,"s":0,"sl":0,"tg":600,"tt":1})");
+}
+
+TEST(Zone, OffsetVolgtZomertijd) {
+  const auto amsterdam = Zone::genaamd("Europe/Amsterdam");
+  ASSERT_TRUE(amsterdam);
+  EXPECT_EQ(amsterdam->offset_seconden(1'767'225'600'000), 3600);  // 2026-01-01 UTC
+  EXPECT_EQ(amsterdam->offset_seconden(1'782'864'000'000), 7200);  // 2026-07-01 UTC
+  EXPECT_EQ(Zone::vaste_offset(-18000).offset_seconden(0), -18000);
+  EXPECT_FALSE(Zone::genaamd("Nergens/Land"));
+  // Instants far outside the calendar do not throw.
+  EXPECT_EQ(amsterdam->offset_seconden(kI64Max), amsterdam->offset_seconden(0));
+}
+
+}  // namespace
+}  // namespace torvel

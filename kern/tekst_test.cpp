@@ -1,0 +1,56 @@
+#include "kern/tekst.h"
+
+#include <gtest/gtest.h>
+
+namespace torvel {
+namespace {
+
+TEST(Tekst, TeltScalarsEnHerkentFoutenInUtf8) {
+  struct Geval {
+    std::string invoer;
+    std::size_t scalars;
+    bool geldig;
+  };
+  const Geval gevallen[] = {
+      {"", 0, true},
+      {"abc", 3, true},
+      {"vuur \xF0\x9F\x94\xA5", 6, true},         // flame emoji: one scalar
+      {"\xC3\xA9t\xC3\xA9", 3, true},              // été
+      {"\xEF\xBF\xBD", 1, true},                   // a real U+FFFD
+      {"\xC3", 1, false},                          // cut short
+      {"\xC0\x80", 2, false},                      // overlong
+      {"\xED\xA0\x80", 3, false},                  // surrogate
+      {"\xF4\x90\x80\x80", 4, false},              // above U+10FFFF
+      {"a\xFF" "b", 3, false},
+  };
+  for (const auto& g : gevallen) {
+    EXPECT_EQ(aantal_scalars(g.invoer), g.scalars) << g.invoer;
+    EXPECT_EQ(is_geldig_utf8(g.invoer), g.geldig) << g.invoer;
+  }
+}
+
+TEST(Tekst, TrimtUnicodeWitruimte) {
+  struct Geval {
+    std::string invoer, verwacht;
+  };
+  const Geval gevallen[] = {
+      {"  a b \t\n", "a b"},
+      {"\xC2\xA0x\xE3\x80\x80", "x"},      // no-break space, ideographic space
+      {"\xE2\x80\x83\xE2\x80\x83", ""},    // only em spaces
+      {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},  // zero-width space is not white space
+      {"", ""},
+  };
+  for (const auto& g : gevallen) EXPECT_EQ(trim(g.invoer), g.verwacht) << g.invoer;
+  EXPECT_TRUE(bevat_witruimte("a\xC2\xA0" "b"));
+  EXPECT_FALSE(bevat_witruimte("ab"));
+}
+
+TEST(Tekst, FormatteertEnVergelijktAsciiZonderCase) {
+  EXPECT_EQ(tekst("Nog {} minuten", 5), "Nog 5 minuten");
+  EXPECT_EQ(ascii_klein("ÉxAmple.COM"), "Éxample.com");
+  EXPECT_TRUE(gelijk_ascii_zonder_case("HTTPS", "https"));
+  EXPECT_FALSE(gelijk_ascii_zonder_case("http", "https"));
+}
+
+}  // namespace
+}  // namespace torvel

@@ -1,0 +1,40 @@
+#include "kern/zone.h"
+
+#include <chrono>
+#include <string>
+
+#include <date/tz.h>
+
+#include "kern/reken.h"
+
+namespace torvel {
+
+Zone Zone::systeem() {
+  try {
+    return Zone(date::current_zone(), 0);
+  } catch (const std::exception&) {
+    return Zone(nullptr, 0);
+  }
+}
+
+std::optional<Zone> Zone::genaamd(std::string_view naam) {
+  try {
+    return Zone(date::locate_zone(std::string(naam)), 0);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+Zone Zone::vaste_offset(std::int32_t seconden_oost) { return Zone(nullptr, seconden_oost); }
+
+std::int64_t Zone::offset_seconden(std::int64_t t) const {
+  if (tz_ == nullptr) return vast_;
+  // The database covers every instant a 64-bit seconds count can hold; keep well inside it.
+  constexpr std::int64_t kGrens = 253'402'300'799LL;  // 9999-12-31T23:59:59Z
+  std::int64_t s = deel_omlaag(t, 1000);
+  if (s > kGrens || s < -kGrens) s = 0;
+  const date::sys_seconds moment{std::chrono::seconds{s}};
+  return tz_->get_info(moment).offset.count();
+}
+
+}  // namespace torvel

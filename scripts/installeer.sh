@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that Torvel's build and tests need. Safe to run again: it only
+# installs what is missing, and runs `apt-get update` once when something is.
+set -euo pipefail
+
+pakketten=(
+  build-essential g++ cmake ninja-build pkg-config git
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libboost1.81-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libsodium-dev
+  libhowardhinnant-date-dev libfmt-dev libpng-dev zlib1g-dev libbrotli-dev libicu-dev
+  tzdata ca-certificates
+)
+
+ontbreekt=()
+for p in "${pakketten[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    ontbreekt+=("$p")
+  fi
+done
+
+if [ ${#ontbreekt[@]} -eq 0 ]; then
+  exit 0
+fi
+
+if [ "$(id -u)" -eq 0 ]; then
+  als_root=()
+elif command -v sudo >/dev/null 2>&1; then
+  als_root=(sudo)
+else
+  echo "Ontbrekende pakketten: ${ontbreekt[*]}; installeer ze als root (sudo ontbreekt)." >&2
+  exit 1
+fi
+
+echo "Pakketten installeren: ${ontbreekt[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${als_root[@]}" apt-get update -q
+"${als_root[@]}" apt-get install -y -q --no-install-recommends "${ontbreekt[@]}"
