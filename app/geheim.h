@@ -1,0 +1,61 @@
+#pragma once
+
+// Secrets at rest: random digits for the lock secret, and the per-user protection of the secrets
+// that the state file holds (the lock secret and the group token).
+//
+// The protection is libsodium's secretbox under a 32-byte key kept in a 0600 file in the local
+// folder, apart from the state file, so that a copy of the state file alone does not reveal the
+// secrets. This is weaker than a key store of the operating system: anyone who can read the
+// user's files can read the key too. Thread-safe.
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace torvel {
+
+// 16 lower-case hexadecimal digits of a fresh random 64-bit value, padded with zeros.
+std::string willekeurige_hex();
+
+// The prefix by which the reader tells a protected text from a plain secret.
+inline constexpr std::string_view kBeschermdVoorvoegsel = "beschermd:1:";
+
+// A secret with the protected text it is stored as. The protected text is made once and reused
+// on every later write, so an unchanged state gives the same file text.
+struct Geheim {
+  std::string platte;     // in memory and towards the service; never logged or stored as such
+  std::string beschermd;  // the stored form; empty until made
+  bool onbruikbaar = false;  // a stored protected text that could not be opened
+
+  friend bool operator==(const Geheim&, const Geheim&) = default;
+};
+
+class Bescherming {
+ public:
+  // The key lives in `sleutelbestand`; it is made on first use when missing.
+  explicit Bescherming(std::filesystem::path sleutelbestand);
+  Bescherming(const Bescherming&) = delete;
+  Bescherming& operator=(const Bescherming&) = delete;
+
+  // The protected text of a plain secret; none when no key could be had.
+  std::optional<std::string> bescherm(std::string_view platte);
+
+  // A stored text back to the secret: a protected text is opened (onbruikbaar when that fails),
+  // any other text is a plain secret from a file written without protection.
+  Geheim lees(std::string_view opgeslagen);
+
+  // Makes the protected text of `geheim` when it has none yet. Returns false when that failed.
+  bool maak_beschermd(Geheim& geheim);
+
+ private:
+  bool laad_sleutel();
+
+  std::mutex mutex_;
+  std::filesystem::path pad_;
+  std::optional<std::string> sleutel_;
+};
+
+}  // namespace torvel
