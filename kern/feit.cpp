@@ -30,4 +30,10 @@ nlohmann::ordered_json feit_naar_json(const Feit& feit) {
   return j;
 }
 
+nlohmann::ordered_json feiten_naar_json(std::span<const Feit> feiten) {
+  nlohmann::ordered_json lijst = nlohmann::ordered_json::array();
+  for (const Feit& feit : feiten) lijst.push_back(feit_naar_json(feit));
+  return lijst;
+}
+
 }  // namespace torvel

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -43,5 +44,7 @@ std::string feit_id_bagage_dag(std::string_view apparaat, std::string_view dag);
 // The JSON form shared by the sync request and the state file: members in field order, dag null
 // when absent.
 nlohmann::ordered_json feit_naar_json(const Feit& feit);
+// An array of facts in the given order: the `feiten` of the sync request and the state file's queue.
+nlohmann::ordered_json feiten_naar_json(std::span<const Feit> feiten);
 
 }  // namespace torvel

@@ -1,0 +1,62 @@
+#include "kern/json.h"
+
+#include <cstdint>
+
+namespace torvel {
+
+namespace {
+
+using Soort = Json::value_t;
+
+bool is_geheel(const Json& j) { return j.is_number_integer(); }  // signed or unsigned
+
+bool zelfde_geheel(const Json& a, const Json& b) {
+  const bool a_neg = a.is_number_unsigned() ? false : a.get<std::int64_t>() < 0;
+  const bool b_neg = b.is_number_unsigned() ? false : b.get<std::int64_t>() < 0;
+  if (a_neg || b_neg) return a_neg && b_neg && a.get<std::int64_t>() == b.get<std::int64_t>();
+  return a.get<std::uint64_t>() == b.get<std::uint64_t>();
+}
+
+}  // namespace
+
+bool zelfde_inhoud(const Json& a, const Json& b) {
+  if (is_geheel(a) || is_geheel(b)) return is_geheel(a) && is_geheel(b) && zelfde_geheel(a, b);
+  if (a.type() != b.type()) return false;
+  switch (a.type()) {
+    case Soort::array: {
+      if (a.size() != b.size()) return false;
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        if (!zelfde_inhoud(a[i], b[i])) return false;
+      }
+      return true;
+    }
+    case Soort::object: {
+      if (a.size() != b.size()) return false;
+      // Both maps are sorted by member name, so walking them side by side pairs equal names.
+      for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
+        if (i.key() != j.key() || !zelfde_inhoud(i.value(), j.value())) return false;
+      }
+      return true;
+    }
+    default:
+      return a == b;  // null, boolean, fraction, text, binary: nlohmann's equality is exact here
+  }
+}
+
+bool zelfde_inhoud(const std::map<std::string, Json>& a, const std::map<std::string, Json>& b) {
+  if (a.size() != b.size()) return false;
+  for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
+    if (i->first != j->first || !zelfde_inhoud(i->second, j->second)) return false;
+  }
+  return true;
+}
+
+std::string json_tekst(const nlohmann::ordered_json& waarde) {
+  return waarde.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::string json_tekst(const Json& waarde) {
+  return waarde.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace torvel
