@@ -28,26 +28,50 @@ bool Bescherming::laad_sleutel() {
       sleutel_ = std::move(inhoud);
       return true;
     }
-    if (in.is_open() && !inhoud.empty()) return false;  // a damaged key is never overwritten
+    if (in.is_open() && !inhoud.empty()) {
+      // A damaged key file is never overwritten: it may be repaired by hand.
+      std::string nieuw(crypto_secretbox_KEYBYTES, '\0');
+      crypto_secretbox_keygen(reinterpret_cast<unsigned char*>(nieuw.data()));
+      sleutel_ = std::move(nieuw);
+      return true;
+    }
   }
   std::string nieuw(crypto_secretbox_KEYBYTES, '\0');
   crypto_secretbox_keygen(reinterpret_cast<unsigned char*>(nieuw.data()));
   std::error_code fout;
   std::filesystem::create_directories(pad_.parent_path(), fout);
   const int fd = ::open(pad_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  const bool goed = ::write(fd, nieuw.data(), nieuw.size()) == static_cast<ssize_t>(nieuw.size()) && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!goed) {
-    ::unlink(pad_.c_str());
-    return false;
+  if (fd >= 0) {
+    const bool goed =
+        ::write(fd, nieuw.data(), nieuw.size()) == static_cast<ssize_t>(nieuw.size()) && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!goed) ::unlink(pad_.c_str());
   }
+  // Even when the key could not be kept on disk, this run protects with it: the secrets are then
+  // unreadable at the next start (and made anew there), but never stored in the clear.
   sleutel_ = std::move(nieuw);
   return true;
 }
 
 std::optional<std::string> Bescherming::bescherm(std::string_view platte) {
   std::lock_guard slot(mutex_);
+  return bescherm_onder_slot(platte);
+}
+
+std::optional<std::string> Bescherming::opslagvorm(std::string_view platte) {
+  std::lock_guard slot(mutex_);
+  if (const auto gevonden = vormen_.find(std::string(platte)); gevonden != vormen_.end()) return gevonden->second;
+  auto beschermd = bescherm_onder_slot(platte);
+  if (beschermd) onthoud(std::string(platte), *beschermd);
+  return beschermd;
+}
+
+void Bescherming::onthoud(const std::string& platte, const std::string& beschermd) {
+  if (vormen_.size() >= 16) vormen_.clear();
+  vormen_[platte] = beschermd;
+}
+
+std::optional<std::string> Bescherming::bescherm_onder_slot(std::string_view platte) {
   if (!laad_sleutel()) return std::nullopt;
   std::string doos(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + platte.size(), '\0');
   auto* bytes = reinterpret_cast<unsigned char*>(doos.data());
@@ -81,16 +105,9 @@ Geheim Bescherming::lees(std::string_view opgeslagen) {
                                  reinterpret_cast<const unsigned char*>(sleutel_->data())) != 0) {
     return onbruikbaar;
   }
+  onthoud(platte, std::string(opgeslagen));
   return Geheim{std::move(platte), std::string(opgeslagen), false};
 }
 
-bool Bescherming::maak_beschermd(Geheim& geheim) {
-  if (!geheim.beschermd.empty() && !geheim.onbruikbaar) return true;
-  auto beschermd = bescherm(geheim.platte);
-  if (!beschermd) return false;
-  geheim.beschermd = std::move(*beschermd);
-  geheim.onbruikbaar = false;
-  return true;
-}
 
 }  // namespace torvel

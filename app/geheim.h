@@ -9,6 +9,7 @@
 // user's files can read the key too. Thread-safe.
 
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -23,8 +24,7 @@ std::string willekeurige_hex();
 // The prefix by which the reader tells a protected text from a plain secret.
 inline constexpr std::string_view kBeschermdVoorvoegsel = "beschermd:1:";
 
-// A secret with the protected text it is stored as. The protected text is made once and reused
-// on every later write, so an unchanged state gives the same file text.
+// A stored secret as read back.
 struct Geheim {
   std::string platte;     // in memory and towards the service; never logged or stored as such
   std::string beschermd;  // the stored form; empty until made
@@ -47,15 +47,19 @@ class Bescherming {
   // any other text is a plain secret from a file written without protection.
   Geheim lees(std::string_view opgeslagen);
 
-  // Makes the protected text of `geheim` when it has none yet. Returns false when that failed.
-  bool maak_beschermd(Geheim& geheim);
+  // The stored form of a plain secret: the protected text that was read for it or made for it
+  // earlier in this run, else a new one. None when no key could be had.
+  std::optional<std::string> opslagvorm(std::string_view platte);
 
  private:
   bool laad_sleutel();
+  std::optional<std::string> bescherm_onder_slot(std::string_view platte);
+  void onthoud(const std::string& platte, const std::string& beschermd);
 
   std::mutex mutex_;
   std::filesystem::path pad_;
   std::optional<std::string> sleutel_;
+  std::map<std::string, std::string> vormen_;  // plain -> protected, for the few secrets of a run
 };
 
 }  // namespace torvel

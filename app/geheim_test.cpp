@@ -42,10 +42,13 @@ TEST(Geheim, BeschermtEnOpentWeer) {
   EXPECT_EQ(terug.platte, "0123456789abcdef0123456789abcdef");
   EXPECT_EQ(terug.beschermd, *beschermd);
 
-  // The protected text is reused, so an unchanged secret stores the same text.
-  Geheim geheim = terug;
-  ASSERT_TRUE(later.maak_beschermd(geheim));
-  EXPECT_EQ(geheim.beschermd, *beschermd);
+  // The protected text read is reused, so an unchanged secret stores the same text; a new secret
+  // gets its protected text once.
+  EXPECT_EQ(later.opslagvorm("0123456789abcdef0123456789abcdef"), *beschermd);
+  const auto nieuw = later.opslagvorm("ander");
+  ASSERT_TRUE(nieuw);
+  EXPECT_NE(*nieuw, *beschermd);
+  EXPECT_EQ(later.opslagvorm("ander"), *nieuw);
 }
 
 TEST(Geheim, LeestPlatteEnOnbruikbareTeksten) {
@@ -70,7 +73,9 @@ TEST(Geheim, BeschadigdeSleutelWordtNietOverschreven) {
   TestMap map;
   std::ofstream(map / "sleutel") << "te kort";
   Bescherming bescherming(map / "sleutel");
-  EXPECT_FALSE(bescherming.bescherm("x"));
+  const auto beschermd = bescherming.bescherm("x");  // with a key of this run only
+  ASSERT_TRUE(beschermd);
+  EXPECT_EQ(bescherming.lees(*beschermd).platte, "x");
   std::ifstream in(map / "sleutel");
   std::string inhoud;
   std::getline(in, inhoud);

@@ -1,0 +1,214 @@
+#include "app/bestand.h"
+
+#include <nlohmann/json.hpp>
+
+#include "kern/json_vorm.h"
+#include "kern/registerstand.h"
+#include "kern/staat_json.h"
+
+namespace torvel {
+namespace {
+
+using OJson = nlohmann::ordered_json;
+
+// ---- Reading
+
+const RecordVorm<Onderweg>& onderweg_vorm() {
+  static const RecordVorm<Onderweg> vorm("Onderweg", {veld("versie", &Onderweg::versie), veld("toon", &Onderweg::toon)});
+  return vorm;
+}
+
+const RecordVorm<Voorkeuren>& voorkeuren_vorm() {
+  static const RecordVorm<Voorkeuren> vorm(
+      "Voorkeuren",
+      {veld("bereik", &Voorkeuren::bereik, std::cref(bereik_vorm())), veld("ingewerkt", &Voorkeuren::ingewerkt),
+       veld("apparaatNaam", &Voorkeuren::apparaatNaam), veld("tijdInMenubalk", &Voorkeuren::tijdInMenubalk),
+       veld("zwevendeVlam", &Voorkeuren::zwevendeVlam), veld("meldingen", &Voorkeuren::meldingen),
+       veld("sneltoets", &Voorkeuren::sneltoets), veld("slotToken", &Voorkeuren::slotToken),
+       veld("versie", &Voorkeuren::versie),
+       veld("onderweg", &Voorkeuren::onderweg, null_of(std::cref(onderweg_vorm())))});
+  return vorm;
+}
+
+const RecordVorm<Koppeling>& koppeling_vorm() {
+  static const RecordVorm<Koppeling> vorm("Koppeling", {verplicht(veld("vuur", &Koppeling::vuur)),
+                                                        verplicht(veld("apparaat", &Koppeling::apparaat)),
+                                                        verplicht(veld("token", &Koppeling::token))});
+  return vorm;
+}
+
+const RecordVorm<Basis>& basis_vorm() {
+  static const RecordVorm<Basis> vorm("Basis", {veld("v", &Basis::v), veld("w", &Basis::w)});
+  return vorm;
+}
+
+const RecordVorm<Feit>& feit_vorm() {
+  static const RecordVorm<Feit> vorm(
+      "Feit", {veld("k", &Feit::k), veld("dag", &Feit::dag), veld("r", &Feit::r), veld("a", &Feit::a),
+               veld("f", &Feit::f), veld("e", &Feit::e), veld("s", &Feit::s), veld("sl", &Feit::sl),
+               veld("tg", &Feit::tg), veld("tt", &Feit::tt)});
+  return vorm;
+}
+
+const RecordVorm<ServerStand>& serverstand_vorm() {
+  static const RecordVorm<ServerStand> vorm(
+      "ServerStand", {veld("totalen", &ServerStand::totalen, std::cref(totalen_vorm())),
+                      veld("dagen", &ServerStand::dagen, map_van(std::cref(dagstats_vorm())))});
+  return vorm;
+}
+
+// A stored book that lacks `inheems` reads it as true; a file without any book gets the new book.
+Boek begin_opgeslagen_boek() {
+  Boek boek = nieuw_boek();
+  boek.inheems = true;
+  return boek;
+}
+
+const RecordVorm<Boek>& boek_vorm() {
+  static const RecordVorm<Boek> vorm(
+      "Boek",
+      {veld("koppeling", &Boek::koppeling, null_of(std::cref(koppeling_vorm()))), veld("versie", &Boek::versie),
+       veld("tijdperk", &Boek::tijdperk), veld("basis", &Boek::basis, map_van(std::cref(basis_vorm()))),
+       veld("ruw", &Boek::ruw), veld("wachtrij", &Boek::wachtrij, lijst_van(std::cref(feit_vorm()))),
+       veld("server", &Boek::server, std::cref(serverstand_vorm())), veld("inheems", &Boek::inheems),
+       veld("wisGepland", &Boek::wisGepland), veld("eersteSyncGedaan", &Boek::eersteSyncGedaan),
+       veld("apparaten", &Boek::apparaten, lijst_van(std::cref(apparaat_vorm()))),
+       veld("laatsteSync", &Boek::laatsteSync), veld("klok", &Boek::klok)},
+      begin_opgeslagen_boek());
+  return vorm;
+}
+
+const RecordVorm<Bestand>& bestand_vorm() {
+  static const RecordVorm<Bestand> vorm(
+      "Bestand", {veld("staat", &Bestand::staat, std::cref(staat_vorm())),
+                  veld("bureaublad", &Bestand::bureaublad, std::cref(bureaublad_vorm())),
+                  veld("boek", &Bestand::boek, std::cref(boek_vorm())),
+                  veld("voorkeuren", &Bestand::voorkeuren, std::cref(voorkeuren_vorm()))},
+      bestand_standaard());
+  return vorm;
+}
+
+// ---- Writing
+
+OJson tijd_of_null(const OptTijd& t) { return t ? OJson(*t) : OJson(nullptr); }
+
+OJson apparaat_json(const Apparaat& a) {
+  OJson uit;
+  uit["id"] = a.id;
+  uit["naam"] = a.naam;
+  uit["platform"] = a.platform;
+  uit["gezien"] = a.gezien;
+  uit["live"] = a.live;
+  uit["ik"] = a.ik;
+  return uit;
+}
+
+Uitkomst<OJson> boek_json(const Boek& boek, Bescherming& bescherming) {
+  OJson uit;
+  if (boek.koppeling) {
+    const auto token = bescherming.opslagvorm(boek.koppeling->token);
+    if (!token) return Fout{"de groepssleutel is niet te beschermen"};
+    OJson koppeling;
+    koppeling["vuur"] = boek.koppeling->vuur;
+    koppeling["apparaat"] = boek.koppeling->apparaat;
+    koppeling["token"] = *token;
+    uit["koppeling"] = std::move(koppeling);
+  } else {
+    uit["koppeling"] = nullptr;
+  }
+  uit["versie"] = boek.versie;
+  uit["tijdperk"] = boek.tijdperk;
+  OJson basis = OJson::object();
+  for (const auto& [naam, b] : boek.basis) {
+    OJson een;
+    een["v"] = b.v;
+    een["w"] = OJson(b.w);
+    basis[naam] = std::move(een);
+  }
+  uit["basis"] = std::move(basis);
+  OJson ruw = OJson::object();
+  for (const auto& [naam, w] : boek.ruw) ruw[naam] = OJson(w);
+  uit["ruw"] = std::move(ruw);
+  uit["wachtrij"] = feiten_naar_json(boek.wachtrij);
+  OJson server;
+  server["totalen"] = {{"tegoed", boek.server.totalen.tegoed}, {"rondes", boek.server.totalen.rondes}};
+  OJson dagen = OJson::object();
+  for (const auto& [dag, d] : boek.server.dagen) dagen[dag] = dagstats_json<OJson>(d);
+  server["dagen"] = std::move(dagen);
+  uit["server"] = std::move(server);
+  uit["inheems"] = boek.inheems;
+  uit["wisGepland"] = boek.wisGepland;
+  uit["eersteSyncGedaan"] = boek.eersteSyncGedaan;
+  OJson apparaten = OJson::array();
+  for (const auto& a : boek.apparaten) apparaten.push_back(apparaat_json(a));
+  uit["apparaten"] = std::move(apparaten);
+  uit["laatsteSync"] = tijd_of_null(boek.laatsteSync);
+  uit["klok"] = boek.klok;
+  return uit;
+}
+
+Uitkomst<OJson> voorkeuren_json(const Voorkeuren& v, Bescherming& bescherming) {
+  OJson uit;
+  uit["bereik"] = bereik_tekst(v.bereik);
+  uit["ingewerkt"] = v.ingewerkt;
+  uit["apparaatNaam"] = v.apparaatNaam;
+  uit["tijdInMenubalk"] = v.tijdInMenubalk;
+  uit["zwevendeVlam"] = v.zwevendeVlam;
+  uit["meldingen"] = v.meldingen;
+  uit["sneltoets"] = v.sneltoets;
+  if (v.slotToken.empty()) {
+    uit["slotToken"] = "";
+  } else {
+    const auto token = bescherming.opslagvorm(v.slotToken);
+    if (!token) return Fout{"het slotgeheim is niet te beschermen"};
+    uit["slotToken"] = *token;
+  }
+  uit["versie"] = v.versie;
+  if (v.onderweg) {
+    uit["onderweg"] = {{"versie", v.onderweg->versie}, {"toon", v.onderweg->toon}};
+  } else {
+    uit["onderweg"] = nullptr;
+  }
+  return uit;
+}
+
+}  // namespace
+
+Voorkeuren voorkeuren_standaard() { return Voorkeuren{}; }
+
+Bestand bestand_standaard() { return Bestand{}; }
+
+Uitkomst<std::string> bestand_naar_json(const Bestand& bestand, Bescherming& bescherming) {
+  auto boek = boek_json(bestand.boek, bescherming);
+  if (!boek) return Fout{boek.fout()};
+  auto voorkeuren = voorkeuren_json(bestand.voorkeuren, bescherming);
+  if (!voorkeuren) return Fout{voorkeuren.fout()};
+  OJson uit;
+  uit["staat"] = staat_json<OJson>(bestand.staat);
+  uit["bureaublad"] = bureaublad_json<OJson>(bestand.bureaublad);
+  uit["boek"] = std::move(*boek);
+  uit["voorkeuren"] = std::move(*voorkeuren);
+  return json_tekst(uit);
+}
+
+Uitkomst<Bestand> bestand_uit_json(std::string_view tekst, Bescherming& bescherming) {
+  auto gelezen = lees_json<Bestand>(tekst, bestand_vorm());
+  if (!gelezen) return gelezen;
+  Bestand bestand = std::move(*gelezen);
+  if (!bestand.voorkeuren.slotToken.empty()) {
+    Geheim geheim = bescherming.lees(bestand.voorkeuren.slotToken);
+    bestand.slotTokenOnbruikbaar = geheim.onbruikbaar;
+    bestand.voorkeuren.slotToken = std::move(geheim.platte);
+  }
+  if (bestand.boek.koppeling) {
+    Geheim geheim = bescherming.lees(bestand.boek.koppeling->token);
+    if (geheim.onbruikbaar) {
+      bestand.boek.koppeling.reset();
+    } else {
+      bestand.boek.koppeling->token = std::move(geheim.platte);
+    }
+  }
+  return bestand;
+}
+
+}  // namespace torvel

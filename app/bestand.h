@@ -1,0 +1,63 @@
+#pragma once
+
+// The content of the state file `torvel.json` and its exact text. The writer produces compact
+// JSON with every key in a fixed order, so an unchanged state gives the same text and no write.
+// The reader is strict: the first broken rule makes the whole file unreadable, with the error and
+// its line and column. The two secrets (lock secret, group token) are stored protected.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/geheim.h"
+#include "kern/boek.h"
+#include "kern/bureaublad.h"
+#include "kern/staat.h"
+#include "kern/uitkomst.h"
+
+namespace torvel {
+
+// An update being installed.
+struct Onderweg {
+  std::string versie;
+  bool toon = false;  // the main window was visible when the installation began
+  friend bool operator==(const Onderweg&, const Onderweg&) = default;
+};
+
+// This computer's preferences.
+struct Voorkeuren {
+  Bereik bereik = Bereik::altijd;
+  bool ingewerkt = false;
+  std::string apparaatNaam = "Windows-pc";
+  bool tijdInMenubalk = true;
+  bool zwevendeVlam = false;
+  bool meldingen = true;
+  bool sneltoets = true;
+  std::string slotToken;  // the lock secret, plain in memory; never logged or shown
+  std::string versie;     // the version that last ran with this file
+  std::optional<Onderweg> onderweg;
+  friend bool operator==(const Voorkeuren&, const Voorkeuren&) = default;
+};
+
+struct Bestand {
+  Staat staat;
+  Bureaublad bureaublad;
+  Boek boek = nieuw_boek();
+  Voorkeuren voorkeuren;
+  // Read only: the stored lock secret was protected for another user or computer. It counts as
+  // present (the file is this program's), and the start-up makes a new one.
+  bool slotTokenOnbruikbaar = false;
+  friend bool operator==(const Bestand&, const Bestand&) = default;
+};
+
+Voorkeuren voorkeuren_standaard();
+Bestand bestand_standaard();
+
+// The file text. Fails only when a secret cannot be protected.
+Uitkomst<std::string> bestand_naar_json(const Bestand& bestand, Bescherming& bescherming);
+
+// Reads a file text; protected secrets are opened with `bescherming`. A group token that cannot be
+// opened leaves the book without a coupling.
+Uitkomst<Bestand> bestand_uit_json(std::string_view tekst, Bescherming& bescherming);
+
+}  // namespace torvel

@@ -1,0 +1,101 @@
+#include "app/laden.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "app/test_map.h"
+
+namespace torvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a file holds before the load.
+enum class Inhoud { geen, goed, leeg, geenJson, leegObject, map };
+
+void leg_neer(const fs::path& pad, Inhoud inhoud, const std::string& goed) {
+  fs::create_directories(pad.parent_path());
+  switch (inhoud) {
+    case Inhoud::geen: break;
+    case Inhoud::goed: std::ofstream(pad) << goed; break;
+    case Inhoud::leeg: std::ofstream(pad).flush(); break;
+    case Inhoud::geenJson: std::ofstream(pad) << "dit is geen json"; break;
+    case Inhoud::leegObject: std::ofstream(pad) << "{}"; break;
+    case Inhoud::map: fs::create_directory(pad); break;  // unreadable for a reason of the system
+  }
+}
+
+std::vector<std::string> namen_in(const fs::path& map) {
+  std::vector<std::string> namen;
+  if (!fs::exists(map)) return namen;
+  for (const auto& e : fs::directory_iterator(map)) namen.push_back(e.path().filename().string());
+  std::sort(namen.begin(), namen.end());
+  return namen;
+}
+
+TEST(Laden, HoofdbestandReservekopieOfStandaard) {
+  struct Geval {
+    const char* naam;
+    Inhoud hoofd, reserve;
+    Bron bron;
+    bool hersteld;
+    std::vector<std::string> logbegin;  // the start of each log line
+    std::vector<std::string> data, logs;  // files in the two folders afterwards
+  };
+  const Geval gevallen[] = {
+      {"niets", Inhoud::geen, Inhoud::geen, Bron::standaard, false, {}, {}, {}},
+      {"hoofd goed", Inhoud::goed, Inhoud::geenJson, Bron::hoofd, false, {}, {"torvel.json"}, {"torvel.reserve.json"}},
+      {"hoofd leeg, reserve goed", Inhoud::leeg, Inhoud::goed, Bron::reserve, true,
+       {"opslag onleesbaar: ", "opzij gezet als ", "de opslag is teruggezet uit de reservekopie"},
+       {"torvel.kapot-1765650000.json"}, {"torvel.reserve.json"}},
+      {"hoofd zonder slotgeheim", Inhoud::leegObject, Inhoud::geen, Bron::standaard, false,
+       {"opslag onleesbaar: er staat geen opslag van Torvel in", "opzij gezet als "},
+       {"torvel.kapot-1765650000.json"}, {}},
+      {"beide kapot", Inhoud::geenJson, Inhoud::leeg, Bron::standaard, false,
+       {"opslag onleesbaar: ", "opzij gezet als ", "ook de reservekopie is onleesbaar (", "opzij gezet als "},
+       {"torvel.kapot-1765650000.json"}, {"torvel.reserve.kapot-1765650000.json"}},
+      {"alleen reserve kapot", Inhoud::geen, Inhoud::geenJson, Bron::standaard, false,
+       {"ook de reservekopie is onleesbaar ("}, {}, {"torvel.reserve.json"}},
+      {"hoofd onleesbaar door het systeem", Inhoud::map, Inhoud::goed, Bron::reserve, true,
+       {"opslag onleesbaar: ", "de opslag is teruggezet uit de reservekopie"}, {"torvel.json"},
+       {"torvel.reserve.json"}},
+  };
+  for (const auto& g : gevallen) {
+    TestMap map;
+    Bescherming bescherming(map / "lokaal/sleutel");
+    Bestand goed;
+    goed.voorkeuren.slotToken = "0123456789abcdef0123456789abcdef";
+    goed.staat.totalRounds = 7;
+    const std::string goede_tekst = *bestand_naar_json(goed, bescherming);
+    const fs::path data = map / "data";
+    const fs::path logs = map / "logs";
+    leg_neer(hoofdpad(data), g.hoofd, goede_tekst);
+    leg_neer(*reservepad(logs), g.reserve, goede_tekst);
+
+    const Geladen uit = laad_opslag(hoofdpad(data), reservepad(logs), bescherming, 1'765'650'000);
+    EXPECT_EQ(uit.bron, g.bron) << g.naam;
+    EXPECT_EQ(uit.hersteld, g.hersteld) << g.naam;
+    EXPECT_EQ(uit.bestand.staat.totalRounds, g.bron == Bron::standaard ? 0 : 7) << g.naam;
+    ASSERT_EQ(uit.regels.size(), g.logbegin.size()) << g.naam;
+    for (std::size_t i = 0; i < g.logbegin.size(); ++i) {
+      EXPECT_TRUE(uit.regels[i].tekst.starts_with(g.logbegin[i])) << g.naam << ": " << uit.regels[i].tekst;
+      EXPECT_EQ(uit.regels[i].fout, g.logbegin[i] != "de opslag is teruggezet uit de reservekopie") << g.naam;
+    }
+    EXPECT_EQ(namen_in(data), g.data) << g.naam;
+    EXPECT_EQ(namen_in(logs), g.logs) << g.naam;
+    EXPECT_EQ(uit.hoofdOnaantastbaar, g.hoofd == Inhoud::map) << g.naam;
+  }
+}
+
+TEST(Laden, PadenVanDeBestanden) {
+  EXPECT_EQ(hoofdpad("/d"), fs::path("/d/torvel.json"));
+  EXPECT_EQ(reservepad(fs::path("/l")), fs::path("/l/torvel.reserve.json"));
+  EXPECT_FALSE(reservepad(std::nullopt));
+}
+
+}  // namespace
+}  // namespace torvel
