@@ -157,7 +157,7 @@ void Exemplaar::luister(Handler handler) {
   }
   handler_ = std::move(handler);
   std::error_code fout;
-  draad_ = start_draad("torvel-exemplaar", [this] { luister_lus(); }, fout);
+  draad_ = start_draad("torvel-tweede", [this] { luister_lus(); }, fout);
   if (fout) probleem_ = tekst("de draad voor een tweede start kon niet starten: {}", fout.message());
 }
 
@@ -201,7 +201,7 @@ void Exemplaar::bedien(int verbinding) {
   auto start = lees_bericht(bericht);
   if (!start) return;
   stuur_alles(verbinding, std::string_view("\1", 1));
-  zonder_uitzondering("torvel-exemplaar", [&] { handler_(std::move(*start)); });
+  zonder_uitzondering("torvel-tweede", [&] { handler_(std::move(*start)); });
 }
 
 ExemplaarUitkomst neem_exemplaar(const std::filesystem::path& map, std::string_view identificatie,

@@ -46,7 +46,7 @@ class Exemplaar {
   Exemplaar(const Exemplaar&) = delete;
   Exemplaar& operator=(const Exemplaar&) = delete;
 
-  // Hands every later start to `handler`, called on the thread `torvel-exemplaar`; call once.
+  // Hands every later start to `handler`, called on the thread `torvel-tweede`; call once.
   // Starts arriving before this wait in the socket's queue.
   void luister(Handler handler);
 
