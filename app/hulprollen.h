@@ -29,7 +29,7 @@ struct HulpOmgeving {
 HulpOmgeving echte_hulp_omgeving();
 
 // The last line of `invoer` until it ends, with white space trimmed at both ends. A line ends at a
-// line feed (one carriage return before it is dropped); a last piece without a line feed counts.
+// line feed (one carriage return before it is dropped); text after the last line feed counts as a line.
 // Reading stops at a read error, at a line that is not valid UTF-8 or at a line longer than
 // 64 KiB: the last line is then the one before it. Empty when there was no line.
 std::string lees_laatste_regel(int invoer);
