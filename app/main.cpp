@@ -1,8 +1,3 @@
-#include <cstdio>
+#include "app/ingang.h"
 
-#include "torvel/versie.h"
-
-int main() {
-  std::printf("Torvel %s\n", torvel::kPakketVersie);
-  return 0;
-}
+int main(int argc, char** argv) { return torvel::run(argc, argv); }

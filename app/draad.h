@@ -1,0 +1,24 @@
+#pragma once
+
+// Threads of the program. No exception ever leaves a thread body: `start_draad` wraps the body in
+// a top-level catch that logs the failure at error level and lets the thread end.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+namespace torvel {
+
+// Names the calling thread (the system keeps the first 15 bytes).
+void noem_draad(std::string_view naam);
+
+// Runs `werk`, logging any exception that leaves it [torvel_lib]; returns whether it ended normally.
+bool zonder_uitzondering(std::string_view naam, const std::function<void()>& werk);
+
+// Starts a named thread that runs `werk` under zonder_uitzondering. When the system cannot create
+// the thread, `fout` says why and the returned thread is not joinable.
+std::thread start_draad(std::string naam, std::function<void()> werk, std::error_code& fout);
+
+}  // namespace torvel

@@ -1,0 +1,86 @@
+#pragma once
+
+// Single instance per user.
+//
+// The first start holds an exclusive `flock` on "<id>.lock" in the single-instance folder for as
+// long as it runs (the lock file names its process id) and listens on the Unix socket "<id>.sock"
+// beside it (mode 0600). A later start finds the lock taken, sends its working directory and its
+// arguments over the socket and ends; the first start checks that the sender is the same user
+// (SO_PEERCRED) and hands what it received to its handler.
+//
+// On the wire: the working directory and then every argument (program path first), each followed
+// by a NUL byte, which no path or argument can contain; then the sender shuts down its writing
+// side and waits up to 10 s for one acknowledging byte.
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <variant>
+
+#include "app/proces.h"
+
+namespace torvel {
+
+struct TweedeStart {
+  Argumenten argumenten;
+  std::string map;
+  friend bool operator==(const TweedeStart&, const TweedeStart&) = default;
+};
+
+std::string maak_bericht(const TweedeStart& start);
+std::optional<TweedeStart> lees_bericht(std::string_view bericht);
+
+// Held by the first start. Not copyable. Destroying it stops listening, removes the socket and
+// releases the lock.
+class Exemplaar {
+ public:
+  using Handler = std::function<void(TweedeStart)>;
+
+  Exemplaar(int slot_fd, int luister_fd, std::filesystem::path socket_pad);
+  ~Exemplaar();
+  Exemplaar(const Exemplaar&) = delete;
+  Exemplaar& operator=(const Exemplaar&) = delete;
+
+  // Hands every later start to `handler`, called on the thread `torvel-tweede`; call once.
+  // Starts arriving before this wait in the socket's queue.
+  void luister(Handler handler);
+
+  // Why later starts cannot reach this one (the socket could not be made); empty when they can.
+  const std::string& probleem() const { return probleem_; }
+  void zet_probleem(std::string probleem) { probleem_ = std::move(probleem); }
+
+ private:
+  void luister_lus();
+  void bedien(int verbinding);
+
+  int slot_fd_;
+  int wek_[2] = {-1, -1};  // a byte on this pipe ends the listening thread
+  int luister_fd_;
+  std::filesystem::path socket_pad_;
+  std::string probleem_;
+  Handler handler_;
+  std::thread draad_;
+};
+
+// Another instance already runs; `afgeleverd` tells whether it received the arguments.
+struct Doorgegeven {
+  bool afgeleverd = false;
+};
+// Single instance could not be set up (no folder, no lock file); `reden` says why.
+struct ZonderExemplaar {
+  std::string reden;
+};
+
+using ExemplaarUitkomst = std::variant<std::unique_ptr<Exemplaar>, Doorgegeven, ZonderExemplaar>;
+
+// Takes the single-instance lock in `map` (created when missing), or hands `start` to the instance
+// that holds it.
+ExemplaarUitkomst neem_exemplaar(const std::filesystem::path& map, std::string_view identificatie,
+                                 const TweedeStart& start);
+
+}  // namespace torvel

@@ -1,0 +1,103 @@
+#include "app/ingang.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "app/draad.h"
+#include "app/exemplaar.h"
+#include "app/hulprollen.h"
+#include "app/mappen.h"
+#include "app/proces.h"
+#include "app/toepassing.h"
+#include "config/identiteit.h"
+
+namespace torvel {
+namespace {
+
+constexpr std::size_t kContextStapel = 8 * 1024 * 1024;
+constexpr int kFataal = 101;
+
+struct ContextOpdracht {
+  std::optional<Context> context;
+};
+
+void* bouw_context(void* p) {
+  noem_draad("torvel-context");
+  auto* opdracht = static_cast<ContextOpdracht*>(p);
+  try {
+    auto pictogram = ingebouwd_pictogram();
+    opdracht->context = maak_context(*pictogram);
+  } catch (...) {
+    // Reported by the caller, which finds no context.
+  }
+  return nullptr;
+}
+
+// The context is large and built in one go, so it gets a thread with a generous stack.
+std::optional<Context> maak_context_in_draad() {
+  ContextOpdracht opdracht;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, kContextStapel);
+  pthread_t draad;
+  const int fout = pthread_create(&draad, &attr, bouw_context, &opdracht);
+  pthread_attr_destroy(&attr);
+  if (fout != 0) {
+    std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", std::strerror(fout));
+    std::exit(kFataal);
+  }
+  pthread_join(draad, nullptr);
+  return std::move(opdracht.context);
+}
+
+std::string werkmap() {
+  char buffer[4096];
+  return ::getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string();
+}
+
+int toepassing_rol(const Argumenten& argumenten) {
+  const OpstartOpties opties = lees_opstart_opties(argumenten);
+  auto context = maak_context_in_draad();
+  if (!context) {
+    std::fputs("Torvel: de toepassingscontext kon niet worden gemaakt\n", stderr);
+    return kFataal;
+  }
+
+  std::unique_ptr<Exemplaar> exemplaar;
+  const auto map = exemplaar_map();
+  ExemplaarUitkomst uitkomst = map ? neem_exemplaar(*map, kIdentificatie, {argumenten, werkmap()})
+                                   : ExemplaarUitkomst(ZonderExemplaar{"geen map voor het slotbestand"});
+  if (std::holds_alternative<Doorgegeven>(uitkomst)) return 0;
+  if (auto* eigen = std::get_if<std::unique_ptr<Exemplaar>>(&uitkomst)) exemplaar = std::move(*eigen);
+  if (auto* zonder = std::get_if<ZonderExemplaar>(&uitkomst)) {
+    std::fprintf(stderr, "Torvel: %s\n", zonder->reden.c_str());
+  }
+  return draai_toepassing(std::move(*context), opties, exemplaar.get());
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  // A helper that disappears while we write to its pipe must not end the program.
+  ::signal(SIGPIPE, SIG_IGN);
+  bepaal_eigen_pad();
+  const Argumenten argumenten = verzamel_argumenten(argc, argv);
+  switch (kies_rol(argumenten)) {
+    case Rol::aflossing:
+      aflossing_rol(argumenten, STDIN_FILENO, echte_hulp_omgeving());
+      return 0;
+    case Rol::waakhond:
+      waakhond_rol(argumenten, STDIN_FILENO, echte_hulp_omgeving());
+      return 0;
+    case Rol::toepassing:
+      break;
+  }
+  return toepassing_rol(argumenten);
+}
+
+}  // namespace torvel

@@ -1,0 +1,261 @@
+// Tests of the real executable, each run in temporary home and XDG folders. The test process is a
+// child subreaper, so a program that a helper role starts and leaves behind becomes its child and
+// can be waited for and cleaned up.
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/proef.h"
+#include "app/proces.h"
+
+extern char** environ;
+
+namespace torvel {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+const std::string kId = "com.ovrand.torvel.desktop";
+
+class Programma : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    for (const char* map : {"thuis", "data", "staat", "run", "werk", "hulplog"}) {
+      std::filesystem::create_directories(basis_.pad() / map);
+    }
+    std::filesystem::permissions(basis_.pad() / "run", std::filesystem::perms::owner_all);
+    const std::pair<const char*, std::string> eigen[] = {
+        {"HOME", pad("thuis")},      {"XDG_DATA_HOME", pad("data")},
+        {"XDG_STATE_HOME", pad("staat")}, {"XDG_RUNTIME_DIR", pad("run")},
+    };
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string_view regel(*e);
+      bool vervangen = false;
+      for (const auto& [naam, waarde] : eigen) vervangen |= regel.starts_with(std::string(naam) + "=");
+      if (!vervangen) omgeving_.emplace_back(regel);
+    }
+    for (const auto& [naam, waarde] : eigen) omgeving_.push_back(std::string(naam) + "=" + waarde);
+  }
+
+  void TearDown() override {
+    // Whatever is still running of this test is ended.
+    for (pid_t kind : kinderen()) ::kill(kind, SIGKILL);
+    while (::waitpid(-1, nullptr, 0) > 0) {
+    }
+  }
+
+  std::string pad(const char* map) const { return (basis_.pad() / map).string(); }
+  std::filesystem::path logboek() const { return basis_.pad() / "data" / kId / "torvel.log"; }
+  std::filesystem::path slotbestand() const { return basis_.pad() / "run" / (kId + ".lock"); }
+  std::string log() const { return proef::lees_bestand(logboek()); }
+
+  // Starts the executable with `argumenten` in `werkmap`; with `invoer` set, its standard input
+  // is a pipe whose write end is returned there.
+  pid_t start(const Argumenten& argumenten, int* invoer = nullptr, const std::string& werkmap = "") {
+    std::vector<std::string> argv_tekst = {TORVEL_UITVOERBAAR};
+    argv_tekst.insert(argv_tekst.end(), argumenten.begin(), argumenten.end());
+    std::vector<char*> argv, envp;
+    for (auto& a : argv_tekst) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : omgeving_) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    int pijp[2] = {-1, -1};
+    posix_spawn_file_actions_t acties;
+    posix_spawn_file_actions_init(&acties);
+    if (invoer != nullptr) {
+      EXPECT_EQ(::pipe2(pijp, O_CLOEXEC), 0);
+      posix_spawn_file_actions_adddup2(&acties, pijp[0], STDIN_FILENO);
+    } else {
+      posix_spawn_file_actions_addopen(&acties, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    }
+    const std::string uitvoer = pad("werk") + "/uitvoer-" + std::to_string(++gestart_) + ".txt";
+    posix_spawn_file_actions_addopen(&acties, STDOUT_FILENO, uitvoer.c_str(), O_WRONLY | O_CREAT, 0600);
+    posix_spawn_file_actions_adddup2(&acties, STDOUT_FILENO, STDERR_FILENO);
+    const std::string map = werkmap.empty() ? pad("werk") : werkmap;
+    posix_spawn_file_actions_addchdir_np(&acties, map.c_str());
+    pid_t pid = -1;
+    EXPECT_EQ(::posix_spawn(&pid, argv[0], &acties, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&acties);
+    if (invoer != nullptr) {
+      ::close(pijp[0]);
+      *invoer = pijp[1];
+    }
+    return pid;
+  }
+
+  // The exit status of a child once it ended normally; -1 when it did not end in time or was killed.
+  static int einde(pid_t pid) {
+    int status = 0;
+    const bool klaar = proef::wacht_tot([&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
+    return klaar && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  static int stop(pid_t pid) {
+    ::kill(pid, SIGTERM);
+    return einde(pid);
+  }
+
+  // The process that holds the single-instance lock, by its lock file; 0 when none.
+  pid_t houder() const {
+    const std::string inhoud = proef::lees_bestand(slotbestand());
+    return inhoud.empty() ? 0 : static_cast<pid_t>(std::stol(inhoud));
+  }
+
+  // The running program that a helper left behind, once it has started; 0 when none appears.
+  pid_t wacht_op_programma() const {
+    pid_t pid = 0;
+    proef::wacht_tot([&] {
+      pid = houder();
+      return pid != 0 && log().find("start (linux)") != std::string::npos;
+    });
+    return pid;
+  }
+
+  static Argumenten opdrachtregel(pid_t pid) {
+    const std::string inhoud = proef::lees_bestand("/proc/" + std::to_string(pid) + "/cmdline");
+    Argumenten argumenten;
+    std::size_t begin = 0;
+    while (begin < inhoud.size()) {
+      const std::size_t eind = inhoud.find('\0', begin);
+      argumenten.push_back(inhoud.substr(begin, eind - begin));
+      begin = eind + 1;
+    }
+    return argumenten;
+  }
+
+  static std::vector<pid_t> kinderen() {
+    std::vector<pid_t> uit;
+    for (const auto& item : std::filesystem::directory_iterator("/proc")) {
+      const std::string naam = item.path().filename();
+      if (naam.find_first_not_of("0123456789") != std::string::npos) continue;
+      const std::string stat = proef::lees_bestand(item.path() / "stat");
+      const std::size_t haakje = stat.rfind(')');
+      if (haakje == std::string::npos) continue;
+      int ouder = 0;
+      char staat = 0;
+      if (std::sscanf(stat.c_str() + haakje + 1, " %c %d", &staat, &ouder) == 2 && ouder == ::getpid()) {
+        uit.push_back(std::stoi(naam));
+      }
+    }
+    return uit;
+  }
+
+  proef::TijdelijkeMap basis_;
+  std::vector<std::string> omgeving_;
+  int gestart_ = 0;
+};
+
+TEST_F(Programma, WaakhondBrengtVerdwenenProgrammaTerug) {
+  int invoer = -1;
+  const pid_t waakhond = start({"--waakhond", "--logboek=" + pad("hulplog")}, &invoer);
+  ::close(invoer);  // the program that held the pipe is gone
+  EXPECT_EQ(einde(waakhond), 0);
+
+  const pid_t programma = wacht_op_programma();
+  ASSERT_NE(programma, 0) << log();
+  const Argumenten argumenten = opdrachtregel(programma);
+  ASSERT_EQ(argumenten.size(), 3u);
+  EXPECT_EQ(argumenten[1], "--verborgen");
+  EXPECT_THAT(argumenten[2], ::testing::MatchesRegex("--herstart=1:[0-9]+"));
+  EXPECT_THAT(proef::lees_bestand(pad("hulplog") + "/torvel.log"),
+              HasSubstr(" INFO  waakhond: Torvel verdween onverwacht en is teruggebracht (poging 1)\n"));
+  EXPECT_TRUE(proef::wacht_tot([&] { return log().find("teruggebracht na onverwacht stoppen") != std::string::npos; }));
+  EXPECT_EQ(stop(programma), 0);
+}
+
+TEST_F(Programma, WaakhondStoptOpStop) {
+  int invoer = -1;
+  const pid_t waakhond = start({"--waakhond", "--logboek=" + pad("hulplog")}, &invoer);
+  ASSERT_EQ(::write(invoer, "stop\n", 5), 5);
+  ::close(invoer);
+  EXPECT_EQ(einde(waakhond), 0);
+  // The watchdog starts the program before it ends; having ended, it left nothing behind.
+  EXPECT_TRUE(kinderen().empty());
+  EXPECT_FALSE(std::filesystem::exists(logboek()));
+  EXPECT_FALSE(std::filesystem::exists(pad("hulplog") + "/torvel.log"));
+}
+
+TEST_F(Programma, AflossingStartDeNieuweVersieOpGa) {
+  struct Geval {
+    const char* invoer;
+    Argumenten extra;
+    bool start;
+    bool verborgen;
+  };
+  const Geval gevallen[] = {
+      {"ga\n", {}, true, true},
+      {"ga", {"--zichtbaar"}, true, false},
+      {"stop\n", {}, false, false},
+      {"", {}, false, false},
+  };
+  for (const auto& g : gevallen) {
+    std::filesystem::remove(logboek());
+    Argumenten argumenten = {"--aflossing", "--logboek="};  // the log goes to the working folder
+    argumenten.insert(argumenten.end(), g.extra.begin(), g.extra.end());
+    int invoer = -1;
+    const pid_t aflossing = start(argumenten, &invoer);
+    ASSERT_EQ(::write(invoer, g.invoer, std::strlen(g.invoer)), static_cast<ssize_t>(std::strlen(g.invoer)));
+    ::close(invoer);
+    EXPECT_EQ(einde(aflossing), 0) << g.invoer;
+    if (!g.start) {
+      EXPECT_TRUE(kinderen().empty()) << g.invoer;
+      continue;
+    }
+    const pid_t programma = wacht_op_programma();
+    ASSERT_NE(programma, 0) << g.invoer;
+    EXPECT_EQ(opdrachtregel(programma).size(), g.verborgen ? 2u : 1u);
+    EXPECT_EQ(stop(programma), 0);
+  }
+  const std::string hulplog = proef::lees_bestand(pad("werk") + "/torvel.log");
+  EXPECT_EQ(std::count(hulplog.begin(), hulplog.end(), '\n'), 2) << hulplog;
+  EXPECT_THAT(hulplog, HasSubstr(" INFO  aflossing: Torvel is bijgewerkt en opnieuw gestart\n"));
+}
+
+TEST_F(Programma, TweedeStartGeeftArgumentenAanDeEersteEnStopt) {
+  const pid_t eerste = start({});
+  ASSERT_TRUE(proef::wacht_tot([&] { return log().find("start (linux)") != std::string::npos; }));
+  EXPECT_EQ(houder(), eerste);
+
+  const pid_t tweede = start({"--iets", "a|b", "regel\n2026-01-01 00:00:00 ERROR nep"}, nullptr, pad("thuis"));
+  EXPECT_EQ(einde(tweede), 0);
+  const std::string verwacht = "tweede start vanuit " + pad("thuis") + ": [" + TORVEL_UITVOERBAAR +
+                               "] [--iets] [a|b] [regel\\n2026-01-01 00:00:00 ERROR nep]\n";
+  EXPECT_TRUE(proef::wacht_tot([&] { return log().find(verwacht) != std::string::npos; })) << log();
+  EXPECT_EQ(houder(), eerste);
+
+  EXPECT_EQ(stop(eerste), 0);
+  EXPECT_THAT(log(), HasSubstr(" INFO  Torvel stopt\n"));
+  EXPECT_EQ(houder(), 0);
+}
+
+TEST_F(Programma, TeGrootLogboekBegintOpnieuw) {
+  for (const auto& [grootte, blijft] : {std::pair<std::size_t, bool>{524'288, true}, {524'289, false}}) {
+    proef::schrijf_bestand(logboek(), std::string(grootte, 'x'));
+    const pid_t programma = start({"--verborgen"});
+    ASSERT_TRUE(proef::wacht_tot([&] { return log().find("start (linux)") != std::string::npos; }));
+    EXPECT_EQ(stop(programma), 0);
+    const std::string inhoud = log();
+    if (blijft) {
+      EXPECT_EQ(inhoud.substr(0, grootte), std::string(grootte, 'x'));
+      EXPECT_GT(inhoud.size(), grootte);
+    } else {
+      EXPECT_THAT(inhoud, StartsWith("20"));
+      EXPECT_LT(inhoud.size(), 1000u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace torvel

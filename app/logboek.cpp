@@ -1,0 +1,206 @@
+#include "app/logboek.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+
+#include <date/date.h>
+
+#include "kern/reken.h"
+#include "kern/tekst.h"
+#include "kern/zone.h"
+
+namespace torvel {
+namespace {
+
+// 0 (off) until the logger is installed, then Info.
+std::atomic<int> g_max_niveau{0};
+
+struct Logboek {
+  std::mutex slot;
+  int bestand = -1;
+};
+
+// Never destroyed: threads may still log while the process exits.
+Logboek& logboek() {
+  static Logboek* l = new Logboek;
+  return *l;
+}
+
+// Set while this thread holds the logger's lock, so a failure inside the file write that ends in
+// the panic hook cannot wait for a lock that its own thread holds.
+thread_local bool tl_in_bestand = false;
+
+std::terminate_handler g_vorige_haak = nullptr;
+
+void schrijf_alles(int fd, std::string_view tekst) {
+  while (!tekst.empty()) {
+    const ssize_t n = ::write(fd, tekst.data(), tekst.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    tekst.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+std::string_view niveau_naam(Niveau niveau) {
+  switch (niveau) {
+    case Niveau::fout: return "ERROR";
+    case Niveau::waarschuwing: return "WARN";
+    case Niveau::info: return "INFO";
+    case Niveau::debug: return "DEBUG";
+    case Niveau::spoor: return "TRACE";
+  }
+  return "?";
+}
+
+struct LokaleTijd {
+  date::year_month_day datum;
+  std::int64_t seconde_van_de_dag = 0;
+};
+
+// The local date and time of a wall-clock instant in `zone`. Kept in this one function so that the
+// core's calendar functions can take its place.
+LokaleTijd lokale_tijd(std::int64_t ms, const Zone& zone) {
+  // Years 1 to 9999 keep the day count well inside what the date library holds.
+  constexpr std::int64_t kVroegst = -62'135'596'800'000;
+  constexpr std::int64_t kLaatst = 253'402'300'799'999;
+  const std::int64_t t = klem(ms, kVroegst, kLaatst);
+  const std::int64_t lokaal = klem(plus_sat(t, seconden_ms(zone.offset_seconden(t))), kVroegst, kLaatst);
+  constexpr std::int64_t kDagMs = 86'400'000;
+  const date::sys_days dag{date::days{static_cast<int>(deel_omlaag(lokaal, kDagMs))}};
+  return {date::year_month_day{dag}, rest_omlaag(lokaal, kDagMs) / 1000};
+}
+
+const Zone& systeem_zone() {
+  static const Zone zone = Zone::systeem();
+  return zone;
+}
+
+std::string draad_naam() {
+  char naam[32] = {};
+  if (pthread_getname_np(pthread_self(), naam, sizeof naam) != 0) return "?";
+  return naam;
+}
+
+std::string paniek_beschrijving() {
+  const std::string plek = tekst("in draad {}", draad_naam());
+  const std::exception_ptr uitzondering = std::current_exception();
+  if (!uitzondering) return tekst("beëindigd zonder uitzondering {}", plek);
+  try {
+    std::rethrow_exception(uitzondering);
+  } catch (const std::exception& e) {
+    return tekst("onafgevangen uitzondering {}:\n{}", plek, e.what());
+  } catch (...) {
+    return tekst("onafgevangen onbekende uitzondering {}", plek);
+  }
+}
+
+[[noreturn]] void paniek_haak() {
+  if (g_max_niveau.load() != 0) log_fout("torvel_lib::hartslag", "paniek: {}", paniek_beschrijving());
+  if (g_vorige_haak != nullptr) g_vorige_haak();
+  std::abort();
+}
+
+}  // namespace
+
+bool logboek_aan(Niveau niveau, std::string_view doel) {
+  const int n = static_cast<int>(niveau);
+  if (n > g_max_niveau.load(std::memory_order_relaxed)) return false;
+  if (niveau == Niveau::fout || niveau == Niveau::waarschuwing) return true;
+  return doel.size() >= 6 && doel.substr(0, 6) == "torvel";
+}
+
+std::string log_regel(std::string_view stempel, Niveau niveau, std::string_view bericht) {
+  return tekst("{} {:<5} {}\n", stempel, niveau_naam(niveau), bericht);
+}
+
+void logboek_schrijf(Niveau niveau, std::string_view doel, std::string_view bericht) {
+  if (!logboek_aan(niveau, doel)) return;
+  const std::string regel = log_regel(log_tijdstempel(), niveau, bericht);
+  schrijf_alles(STDERR_FILENO, regel);
+  if (tl_in_bestand) return;
+  Logboek& l = logboek();
+  std::lock_guard slot(l.slot);
+  tl_in_bestand = true;
+  if (l.bestand >= 0) schrijf_alles(l.bestand, regel);
+  tl_in_bestand = false;
+}
+
+std::string log_tijdstempel_op(std::int64_t ms, const Zone& zone) {
+  const LokaleTijd t = lokale_tijd(ms, zone);
+  const std::int64_t s = t.seconde_van_de_dag;
+  return tekst("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", static_cast<int>(t.datum.year()),
+               static_cast<unsigned>(t.datum.month()), static_cast<unsigned>(t.datum.day()),
+               s / 3600, s / 60 % 60, s % 60);
+}
+
+std::string log_tijdstempel_op(std::int64_t ms) { return log_tijdstempel_op(ms, systeem_zone()); }
+
+std::string log_tijdstempel() {
+  const auto nu = std::chrono::system_clock::now().time_since_epoch();
+  return log_tijdstempel_op(std::chrono::duration_cast<std::chrono::milliseconds>(nu).count());
+}
+
+int open_logbestand(const std::filesystem::path& pad) {
+  std::error_code fout;
+  std::filesystem::create_directories(pad.parent_path(), fout);
+  int vlaggen = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
+  struct stat info {};
+  if (::stat(pad.c_str(), &info) == 0 && static_cast<std::uintmax_t>(info.st_size) > kLogGrens) {
+    vlaggen |= O_TRUNC;
+  }
+  return ::open(pad.c_str(), vlaggen, 0600);
+}
+
+void installeer_logboek(int bestand) {
+  Logboek& l = logboek();
+  {
+    std::lock_guard slot(l.slot);
+    if (l.bestand >= 0 && l.bestand != bestand) ::close(l.bestand);
+    l.bestand = bestand;
+  }
+  g_max_niveau.store(static_cast<int>(Niveau::info));
+}
+
+void installeer_paniek_haak() {
+  const std::terminate_handler vorige = std::set_terminate(paniek_haak);
+  if (vorige != paniek_haak) g_vorige_haak = vorige;
+}
+
+std::string ontsnap_stuurtekens(std::string_view s) {
+  std::string uit;
+  uit.reserve(s.size());
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    const std::size_t begin = pos;
+    const char32_t c = lees_scalar(s, pos);
+    if (c == 0xFFFD && pos - begin == 1) {
+      uit += tekst("\\x{:02x}", static_cast<unsigned char>(s[begin]));
+    } else if (c == '\n') {
+      uit += "\\n";
+    } else if (c == '\r') {
+      uit += "\\r";
+    } else if (c == '\t') {
+      uit += "\\t";
+    } else if (c == '\\') {
+      uit += "\\\\";
+    } else if (c < 0x20 || c == 0x7F) {
+      uit += tekst("\\x{:02x}", static_cast<unsigned>(c));
+    } else if ((c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029) {
+      uit += tekst("\\u{{{:x}}}", static_cast<unsigned>(c));
+    } else {
+      uit.append(s.substr(begin, pos - begin));
+    }
+  }
+  return uit;
+}
+
+}  // namespace torvel
