@@ -273,9 +273,9 @@ TEST(TelRonde, LangePauzeEnDagdoelPerLokaleDag) {
     bool lang;
     bool doel;
   };
-  // dailyGoal 4. Monday: rounds 1..9; Tuesday: the goal is celebrated again on its 4th round.
+  // dailyGoal 4. Monday: rounds 1..12; Tuesday: the goal is celebrated again on its 4th round.
   std::vector<Ronde> rondes;
-  for (int i = 1; i <= 9; ++i) rondes.push_back({kNu + i * 30 * kMinuut, i, i % 4 == 0, i == 4});
+  for (int i = 1; i <= 12; ++i) rondes.push_back({kNu + i * 30 * kMinuut, i, i % 4 == 0, i == 4});
   const Tijd dinsdag = utc(2026, 3, 24, 7);
   for (int i = 1; i <= 4; ++i) rondes.push_back({dinsdag + i * 30 * kMinuut, i, i == 4, i == 4});
 
@@ -291,7 +291,7 @@ TEST(TelRonde, LangePauzeEnDagdoelPerLokaleDag) {
               r.lang ? "Vier rondes! Lange pauze: 20 minuten." : "Ronde geteld. Pauze: 5 minuten.");
   }
   EXPECT_EQ(k.staat.lastGoalCelebrationDay, "2026-03-24");
-  EXPECT_EQ(k.staat.totalRounds, 13);
+  EXPECT_EQ(k.staat.totalRounds, 16);
 }
 
 TEST(TelRonde, SchemaVerdientNietsEnOnbekendeStartGeeftUniekId) {
