@@ -1,5 +1,6 @@
 #include "kern/feit.h"
 
+#include "kern/reken.h"
 #include "kern/tekst.h"
 
 namespace torvel {
@@ -13,6 +14,15 @@ std::string feit_id_doof(Tijd start) { return tekst("d:{}", start); }
 std::string feit_id_bagage(std::string_view apparaat) { return tekst("b:{}", apparaat); }
 std::string feit_id_bagage_dag(std::string_view apparaat, std::string_view dag) {
   return tekst("b:{}:{}", apparaat, dag);
+}
+
+void tel_feit_bij(DagStats& dag, const Feit& feit) {
+  dag.rounds = plus_sat(dag.rounds, feit.r);
+  dag.aborted = plus_sat(dag.aborted, feit.a);
+  dag.focusMinutes = plus_sat(dag.focusMinutes, feit.f);
+  dag.earnedMinutes = plus_sat(dag.earnedMinutes, feit.e);
+  dag.spentMinutes = plus_sat(dag.spentMinutes, feit.s);
+  dag.sleutels = plus_sat(dag.sleutels, feit.sl);
 }
 
 nlohmann::ordered_json feit_naar_json(const Feit& feit) {

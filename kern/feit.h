@@ -41,6 +41,9 @@ std::string feit_id_doof(Tijd start);                      // "d:{start}"
 std::string feit_id_bagage(std::string_view apparaat);     // "b:{device}"
 std::string feit_id_bagage_dag(std::string_view apparaat, std::string_view dag);  // "b:{device}:{day}"
 
+// Adds the fact's day deltas (r a f e s sl) to one day's figures, saturating.
+void tel_feit_bij(DagStats& dag, const Feit& feit);
+
 // The JSON form shared by the sync request and the state file: members in field order, dag null
 // when absent.
 nlohmann::ordered_json feit_naar_json(const Feit& feit);

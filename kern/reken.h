@@ -47,6 +47,20 @@ constexpr std::int64_t rest_omlaag(std::int64_t a, std::int64_t b) {
   return r < 0 ? r + b : r;
 }
 
+// Division rounding towards positive infinity. b must be > 0.
+constexpr std::int64_t deel_omhoog(std::int64_t a, std::int64_t b) {
+  return deel_omlaag(a, b) + (rest_omlaag(a, b) != 0 ? 1 : 0);
+}
+
+// Division rounding half away from zero (2.5 becomes 3, -2.5 becomes -3). b must be > 0.
+constexpr std::int64_t deel_afgerond(std::int64_t a, std::int64_t b) {
+  const std::int64_t q = a / b;
+  const std::int64_t r = a % b;
+  const std::int64_t rest = r < 0 ? -r : r;
+  if (rest >= b - rest) return a < 0 ? q - 1 : q + 1;
+  return q;
+}
+
 constexpr std::int64_t klem(std::int64_t v, std::int64_t laag, std::int64_t hoog) {
   return v < laag ? laag : (v > hoog ? hoog : v);
 }

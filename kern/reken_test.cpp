@@ -42,6 +42,27 @@ TEST(Reken, DeeltNaarBenedenVoorNegatieveTijden) {
   }
 }
 
+TEST(Reken, DeeltOmhoogEnAfgerond) {
+  struct Geval {
+    std::int64_t a, b, omhoog, afgerond;
+  };
+  const Geval gevallen[] = {
+      {0, 60, 0, 0},          {1, 60, 1, 0},          {29, 60, 1, 0},
+      {30, 60, 1, 1},         {60, 60, 1, 1},         {61, 60, 2, 1},
+      {-1, 60, 0, 0},         {-30, 60, 0, -1},       {-61, 60, -1, -1},
+      {1500, 1000, 2, 2},     {1499, 1000, 2, 1},     {-1500, 1000, -1, -2},
+      {kI64Max, 1000, 9223372036854776, 9223372036854776},
+      {kI64Min, 1000, -9223372036854775, -9223372036854776},
+      {kI64Max, kI64Max, 1, 1},
+      {kI64Max - 1, kI64Max, 1, 1},
+      {kI64Max / 2, kI64Max, 1, 0},
+  };
+  for (const auto& g : gevallen) {
+    EXPECT_EQ(deel_omhoog(g.a, g.b), g.omhoog) << g.a << " / " << g.b;
+    EXPECT_EQ(deel_afgerond(g.a, g.b), g.afgerond) << g.a << " / " << g.b;
+  }
+}
+
 TEST(Reken, ZetDoublesVeiligOm) {
   EXPECT_EQ(naar_i64(1e300), kI64Max);
   EXPECT_EQ(naar_i64(-1e300), kI64Min);

@@ -6,20 +6,29 @@
 
 namespace torvel {
 
-bool tijdvak_geldig(const Tijdvak& t) {
-  if (t.dagen.empty() || t.eindMinuut == t.startMinuut) return false;
-  std::int64_t lengte = min_sat(t.eindMinuut, t.startMinuut);
-  if (lengte <= 0) lengte = plus_sat(lengte, 1440);
-  return lengte >= 15;
+std::int64_t tijdvak_lengte(const Tijdvak& t) {
+  const std::int64_t verschil = min_sat(t.eindMinuut, t.startMinuut);
+  return verschil > 0 ? verschil : plus_sat(verschil, 1440);
 }
 
+bool tijdvak_geldig(const Tijdvak& t) {
+  return !t.dagen.empty() && t.eindMinuut != t.startMinuut && tijdvak_lengte(t) >= 15;
+}
+
+std::int64_t focus_minuten(const Config& c) { return klem(c.focusMinutes, 1, 240); }
+std::int64_t korte_pauze_minuten(const Config& c) { return klem(c.shortBreakMinutes, 1, 120); }
+std::int64_t lange_pauze_minuten(const Config& c) { return klem(c.longBreakMinutes, 1, 240); }
+std::int64_t verdien_minuten(const Config& c) { return klem(c.earnMinutes, 1, 120); }
+std::int64_t dagdoel(const Config& c) { return klem(c.dailyGoal, 1, 24); }
+std::int64_t sleutel_minuten(const Config& c) { return klem(c.sleutelMinuten, 1, 120); }
+
 void normaliseer_config(Config& c) {
-  c.focusMinutes = klem(c.focusMinutes, 1, 240);
-  c.shortBreakMinutes = klem(c.shortBreakMinutes, 1, 120);
-  c.longBreakMinutes = klem(c.longBreakMinutes, 1, 240);
-  c.earnMinutes = klem(c.earnMinutes, 1, 120);
-  c.dailyGoal = klem(c.dailyGoal, 1, 24);
-  c.sleutelMinuten = klem(c.sleutelMinuten, 1, 120);
+  c.focusMinutes = focus_minuten(c);
+  c.shortBreakMinutes = korte_pauze_minuten(c);
+  c.longBreakMinutes = lange_pauze_minuten(c);
+  c.earnMinutes = verdien_minuten(c);
+  c.dailyGoal = dagdoel(c);
+  c.sleutelMinuten = sleutel_minuten(c);
   if (c.uitweg == Uitweg::kluis && std::none_of(c.tijdvakken.begin(), c.tijdvakken.end(), tijdvak_geldig)) {
     c.uitweg = Uitweg::sommen;
   }

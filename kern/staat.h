@@ -39,6 +39,10 @@ struct Tijdvak {
   friend bool operator==(const Tijdvak&, const Tijdvak&) = default;
 };
 
+// Minutes from start to end: the difference when positive, else the difference plus a day. Not
+// checked: minutes outside 0..1439 give lengths outside 1..1440 (even negative ones).
+std::int64_t tijdvak_lengte(const Tijdvak& t);
+
 // Non-empty days, end different from start, and at least 15 minutes long.
 bool tijdvak_geldig(const Tijdvak& t);
 
@@ -61,6 +65,16 @@ struct Config {
 // Clamps the minute counts and the daily goal, and falls back from the vault to sums when no
 // opening time is valid. Leaves lock mode, opening times, chips and safety net alone.
 void normaliseer_config(Config& c);
+
+// The minute counts and the daily goal within the bounds that normaliseer_config keeps. The state
+// file is read without normalising, so every rule that computes with these settings reads them
+// through here: a hand-edited file can then neither overflow a time nor earn a year of credit.
+std::int64_t focus_minuten(const Config& c);        // 1..240
+std::int64_t korte_pauze_minuten(const Config& c);  // 1..120
+std::int64_t lange_pauze_minuten(const Config& c);  // 1..240
+std::int64_t verdien_minuten(const Config& c);      // 1..120
+std::int64_t dagdoel(const Config& c);              // 1..24
+std::int64_t sleutel_minuten(const Config& c);      // 1..120
 
 // One local day's figures.
 struct DagStats {

@@ -15,6 +15,11 @@ class time_zone;
 
 namespace torvel {
 
+// The whole seconds of t (ms since the epoch, floored) when t lies within the calendar this program
+// computes with (9999-12-31T23:59:59Z either side of the epoch); 0, the epoch, for any instant
+// beyond, so that a wild time from a file still gives a date instead of an overflow.
+std::int64_t kalender_seconden(std::int64_t t);
+
 class Zone {
  public:
   // The system's local zone; UTC when the system names none the database knows.
