@@ -284,9 +284,11 @@ class TlsServer {
       std::lock_guard lock(mutex_);
       if (const auto it = routes_.find(pad); it != routes_.end()) antwoord = it->second;
     }
+    // A client that gives up (closes) ends the wait.
     for (auto gewacht = std::chrono::milliseconds(0); gewacht < antwoord.wacht && !stop_;
          gewacht += std::chrono::milliseconds(10)) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      pollfd p{SSL_get_fd(ssl), POLLIN, 0};
+      if (poll(&p, 1, 10) != 0) return false;
     }
     std::string kop = "HTTP/1.1 " + std::to_string(antwoord.status) + " X\r\nConnection: close\r\n";
     if (antwoord.met_lengte) kop += "Content-Length: " + std::to_string(antwoord.inhoud.size()) + "\r\n";
