@@ -45,17 +45,17 @@ struct Instellingen {
 
 struct Opzet {
   Instellingen instellingen;
-  std::string huidige_versie;            // the running version, a semantic version
-  std::vector<std::string> argumenten;   // the process's command line, program path first
-  std::vector<std::string> adressen;     // check addresses, tried in this order
-  std::function<void()> voor_afsluiten;  // the before-exit slot: runs just before the hand-over
+  std::string huidige_versie;                     // the running version, a semantic version
+  std::vector<std::string> argumenten;            // the process's command line, program path first
+  std::vector<std::string> adressen;              // check addresses, tried in this order
+  std::function<void()> voor_afsluiten;           // the before-exit slot: runs just before the hand-over
   std::chrono::milliseconds tijdslimiet{30'000};  // per check request, redirects included
 
   // Right for the program as they are; tests change them.
-  std::function<void()> beeindig;         // ends the process once the installer runs; empty:
-                                          // flush standard output and error, then _Exit(0)
+  std::function<void()> beeindig;  // ends the process once the installer runs; empty:
+                                   // flush standard output and error, then _Exit(0)
   std::uint64_t max_pakket = kMaxPakket;
-  std::filesystem::path vertrouwde_cas;   // empty: the system's certificate authorities
+  std::filesystem::path vertrouwde_cas;  // empty: the system's certificate authorities
 };
 
 struct BijwerkerGedeeld;

@@ -1,8 +1,7 @@
 #include "platform/bijwerker/bijwerker.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/bijwerker/testhulp.h"
 
@@ -20,7 +19,8 @@ class Bijwerken : public ::testing::Test {
   void TearDown() override {
     // The installers that ran left their private folders behind, as they would on a real run.
     for (const auto& regel : gestart()) {
-      if (regel.find("/torvel-bijwerken-") != std::string::npos) fs::remove_all(fs::path(regel).parent_path());
+      if (regel.find("/torvel-bijwerken-") != std::string::npos)
+        fs::remove_all(fs::path(regel).parent_path());
     }
   }
 
@@ -34,9 +34,10 @@ class Bijwerken : public ::testing::Test {
   void kondig_aan(const std::string& versie, const std::string& pakket, const std::string& handtekening,
                   const std::string& pakketadres = "") {
     const std::string adres = pakketadres.empty() ? server_.adres("/download/pakket") : pakketadres;
-    server_.zet("/latest.json", {.inhoud = R"({"version":")" + versie + R"(","notes":"Nieuw vuur.","platforms":{")" +
-                                           std::string(kPlatform) + R"(":{"url":")" + adres +
-                                           R"(","signature":")" + handtekening + R"("}}})"});
+    server_.zet("/latest.json",
+                {.inhoud = R"({"version":")" + versie + R"(","notes":"Nieuw vuur.","platforms":{")" +
+                           std::string(kPlatform) + R"(":{"url":")" + adres + R"(","signature":")" +
+                           handtekening + R"("}}})"});
     server_.zet("/download/pakket", {.inhoud = pakket});
   }
   void kondig_goed_aan(const std::string& versie = "1.1.0") {
@@ -118,8 +119,9 @@ TEST_F(Bijwerken, GoedeUpdateWordtGeinstalleerd) {
   EXPECT_EQ(beeindigd_, 1);
   const auto regels = gestart(std::chrono::seconds(10));
   ASSERT_EQ(regels.size(), 6u);
-  EXPECT_EQ(std::vector(regels.begin() + 1, regels.end()),
-            (std::vector<std::string>{"--passief", "--", "/opt/torvel/torvel", "--verborgen", "a b;$(echo x)"}));
+  EXPECT_EQ(
+      std::vector(regels.begin() + 1, regels.end()),
+      (std::vector<std::string>{"--passief", "--", "/opt/torvel/torvel", "--verborgen", "a b;$(echo x)"}));
 
   // Written privately: the folder and the file are the user's alone.
   struct stat map {};
@@ -133,7 +135,7 @@ TEST_F(Bijwerken, GoedeUpdateWordtGeinstalleerd) {
 
 TEST_F(Bijwerken, AlleenEenNieuwereVersieTelt) {
   const std::pair<const char*, bool> gevallen[] = {
-      {"1.0.1", true},  {"1.1.0-rc.1", true}, {"1.0.0", false},
+      {"1.0.1", true},        {"1.1.0-rc.1", true},  {"1.0.0", false},
       {"1.0.0+nacht", false}, {"1.0.0-rc.9", false}, {"0.9.9", false},
   };
   for (const auto& [versie, nieuwer] : gevallen) {
@@ -159,7 +161,8 @@ TEST_F(Bijwerken, AdressenVanBovenNaarBeneden) {
   ASSERT_FALSE(mislukt.gelukt());
   EXPECT_EQ(mislukt.fout().soort, FoutSoort::beschrijving);
   EXPECT_TRUE(mislukt.fout().tekst.starts_with(server_.adres("/weg.json") + " antwoordde met status 404.; " +
-                                               server_.adres("/kapot.json") + ": De beschrijving is geen geldige JSON"))
+                                               server_.adres("/kapot.json") +
+                                               ": De beschrijving is geen geldige JSON"))
       << mislukt.fout().tekst;
 }
 
@@ -171,8 +174,8 @@ TEST_F(Bijwerken, InstellingenDieGeweigerdWorden) {
     std::string tekst;
   };
   const Geval gevallen[] = {
-      {"http-adres", [&](Opzet& o) { o.adressen.push_back(server_.http_adres("/latest.json")); }, FoutSoort::niet_https,
-       "Het adres " + server_.http_adres("/latest.json") + " gebruikt geen https."},
+      {"http-adres", [&](Opzet& o) { o.adressen.push_back(server_.http_adres("/latest.json")); },
+       FoutSoort::niet_https, "Het adres " + server_.http_adres("/latest.json") + " gebruikt geen https."},
       {"geen adressen", [](Opzet& o) { o.adressen.clear(); }, FoutSoort::instelling,
        "Er is geen adres om naar een nieuwe versie te kijken."},
       {"versie", [](Opzet& o) { o.huidige_versie = "1.0"; }, FoutSoort::instelling,
@@ -208,12 +211,14 @@ TEST_F(Bijwerken, OngeldigePakkettenWordenGeweigerd) {
       {"andere sleutel", goed, vreemd.teken(goed, "version:1.1.0"), FoutSoort::handtekening,
        "De handtekening is met een andere sleutel gezet."},
       {"andere versie", goed, eigen_.teken(goed, "version:1.0.5"), FoutSoort::andere_versie,
-       "The update was signed for version 1.0.5 but the update endpoint announced version 1.1.0. The endpoint "
+       "The update was signed for version 1.0.5 but the update endpoint announced version 1.1.0. The "
+       "endpoint "
        "response may have been tampered with to force installing a different release."},
       {"geen versie", goed, eigen_.teken(goed, "file:torvel"), FoutSoort::geen_versie,
        "The update signature does not specify the version it was signed for, which `requireSignedVersion` "
        "requires. Re-sign and re-publish this release, or disable `requireSignedVersion`."},
-      {"geen base64", goed, "bm9n==", FoutSoort::handtekening_tekst, "De handtekening is geen geldige Base64-tekst."},
+      {"geen base64", goed, "bm9n==", FoutSoort::handtekening_tekst,
+       "De handtekening is geen geldige Base64-tekst."},
   };
   for (const auto& g : gevallen) {
     kondig_aan("1.1.0", g.pakket, g.handtekening);
@@ -241,17 +246,31 @@ TEST_F(Bijwerken, DownloadsDieGeweigerdWorden) {
     std::string tekst;  // the start of the failure text
   };
   const Geval gevallen[] = {
-      {"status 404", {.status = 404, .inhoud = "weg"}, kMaxPakket, FoutSoort::status,
+      {"status 404",
+       {.status = 404, .inhoud = "weg"},
+       kMaxPakket,
+       FoutSoort::status,
        server_.adres("/download/pakket") + " antwoordde met status 404."},
-      {"te groot", {.inhoud = pakket}, 50'000, FoutSoort::te_groot,
+      {"te groot",
+       {.inhoud = pakket},
+       50'000,
+       FoutSoort::te_groot,
        "Het antwoord van " + server_.adres("/download/pakket") + " is groter dan 50000 bytes."},
-      {"te groot zonder lengte", {.inhoud = pakket, .met_lengte = false}, 50'000, FoutSoort::te_groot,
+      {"te groot zonder lengte",
+       {.inhoud = pakket, .met_lengte = false},
+       50'000,
+       FoutSoort::te_groot,
        "Het antwoord van " + server_.adres("/download/pakket") + " is groter dan 50000 bytes."},
-      {"verbinding verbroken", {.inhoud = pakket, .breek_af_na = 40'000}, kMaxPakket, FoutSoort::verbinding,
+      {"verbinding verbroken",
+       {.inhoud = pakket, .breek_af_na = 40'000},
+       kMaxPakket,
+       FoutSoort::verbinding,
        "Geen verbinding met " + server_.adres("/download/pakket") + ": "},
       {"doorgestuurd naar http",
        {.status = 302, .koppen = {"Location: " + server_.http_adres("/download/echt")}},
-       kMaxPakket, FoutSoort::niet_https, server_.adres("/download/pakket") + " stuurt door naar een adres zonder https."},
+       kMaxPakket,
+       FoutSoort::niet_https,
+       server_.adres("/download/pakket") + " stuurt door naar een adres zonder https."},
   };
   for (const auto& g : gevallen) {
     kondig_aan("1.1.0", pakket, handtekening);
@@ -268,25 +287,28 @@ TEST_F(Bijwerken, DownloadsDieGeweigerdWorden) {
 }
 
 TEST_F(Bijwerken, HttpPakketadresWordtBijHetZoekenGeweigerd) {
-  kondig_aan("1.1.0", installateur(), eigen_.teken(installateur(), "version:1.1.0"), server_.http_adres("/download/pakket"));
+  kondig_aan("1.1.0", installateur(), eigen_.teken(installateur(), "version:1.1.0"),
+             server_.http_adres("/download/pakket"));
   const auto gevonden = bouw(opzet()).zoek();
   ASSERT_FALSE(gevonden.gelukt());
-  EXPECT_EQ(gevonden.fout(), (Fout{FoutSoort::niet_https, server_.adres("/latest.json") + ": Het pakketadres " +
-                                                               server_.http_adres("/download/pakket") +
-                                                               " gebruikt geen https."}));
+  EXPECT_EQ(gevonden.fout(), (Fout{FoutSoort::niet_https,
+                                   server_.adres("/latest.json") + ": Het pakketadres " +
+                                       server_.http_adres("/download/pakket") + " gebruikt geen https."}));
 }
 
 TEST_F(Bijwerken, DoorsturenBinnenHttpsWordtGevolgd) {
   kondig_goed_aan("1.1.0");
   server_.zet("/latest.json", {.status = 301, .koppen = {"Location: /echt/latest.json"}});
-  server_.zet("/echt/latest.json", {.inhoud = R"({"version":"1.1.0","platforms":{")" + std::string(kPlatform) +
-                                              R"(":{"url":")" + server_.adres("/download/oud") + R"(","signature":")" +
-                                              eigen_.teken(installateur(), "version:1.1.0") + R"("}}})"});
+  server_.zet("/echt/latest.json",
+              {.inhoud = R"({"version":"1.1.0","platforms":{")" + std::string(kPlatform) + R"(":{"url":")" +
+                         server_.adres("/download/oud") + R"(","signature":")" +
+                         eigen_.teken(installateur(), "version:1.1.0") + R"("}}})"});
   server_.zet("/download/oud", {.status = 302, .koppen = {"Location: " + server_.adres("/download/pakket")}});
   server_.zet("/download/pakket", {.inhoud = installateur(), .met_lengte = false});
 
   std::vector<std::optional<std::uint64_t>> totalen;
-  const auto pakket = zoek_update(opzet()).haal_op([&](std::size_t, auto totaal) { totalen.push_back(totaal); });
+  const auto pakket =
+      zoek_update(opzet()).haal_op([&](std::size_t, auto totaal) { totalen.push_back(totaal); });
   ASSERT_TRUE(pakket.gelukt()) << pakket.fout().tekst;
   EXPECT_EQ(pakket.waarde(), test::bytes(installateur()));
   // Without a length in the answer there is no total to report.
@@ -338,8 +360,9 @@ TEST_F(Bijwerken, AfbrekenEnCallbacksDieGooien) {
 
   const auto gegooid = update.haal_op([](std::size_t, auto) { throw std::runtime_error("stuk"); });
   ASSERT_FALSE(gegooid.gelukt());
-  EXPECT_EQ(gegooid.fout(), (Fout{FoutSoort::anders, "Het verwerken van " + server_.adres("/download/pakket") +
-                                                         " mislukte: stuk"}));
+  EXPECT_EQ(gegooid.fout(),
+            (Fout{FoutSoort::anders,
+                  "Het verwerken van " + server_.adres("/download/pakket") + " mislukte: stuk"}));
   verwacht_niets_gestart();
 }
 

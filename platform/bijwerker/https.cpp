@@ -100,7 +100,8 @@ Fout uitkomst_fout(const Ontvangst& o, CURLcode code, const char* foutbuffer) {
     return {FoutSoort::anders, tekst("Het verwerken van {} mislukte: {}", adres, *o.callback_fout)};
   }
   if (o.te_groot || code == CURLE_FILESIZE_EXCEEDED) {
-    return {FoutSoort::te_groot, tekst("Het antwoord van {} is groter dan {} bytes.", adres, o.verzoek.max_bytes)};
+    return {FoutSoort::te_groot,
+            tekst("Het antwoord van {} is groter dan {} bytes.", adres, o.verzoek.max_bytes)};
   }
   if (o.foute_status) {
     return {FoutSoort::status, tekst("{} antwoordde met status {}.", adres, *o.foute_status)};

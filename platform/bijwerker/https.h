@@ -20,18 +20,18 @@
 
 namespace torvel::bijwerker {
 
-// Called for every chunk of the answer's body as it arrives: its length, and the total length
-// when the answer gave one. Only for answers with a status in 200 to 299.
+// Called on the requesting thread for every chunk of the answer's body as it arrives: its length,
+// and the total length when the answer gave one. Only for answers with a status in 200 to 299.
 using PerStuk = std::function<void(std::size_t lengte, std::optional<std::uint64_t> totaal)>;
 
 struct HttpsVerzoek {
   std::string adres;
   std::chrono::milliseconds tijdslimiet{30'000};
   std::uint64_t max_bytes = 0;
-  std::string gebruiker;                   // the User-Agent
-  std::filesystem::path vertrouwde_cas;    // empty: the system's certificate authorities
-  PerStuk per_stuk;                        // may be empty
-  std::stop_token stop;                    // a stop request ends the request soon
+  std::string gebruiker;                 // the User-Agent
+  std::filesystem::path vertrouwde_cas;  // empty: the system's certificate authorities
+  PerStuk per_stuk;                      // may be empty
+  std::stop_token stop;                  // a stop request ends the request soon
 };
 
 // The body of the answer. Fails with verbinding, status, niet_https, te_groot, afgebroken or

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -30,7 +31,8 @@ Fout installatie_fout(std::string tekst) { return {FoutSoort::installatie, std::
 // file system mounted noexec is of no use, since the installer must run from it.
 std::vector<std::filesystem::path> kandidaten() {
   std::vector<std::filesystem::path> uit;
-  if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir != nullptr && tmpdir[0] == '/') uit.emplace_back(tmpdir);
+  if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir != nullptr && tmpdir[0] == '/')
+    uit.emplace_back(tmpdir);
   uit.emplace_back("/tmp");
   uit.emplace_back("/var/tmp");
   return uit;
@@ -49,8 +51,13 @@ Resultaat<std::filesystem::path> maak_private_map() {
       laatste = tekst("{}: {}", basis.string(), systeemfout(errno));
       continue;
     }
-    if (mag_uitvoeren(sjabloon)) return std::filesystem::path(sjabloon);
-    laatste = tekst("{} staat geen programma's toe", basis.string());
+    if (chmod(sjabloon.c_str(), 0700) != 0) {
+      laatste = tekst("{}: {}", sjabloon, systeemfout(errno));
+    } else if (mag_uitvoeren(sjabloon)) {
+      return std::filesystem::path(sjabloon);
+    } else {
+      laatste = tekst("{} staat geen programma's toe", basis.string());
+    }
     rmdir(sjabloon.c_str());
   }
   return installatie_fout(tekst("Er is geen plek voor het installatieprogramma ({}).", laatste));
@@ -123,7 +130,10 @@ bool is_uitvoerbaar(std::span<const std::uint8_t> pakket) {
   auto begint_met = [&](std::string_view kop) {
     return pakket.size() >= kop.size() && std::memcmp(pakket.data(), kop.data(), kop.size()) == 0;
   };
-  return begint_met("\x7f" "ELF") || begint_met("#!");
+  return begint_met(
+             "\x7f"
+             "ELF") ||
+         begint_met("#!");
 }
 
 Resultaat<std::filesystem::path> schrijf_installateur(std::span<const std::uint8_t> pakket) {
@@ -134,9 +144,13 @@ Resultaat<std::filesystem::path> schrijf_installateur(std::span<const std::uint8
   if (fd < 0) {
     const int fout = errno;
     rmdir(map.waarde().c_str());
-    return installatie_fout(tekst("Het installatieprogramma kon niet worden aangemaakt: {}", systeemfout(fout)));
+    return installatie_fout(
+        tekst("Het installatieprogramma kon niet worden aangemaakt: {}", systeemfout(fout)));
   }
-  auto schrijffout = schrijf_alles(fd, pakket);
+  // Whatever the umask, the installer must be runnable by us and by nobody else.
+  std::optional<std::string> schrijffout;
+  if (fchmod(fd, 0700) != 0) schrijffout = systeemfout(errno);
+  if (!schrijffout) schrijffout = schrijf_alles(fd, pakket);
   if (close(fd) != 0 && !schrijffout) schrijffout = systeemfout(errno);
   if (schrijffout) {
     ruim_installateur_op(pad);

@@ -52,7 +52,8 @@ Fout vorm_fout(std::string_view wat) {
 }  // namespace
 
 Resultaat<PubliekeSleutel> lees_publieke_sleutel(std::string_view base64) {
-  const Fout ongeldig{FoutSoort::instelling, "De publieke sleutel om nieuwe versies te controleren is ongeldig."};
+  const Fout ongeldig{FoutSoort::instelling,
+                      "De publieke sleutel om nieuwe versies te controleren is ongeldig."};
   if (!start_sodium()) return Fout{FoutSoort::anders, "libsodium wilde niet starten."};
   const auto bestand = ontbase64(base64);
   if (!bestand) return ongeldig;

@@ -40,13 +40,13 @@ TEST_F(Minisign, PubliekeSleutelVanHetSleutelbestand) {
   const std::string verkeerde[] = {
       "",
       "niet base64!",
-      pubkey.substr(0, 148),                                            // cut short
-      base64(sleutelregel),                                             // the key line alone, no file
-      base64("untrusted comment: x\n" + sleutelregel + "\nextra\n"),    // three lines
-      base64("commentaar\n" + sleutelregel + "\n"),                    // no comment prefix
-      base64("untrusted comment: x\nRWQ=\n"),                           // key too short
+      pubkey.substr(0, 148),                                          // cut short
+      base64(sleutelregel),                                           // the key line alone, no file
+      base64("untrusted comment: x\n" + sleutelregel + "\nextra\n"),  // three lines
+      base64("commentaar\n" + sleutelregel + "\n"),                   // no comment prefix
+      base64("untrusted comment: x\nRWQ=\n"),                         // key too short
       base64("untrusted comment: x\n" + base64("Xy" + std::string(40, 'k')) + "\n"),  // other algorithm
-      base64("untrusted comment: \xff\n" + sleutelregel + "\n"),        // not UTF-8
+      base64("untrusted comment: \xff\n" + sleutelregel + "\n"),                      // not UTF-8
   };
   for (const auto& tekst : verkeerde) {
     const auto r = lees_publieke_sleutel(tekst);
@@ -82,12 +82,14 @@ TEST_F(Minisign, WeigertWatNietKlopt) {
     const char* tekst;
   };
   const Geval gevallen[] = {
-      {"ander pakket", base64(goed), andere_inhoud, FoutSoort::handtekening, "De handtekening past niet bij het pakket."},
-      {"andere sleutel", vreemd_->teken(kPakket, "version:1.1.0"), std::string(kPakket), FoutSoort::handtekening,
-       "De handtekening is met een andere sleutel gezet."},
+      {"ander pakket", base64(goed), andere_inhoud, FoutSoort::handtekening,
+       "De handtekening past niet bij het pakket."},
+      {"andere sleutel", vreemd_->teken(kPakket, "version:1.1.0"), std::string(kPakket),
+       FoutSoort::handtekening, "De handtekening is met een andere sleutel gezet."},
       {"vertrouwd commentaar veranderd",
        base64(regel(0) + "\n" + regel(1) + "\ntrusted comment: version:9.9.9\n" + regel(3) + "\n"),
-       std::string(kPakket), FoutSoort::handtekening, "Het vertrouwde commentaar van de handtekening klopt niet."},
+       std::string(kPakket), FoutSoort::handtekening,
+       "Het vertrouwde commentaar van de handtekening klopt niet."},
       {"geen base64", "!!", std::string(kPakket), FoutSoort::handtekening_tekst,
        "De handtekening is geen geldige Base64-tekst."},
       {"base64 met witruimte", base64(goed) + "\n", std::string(kPakket), FoutSoort::handtekening_tekst,
@@ -96,8 +98,10 @@ TEST_F(Minisign, WeigertWatNietKlopt) {
        "De handtekening is geen geldige UTF-8-tekst."},
       {"drie regels", base64(regel(0) + "\n" + regel(1) + "\n" + regel(2) + "\n"), std::string(kPakket),
        FoutSoort::handtekening, "De handtekening heeft een onbekende vorm: niet vier regels."},
-      {"handtekening afgekapt", base64(regel(0) + "\n" + regel(1).substr(0, 40) + "\n" + regel(2) + "\n" + regel(3)),
-       std::string(kPakket), FoutSoort::handtekening, "De handtekening heeft een onbekende vorm: de handtekening zelf."},
+      {"handtekening afgekapt",
+       base64(regel(0) + "\n" + regel(1).substr(0, 40) + "\n" + regel(2) + "\n" + regel(3)),
+       std::string(kPakket), FoutSoort::handtekening,
+       "De handtekening heeft een onbekende vorm: de handtekening zelf."},
   };
   for (const auto& g : gevallen) {
     const auto r = controleer_handtekening(sleutel(), g.handtekening, bytes(g.inhoud));
@@ -127,15 +131,18 @@ TEST_F(Minisign, GetekendeVersieUitHetVertrouwdeCommentaar) {
 
 TEST_F(Minisign, GetekendeVersieMoetDeAangekondigdeZijn) {
   const auto pakket = bytes(kPakket);
-  EXPECT_EQ(controleer_pakket(sleutel(), eigen_->teken(kPakket, "timestamp:1\tversion:1.1.0"), pakket, "1.1.0", true),
+  EXPECT_EQ(controleer_pakket(sleutel(), eigen_->teken(kPakket, "timestamp:1\tversion:1.1.0"), pakket,
+                              "1.1.0", true),
             std::nullopt);
 
-  const auto anders = controleer_pakket(sleutel(), eigen_->teken(kPakket, "version:1.2.0"), pakket, "1.1.0", true);
+  const auto anders =
+      controleer_pakket(sleutel(), eigen_->teken(kPakket, "version:1.2.0"), pakket, "1.1.0", true);
   ASSERT_TRUE(anders);
-  EXPECT_EQ(*anders, (Fout{FoutSoort::andere_versie,
-                           "The update was signed for version 1.2.0 but the update endpoint announced version 1.1.0. "
-                           "The endpoint response may have been tampered with to force installing a different "
-                           "release."}));
+  EXPECT_EQ(*anders,
+            (Fout{FoutSoort::andere_versie,
+                  "The update was signed for version 1.2.0 but the update endpoint announced version 1.1.0. "
+                  "The endpoint response may have been tampered with to force installing a different "
+                  "release."}));
   // Even when a signed version is not required, a different one is never accepted.
   EXPECT_TRUE(controleer_pakket(sleutel(), eigen_->teken(kPakket, "version:1.2.0"), pakket, "1.1.0", false));
 
@@ -149,7 +156,8 @@ TEST_F(Minisign, GetekendeVersieMoetDeAangekondigdeZijn) {
   EXPECT_EQ(controleer_pakket(sleutel(), zonder, pakket, "1.1.0", false), std::nullopt);
 
   // The version is read only once the signature holds.
-  const auto vals = controleer_pakket(sleutel(), vreemd_->teken(kPakket, "version:1.2.0"), pakket, "1.1.0", true);
+  const auto vals =
+      controleer_pakket(sleutel(), vreemd_->teken(kPakket, "version:1.2.0"), pakket, "1.1.0", true);
   ASSERT_TRUE(vals);
   EXPECT_EQ(vals->soort, FoutSoort::handtekening);
 }

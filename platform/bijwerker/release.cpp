@@ -3,10 +3,9 @@
 #include <curl/curl.h>
 
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "kern/tekst.h"
 
@@ -45,7 +44,8 @@ Resultaat<Json> parse_streng(std::string_view json) {
         break;
       case Json::parse_event_t::key:
         if (!sleutels.empty() && !sleutels.back().insert(waarde.get<std::string>()).second) {
-          probleem = tekst("De beschrijving noemt \"{}\" twee keer in één object.", waarde.get<std::string>());
+          probleem =
+              tekst("De beschrijving noemt \"{}\" twee keer in één object.", waarde.get<std::string>());
         }
         break;
       default:
@@ -72,7 +72,8 @@ Resultaat<std::optional<std::string>> tekst_lid(const Json& object, std::string_
     if (verplicht) return beschrijving_fout(tekst("De beschrijving mist \"{}{}\".", pad, naam));
     return std::optional<std::string>{};
   }
-  if (!it->is_string()) return beschrijving_fout(tekst("\"{}{}\" in de beschrijving is geen tekst.", pad, naam));
+  if (!it->is_string())
+    return beschrijving_fout(tekst("\"{}{}\" in de beschrijving is geen tekst.", pad, naam));
   return std::optional<std::string>(it->get<std::string>());
 }
 
@@ -101,7 +102,8 @@ Resultaat<Release> lees_release(std::string_view json, std::string_view platform
   if (!versie) return versie.fout();
   release.versie = std::move(*versie.waarde());
   auto semver = lees_versie(release.versie);
-  if (!semver) return beschrijving_fout(tekst("\"{}\" in de beschrijving is geen geldige versie.", release.versie));
+  if (!semver)
+    return beschrijving_fout(tekst("\"{}\" in de beschrijving is geen geldige versie.", release.versie));
   release.semver = std::move(*semver);
 
   auto notities = tekst_lid(wortel, "", "notes", false);
@@ -115,8 +117,10 @@ Resultaat<Release> lees_release(std::string_view json, std::string_view platform
   if (platforms == wortel.end()) return beschrijving_fout("De beschrijving mist \"platforms\".");
   if (!platforms->is_object()) return beschrijving_fout("\"platforms\" in de beschrijving is geen object.");
   const auto eigen = platforms->find(std::string(platform));
-  if (eigen == platforms->end()) return beschrijving_fout(tekst("De beschrijving noemt geen pakket voor {}.", platform));
-  if (!eigen->is_object()) return beschrijving_fout(tekst("\"platforms.{}\" in de beschrijving is geen object.", platform));
+  if (eigen == platforms->end())
+    return beschrijving_fout(tekst("De beschrijving noemt geen pakket voor {}.", platform));
+  if (!eigen->is_object())
+    return beschrijving_fout(tekst("\"platforms.{}\" in de beschrijving is geen object.", platform));
   const std::string pad = tekst("platforms.{}.", platform);
   auto adres = tekst_lid(*eigen, pad, "url", true);
   if (!adres) return adres.fout();
@@ -127,7 +131,8 @@ Resultaat<Release> lees_release(std::string_view json, std::string_view platform
   auto handtekening = tekst_lid(*eigen, pad, "signature", true);
   if (!handtekening) return handtekening.fout();
   release.handtekening = std::move(*handtekening.waarde());
-  if (release.handtekening.empty()) return beschrijving_fout(tekst("\"{}signature\" in de beschrijving is leeg.", pad));
+  if (release.handtekening.empty())
+    return beschrijving_fout(tekst("\"{}signature\" in de beschrijving is leeg.", pad));
   return release;
 }
 

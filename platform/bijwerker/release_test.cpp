@@ -28,10 +28,11 @@ TEST(Release, LeestDeBeschrijving) {
 }
 
 TEST(Release, OptioneleTekstenMogenOntbrekenOfNullZijn) {
-  for (const char* json : {
-           R"({"version":"1.0.1","platforms":{"p":{"url":"https://a/b","signature":"s"}}})",
-           R"({"version":"1.0.1","notes":null,"pubDate":null,"platforms":{"p":{"url":"https://a/b","signature":"s"}}})",
-       }) {
+  for (
+      const char* json : {
+          R"({"version":"1.0.1","platforms":{"p":{"url":"https://a/b","signature":"s"}}})",
+          R"({"version":"1.0.1","notes":null,"pubDate":null,"platforms":{"p":{"url":"https://a/b","signature":"s"}}})",
+      }) {
     const auto r = lees_release(json, "p");
     ASSERT_TRUE(r.gelukt()) << json << ": " << r.fout().tekst;
     EXPECT_EQ(r.waarde().notities, std::nullopt);
@@ -48,14 +49,19 @@ TEST(Release, WeigertStreng) {
       {"[]", "De beschrijving is geen JSON-object."},
       {"{" + goed_platform + "}", "De beschrijving mist \"version\"."},
       {R"({"version":101,)" + goed_platform + "}", "\"version\" in de beschrijving is geen tekst."},
-      {R"({"version":"v1.0.1",)" + goed_platform + "}", "\"v1.0.1\" in de beschrijving is geen geldige versie."},
-      {R"({"version":"1.0.1","notes":["a"],)" + goed_platform + "}", "\"notes\" in de beschrijving is geen tekst."},
-      {R"({"version":"1.0.1","pubDate":1,)" + goed_platform + "}", "\"pubDate\" in de beschrijving is geen tekst."},
+      {R"({"version":"v1.0.1",)" + goed_platform + "}",
+       "\"v1.0.1\" in de beschrijving is geen geldige versie."},
+      {R"({"version":"1.0.1","notes":["a"],)" + goed_platform + "}",
+       "\"notes\" in de beschrijving is geen tekst."},
+      {R"({"version":"1.0.1","pubDate":1,)" + goed_platform + "}",
+       "\"pubDate\" in de beschrijving is geen tekst."},
       {R"({"version":"1.0.1"})", "De beschrijving mist \"platforms\"."},
       {R"({"version":"1.0.1","platforms":[]})", "\"platforms\" in de beschrijving is geen object."},
       {R"({"version":"1.0.1","platforms":{"q":{}}})", "De beschrijving noemt geen pakket voor p."},
-      {R"({"version":"1.0.1","platforms":{"p":"https://a/b"}})", "\"platforms.p\" in de beschrijving is geen object."},
-      {R"({"version":"1.0.1","platforms":{"p":{"signature":"s"}}})", "De beschrijving mist \"platforms.p.url\"."},
+      {R"({"version":"1.0.1","platforms":{"p":"https://a/b"}})",
+       "\"platforms.p\" in de beschrijving is geen object."},
+      {R"({"version":"1.0.1","platforms":{"p":{"signature":"s"}}})",
+       "De beschrijving mist \"platforms.p.url\"."},
       {R"({"version":"1.0.1","platforms":{"p":{"url":"https://a/b"}}})",
        "De beschrijving mist \"platforms.p.signature\"."},
       {R"({"version":"1.0.1","platforms":{"p":{"url":"https://a/b","signature":""}}})",
@@ -66,7 +72,8 @@ TEST(Release, WeigertStreng) {
        "De beschrijving noemt \"url\" twee keer in één object."},
       {R"({"version":"1.0.1","x":)" + std::string(16, '[') + std::string(16, ']') + "," + goed_platform + "}",
        "De beschrijving is te diep genest."},
-      {"{\"version\":\"1.0.1\",\"notes\":\"\xff\"," + goed_platform + "}", "De beschrijving is geen geldige JSON: "},
+      {"{\"version\":\"1.0.1\",\"notes\":\"\xff\"," + goed_platform + "}",
+       "De beschrijving is geen geldige JSON: "},
   };
   for (const auto& [json, tekst] : gevallen) {
     const auto r = lees_release(json, "p");
@@ -82,9 +89,11 @@ TEST(Release, WeigertStreng) {
 }
 
 TEST(Release, PakketadresMoetHttpsZijn) {
-  for (const char* adres : {"http://a/b", "ftp://a/b", "//a/b", "/download/x", "https://a b/c", "file:///etc/passwd"}) {
+  for (const char* adres :
+       {"http://a/b", "ftp://a/b", "//a/b", "/download/x", "https://a b/c", "file:///etc/passwd"}) {
     const auto r = lees_release(
-        std::string(R"({"version":"1.0.1","platforms":{"p":{"url":")") + adres + R"(","signature":"s"}}})", "p");
+        std::string(R"({"version":"1.0.1","platforms":{"p":{"url":")") + adres + R"(","signature":"s"}}})",
+        "p");
     ASSERT_FALSE(r.gelukt()) << adres;
     EXPECT_EQ(r.fout().soort, FoutSoort::niet_https) << adres;
   }

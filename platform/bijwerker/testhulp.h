@@ -4,22 +4,21 @@
 // throwaway minisign keys (the `minisign` command) and a loopback HTTPS server with a certificate
 // authority made at test time (OpenSSL). Header-only so that it stays out of the library.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <netinet/in.h>
 #include <arpa/inet.h>
-#include <unistd.h>
-
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#include <poll.h>
+#include <signal.h>
 #include <sodium.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -108,7 +107,8 @@ inline int draai(const std::vector<std::string>& argv) {
 // A throwaway minisign key pair without a password, made with the `minisign` command.
 class Sleutelpaar {
  public:
-  Sleutelpaar(const fs::path& map, const std::string& naam) : pub_(map / (naam + ".pub")), sec_(map / (naam + ".key")) {
+  Sleutelpaar(const fs::path& map, const std::string& naam)
+      : pub_(map / (naam + ".pub")), sec_(map / (naam + ".key")) {
     if (draai({"minisign", "-G", "-W", "-f", "-p", pub_.string(), "-s", sec_.string()}) != 0) {
       throw std::runtime_error("minisign -G mislukte; is minisign geïnstalleerd (scripts/installeer.sh)?");
     }
@@ -121,12 +121,13 @@ class Sleutelpaar {
   std::string teken(std::string_view inhoud, const std::string& commentaar, bool voorgehasht = true) const {
     return base64(tekenbestand(inhoud, commentaar, voorgehasht));
   }
-  std::string tekenbestand(std::string_view inhoud, const std::string& commentaar, bool voorgehasht = true) const {
+  std::string tekenbestand(std::string_view inhoud, const std::string& commentaar,
+                           bool voorgehasht = true) const {
     const fs::path bestand = sec_.parent_path() / "te-tekenen";
     const fs::path sig = sec_.parent_path() / "te-tekenen.minisig";
     schrijf_bestand(bestand, inhoud);
-    std::vector<std::string> argv{"minisign", "-S", "-s", sec_.string(), "-m", bestand.string(), "-x", sig.string(),
-                                  "-t", commentaar};
+    std::vector<std::string> argv{"minisign",       "-S", "-s",         sec_.string(), "-m",
+                                  bestand.string(), "-x", sig.string(), "-t",          commentaar};
     if (!voorgehasht) argv.push_back("-l");
     if (draai(argv) != 0) throw std::runtime_error("minisign -S mislukte");
     return lees_bestand(sig);
@@ -141,10 +142,10 @@ class Sleutelpaar {
 struct Antwoord {
   int status = 200;
   std::string inhoud;
-  std::vector<std::string> koppen;        // extra header lines, without CR LF
-  bool met_lengte = true;                 // send Content-Length (else: the body ends at close)
-  std::optional<std::size_t> breek_af_na; // cut the connection after this many body bytes
-  std::chrono::milliseconds wacht{0};     // wait this long before answering
+  std::vector<std::string> koppen;         // extra header lines, without CR LF
+  bool met_lengte = true;                  // send Content-Length (else: the body ends at close)
+  std::optional<std::size_t> breek_af_na;  // cut the connection after this many body bytes
+  std::chrono::milliseconds wacht{0};      // wait this long before answering
 };
 
 // An HTTPS server on 127.0.0.1 with a certificate for 127.0.0.1 from a fresh certificate
@@ -171,7 +172,9 @@ class TlsServer {
     std::lock_guard lock(mutex_);
     routes_[pad] = std::move(antwoord);
   }
-  std::string adres(std::string_view pad) const { return "https://127.0.0.1:" + std::to_string(poort_) + std::string(pad); }
+  std::string adres(std::string_view pad) const {
+    return "https://127.0.0.1:" + std::to_string(poort_) + std::string(pad);
+  }
   std::string http_adres(std::string_view pad) const {
     return "http://127.0.0.1:" + std::to_string(poort_) + std::string(pad);
   }
@@ -226,12 +229,14 @@ class TlsServer {
     Cert server = maak_cert(server_sleutel.get(), ca_sleutel.get(), ca.get(), "127.0.0.1", 2);
 
     FILE* f = std::fopen(ca_pad_.c_str(), "w");
-    if (f == nullptr || PEM_write_X509(f, ca.get()) != 1) throw std::runtime_error("ca.pem schrijven mislukte");
+    if (f == nullptr || PEM_write_X509(f, ca.get()) != 1)
+      throw std::runtime_error("ca.pem schrijven mislukte");
     std::fclose(f);
 
     ctx_ = SSL_CTX_new(TLS_server_method());
     if (ctx_ == nullptr || SSL_CTX_set_min_proto_version(ctx_, TLS1_2_VERSION) != 1 ||
-        SSL_CTX_use_certificate(ctx_, server.get()) != 1 || SSL_CTX_use_PrivateKey(ctx_, server_sleutel.get()) != 1) {
+        SSL_CTX_use_certificate(ctx_, server.get()) != 1 ||
+        SSL_CTX_use_PrivateKey(ctx_, server_sleutel.get()) != 1) {
       throw std::runtime_error("TLS-context mislukte");
     }
   }
@@ -243,7 +248,8 @@ class TlsServer {
     adres.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t lengte = sizeof adres;
     if (luister_fd_ < 0 || bind(luister_fd_, reinterpret_cast<sockaddr*>(&adres), sizeof adres) != 0 ||
-        listen(luister_fd_, 16) != 0 || getsockname(luister_fd_, reinterpret_cast<sockaddr*>(&adres), &lengte) != 0) {
+        listen(luister_fd_, 16) != 0 ||
+        getsockname(luister_fd_, reinterpret_cast<sockaddr*>(&adres), &lengte) != 0) {
       throw std::runtime_error("luisteren mislukte");
     }
     poort_ = ntohs(adres.sin_port);
@@ -294,7 +300,8 @@ class TlsServer {
     if (antwoord.met_lengte) kop += "Content-Length: " + std::to_string(antwoord.inhoud.size()) + "\r\n";
     for (const auto& regel : antwoord.koppen) kop += regel + "\r\n";
     kop += "\r\n";
-    const std::string_view lijf = std::string_view(antwoord.inhoud).substr(0, antwoord.breek_af_na.value_or(std::string::npos));
+    const std::string_view lijf =
+        std::string_view(antwoord.inhoud).substr(0, antwoord.breek_af_na.value_or(std::string::npos));
     if (!schrijf(ssl, kop)) return false;
     // In pieces, so that the client sees more than one chunk.
     for (std::size_t i = 0; i < lijf.size(); i += 8192) {
@@ -304,7 +311,8 @@ class TlsServer {
   }
 
   static bool schrijf(SSL* ssl, std::string_view data) {
-    return data.empty() || SSL_write(ssl, data.data(), static_cast<int>(data.size())) == static_cast<int>(data.size());
+    return data.empty() ||
+           SSL_write(ssl, data.data(), static_cast<int>(data.size())) == static_cast<int>(data.size());
   }
 
   fs::path ca_pad_;
