@@ -10,8 +10,9 @@
 //
 // Thread-safety: `zoek`, `haal_op` and `installeer` are const and may run on any thread, also at
 // the same time; they block for the network or the file system, so never call them with a lock
-// held. `zet_download_tijdslimiet` changes only that one `Update`. Nothing here throws; a
-// callback that throws ends the operation with FoutSoort::anders.
+// held. `zet_download_tijdslimiet` changes only that one `Update` and must not run beside another
+// call on it. Nothing here throws; a callback that throws ends the operation with
+// FoutSoort::anders.
 //
 // The release description is read by `lees_release` (release.h); the signature is checked as
 // minisign.h tells; failures are `Fout` values (fout.h) whose kind picks the user's sentence.
