@@ -8,6 +8,7 @@ pakketten=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost1.81-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libsodium-dev
   libhowardhinnant-date-dev libfmt-dev libpng-dev zlib1g-dev libbrotli-dev libicu-dev
+  minisign openssl
   tzdata ca-certificates
 )
 
