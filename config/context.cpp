@@ -30,7 +30,7 @@ Context maak_context(PictogramBron& pictogram) {
     context.vensterpictogram = std::move(*beeld);
   }
 
-  const auto versie = lees_semver(kVersie);
+  const auto versie = lees_versie(kVersie);
   if (!versie) throw std::logic_error("the package version is not a semantic version");
   context.pakket = PakketInfo{
       .naam = std::string(kProductnaam),

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "config/pictogram.h"
-#include "config/semver.h"
+#include "kern/versie.h"
 
 namespace torvel {
 
@@ -24,7 +24,7 @@ struct Configuratie {
 
 struct PakketInfo {
   std::string naam;
-  SemVersie versie;
+  Versie versie;
   std::string auteurs;
   std::string beschrijving;
   std::string korte_naam;

@@ -17,7 +17,7 @@ TEST(Context, DraagtDeIdentiteitVanHetProgramma) {
   EXPECT_EQ(c.configuratie.versie, "1.0.0");
   EXPECT_EQ(c.configuratie.identificatie, "com.ovrand.torvel.desktop");
   EXPECT_EQ(c.pakket.naam, c.configuratie.productnaam);
-  EXPECT_EQ(c.pakket.versie, (SemVersie{1, 0, 0, "", ""}));
+  EXPECT_EQ(vergelijk_versies(c.pakket.versie, Versie{1, 0, 0, "", ""}), 0);
   EXPECT_EQ(c.pakket.korte_naam, "torvel");
   EXPECT_EQ(c.pakket.beschrijving.size(), 57u);
 }

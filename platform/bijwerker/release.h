@@ -23,7 +23,7 @@
 #include <string_view>
 
 #include "platform/bijwerker/fout.h"
-#include "platform/bijwerker/versie.h"
+#include "kern/versie.h"
 
 namespace torvel::bijwerker {
 

@@ -1,8 +1,8 @@
-#include "platform/bijwerker/versie.h"
+#include "kern/versie.h"
 
 #include "kern/tekst.h"
 
-namespace torvel::bijwerker {
+namespace torvel {
 
 namespace {
 
@@ -112,4 +112,4 @@ int vergelijk_versies(const Versie& a, const Versie& b) {
   }
 }
 
-}  // namespace torvel::bijwerker
+}  // namespace torvel

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace torvel::bijwerker {
+namespace torvel {
 
 struct Versie {
   std::uint64_t major = 0;
@@ -28,4 +28,4 @@ std::optional<Versie> lees_versie(std::string_view tekst);
 // pre-release ranks before its release; build metadata is ignored.
 int vergelijk_versies(const Versie& a, const Versie& b);
 
-}  // namespace torvel::bijwerker
+}  // namespace torvel

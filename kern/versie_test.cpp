@@ -1,8 +1,8 @@
-#include "platform/bijwerker/versie.h"
+#include "kern/versie.h"
 
 #include <gtest/gtest.h>
 
-namespace torvel::bijwerker {
+namespace torvel {
 namespace {
 
 TEST(Versie, LeestGeldigeVersies) {
@@ -66,4 +66,4 @@ TEST(Versie, BouwgegevensTellenNiet) {
 }
 
 }  // namespace
-}  // namespace torvel::bijwerker
+}  // namespace torvel
