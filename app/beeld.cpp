@@ -1,0 +1,267 @@
+#include "app/beeld.h"
+
+#include <algorithm>
+
+#include "app/meestarten.h"
+#include "kern/reken.h"
+#include "kern/staat_json.h"
+#include "kern/tijdvak.h"
+#include "torvel/versie.h"
+
+namespace torvel {
+namespace {
+
+bool heeft_haard(const Staat& s) { return s.knownRoles.contains("haard"); }
+
+std::string status_regel(const Staat& s, Tijd nu) {
+  switch (s.phase) {
+    case Fase::atHearth:
+      if (s.pauseEndsAt && nu < *s.pauseEndsAt) return "Pauze · de vlam rust bij de haard";
+      return heeft_haard(s) ? "De vlam wacht bij de haard" : "De vlam wacht op jou";
+    case Fase::carried:
+      return "Je draagt de vlam · breng hem naar je bureau";
+    case Fase::burning:
+      return "Focus · de vlam brandt";
+    case Fase::awaitingHearth:
+      return heeft_haard(s) ? "Ronde klaar · breng de vlam naar de haard" : "Ronde klaar · haal je beloning op";
+  }
+  return "De vlam wacht op jou";
+}
+
+bool heeft_rondes(const std::map<std::string, DagStats>& stats, const Datum& dag) {
+  const auto gevonden = stats.find(dag_sleutel(dag));
+  return gevonden != stats.end() && gevonden->second.rounds > 0;
+}
+
+// A key of the exact form "YYYY-MM-DD" that names a real date.
+std::optional<Datum> lees_dag(const std::string& sleutel) {
+  if (sleutel.size() != 10 || sleutel[4] != '-' || sleutel[7] != '-') return std::nullopt;
+  int delen[3] = {0, 0, 0};
+  const std::size_t begin[3] = {0, 5, 8};
+  const std::size_t lengte[3] = {4, 2, 2};
+  for (int i = 0; i < 3; ++i) {
+    for (std::size_t j = begin[i]; j < begin[i] + lengte[i]; ++j) {
+      if (!is_ascii_cijfer(sleutel[j])) return std::nullopt;
+      delen[i] = delen[i] * 10 + (sleutel[j] - '0');
+    }
+  }
+  const Datum datum{date::year{delen[0]}, date::month{static_cast<unsigned>(delen[1])},
+                    date::day{static_cast<unsigned>(delen[2])}};
+  if (!datum.ok()) return std::nullopt;
+  return datum;
+}
+
+std::string sync_status(const Toestand& t) {
+  if (!t.boek.koppeling) return "uit";
+  switch (t.syncUitkomst) {
+    case SyncUitkomst::mislukt: return "offline";
+    case SyncUitkomst::gelukt: return t.liveVerbonden ? "live" : "bij";
+    default: return "bezig";
+  }
+}
+
+Json tijd_of_null(const OptTijd& t) { return t ? Json(*t) : Json(nullptr); }
+
+template <typename T>
+Json tekst_of_null(const std::optional<T>& t) {
+  return t ? Json(*t) : Json(nullptr);
+}
+
+Json slotreden_json(const std::optional<SlotReden>& reden) {
+  if (!reden) return nullptr;
+  switch (reden->soort) {
+    case SlotReden::Soort::gesloten: return {{"soort", "gesloten"}, {"open", tijd_of_null(reden->open)}};
+    case SlotReden::Soort::ronde: return {{"soort", "ronde"}, {"tot", reden->tot}};
+    default: return {{"soort", "altijd"}};
+  }
+}
+
+Json blokkade_json(const std::optional<SleutelBlokkade>& blokkade) {
+  if (!blokkade) return nullptr;
+  switch (blokkade->soort) {
+    case SleutelBlokkade::Soort::kluis: return {{"soort", "kluis"}};
+    case SleutelBlokkade::Soort::vlamBrandt: return {{"soort", "vlamBrandt"}};
+    case SleutelBlokkade::Soort::wachten: return {{"soort", "wachten"}, {"tot", blokkade->tot}};
+    default: return {{"soort", "nietNodig"}};
+  }
+}
+
+Json apps_json(const std::vector<AppRef>& apps) {
+  Json uit = Json::array();
+  for (const auto& a : apps) uit.push_back(appref_json<Json>(a));
+  return uit;
+}
+
+}  // namespace
+
+std::int64_t dag_reeks(const std::map<std::string, DagStats>& stats, const Datum& vandaag) {
+  std::optional<Datum> dag = heeft_rondes(stats, vandaag) ? std::optional(vandaag) : dagen_verder(vandaag, -1);
+  std::int64_t reeks = 0;
+  while (dag && heeft_rondes(stats, *dag)) {
+    ++reeks;
+    dag = dagen_verder(*dag, -1);
+  }
+  return reeks;
+}
+
+std::int64_t langste_dag_reeks(const std::map<std::string, DagStats>& stats) {
+  std::vector<date::sys_days> dagen;
+  for (const auto& [sleutel, d] : stats) {
+    if (d.rounds <= 0) continue;
+    if (const auto datum = lees_dag(sleutel)) dagen.push_back(date::sys_days{*datum});
+  }
+  std::sort(dagen.begin(), dagen.end());
+  std::int64_t langste = 0;
+  std::int64_t reeks = 0;
+  for (std::size_t i = 0; i < dagen.size(); ++i) {
+    reeks = (i > 0 && dagen[i] - dagen[i - 1] == date::days{1}) ? reeks + 1 : 1;
+    langste = std::max(langste, reeks);
+  }
+  return langste;
+}
+
+Beeld maak_beeld(const Toestand& t, Tijd nu, std::int64_t klok_verschil) {
+  const Staat& s = t.kern.staat;
+  const Zone& zone = t.kern.zone;
+  const Datum vandaag = lokale_datum(zone, nu);
+  Beeld b;
+  b.staat = &s;
+  b.statusRegel = status_regel(s, nu);
+  b.vlamSchaal = 0.7 + 0.09 * static_cast<double>(klem(s.streak, 0, 7));
+  b.vandaag = dag_stats(s.stats, nu, zone);
+  b.dagSleutel = dag_sleutel(vandaag);
+  b.dagReeks = dag_reeks(s.stats, vandaag);
+  b.langsteDagReeks = langste_dag_reeks(s.stats);
+  for (const auto& [dag, d] : s.stats) {
+    b.totaalFocusMinuten = plus_sat(b.totaalFocusMinuten, d.focusMinutes);
+    if (d.rounds <= 0) continue;
+    if (!b.besteDag || d.rounds >= b.besteDag->rondes) b.besteDag = BesteDag{dag, d.rounds, d.focusMinutes};
+  }
+  b.scrollActief = s.scrollEndsAt && nu < *s.scrollEndsAt;
+  b.pauzeActief = s.pauseEndsAt && nu < *s.pauseEndsAt;
+  b.tegoedMinuten = s.tegoedSeconds / 60;
+  b.verdientTegoed = s.config.slotModus == SlotModus::verdienen;
+  b.haardBekend = heeft_haard(s);
+  b.chipsInGebruik = !s.knownRoles.empty();
+  b.handmatig = !s.config.strictChips || s.knownRoles.empty();
+
+  b.slot.reden = slot_reden(s, nu, zone);
+  b.slot.hier = slot_reden_hier(s, t.voorkeuren.bereik, nu, zone);
+  b.slot.kluisDicht = kluis_dicht(s, nu, zone);
+  b.slot.sleutelBlokkade = sleutel_blokkade(s, nu, zone);
+  b.slot.sommenVoorSleutel = sommen_voor_sleutel(b.vandaag.sleutels);
+  b.slot.lopendTijdvakEinde = lopend_tijdvak_einde(s.config.tijdvakken, nu, zone);
+  b.slot.volgendTijdvakStart = volgend_tijdvak_start(s.config.tijdvakken, nu, zone);
+  b.slot.vangnetActief = s.config.vangnet;
+
+  b.week = dag_rijen(s.stats, vandaag, 0, 7);
+  b.bureaublad = &t.bureaublad;
+  for (const auto& [exe, naam] : t.blindeBrowsers) b.toestemmingNodig.push_back(naam);
+  b.voorkeuren = &t.voorkeuren;
+
+  b.sync.gekoppeld = t.boek.koppeling.has_value();
+  b.sync.status = sync_status(t);
+  b.sync.apparaten = &t.boek.apparaten;
+  b.sync.laatsteSync = t.boek.laatsteSync;
+  b.sync.wachtend = static_cast<std::int64_t>(t.boek.wachtrij.size());
+  b.sync.verzoek = t.lopendVerzoek ? &*t.lopendVerzoek : nullptr;
+
+  b.klokVerschil = klok_verschil;
+  b.meestartenVast = meestarten_vast(s, nu);
+  b.bijwerken = &t.bijwerken;
+  switch (stop_blokkade(t.kern, nu)) {
+    case StopBlokkade::ronde: b.bijwerkenVast = "Bijwerken kan na je ronde"; break;
+    case StopBlokkade::kluis: b.bijwerkenVast = "Bijwerken kan als de kluis open is"; break;
+    case StopBlokkade::vrij: break;
+  }
+  return b;
+}
+
+Uitkomst<Json> beeld_naar_json(const Beeld& b) {
+  try {
+    Json uit;
+    uit["staat"] = staat_json<Json>(*b.staat);
+    uit["statusRegel"] = b.statusRegel;
+    uit["vlamSchaal"] = b.vlamSchaal;
+    uit["vandaag"] = dagstats_json<Json>(b.vandaag);
+    uit["dagSleutel"] = b.dagSleutel;
+    uit["dagReeks"] = b.dagReeks;
+    uit["langsteDagReeks"] = b.langsteDagReeks;
+    uit["besteDag"] = b.besteDag ? Json{{"dag", b.besteDag->dag},
+                                        {"rondes", b.besteDag->rondes},
+                                        {"focusMinuten", b.besteDag->focusMinuten}}
+                                 : Json(nullptr);
+    uit["totaalFocusMinuten"] = b.totaalFocusMinuten;
+    uit["scrollActief"] = b.scrollActief;
+    uit["pauzeActief"] = b.pauzeActief;
+    uit["tegoedMinuten"] = b.tegoedMinuten;
+    uit["verdientTegoed"] = b.verdientTegoed;
+    uit["haardBekend"] = b.haardBekend;
+    uit["chipsInGebruik"] = b.chipsInGebruik;
+    uit["handmatig"] = b.handmatig;
+    uit["slot"] = {{"reden", slotreden_json(b.slot.reden)},
+                   {"hier", slotreden_json(b.slot.hier)},
+                   {"kluisDicht", b.slot.kluisDicht},
+                   {"sleutelBlokkade", blokkade_json(b.slot.sleutelBlokkade)},
+                   {"sommenVoorSleutel", b.slot.sommenVoorSleutel},
+                   {"lopendTijdvakEinde", tijd_of_null(b.slot.lopendTijdvakEinde)},
+                   {"volgendTijdvakStart", tijd_of_null(b.slot.volgendTijdvakStart)},
+                   {"vangnetActief", b.slot.vangnetActief}};
+    Json week = Json::array();
+    for (const auto& rij : b.week) {
+      week.push_back({{"dag", rij.dag},
+                      {"letter", rij.letter},
+                      {"rondes", rij.rondes},
+                      {"focusMinuten", rij.focusMinuten},
+                      {"vandaag", rij.vandaag}});
+    }
+    uit["week"] = std::move(week);
+    uit["bureaublad"] = bureaublad_json<Json>(*b.bureaublad);
+    uit["apps"] = apps_json(b.bureaublad->appsWindows);
+    uit["toestemmingNodig"] = b.toestemmingNodig;
+    const Voorkeuren& v = *b.voorkeuren;
+    uit["voorkeuren"] = {{"bereik", bereik_tekst(v.bereik)},     {"ingewerkt", v.ingewerkt},
+                         {"apparaatNaam", v.apparaatNaam},       {"tijdInMenubalk", v.tijdInMenubalk},
+                         {"zwevendeVlam", v.zwevendeVlam},       {"meldingen", v.meldingen},
+                         {"sneltoets", v.sneltoets}};
+    Json apparaten = Json::array();
+    for (const auto& a : *b.sync.apparaten) {
+      apparaten.push_back({{"id", a.id},
+                           {"naam", a.naam},
+                           {"platform", a.platform},
+                           {"gezien", a.gezien},
+                           {"live", a.live},
+                           {"ik", a.ik}});
+    }
+    uit["sync"] = {{"gekoppeld", b.sync.gekoppeld},
+                   {"status", b.sync.status},
+                   {"apparaten", std::move(apparaten)},
+                   {"laatsteSync", tijd_of_null(b.sync.laatsteSync)},
+                   {"wachtend", b.sync.wachtend},
+                   {"verzoek", b.sync.verzoek ? Json{{"code", b.sync.verzoek->code},
+                                                     {"verloopt", b.sync.verzoek->verloopt}}
+                                              : Json(nullptr)}};
+    uit["app"] = {{"versie", kPakketVersie},
+                  {"platform", "windows"},
+                  {"proef", false},
+                  {"vanSchijfkopie", false},
+                  {"klokVerschil", b.klokVerschil}};
+    uit["meestartenVast"] = tekst_of_null(b.meestartenVast);
+    const BijwerkStand& w = *b.bijwerken;
+    uit["bijwerken"] = {{"kan", heeft_updatelijst()},
+                        {"zelf", true},
+                        {"pagina", eerste_downloadplek()},
+                        {"stand", fase_tekst(w.stand)},
+                        {"versie", tekst_of_null(w.versie)},
+                        {"nieuw", tekst_of_null(w.nieuw)},
+                        {"procent", w.procent ? Json(*w.procent) : Json(nullptr)},
+                        {"fout", tekst_of_null(w.fout)},
+                        {"gekeken", tijd_of_null(w.gekeken)},
+                        {"vast", tekst_of_null(b.bijwerkenVast)}};
+    return uit;
+  } catch (const std::exception& fout) {
+    return Fout{fout.what()};
+  }
+}
+
+}  // namespace torvel

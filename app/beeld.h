@@ -1,0 +1,84 @@
+#pragma once
+
+// The view snapshot: everything the windows show, built from the state at one application time.
+// Both callers (the publish step and the command `beeld`) hold the state lock while they build
+// and serialise it: the record refers to texts and lists of the state. Building never fails and
+// never changes the state. The JSON document keeps the members of every object in byte order, so
+// the same state at the same time always gives the same text.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/gedeeld.h"
+#include "kern/json.h"
+#include "kern/kalender.h"
+#include "kern/slot.h"
+#include "kern/tegoed.h"
+
+namespace torvel {
+
+struct BesteDag {
+  std::string dag;
+  std::int64_t rondes = 0;
+  std::int64_t focusMinuten = 0;
+};
+
+struct SlotBeeld {
+  std::optional<SlotReden> reden;
+  std::optional<SlotReden> hier;
+  bool kluisDicht = false;
+  std::optional<SleutelBlokkade> sleutelBlokkade;
+  std::int64_t sommenVoorSleutel = 0;
+  OptTijd lopendTijdvakEinde;
+  OptTijd volgendTijdvakStart;
+  bool vangnetActief = false;
+};
+
+struct SyncBeeld {
+  bool gekoppeld = false;
+  std::string status;  // "uit", "bezig", "live", "bij" or "offline"
+  const std::vector<Apparaat>* apparaten = nullptr;
+  OptTijd laatsteSync;
+  std::int64_t wachtend = 0;
+  const CodeAntwoord* verzoek = nullptr;  // code and expiry only are shown
+};
+
+struct Beeld {
+  const Staat* staat = nullptr;
+  std::string statusRegel;
+  double vlamSchaal = 0.7;
+  DagStats vandaag;
+  std::string dagSleutel;
+  std::int64_t dagReeks = 0;
+  std::int64_t langsteDagReeks = 0;
+  std::optional<BesteDag> besteDag;
+  std::int64_t totaalFocusMinuten = 0;
+  bool scrollActief = false;
+  bool pauzeActief = false;
+  std::int64_t tegoedMinuten = 0;
+  bool verdientTegoed = false;
+  bool haardBekend = false;
+  bool chipsInGebruik = false;
+  bool handmatig = true;
+  SlotBeeld slot;
+  std::vector<DagRij> week;
+  const Bureaublad* bureaublad = nullptr;
+  std::vector<std::string> toestemmingNodig;
+  const Voorkeuren* voorkeuren = nullptr;
+  SyncBeeld sync;
+  std::int64_t klokVerschil = 0;
+  std::optional<std::string> meestartenVast;
+  const BijwerkStand* bijwerken = nullptr;
+  std::optional<std::string> bijwerkenVast;
+};
+
+Beeld maak_beeld(const Toestand& toestand, Tijd nu, std::int64_t klok_verschil);
+Uitkomst<Json> beeld_naar_json(const Beeld& beeld);
+
+// The day streaks over the stats: the current run (today or ending yesterday) and the longest.
+std::int64_t dag_reeks(const std::map<std::string, DagStats>& stats, const Datum& vandaag);
+std::int64_t langste_dag_reeks(const std::map<std::string, DagStats>& stats);
+
+}  // namespace torvel

@@ -1,0 +1,156 @@
+#pragma once
+
+// The one application state and the one way to change it.
+//
+// All mutable application state lives in `Toestand`, behind the one mutex of `Gedeeld`. Every
+// writer follows the same pattern through `Gedeeld::schrijf`: lock, read the application clock,
+// change, record group membership (which also switches the clock's jump correction), run the time
+// step, publish, unlock. Readers use `Gedeeld::lees`: lock, read, unlock, without the time step
+// and without publishing.
+//
+// Rules for callers:
+// - Never call `schrijf` or `lees` from inside the callback of either: the mutex is not recursive.
+// - The callbacks run with the state lock held. Replies, window work, long logging and waits on
+//   the network come after the call returns.
+// - The publish hook runs with the lock held too; it may only enqueue work for the shell, never
+//   call back into code that takes the state lock.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "app/bestand.h"
+#include "app/bijwerklijst.h"
+#include "app/klok.h"
+#include "kern/boek.h"
+#include "kern/bureaublad.h"
+#include "kern/kern.h"
+#include "kern/ronde.h"
+
+namespace torvel {
+
+// The pending request of this computer to join a device group. Its secret authorises polling and
+// cancelling; it is never shown.
+struct CodeAntwoord {
+  std::string code;
+  std::string geheim;
+  Tijd verloopt = 0;
+  friend bool operator==(const CodeAntwoord&, const CodeAntwoord&) = default;
+};
+
+// A window and its process, as the guard found it.
+struct VensterInfo {
+  std::string exe;   // executable file name
+  std::string naam;  // display name
+  std::uintptr_t venster = 0;
+  std::uint32_t pid = 0;
+  std::uint8_t browser = 255;  // known browser kind; 255 for none
+  friend bool operator==(const VensterInfo&, const VensterInfo&) = default;
+};
+
+// What the shield window shows while it is up.
+struct SchildDoel {
+  std::string naam;
+  std::optional<VensterInfo> venster;
+  Tijd getoond = 0;
+  bool vangnet = false;
+  bool voorbeeld = false;
+  std::uint8_t soort = 0;
+  friend bool operator==(const SchildDoel&, const SchildDoel&) = default;
+};
+
+// The outcome of the last sync: none yet (start, or the group link changed), failed, succeeded.
+enum class SyncUitkomst : std::uint8_t { mislukt = 0, gelukt = 1, geen = 2 };
+
+struct Toestand {
+  Kern kern;
+  Boek boek = nieuw_boek();
+  BijwerkStand bijwerken;
+  Bureaublad bureaublad;
+  Voorkeuren voorkeuren;
+  std::filesystem::path opslagPad;
+  std::optional<std::filesystem::path> reservePad;
+  // The main file could not be read for a reason of the system at start: it is not written during
+  // this run, so a file that may be fine is never replaced.
+  bool opslagOnaantastbaar = false;
+  std::string laatsteBeeld;
+  std::string laatstBewaard;
+  std::optional<CodeAntwoord> lopendVerzoek;
+  std::optional<SchildDoel> schildDoel;
+  std::map<std::string, std::string> blindeBrowsers;  // lower-case executable -> display name
+  Tijd vangnetGewekt = 0;
+  std::uint16_t slotPoort = 0;
+  bool liveVerbonden = false;
+  bool meestartenAan = false;
+  SyncUitkomst syncUitkomst = SyncUitkomst::geen;
+};
+
+// Why stopping or updating must wait now.
+enum class StopBlokkade : std::uint8_t { ronde = 0, kluis = 1, vrij = 2 };
+StopBlokkade stop_blokkade(const Kern& kern, Tijd t);
+
+class Gedeeld {
+ public:
+  // Runs at the end of every write, with the lock held: the publish step.
+  using Publiceer = std::function<void(Toestand&, Tijd)>;
+
+  explicit Gedeeld(Toestand toestand, Klok& klok = app_klok());
+  Gedeeld(const Gedeeld&) = delete;
+  Gedeeld& operator=(const Gedeeld&) = delete;
+
+  // Set once by the set-up, before any writer runs.
+  void zet_publiceer(Publiceer publiceer);
+
+  // The calling pattern. `verander(Toestand&, Tijd nu)` changes the state; whatever it returns is
+  // returned. A command that refuses simply changes nothing: the time step and the publish still
+  // run, so a round that ended in the meantime is completed before the refusal is returned.
+  template <typename F>
+  auto schrijf(F&& verander) -> std::invoke_result_t<F, Toestand&, Tijd> {
+    std::lock_guard slot(mutex_);
+    const Tijd nu = klok_.nu();
+    if constexpr (std::is_void_v<std::invoke_result_t<F, Toestand&, Tijd>>) {
+      std::forward<F>(verander)(toestand_, nu);
+      na_verandering(nu);
+    } else {
+      auto uitkomst = std::forward<F>(verander)(toestand_, nu);
+      na_verandering(nu);
+      return uitkomst;
+    }
+  }
+
+  // Reading without changing: no time step, no publish.
+  template <typename F>
+  auto lees(F&& lezer) -> std::invoke_result_t<F, const Toestand&, Tijd> {
+    std::lock_guard slot(mutex_);
+    return std::forward<F>(lezer)(std::as_const(toestand_), klok_.nu());
+  }
+
+  // Fields that no output shows (the shield target, the lock-page port) are written under the lock
+  // alone, without the time step and the publish.
+  template <typename F>
+  void zet_stil(F&& zet) {
+    std::lock_guard slot(mutex_);
+    std::forward<F>(zet)(toestand_);
+  }
+
+  Klok& klok() { return klok_; }
+
+ private:
+  void na_verandering(Tijd nu);
+
+  std::mutex mutex_;
+  Toestand toestand_;  // guarded by mutex_
+  Klok& klok_;
+  Publiceer publiceer_;  // set once before the first writer
+};
+
+using GedeeldPtr = std::shared_ptr<Gedeeld>;
+
+}  // namespace torvel
