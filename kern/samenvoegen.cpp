@@ -267,8 +267,7 @@ Samenvoeging voeg_antwoord_samen(Boek& boek, const SyncPakket& pakket, const Reg
       // Accepted. A local change made after the request was built stays; the next request sends it.
       if (voor && zelfde_inhoud(*voor, verstuurd->second)) r.neem_kopie(false);
     } else if (eigenId.empty() || ontvangen.door != eigenId) {
-      const bool onveranderd =
-          !geweigerd && (!voor || (basiswaarde && zelfde_inhoud(*voor, *basiswaarde)));
+      const bool onveranderd = !geweigerd && (!voor || (basiswaarde && zelfde_inhoud(*voor, *basiswaarde)));
       if (tijdperkNieuw && (naam == "sessie" || naam == "scroll" || naam == "sleutel")) {
         r.neem_kopie(true);
       } else if (onveranderd) {

@@ -1,8 +1,8 @@
 #include "kern/samenvoegen.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "kern/reken.h"
 #include "kern/sectie.h"
@@ -109,9 +109,8 @@ TEST(Samenvoegen, WachtrijPerTijdperk) {
     o.boek.wachtrij = {{.k = "b:ik", .tt = 3}, {.k = "r:1"}, {.k = "s:2"}, {.k = "k:3"}};
     o.pakket = SyncPakket{{"b:ik", "r:1", "s:2"}, {}, 4, g.wis};
     o.boek.wisGepland = g.wis;
-    const auto uit =
-        o.voeg_samen(tekst(R"({{"versie":8,"tijdperk":{},"apparaten":[{{"id":"ik","ik":true}}],"nu":77}})",
-                           g.antwoordTijdperk));
+    const auto uit = o.voeg_samen(
+        tekst(R"({{"versie":8,"tijdperk":{},"apparaten":[{{"id":"ik","ik":true}}],"nu":77}})", g.antwoordTijdperk));
     EXPECT_EQ(ids(o.boek.wachtrij), g.verwacht) << g.wat;
     EXPECT_EQ(uit.meer, !g.verwacht.empty()) << g.wat;
     EXPECT_FALSE(o.boek.wisGepland) << g.wat;
@@ -213,12 +212,16 @@ TEST(Samenvoegen, SectiesDrieWegen) {
     const char* verwacht;
     bool geweigerd = false;  // sent with the request and refused
   };
-  const char* dicht = R"("slotModus":"schema","uitweg":"kluis","tijdvakken":[{"id":"n","dagen":[1,2,3,4,5,6,7],"start":0,"einde":60}])";
-  const char* open = R"("slotModus":"schema","uitweg":"kluis","tijdvakken":[{"id":"d","dagen":[1,2,3,4,5,6,7],"start":600,"einde":840}])";
-  const std::string dichtBasis = tekst("{{{}}}", dicht);
-  const std::string dichtLokaal = tekst(R"({{{},"slotModus":"verdienen"}})", dicht);
-  const std::string openBasis = tekst("{{{}}}", open);
-  const std::string openLokaal = tekst(R"({{{},"slotModus":"verdienen"}})", open);
+  // Lock mode schema with the vault; the opening time decides whether the vault is closed at noon.
+  const auto kluis = [](std::int64_t start, std::int64_t einde) {
+    return tekst(R"("slotModus":"schema","uitweg":"kluis",)"
+                 R"("tijdvakken":[{{"id":"t","dagen":[1,2,3,4,5,6,7],"start":{},"einde":{}}}])",
+                 start, einde);
+  };
+  const std::string dichtBasis = tekst("{{{}}}", kluis(0, 60));
+  const std::string dichtLokaal = tekst(R"({{{},"slotModus":"verdienen"}})", kluis(0, 60));
+  const std::string openBasis = tekst("{{{}}}", kluis(600, 840));
+  const std::string openLokaal = tekst(R"({{{},"slotModus":"verdienen"}})", kluis(600, 840));
   const Geval gevallen[] = {
       {"focus hier gewijzigd", "config", R"({"focusMinuten":25})", R"({"focusMinuten":30})", R"({"focusMinuten":40})",
        R"({"focusMinuten":30})"},
@@ -242,8 +245,8 @@ TEST(Samenvoegen, SectiesDrieWegen) {
       {"sleutel: niets ontvangen", "sleutel", nullptr, R"({"vanaf":3000})", "{}", R"({"vanaf":3000})"},
       {"sleutel hier ongewijzigd", "sleutel", R"({"vanaf":3000})", R"({"vanaf":3000})", R"({"vanaf":2000})",
        R"({"vanaf":2000})"},
-      {"sleutel geweigerd, gelijk aan de basis: toch samengevoegd", "sleutel", R"({"vanaf":3000})",
-       R"({"vanaf":3000})", R"({"vanaf":2000})", R"({"vanaf":3000})", true},
+      {"sleutel geweigerd, gelijk aan de basis: toch samengevoegd", "sleutel", R"({"vanaf":3000})", R"({"vanaf":3000})",
+       R"({"vanaf":2000})", R"({"vanaf":3000})", true},
       {"vangnet zoals de basis", "vangnet", R"({"uitVanaf":7000})", R"({"uitVanaf":7000})", R"({"uitVanaf":8000})",
        R"({"uitVanaf":8000})", true},
       {"vangnet hier gewijzigd", "vangnet", R"({"uitVanaf":7000})", R"({"uitVanaf":9000})", R"({"uitVanaf":8000})",
@@ -304,14 +307,12 @@ TEST(Samenvoegen, ScrollSluitEenVervangenOntgrendeling) {
 
   // The received side runs another unlock: the one here closes with its 120 s left refunded.
   Opzet ander;
-  ander.lokaal(tekst(R"({{"scroll":{{"start":{},"einde":{}}}}})", start, kNu + 120'000))
-      .basis(R"({"scroll":[{},2]})");
+  ander.lokaal(tekst(R"({{"scroll":{{"start":{},"einde":{}}}}})", start, kNu + 120'000)).basis(R"({"scroll":[{},2]})");
   ander.boek.server.totalen.tegoed = 1000;
   uit = ander.voeg_samen(tekst(R"({{"totalen":{{"tegoed":1000}},"registers":{{"scroll":{{
                                     "w":{{"start":{},"einde":{}}},"v":3,"door":"ander"}}}}}})",
                                kNu - 1000, kNu + 299'000));
-  EXPECT_EQ(ander.boek.wachtrij,
-            (std::vector<Feit>{{.k = tekst("f:{}", start), .dag = kVandaag, .s = 3, .tg = 120}}));
+  EXPECT_EQ(ander.boek.wachtrij, (std::vector<Feit>{{.k = tekst("f:{}", start), .dag = kVandaag, .s = 3, .tg = 120}}));
   EXPECT_TRUE(heeft_leden(ander.sectie("scroll"), tekst(R"({{"start":{},"sessies":[{}]}})", kNu - 1000, kNu - 1000)));
   EXPECT_EQ(ander.staat.tegoedSeconds, 1120);
   EXPECT_TRUE(uit.meer);
@@ -329,18 +330,31 @@ TEST(Samenvoegen, SessieTeltEenRondeDieDeGroepNietKent) {
     std::vector<Feit> feiten;
     bool basis = true;
   };
-  const std::string wachtHier = tekst(R"({{"fase":"awaitingHearth","rondeStart":{},"reeks":7,"rondes":[1,{}]}})", wacht, wacht);
-  const std::string brandtElders = tekst(R"({{"fase":"burning","rondeStart":{},"rondeEinde":{},"reeks":2,"rondes":[1,{}]}})",
-                                         nieuw, kNu + 1'440'000, nieuw);
-  const std::string wachtElders = tekst(R"({{"fase":"awaitingHearth","rondeStart":{},"reeks":2,"doelDag":"2026-05-03","rondes":[1]}})", nieuw);
-  const std::string wachtEldersGezien = tekst(R"({{"fase":"awaitingHearth","rondeStart":{0},"reeks":2,"rondes":[1,{0}]}})", wacht);
+  const std::string wachtHier =
+      tekst(R"({{"fase":"awaitingHearth","rondeStart":{},"reeks":7,"rondes":[1,{}]}})", wacht, wacht);
+  const std::string brandtElders =
+      tekst(R"({{"fase":"burning","rondeStart":{},"rondeEinde":{},"reeks":2,"rondes":[1,{}]}})", nieuw, kNu + 1'440'000,
+            nieuw);
+  const std::string wachtElders =
+      tekst(R"({{"fase":"awaitingHearth","rondeStart":{},"reeks":2,"doelDag":"2026-05-03","rondes":[1]}})", nieuw);
+  const std::string wachtEldersGezien =
+      tekst(R"({{"fase":"awaitingHearth","rondeStart":{0},"reeks":2,"rondes":[1,{0}]}})", wacht);
   const Geval gevallen[] = {
-      {"elders brandt een nieuwe ronde: de ronde hier telt, de nieuwe wordt genomen", wachtHier, brandtElders,
-       tekst(R"({{"fase":"burning","rondeStart":{},"reeks":2}})", nieuw), {rondeHier}},
-      {"zonder basis met eigen voortgang: de langste reeks blijft", wachtHier, brandtElders,
-       R"({"fase":"burning","reeks":7})", {rondeHier}, false},
-      {"elders wacht een ronde die hier onbekend is: die telt hier, de lijsten gaan samen", R"({"rondes":[1,500]})",
-       wachtElders, tekst(R"({{"fase":"atHearth","rondes":[1,500,{}],"doelDag":"2026-05-03"}})", nieuw),
+      {"elders brandt een nieuwe ronde: de ronde hier telt, de nieuwe wordt genomen",
+       wachtHier,
+       brandtElders,
+       tekst(R"({{"fase":"burning","rondeStart":{},"reeks":2}})", nieuw),
+       {rondeHier}},
+      {"zonder basis met eigen voortgang: de langste reeks blijft",
+       wachtHier,
+       brandtElders,
+       R"({"fase":"burning","reeks":7})",
+       {rondeHier},
+       false},
+      {"elders wacht een ronde die hier onbekend is: die telt hier, de lijsten gaan samen",
+       R"({"rondes":[1,500]})",
+       wachtElders,
+       tekst(R"({{"fase":"atHearth","rondes":[1,500,{}],"doelDag":"2026-05-03"}})", nieuw),
        {{.k = tekst("r:{}", nieuw), .dag = kVandaag, .r = 1, .f = 25, .e = 10, .tg = 600, .tt = 1}}},
       {"elders al geteld: geen feit", wachtHier, wachtEldersGezien, R"({"fase":"awaitingHearth","reeks":2})", {}},
   };
@@ -349,7 +363,8 @@ TEST(Samenvoegen, SessieTeltEenRondeDieDeGroepNietKent) {
     o.boek.inheems = true;
     o.lokaal(tekst(R"({{"sessie":{}}})", g.lokaal));
     if (g.basis) o.basis(R"({"sessie":[{"reeks":0},2]})");
-    const auto uit = o.voeg_samen(tekst(R"({{"registers":{{"sessie":{{"w":{},"v":3,"door":"ander"}}}}}})", g.ontvangen));
+    const auto uit =
+        o.voeg_samen(tekst(R"({{"registers":{{"sessie":{{"w":{},"v":3,"door":"ander"}}}}}})", g.ontvangen));
     EXPECT_TRUE(heeft_leden(o.sectie("sessie"), g.verwacht)) << g.wat;
     EXPECT_EQ(o.boek.wachtrij, g.feiten) << g.wat;
     EXPECT_EQ(uit.wijzigingen, (std::vector<std::pair<std::string, std::string>>{{"sessie", "ander"}})) << g.wat;
@@ -381,7 +396,8 @@ TEST(Samenvoegen, GroepscijfersMetDeWachtrij) {
   // Days: the service's, replaced or updated, plus the queued facts; empty days are left out.
   Opzet o;
   o.boek.server.dagen = {{"2026-05-01", {.rounds = 9}}, {"2026-05-02", {.rounds = 9}}};
-  o.boek.wachtrij = {{.k = "r:1", .dag = "2026-05-03", .r = 1, .f = 25}, {.k = "d:2", .dag = "2026-05-04", .a = 1},
+  o.boek.wachtrij = {{.k = "r:1", .dag = "2026-05-03", .r = 1, .f = 25},
+                     {.k = "d:2", .dag = "2026-05-04", .a = 1},
                      {.k = "x:3", .dag = "2026-05-05", .r = 1, .a = -1}};
   o.voeg_samen(R"({"dagen":{"2026-05-02":{"r":2},"2026-05-03":{"r":1,"f":25},"2026-05-04":{}}})");
   EXPECT_EQ(o.staat.stats, (std::map<std::string, DagStats>{{"2026-05-01", {.rounds = 9}},

@@ -134,9 +134,8 @@ Json bureaublad_sectie_json(const Bureaublad& b) {
 }
 
 void pas_sessie_toe(const Json& w, Staat& s) {
-  const Fase fase =
-      enum_uit(lid_van(w, "fase"), {Fase::carried, Fase::burning, Fase::awaitingHearth}, fase_tekst)
-          .value_or(Fase::atHearth);
+  const Fase fase = enum_uit(lid_van(w, "fase"), {Fase::carried, Fase::burning, Fase::awaitingHearth}, fase_tekst)
+                        .value_or(Fase::atHearth);
   const OptTijd start = geheel_getal(lid_van(w, "rondeStart"));
   const OptTijd einde = geheel_getal(lid_van(w, "rondeEinde"));
   s.pauseEndsAt.reset();
@@ -165,8 +164,7 @@ void pas_sessie_toe(const Json& w, Staat& s) {
   }
   s.streak = std::max<std::int64_t>(geheel_getal(lid_van(w, "reeks")).value_or(0), 0);
   const Json& dag = lid_van(w, "doelDag");
-  s.lastGoalCelebrationDay =
-      dag.is_string() ? std::optional<std::string>(dag.get<std::string>()) : std::nullopt;
+  s.lastGoalCelebrationDay = dag.is_string() ? std::optional<std::string>(dag.get<std::string>()) : std::nullopt;
   s.rondesGezien = tijden_uit_json(w, "rondes", start);
 }
 
@@ -177,9 +175,10 @@ void pas_scroll_toe(const Json& w, Staat& s) {
 }
 
 void pas_config_toe(const Json& w, Config& c) {
-  for (auto [sleutel, veld] : {std::pair{"focusMinuten", &c.focusMinutes}, std::pair{"kortePauze", &c.shortBreakMinutes},
-                               std::pair{"langePauze", &c.longBreakMinutes}, std::pair{"verdienMinuten", &c.earnMinutes},
-                               std::pair{"dagdoel", &c.dailyGoal}, std::pair{"sleutelMinuten", &c.sleutelMinuten}}) {
+  for (auto [sleutel, veld] :
+       {std::pair{"focusMinuten", &c.focusMinutes}, std::pair{"kortePauze", &c.shortBreakMinutes},
+        std::pair{"langePauze", &c.longBreakMinutes}, std::pair{"verdienMinuten", &c.earnMinutes},
+        std::pair{"dagdoel", &c.dailyGoal}, std::pair{"sleutelMinuten", &c.sleutelMinuten}}) {
     if (const auto g = geheel_getal(lid_van(w, sleutel))) *veld = *g;
   }
   for (auto [sleutel, veld] : {std::pair{"strikt", &c.strictChips}, std::pair{"vangnet", &c.vangnet}}) {
@@ -286,8 +285,7 @@ std::optional<std::vector<AppRef>> apps_uit_json(const Json& waarde, std::string
   return uit;
 }
 
-std::optional<Json> sectie_waarde(std::string_view naam, const Staat& staat, const Bureaublad& bureaublad,
-                                  Tijd now) {
+std::optional<Json> sectie_waarde(std::string_view naam, const Staat& staat, const Bureaublad& bureaublad, Tijd now) {
   if (naam == "sessie") return sessie_json(staat, now);
   if (naam == "scroll") return scroll_json(staat);
   if (naam == "config") return config_sectie_json(staat.config);
@@ -335,7 +333,9 @@ std::vector<Tijd> rondes_gezien(const Staat& staat) {
   return gezien_met(staat.rondesGezien, {staat.roundStartedAt, staat.laatsteRondeStart});
 }
 
-std::vector<Tijd> sessies_gezien(const Staat& staat) { return gezien_met(staat.sessiesGezien, {staat.scrollStartedAt}); }
+std::vector<Tijd> sessies_gezien(const Staat& staat) {
+  return gezien_met(staat.sessiesGezien, {staat.scrollStartedAt});
+}
 
 std::vector<Tijd> gezien_samen(const std::vector<Tijd>& a, const std::vector<Tijd>& b) {
   std::vector<Tijd> uit(a);

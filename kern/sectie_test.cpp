@@ -1,8 +1,8 @@
 #include "kern/sectie.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "kern/reken.h"
 #include "kern/testhulp.h"
@@ -34,10 +34,17 @@ Staat volle_staat() {
   s.scrollStartedAt = 500;
   s.scrollEndsAt = 800;
   s.sessiesGezien = {50};
-  s.config = Config{.focusMinutes = 30, .shortBreakMinutes = 6, .longBreakMinutes = 20, .earnMinutes = 12,
-                    .dailyGoal = 5, .strictChips = true, .slotModus = SlotModus::schema,
+  s.config = Config{.focusMinutes = 30,
+                    .shortBreakMinutes = 6,
+                    .longBreakMinutes = 20,
+                    .earnMinutes = 12,
+                    .dailyGoal = 5,
+                    .strictChips = true,
+                    .slotModus = SlotModus::schema,
                     .tijdvakken = {vak({2, 7}, 480, 1020, "werk"), vak({1}, 600, 660, "zondag")},
-                    .uitweg = Uitweg::kluis, .sleutelMinuten = 9, .vangnet = true};
+                    .uitweg = Uitweg::kluis,
+                    .sleutelMinuten = 9,
+                    .vangnet = true};
   s.volgendeSleutelVanaf = 7000;
   s.vangnetUitVanaf = 8000;
   return s;
@@ -53,10 +60,11 @@ TEST(Sectie, WaardenLezenDeStaatInDeVormVanDeGroep) {
             R"({"doelDag":"2024-05-01","fase":"burning","pauzeEinde":null,"reeks":3,"rondeEinde":2400000,)"
             R"("rondeStart":900000,"rondes":[100,200,900000]})");
   EXPECT_EQ(sectie_tekst("scroll", s), R"({"einde":800,"sessies":[50,500],"start":500})");
-  EXPECT_EQ(sectie_tekst("config", s),
-            R"({"dagdoel":5,"focusMinuten":30,"kortePauze":6,"langePauze":20,"sleutelMinuten":9,"slotModus":"schema",)"
-            R"("strikt":true,"tijdvakken":[{"dagen":[2,7],"einde":1020,"id":"werk","start":480},)"
-            R"({"dagen":[1],"einde":660,"id":"zondag","start":600}],"uitweg":"kluis","vangnet":true,"verdienMinuten":12})");
+  EXPECT_EQ(
+      sectie_tekst("config", s),
+      R"({"dagdoel":5,"focusMinuten":30,"kortePauze":6,"langePauze":20,"sleutelMinuten":9,"slotModus":"schema",)"
+      R"("strikt":true,"tijdvakken":[{"dagen":[2,7],"einde":1020,"id":"werk","start":480},)"
+      R"({"dagen":[1],"einde":660,"id":"zondag","start":600}],"uitweg":"kluis","vangnet":true,"verdienMinuten":12})");
   EXPECT_EQ(sectie_tekst("sleutel", s), R"({"vanaf":7000})");
   EXPECT_EQ(sectie_tekst("vangnet", s), R"({"uitVanaf":8000})");
   EXPECT_EQ(sectie_tekst("bureaublad", s, vol_bureaublad()),
@@ -74,14 +82,18 @@ TEST(Sectie, SessieVolgtDeFase) {
     const char* verwacht;  // fase, rondeStart, rondeEinde, pauzeEinde
   };
   const Geval gevallen[] = {
-      {"lopende pauze", {.phase = Fase::atHearth, .pauseEndsAt = kNu + 1, .roundStartedAt = 5},
+      {"lopende pauze",
+       {.phase = Fase::atHearth, .pauseEndsAt = kNu + 1, .roundStartedAt = 5},
        R"(["atHearth",null,null,1000001])"},
       {"verlopen pauze", {.phase = Fase::atHearth, .pauseEndsAt = kNu}, R"(["atHearth",null,null,null])"},
-      {"gedragen", {.phase = Fase::carried, .pauseEndsAt = kNu + 1, .laatsteRondeStart = 4},
+      {"gedragen",
+       {.phase = Fase::carried, .pauseEndsAt = kNu + 1, .laatsteRondeStart = 4},
        R"(["carried",null,null,null])"},
-      {"wacht op de haard", {.phase = Fase::awaitingHearth, .roundStartedAt = 3, .roundEndsAt = 9, .laatsteRondeStart = 4},
+      {"wacht op de haard",
+       {.phase = Fase::awaitingHearth, .roundStartedAt = 3, .roundEndsAt = 9, .laatsteRondeStart = 4},
        R"(["awaitingHearth",4,null,null])"},
-      {"brandt zonder einde", {.phase = Fase::burning, .pauseEndsAt = kNu + 1, .roundStartedAt = 3},
+      {"brandt zonder einde",
+       {.phase = Fase::burning, .pauseEndsAt = kNu + 1, .roundStartedAt = 3},
        R"(["burning",3,null,null])"},
   };
   for (const auto& g : gevallen) {
@@ -133,8 +145,8 @@ TEST(Sectie, TijdenTijdvakkenEnApps) {
             vak({2, 7}, 60, 30, "w"));
   EXPECT_EQ(tijdvak_uit_json(js(R"({"id":"w","dagen":[],"start":9999,"einde":-5})")), vak({}, 9999, -5, "w"));
   for (const char* fout : {R"({"dagen":[1],"start":1,"einde":2})", R"({"id":3,"dagen":[1],"start":1,"einde":2})",
-                           R"({"id":"w","dagen":{},"start":1,"einde":2})", R"({"id":"w","dagen":[1],"start":"1","einde":2})",
-                           R"(["w",[1],1,2])"}) {
+                           R"({"id":"w","dagen":{},"start":1,"einde":2})",
+                           R"({"id":"w","dagen":[1],"start":"1","einde":2})", R"(["w",[1],1,2])"}) {
     EXPECT_FALSE(tijdvak_uit_json(js(fout))) << fout;
   }
   EXPECT_EQ(tijdvakken_uit_json(js(R"([{"id":"a","dagen":[1],"start":1,"einde":2},{"id":1},7,
@@ -179,19 +191,29 @@ TEST(Sectie, OntvangenSessieWordtSoepelGelezen) {
     Staat verwacht;
   };
   const Geval gevallen[] = {
-      {"brandt", R"({"fase":"burning","rondeStart":10,"rondeEinde":20,"pauzeEinde":5,"reeks":2,"doelDag":"d","rondes":[3]})",
-       {.phase = Fase::burning, .roundStartedAt = 10, .roundEndsAt = 20, .streak = 2, .lastGoalCelebrationDay = "d",
-        .laatsteRondeStart = 10, .rondesGezien = {3, 10}}},
-      {"brandt zonder einde", R"({"fase":"burning","rondeStart":10})",
-       {.phase = Fase::atHearth, .rondesGezien = {10}}},
+      {"brandt",
+       R"({"fase":"burning","rondeStart":10,"rondeEinde":20,"pauzeEinde":5,"reeks":2,"doelDag":"d","rondes":[3]})",
+       {.phase = Fase::burning,
+        .roundStartedAt = 10,
+        .roundEndsAt = 20,
+        .streak = 2,
+        .lastGoalCelebrationDay = "d",
+        .laatsteRondeStart = 10,
+        .rondesGezien = {3, 10}}},
+      {"brandt zonder einde", R"({"fase":"burning","rondeStart":10})", {.phase = Fase::atHearth, .rondesGezien = {10}}},
       {"onbekende fase", R"({"fase":"resting","pauzeEinde":50,"reeks":-4})", {.pauseEndsAt = 50}},
       {"fase geen tekst", R"({"fase":2,"doelDag":7})", {}},
       {"wacht op de haard", R"({"fase":"awaitingHearth","rondeEinde":20})", {.phase = Fase::awaitingHearth}},
       {"geen object", "[]", {}},
   };
   for (const auto& g : gevallen) {
-    Staat s{.pauseEndsAt = 1, .roundStartedAt = 2, .roundEndsAt = 3, .streak = 9,
-            .lastGoalCelebrationDay = "oud", .laatsteRondeStart = 4, .rondesGezien = {1}};
+    Staat s{.pauseEndsAt = 1,
+            .roundStartedAt = 2,
+            .roundEndsAt = 3,
+            .streak = 9,
+            .lastGoalCelebrationDay = "oud",
+            .laatsteRondeStart = 4,
+            .rondesGezien = {1}};
     Bureaublad b;
     pas_sectie_toe("sessie", js(g.json), s, b);
     EXPECT_EQ(s, g.verwacht) << g.naam;
@@ -214,7 +236,10 @@ TEST(Sectie, OntvangenConfigNeemtAlleenGoedeLeden) {
       {R"({"uitweg":"kluis","tijdvakken":[{"id":"k","dagen":[1],"start":0,"einde":5}]})",
        {.tijdvakken = {vak({1}, 0, 5, "k")}}},  // no valid opening time: the vault falls back to sums
       {R"({"kortePauze":0,"langePauze":999,"verdienMinuten":-1,"sleutelMinuten":1e9,"tijdvakken":7})",
-       {.shortBreakMinutes = 1, .longBreakMinutes = 240, .earnMinutes = 1, .tijdvakken = basis.tijdvakken,
+       {.shortBreakMinutes = 1,
+        .longBreakMinutes = 240,
+        .earnMinutes = 1,
+        .tijdvakken = basis.tijdvakken,
         .sleutelMinuten = 120}},
   };
   for (const auto& g : gevallen) {
@@ -232,8 +257,8 @@ TEST(Sectie, OntvangenConfigNeemtAlleenGoedeLeden) {
 TEST(Sectie, OntvangenBureaubladEnKleineSecties) {
   Staat s{.knownRoles = {"oud"}, .volgendeSleutelVanaf = 5, .vangnetUitVanaf = 6};
   Bureaublad b = vol_bureaublad();
-  pas_sectie_toe("bureaublad",
-                 js(R"({"sites":["x.nl",3,null],"apps":{"macos":[{"id":4}],"windows":[["w.exe","W"]]}})"), s, b);
+  pas_sectie_toe("bureaublad", js(R"({"sites":["x.nl",3,null],"apps":{"macos":[{"id":4}],"windows":[["w.exe","W"]]}})"),
+                 s, b);
   EXPECT_EQ(b, (Bureaublad{{"x.nl"}, vol_bureaublad().appsMacos, {{"w.exe", "W"}}}));
   pas_sectie_toe("bureaublad", js(R"({"sites":{}})"), s, b);
   EXPECT_EQ(b.sites, std::vector<std::string>{"x.nl"});

@@ -5,10 +5,9 @@
 // lock, so they describe the same moment).
 
 #include <cstddef>
+#include <nlohmann/json.hpp>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "kern/boek.h"
 #include "kern/bureaublad.h"

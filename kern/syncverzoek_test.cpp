@@ -1,8 +1,8 @@
 #include "kern/syncverzoek.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "kern/sectie.h"
 #include "kern/tekst.h"
@@ -28,9 +28,10 @@ TEST(SyncVerzoek, StuurtWatSindsDeBasisVeranderdeMetDeRuweLedenErbij) {
   boek.wisGepland = true;
   boek.wachtrij = {{.k = "r:1", .dag = "2026-05-04", .r = 1}, {.k = "s:2", .tg = -300}};
   std::int64_t v = 10;
-  for (const std::string_view naam : kSecties) boek.basis[std::string(naam)] = {*sectie_waarde(naam, staat, blad, kNu), ++v};
+  for (const std::string_view naam : kSecties)
+    boek.basis[std::string(naam)] = {*sectie_waarde(naam, staat, blad, kNu), ++v};
   boek.basis["config"].w["focusMinuten"] = 25;  // agreed before the change here
-  boek.basis.erase("bureaublad");                // never agreed
+  boek.basis.erase("bureaublad");               // never agreed
   boek.ruw["config"] = Json::parse(R"({"focusMinuten":25,"toekomst":[1]})");
   boek.ruw["bureaublad"] = Json::parse("[1]");
 
