@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <unordered_set>
 
 #include "kern/gezien.h"
 #include "kern/reken.h"
@@ -43,19 +44,28 @@ struct Register {
 
 // Three-way merge of one list. An entry removed here since the base stays removed, an entry added
 // here stays, and what was added or removed elsewhere arrives; a kept received entry comes as
-// received (an app with the received name).
+// received (an app with the received name). Lists come from the network, so membership is looked
+// up in sets rather than by scanning.
 template <typename T, typename Sleutel>
 std::vector<T> voeg_lijst_samen(const std::vector<T>& lokaal, const std::vector<T>& ontvangen,
                                 const std::vector<T>& basis, Sleutel sleutel) {
-  const auto bevat = [&](const std::vector<T>& lijst, const T& e) {
-    return std::any_of(lijst.begin(), lijst.end(), [&](const T& x) { return sleutel(x) == sleutel(e); });
+  const auto sleutels = [&](const std::vector<T>& lijst) {
+    std::unordered_set<std::string_view> uit;
+    for (const T& e : lijst) uit.insert(sleutel(e));
+    return uit;
   };
+  const auto inLokaal = sleutels(lokaal);
+  const auto inBasis = sleutels(basis);
+  std::unordered_set<std::string_view> genomen;
   std::vector<T> uit;
   for (const T& e : ontvangen) {
-    if (bevat(lokaal, e) || !bevat(basis, e)) uit.push_back(e);
+    if (inLokaal.contains(sleutel(e)) || !inBasis.contains(sleutel(e))) {
+      uit.push_back(e);
+      genomen.insert(sleutel(e));
+    }
   }
   for (const T& e : lokaal) {
-    if (!bevat(basis, e) && !bevat(uit, e)) uit.push_back(e);
+    if (!inBasis.contains(sleutel(e)) && genomen.insert(sleutel(e)).second) uit.push_back(e);
   }
   return uit;
 }
@@ -219,8 +229,8 @@ bool vangnet_uit_door_server(const Boek& boek, Staat& s, Tijd serverNu) {
   return true;
 }
 
-}  // namespace
-
+// While the device is in a group the local credit, round total and day figures are the group's
+// plus the facts still queued: credit at least 0, days whose six figures are all 0 left out.
 void groepscijfers_naar_staat(const Boek& boek, Staat& staat) {
   std::int64_t tegoed = boek.server.totalen.tegoed;
   std::int64_t rondes = boek.server.totalen.rondes;
@@ -235,6 +245,8 @@ void groepscijfers_naar_staat(const Boek& boek, Staat& staat) {
   staat.totalRounds = rondes;
   staat.stats = std::move(dagen);
 }
+
+}  // namespace
 
 Samenvoeging voeg_antwoord_samen(Boek& boek, const SyncPakket& pakket, const RegisterStand& antwoord, Staat& staat,
                                  Bureaublad& bureaublad, const Zone& zone, Tijd now, const Toeval& toeval) {

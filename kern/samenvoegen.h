@@ -42,9 +42,4 @@ struct Samenvoeging {
 Samenvoeging voeg_antwoord_samen(Boek& boek, const SyncPakket& pakket, const RegisterStand& antwoord, Staat& staat,
                                  Bureaublad& bureaublad, const Zone& zone, Tijd now, const Toeval& toeval);
 
-// While the device is in a group the local credit, round total and day figures are the group's
-// plus the facts still queued: credit at least 0, days whose six figures are all 0 left out. All
-// sums saturate.
-void groepscijfers_naar_staat(const Boek& boek, Staat& staat);
-
 }  // namespace torvel
