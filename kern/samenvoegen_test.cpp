@@ -1,0 +1,431 @@
+#include "kern/samenvoegen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kern/reken.h"
+#include "kern/sectie.h"
+#include "kern/tekst.h"
+#include "kern/testhulp.h"
+
+namespace torvel {
+namespace {
+
+// 12:00 in Amsterdam on Monday 2026-05-04.
+const Tijd kNu = test::utc(2026, 5, 4, 10);
+const std::string kVandaag = "2026-05-04";
+
+Json js(std::string_view tekst) { return Json::parse(tekst); }
+
+// Every member of `verwacht` is in `waarde` with equal content.
+testing::AssertionResult heeft_leden(const std::optional<Json>& waarde, std::string_view verwacht) {
+  if (!waarde) return testing::AssertionFailure() << "geen waarde";
+  const Json leden = js(verwacht);
+  for (const auto& [sleutel, lid] : leden.items()) {
+    if (!zelfde_inhoud(lid_van(*waarde, sleutel), lid)) {
+      return testing::AssertionFailure() << sleutel << " is " << lid_van(*waarde, sleutel).dump() << " in "
+                                         << waarde->dump();
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+// One merge: a device "ik" in a group that had earlier answers, its local state, its book and the
+// request that was answered, all given as JSON where the wire or the sections have a form.
+struct Opzet {
+  Boek boek;
+  Staat staat;
+  Bureaublad blad;
+  SyncPakket pakket;
+
+  Opzet() {
+    boek.koppeling = Koppeling{"vuur", "ik", "geheim"};
+    boek.laatsteSync = 1;
+  }
+  // Section name → local value, applied to the defaults.
+  Opzet& lokaal(std::string_view secties) {
+    const Json waarden = js(secties);
+    for (const auto& [naam, w] : waarden.items()) pas_sectie_toe(naam, w, staat, blad);
+    return *this;
+  }
+  // Register name → [w, v].
+  Opzet& basis(std::string_view json) {
+    const Json bases = js(json);
+    for (const auto& [naam, b] : bases.items()) boek.basis[naam] = Basis{b[0], b[1]};
+    return *this;
+  }
+  // The request carried the register's current section value.
+  Opzet& stuur(const std::string& naam) {
+    pakket.registers[naam] = *sectie_waarde(naam, staat, blad, kNu);
+    return *this;
+  }
+  Samenvoeging voeg_samen(std::string_view antwoord, Tijd now = kNu) {
+    const auto a = registerstand_uit_json(antwoord);
+    EXPECT_TRUE(a) << a.fout();
+    return voeg_antwoord_samen(boek, pakket, *a, staat, blad, test::amsterdam(), now, [] { return 0xabcULL; });
+  }
+  std::optional<Json> sectie(std::string_view naam) const { return sectie_waarde(naam, staat, blad, kNu); }
+};
+
+std::vector<std::string> ids(const std::vector<Feit>& feiten) {
+  std::vector<std::string> uit;
+  for (const Feit& f : feiten) uit.push_back(f.k);
+  return uit;
+}
+
+TEST(Samenvoegen, AntwoordVanVoorEenGeplandeWisVerandertNiets) {
+  Opzet o;
+  o.boek.wisGepland = true;
+  o.boek.wachtrij = {{.k = "r:1", .tg = 600}};
+  o.pakket.feiten = {"r:1"};
+  o.staat.tegoedSeconds = 0;
+  const Opzet voor = o;
+  const auto uit = o.voeg_samen(R"({"versie":9,"tijdperk":1,"totalen":{"tegoed":5000},
+      "registers":{"config":{"w":{"focusMinuten":50},"v":9,"door":"ander"}}})");
+  EXPECT_EQ(uit, (Samenvoeging{{}, true}));
+  EXPECT_EQ(o.boek, voor.boek);
+  EXPECT_EQ(o.staat, voor.staat);
+}
+
+TEST(Samenvoegen, WachtrijPerTijdperk) {
+  struct Geval {
+    const char* wat;
+    bool eerderGesynct;
+    std::int64_t antwoordTijdperk;
+    bool wis;
+    std::vector<std::string> verwacht;
+  };
+  // The request carried r:1 and s:2 at epoch 4; k:3 was queued after it was built.
+  const Geval gevallen[] = {
+      {"zelfde tijdperk: wat verstuurd is gaat eruit", true, 4, false, {"k:3"}},
+      {"nieuw tijdperk na eerdere antwoorden: alles weg", true, 5, false, {}},
+      {"nieuw tijdperk bij het eerste antwoord: de b:-feiten blijven", false, 5, false, {"b:ik", "r:1", "s:2", "k:3"}},
+      {"eigen wis verstuurd: wat verstuurd is gaat eruit", true, 5, true, {"k:3"}},
+  };
+  for (const auto& g : gevallen) {
+    Opzet o;
+    o.boek.laatsteSync = g.eerderGesynct ? OptTijd{1} : std::nullopt;
+    o.boek.wachtrij = {{.k = "b:ik", .tt = 3}, {.k = "r:1"}, {.k = "s:2"}, {.k = "k:3"}};
+    o.pakket = SyncPakket{{"b:ik", "r:1", "s:2"}, {}, 4, g.wis};
+    o.boek.wisGepland = g.wis;
+    const auto uit = o.voeg_samen(
+        tekst(R"({{"versie":8,"tijdperk":{},"apparaten":[{{"id":"ik","ik":true}}],"nu":77}})", g.antwoordTijdperk));
+    EXPECT_EQ(ids(o.boek.wachtrij), g.verwacht) << g.wat;
+    EXPECT_EQ(uit.meer, !g.verwacht.empty()) << g.wat;
+    EXPECT_FALSE(o.boek.wisGepland) << g.wat;
+    EXPECT_EQ(std::tie(o.boek.versie, o.boek.tijdperk, o.boek.laatsteSync),
+              std::tuple(std::int64_t{8}, g.antwoordTijdperk, OptTijd{kNu}))
+        << g.wat;
+    EXPECT_EQ(o.boek.apparaten, (std::vector<Apparaat>{{.id = "ik", .ik = true}})) << g.wat;
+    EXPECT_TRUE(o.boek.eersteSyncGedaan && !o.boek.inheems) << g.wat;
+  }
+}
+
+TEST(Samenvoegen, NieuwTijdperkNeemtSessieScrollEnSleutelGeheel) {
+  // Here the goal was celebrated today, an unlock runs and a key waits until 9000; all three changed
+  // since the group last agreed. In the same epoch the section merges keep them; after a new epoch
+  // begun elsewhere the group's values are taken whole.
+  struct Geval {
+    std::int64_t antwoordTijdperk;
+    const char* sessie;
+    std::string scroll;
+    const char* sleutel;
+  };
+  const Geval gevallen[] = {
+      {4, R"({"doelDag":"2026-05-04"})", tekst(R"({{"start":{}}})", kNu - 1000), R"({"vanaf":9000})"},
+      {5, R"({"doelDag":"2026-05-01"})", R"({"start":null,"sessies":[]})", R"({"vanaf":2000})"},
+  };
+  for (const auto& g : gevallen) {
+    Opzet o;
+    o.lokaal(tekst(R"({{"sessie":{{"doelDag":"2026-05-04","reeks":5,"rondes":[10,20]}},
+                       "scroll":{{"start":{},"einde":{}}},"sleutel":{{"vanaf":9000}}}})",
+                   kNu - 1000, kNu + 100'000))
+        .basis(R"({"sessie":[{"reeks":4},3],"scroll":[{},3],"sleutel":[{"vanaf":1000},3]})");
+    o.pakket.tijdperk = 4;
+    o.voeg_samen(tekst(R"({{"tijdperk":{},"registers":{{
+        "sessie":{{"w":{{"fase":"atHearth","doelDag":"2026-05-01","reeks":1,"rondes":[10,20]}},"v":1,"door":"ander"}},
+        "scroll":{{"w":{{"sessies":[]}},"v":1,"door":"ander"}},
+        "sleutel":{{"w":{{"vanaf":2000}},"v":1,"door":"ander"}}}}}})",
+                       g.antwoordTijdperk));
+    EXPECT_TRUE(heeft_leden(o.sectie("sessie"), g.sessie)) << g.antwoordTijdperk;
+    EXPECT_TRUE(heeft_leden(o.sectie("scroll"), g.scroll)) << g.antwoordTijdperk;
+    EXPECT_TRUE(heeft_leden(o.sectie("sleutel"), g.sleutel)) << g.antwoordTijdperk;
+    EXPECT_TRUE(o.boek.wachtrij.empty()) << g.antwoordTijdperk;
+  }
+}
+
+TEST(Samenvoegen, RegisterVanDitApparaatZelf) {
+  // Not sent, or sent and refused, and last written here: nothing is applied, the book learns.
+  for (const bool verstuurd : {false, true}) {
+    Opzet o;
+    o.lokaal(R"({"config":{"focusMinuten":35}})");
+    if (verstuurd) o.stuur("config");
+    const auto uit = o.voeg_samen(tekst(R"({{"registers":{{"config":{{"w":{{"focusMinuten":50,"nieuw":[1]}},
+                                                    "v":7,"door":"ik"}}}},"afgewezen":{}}})",
+                                        verstuurd ? R"(["config"])" : "[]"));
+    EXPECT_EQ(o.staat.config.focusMinutes, 35);
+    EXPECT_TRUE(uit.wijzigingen.empty());
+    EXPECT_TRUE(uit.meer) << "the local value differs from the group's";
+    EXPECT_EQ(json_tekst(o.boek.ruw.at("config")), R"({"focusMinuten":50,"nieuw":[1]})");
+    EXPECT_EQ(o.boek.basis.at("config").v, 7);
+    EXPECT_TRUE(heeft_leden(o.boek.basis.at("config").w, R"({"focusMinuten":50,"kortePauze":5})"));
+  }
+}
+
+TEST(Samenvoegen, VerstuurdEnAangenomen) {
+  // Changed after the request was built: the local value stays and goes with the next request.
+  Opzet o;
+  o.lokaal(R"({"config":{"focusMinuten":30}})").basis(R"({"config":[{"focusMinuten":25},3]})").stuur("config");
+  o.lokaal(R"({"config":{"focusMinuten":35}})");
+  auto uit = o.voeg_samen(R"({"registers":{"config":{"w":{"focusMinuten":30},"v":4,"door":"ik"}}})");
+  EXPECT_EQ(o.staat.config.focusMinutes, 35);
+  EXPECT_EQ(uit, (Samenvoeging{{}, true}));
+  EXPECT_TRUE(heeft_leden(o.boek.basis.at("config").w, R"({"focusMinuten":30})"));
+  EXPECT_EQ(o.boek.basis.at("config").v, 4);
+
+  // Unchanged: the group's value is taken, with what other programs added to it kept raw.
+  Opzet p;
+  p.lokaal(R"({"vangnet":{"uitVanaf":7000}})").stuur("vangnet");
+  uit = p.voeg_samen(R"({"registers":{"vangnet":{"w":{"uitVanaf":7000,"reden":"x"},"v":4,"door":"ik"}}})");
+  EXPECT_EQ(uit, (Samenvoeging{{}, false}));
+  EXPECT_EQ(json_tekst(p.boek.ruw.at("vangnet")), R"({"reden":"x","uitVanaf":7000})");
+  EXPECT_EQ(json_tekst(p.boek.basis.at("vangnet").w), R"({"uitVanaf":7000})");
+
+  // Accepted but not returned: the base becomes what was sent; a known version stays.
+  Opzet q;
+  q.lokaal(R"({"sleutel":{"vanaf":5},"vangnet":{"uitVanaf":6}})").basis(R"({"sleutel":[{"vanaf":1},3]})");
+  q.stuur("sleutel").stuur("vangnet");
+  uit = q.voeg_samen(R"({"versie":5})");
+  EXPECT_EQ(uit, (Samenvoeging{{}, false}));
+  EXPECT_EQ(q.boek.basis.at("sleutel"), (Basis{js(R"({"vanaf":5})"), 3}));
+  EXPECT_EQ(q.boek.basis.at("vangnet"), (Basis{js(R"({"uitVanaf":6})"), 0}));
+}
+
+TEST(Samenvoegen, SectiesDrieWegen) {
+  struct Geval {
+    const char* wat;
+    const char* naam;
+    const char* basis;  // nullptr: the group's value was never known here
+    const char* lokaal;
+    const char* ontvangen;
+    const char* verwacht;
+    bool geweigerd = false;  // sent with the request and refused
+  };
+  // Lock mode schema with the vault; the opening time decides whether the vault is closed at noon.
+  const auto kluis = [](std::int64_t start, std::int64_t einde) {
+    return tekst(R"("slotModus":"schema","uitweg":"kluis",)"
+                 R"("tijdvakken":[{{"id":"t","dagen":[1,2,3,4,5,6,7],"start":{},"einde":{}}}])",
+                 start, einde);
+  };
+  const std::string dichtBasis = tekst("{{{}}}", kluis(0, 60));
+  const std::string dichtLokaal = tekst(R"({{{},"slotModus":"verdienen"}})", kluis(0, 60));
+  const std::string openBasis = tekst("{{{}}}", kluis(600, 840));
+  const std::string openLokaal = tekst(R"({{{},"slotModus":"verdienen"}})", kluis(600, 840));
+  const Geval gevallen[] = {
+      {"focus hier gewijzigd", "config", R"({"focusMinuten":25})", R"({"focusMinuten":30})", R"({"focusMinuten":40})",
+       R"({"focusMinuten":30})"},
+      {"focus elders gewijzigd", "config", R"({"focusMinuten":25})", "{}", R"({"focusMinuten":40})",
+       R"({"focusMinuten":40})"},
+      {"slotmodus hier gewijzigd, kluis ontvangen dicht", "config", dichtBasis.c_str(), dichtLokaal.c_str(),
+       dichtBasis.c_str(), R"({"slotModus":"schema"})"},
+      {"slotmodus hier gewijzigd, kluis ontvangen open", "config", openBasis.c_str(), openLokaal.c_str(),
+       openBasis.c_str(), R"({"slotModus":"verdienen"})"},
+      {"config zonder basis: ontvangen wint, vangnet blijft aan", "config", nullptr,
+       R"({"focusMinuten":30,"vangnet":true})", R"({"focusMinuten":40,"vangnet":false})",
+       R"({"focusMinuten":40,"vangnet":true})"},
+      {"sites", "bureaublad", R"({"sites":["a","b"]})", R"({"sites":["a","c"]})", R"({"sites":["b","d","a"]})",
+       R"({"sites":["d","a","c"]})"},
+      {"apps op id, met de ontvangen naam", "bureaublad", R"({"apps":{"windows":[{"id":"x"},{"id":"y"}]}})",
+       R"({"apps":{"windows":[["x","Oud"],["z","Z"]]}})", R"({"apps":{"windows":[["x","Nieuw"],["y","Y"]]}})",
+       R"({"apps":{"macos":[],"windows":[{"id":"x","naam":"Nieuw"},{"id":"z","naam":"Z"}]}})"},
+      {"bureaublad zonder basis: samen", "bureaublad", nullptr, R"({"sites":["c","a"]})", R"({"sites":["a","d"]})",
+       R"({"sites":["a","d","c"]})"},
+      {"sleutel: later ontvangen", "sleutel", nullptr, R"({"vanaf":1000})", R"({"vanaf":2000})", R"({"vanaf":2000})"},
+      {"sleutel: niets ontvangen", "sleutel", nullptr, R"({"vanaf":3000})", "{}", R"({"vanaf":3000})"},
+      {"sleutel hier ongewijzigd", "sleutel", R"({"vanaf":3000})", R"({"vanaf":3000})", R"({"vanaf":2000})",
+       R"({"vanaf":2000})"},
+      {"sleutel geweigerd, gelijk aan de basis: toch samengevoegd", "sleutel", R"({"vanaf":3000})", R"({"vanaf":3000})",
+       R"({"vanaf":2000})", R"({"vanaf":3000})", true},
+      {"vangnet zoals de basis", "vangnet", R"({"uitVanaf":7000})", R"({"uitVanaf":7000})", R"({"uitVanaf":8000})",
+       R"({"uitVanaf":8000})", true},
+      {"vangnet hier gewijzigd", "vangnet", R"({"uitVanaf":7000})", R"({"uitVanaf":9000})", R"({"uitVanaf":8000})",
+       R"({"uitVanaf":9000})"},
+      {"vangnet zonder basis", "vangnet", nullptr, R"({"uitVanaf":9000})", R"({"uitVanaf":8000})",
+       R"({"uitVanaf":8000})"},
+  };
+  for (const auto& g : gevallen) {
+    Opzet o;
+    o.lokaal(tekst(R"({{"{}":{}}})", g.naam, g.lokaal));
+    if (g.basis) o.basis(tekst(R"({{"{}":[{},3]}})", g.naam, g.basis));
+    if (g.geweigerd) o.stuur(g.naam);
+    const auto uit = o.voeg_samen(tekst(R"({{"registers":{{"{}":{{"w":{},"v":4,"door":"ander"}}}},"afgewezen":{}}})",
+                                        g.naam, g.ontvangen, g.geweigerd ? tekst(R"(["{}"])", g.naam) : "[]"));
+    EXPECT_TRUE(heeft_leden(o.sectie(g.naam), g.verwacht)) << g.wat;
+    EXPECT_EQ(o.boek.basis.at(g.naam).v, 4) << g.wat;
+    EXPECT_EQ(uit.meer, !zelfde_inhoud(*o.sectie(g.naam), o.boek.basis.at(g.naam).w)) << g.wat;
+  }
+}
+
+TEST(Samenvoegen, VangnetUitOpDeKlokVanDeServer) {
+  struct Geval {
+    const char* wat;
+    std::int64_t basisUitVanaf;
+    std::int64_t nu;
+    bool uit;
+  };
+  const Geval gevallen[] = {
+      {"tijd gekomen", 5000, 5000, true},
+      {"server zonder klok", 5000, 0, false},
+      {"nog niet", 5000, 4999, false},
+      {"de groep kent een andere tijd", 4000, 9000, false},
+  };
+  for (const auto& g : gevallen) {
+    Opzet o;
+    o.lokaal(R"({"config":{"vangnet":true},"vangnet":{"uitVanaf":5000}})")
+        .basis(tekst(R"({{"vangnet":[{{"uitVanaf":{}}},2]}})", g.basisUitVanaf));
+    const auto uit = o.voeg_samen(tekst(R"({{"nu":{}}})", g.nu));
+    EXPECT_EQ(o.staat.config.vangnet, !g.uit) << g.wat;
+    EXPECT_EQ(o.staat.vangnetUitVanaf, g.uit ? OptTijd{} : OptTijd{5000}) << g.wat;
+    EXPECT_EQ(uit.meer, g.uit) << g.wat;
+  }
+}
+
+TEST(Samenvoegen, ScrollSluitEenVervangenOntgrendeling) {
+  const Tijd start = kNu - 180'000;
+  // The received side is idle and does not know the unlock running here: only the lists join.
+  Opzet idle;
+  idle.lokaal(tekst(R"({{"scroll":{{"start":{},"einde":{},"sessies":[100]}}}})", start, kNu + 120'000))
+      .basis(R"({"scroll":[{"sessies":[100]},2]})");
+  auto uit = idle.voeg_samen(R"({"registers":{"scroll":{"w":{"start":null,"einde":null,"sessies":[100,200]},
+                                 "v":3,"door":"ander"}}})");
+  EXPECT_TRUE(heeft_leden(idle.sectie("scroll"),
+                          tekst(R"({{"start":{},"einde":{},"sessies":[100,200,{}]}})", start, kNu + 120'000, start)));
+  EXPECT_TRUE(idle.boek.wachtrij.empty());
+  EXPECT_EQ(uit.wijzigingen, (std::vector<std::pair<std::string, std::string>>{{"scroll", "ander"}}));
+  EXPECT_TRUE(uit.meer);
+
+  // The received side runs another unlock: the one here closes with its 120 s left refunded.
+  Opzet ander;
+  ander.lokaal(tekst(R"({{"scroll":{{"start":{},"einde":{}}}}})", start, kNu + 120'000)).basis(R"({"scroll":[{},2]})");
+  ander.boek.server.totalen.tegoed = 1000;
+  uit = ander.voeg_samen(tekst(R"({{"totalen":{{"tegoed":1000}},"registers":{{"scroll":{{
+                                    "w":{{"start":{},"einde":{}}},"v":3,"door":"ander"}}}}}})",
+                               kNu - 1000, kNu + 299'000));
+  EXPECT_EQ(ander.boek.wachtrij, (std::vector<Feit>{{.k = tekst("f:{}", start), .dag = kVandaag, .s = 3, .tg = 120}}));
+  EXPECT_TRUE(heeft_leden(ander.sectie("scroll"), tekst(R"({{"start":{},"sessies":[{}]}})", kNu - 1000, kNu - 1000)));
+  EXPECT_EQ(ander.staat.tegoedSeconds, 1120);
+  EXPECT_TRUE(uit.meer);
+}
+
+TEST(Samenvoegen, SessieTeltEenRondeDieDeGroepNietKent) {
+  const Tijd wacht = kNu - 1'800'000;  // the round that waits at the hearth here
+  const Tijd nieuw = kNu - 60'000;     // the round burning elsewhere
+  const Feit rondeHier{.k = tekst("r:{}", wacht), .dag = kVandaag, .r = 1, .f = 25, .e = 10, .tg = 600, .tt = 1};
+  struct Geval {
+    const char* wat;
+    std::string lokaal;
+    std::string ontvangen;
+    std::string verwacht;
+    std::vector<Feit> feiten;
+    bool basis = true;
+  };
+  const std::string wachtHier =
+      tekst(R"({{"fase":"awaitingHearth","rondeStart":{},"reeks":7,"rondes":[1,{}]}})", wacht, wacht);
+  const std::string brandtElders =
+      tekst(R"({{"fase":"burning","rondeStart":{},"rondeEinde":{},"reeks":2,"rondes":[1,{}]}})", nieuw, kNu + 1'440'000,
+            nieuw);
+  const std::string wachtElders =
+      tekst(R"({{"fase":"awaitingHearth","rondeStart":{},"reeks":2,"doelDag":"2026-05-03","rondes":[1]}})", nieuw);
+  const std::string wachtEldersGezien =
+      tekst(R"({{"fase":"awaitingHearth","rondeStart":{0},"reeks":2,"rondes":[1,{0}]}})", wacht);
+  const Geval gevallen[] = {
+      {"elders brandt een nieuwe ronde: de ronde hier telt, de nieuwe wordt genomen",
+       wachtHier,
+       brandtElders,
+       tekst(R"({{"fase":"burning","rondeStart":{},"reeks":2}})", nieuw),
+       {rondeHier}},
+      {"zonder basis met eigen voortgang: de langste reeks blijft",
+       wachtHier,
+       brandtElders,
+       R"({"fase":"burning","reeks":7})",
+       {rondeHier},
+       false},
+      {"elders wacht een ronde die hier onbekend is: die telt hier, de lijsten gaan samen",
+       R"({"rondes":[1,500]})",
+       wachtElders,
+       tekst(R"({{"fase":"atHearth","rondes":[1,500,{}],"doelDag":"2026-05-03"}})", nieuw),
+       {{.k = tekst("r:{}", nieuw), .dag = kVandaag, .r = 1, .f = 25, .e = 10, .tg = 600, .tt = 1}}},
+      {"elders al geteld: geen feit", wachtHier, wachtEldersGezien, R"({"fase":"awaitingHearth","reeks":2})", {}},
+  };
+  for (const auto& g : gevallen) {
+    Opzet o;
+    o.boek.inheems = true;
+    o.lokaal(tekst(R"({{"sessie":{}}})", g.lokaal));
+    if (g.basis) o.basis(R"({"sessie":[{"reeks":0},2]})");
+    const auto uit =
+        o.voeg_samen(tekst(R"({{"registers":{{"sessie":{{"w":{},"v":3,"door":"ander"}}}}}})", g.ontvangen));
+    EXPECT_TRUE(heeft_leden(o.sectie("sessie"), g.verwacht)) << g.wat;
+    EXPECT_EQ(o.boek.wachtrij, g.feiten) << g.wat;
+    EXPECT_EQ(uit.wijzigingen, (std::vector<std::pair<std::string, std::string>>{{"sessie", "ander"}})) << g.wat;
+  }
+}
+
+TEST(Samenvoegen, GroepscijfersMetDeWachtrij) {
+  struct Geval {
+    const char* wat;
+    std::int64_t serverTegoed;
+    std::int64_t serverRondes;
+    std::vector<Feit> wachtrij;
+    std::int64_t tegoed;
+    std::int64_t rondes;
+  };
+  const Geval gevallen[] = {
+      {"tegoed plus wat nog wacht", 600, 10, {{.k = "s:1", .tg = -300}, {.k = "f:2", .tg = 120, .tt = 1}}, 420, 11},
+      {"tegoed niet onder 0, rondes wel", 100, 0, {{.k = "s:1", .tg = -300, .tt = -2}}, 0, -2},
+      {"verzadigd", kI64Max, kI64Min, {{.k = "x:1", .tg = 5, .tt = -5}}, kI64Max, kI64Min},
+  };
+  for (const auto& g : gevallen) {
+    Opzet o;
+    o.boek.wachtrij = g.wachtrij;
+    o.voeg_samen(tekst(R"({{"totalen":{{"tegoed":{},"rondes":{}}}}})", g.serverTegoed, g.serverRondes));
+    EXPECT_EQ(o.staat.tegoedSeconds, g.tegoed) << g.wat;
+    EXPECT_EQ(o.staat.totalRounds, g.rondes) << g.wat;
+  }
+
+  // Days: the service's, replaced or updated, plus the queued facts; empty days are left out.
+  Opzet o;
+  o.boek.server.dagen = {{"2026-05-01", {.rounds = 9}}, {"2026-05-02", {.rounds = 9}}};
+  o.boek.wachtrij = {{.k = "r:1", .dag = "2026-05-03", .r = 1, .f = 25},
+                     {.k = "d:2", .dag = "2026-05-04", .a = 1},
+                     {.k = "x:3", .dag = "2026-05-05", .r = 1, .a = -1}};
+  o.voeg_samen(R"({"dagen":{"2026-05-02":{"r":2},"2026-05-03":{"r":1,"f":25},"2026-05-04":{}}})");
+  EXPECT_EQ(o.staat.stats, (std::map<std::string, DagStats>{{"2026-05-01", {.rounds = 9}},
+                                                            {"2026-05-02", {.rounds = 2}},
+                                                            {"2026-05-03", {.rounds = 2, .focusMinutes = 50}},
+                                                            {"2026-05-04", {.aborted = 1}},
+                                                            {"2026-05-05", {.rounds = 1, .aborted = -1}}}));
+  o.voeg_samen(R"({"volledig":true,"dagen":{"2026-05-02":{"r":2},"2026-05-06":{}}})");
+  EXPECT_EQ(o.boek.server.dagen.size(), 2u) << "a complete answer replaces the days";
+  EXPECT_EQ(o.staat.stats, (std::map<std::string, DagStats>{{"2026-05-02", {.rounds = 2}},
+                                                            {"2026-05-03", {.rounds = 1, .focusMinutes = 25}},
+                                                            {"2026-05-04", {.aborted = 1}},
+                                                            {"2026-05-05", {.rounds = 1, .aborted = -1}}}));
+}
+
+TEST(Samenvoegen, RollenEnZonderKoppeling) {
+  Opzet o;
+  o.staat = Staat{.tegoedSeconds = 77, .totalRounds = 5, .stats = {{"2026-05-01", {.rounds = 1}}}};
+  o.boek.koppeling.reset();
+  const auto uit = o.voeg_samen(R"({"totalen":{"tegoed":600,"rondes":9},
+      "registers":{"rollen":{"w":{"rollen":["haard","bureau"]},"v":6,"door":"telefoon"}}})");
+  EXPECT_EQ(o.staat.knownRoles, (std::set<std::string>{"bureau", "haard"}));
+  EXPECT_EQ(uit, Samenvoeging{});
+  EXPECT_EQ(o.boek.basis.at("rollen"), (Basis{nullptr, 6}));
+  EXPECT_EQ(std::tie(o.staat.tegoedSeconds, o.staat.totalRounds), std::tuple(std::int64_t{77}, std::int64_t{5}));
+  EXPECT_EQ(o.staat.stats.size(), 1u);
+  EXPECT_EQ(o.boek.server.totalen, (Totalen{600, 9}));
+}
+
+}  // namespace
+}  // namespace torvel
