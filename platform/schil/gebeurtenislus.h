@@ -63,9 +63,9 @@ class GebeurtenisLus final : public Lus {
 
   mutable std::mutex mutex_;
   std::condition_variable wakker_;
-  std::deque<Klus> rij_;        // guarded by mutex_
-  bool geeindigd_ = false;      // guarded by mutex_
-  LusEinde einde_;              // guarded by mutex_; valid once geeindigd_
+  std::deque<Klus> rij_;    // guarded by mutex_
+  bool geeindigd_ = false;  // guarded by mutex_
+  LusEinde einde_;          // guarded by mutex_; valid once geeindigd_
   std::atomic<std::thread::id> draad_{};
 };
 

@@ -13,9 +13,12 @@ std::shared_ptr<const LogHaak> haak;  // guarded by haak_mutex; empty means stan
 
 std::string_view niveau_naam(LogNiveau n) {
   switch (n) {
-    case LogNiveau::fout: return "ERROR";
-    case LogNiveau::waarschuwing: return "WARN ";
-    case LogNiveau::info: return "INFO ";
+    case LogNiveau::fout:
+      return "ERROR";
+    case LogNiveau::waarschuwing:
+      return "WARN ";
+    case LogNiveau::info:
+      return "INFO ";
   }
   return "?    ";
 }

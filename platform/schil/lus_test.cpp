@@ -1,10 +1,10 @@
+#include <gtest/gtest.h>
+
 #include <future>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/schil/gebeurtenislus.h"
 #include "platform/schil/log.h"
@@ -90,8 +90,8 @@ TEST(Lus, HerstartEindigtDeLusMetDeVraagOmOpnieuwTeStarten) {
   lus.herstart();
   EXPECT_EQ(lus.verwerk([&](LusGebeurtenis& g) { gebeurtenissen.push_back(beschrijf(g)); }),
             (LusEinde{0, true}));
-  EXPECT_EQ(gebeurtenissen, (std::vector<std::string>{"verzoek code 0 herstart",
-                                                      "afsluiten code 0 herstart"}));
+  EXPECT_EQ(gebeurtenissen,
+            (std::vector<std::string>{"verzoek code 0 herstart", "afsluiten code 0 herstart"}));
 }
 
 TEST(Lus, FalendWerkWordtGelogdEnDeLusLooptDoor) {

@@ -4,12 +4,11 @@
 #include "platform/schil/melder.h"
 
 #include <algorithm>
-#include <deque>
-#include <vector>
-
 #include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <deque>
+#include <vector>
 
 namespace torvel::schil {
 
@@ -31,8 +30,8 @@ bool haal_weg(Rij& rij, Kanaal* k) {
 
 struct Melder::Binnen {
   std::mutex mutex;
-  bool vergunning = false;     // guarded by mutex
-  std::deque<Kanaal*> rij;     // guarded by mutex; owned by the waiting tasks' frames
+  bool vergunning = false;  // guarded by mutex
+  std::deque<Kanaal*> rij;  // guarded by mutex; owned by the waiting tasks' frames
 
   // With mutex held.
   void geef() {
@@ -85,8 +84,8 @@ namespace detail {
 
 struct Versieteller::Binnen {
   mutable std::mutex mutex;
-  std::uint64_t versie = 0;          // guarded by mutex
-  std::vector<Kanaal*> wachtenden;   // guarded by mutex; owned by the waiting tasks' frames
+  std::uint64_t versie = 0;         // guarded by mutex
+  std::vector<Kanaal*> wachtenden;  // guarded by mutex; owned by the waiting tasks' frames
 };
 
 Versieteller::Versieteller() : binnen_(std::make_shared<Binnen>()) {}

@@ -97,8 +97,8 @@ class Wacht {
 
  private:
   mutable std::mutex mutex_;
-  T waarde_;                      // guarded by mutex_
-  detail::Versieteller teller_;   // changed under mutex_, so value and version go together
+  T waarde_;                     // guarded by mutex_
+  detail::Versieteller teller_;  // changed under mutex_, so value and version go together
 };
 
 }  // namespace torvel::schil

@@ -17,6 +17,7 @@
 // This header only pulls in the light awaitable part of Asio; the runtime itself lives in
 // taken.cpp, so code that writes tasks does not pay for all of Asio.
 
+#include <boost/asio/awaitable.hpp>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -27,8 +28,6 @@
 #include <utility>
 #include <variant>
 #include <vector>
-
-#include <boost/asio/awaitable.hpp>
 
 namespace torvel::schil {
 

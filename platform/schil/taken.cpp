@@ -3,12 +3,6 @@
 #include <pthread.h>
 
 #include <array>
-#include <future>
-#include <optional>
-#include <string>
-#include <thread>
-#include <vector>
-
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/deferred.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -17,6 +11,11 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <future>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "kern/tekst.h"
 #include "platform/schil/log.h"
@@ -73,8 +72,7 @@ Taken::Taken(Opties opties) : binnen_(std::make_unique<Binnen>()) {
   const unsigned draden = opties.draden == 0 ? 1 : opties.draden;
   const unsigned blok = opties.blokkerend == 0 ? 1 : opties.blokkerend;
   for (unsigned i = 0; i < draden; ++i) {
-    b.draden.emplace_back(
-        [&b, i, this] { draai_context(b.io, tekst("torvel-taak-{}", i), this); });
+    b.draden.emplace_back([&b, i, this] { draai_context(b.io, tekst("torvel-taak-{}", i), this); });
   }
   for (unsigned i = 0; i < blok; ++i) {
     b.blok_draden.emplace_back(
