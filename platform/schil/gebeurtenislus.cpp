@@ -1,5 +1,7 @@
 #include "platform/schil/gebeurtenislus.h"
 
+#include <string>
+
 #include "kern/tekst.h"
 #include "platform/schil/log.h"
 
@@ -18,6 +20,9 @@ void roep_handler(const LusHandler& handler, LusGebeurtenis& g) {
 
 }  // namespace
 
+GebeurtenisLus::GebeurtenisLus(std::shared_ptr<Journaal> journaal)
+    : journaal_(std::move(journaal)) {}
+
 bool GebeurtenisLus::zet_in_rij(Klus klus) {
   {
     std::lock_guard lock(mutex_);
@@ -33,11 +38,20 @@ bool GebeurtenisLus::op_hoofddraad(std::function<void()> werk) {
   return zet_in_rij(Klus{std::move(werk), std::nullopt, false});
 }
 
-void GebeurtenisLus::sluit_af(int code) { zet_in_rij(Klus{{}, code, false}); }
+void GebeurtenisLus::sluit_af(int code) {
+  if (journaal_) journaal_->noteer("lus.sluit_af", std::to_string(code));
+  zet_in_rij(Klus{{}, code, false});
+}
 
-void GebeurtenisLus::herstart() { zet_in_rij(Klus{{}, 0, true}); }
+void GebeurtenisLus::herstart() {
+  if (journaal_) journaal_->noteer("lus.herstart");
+  zet_in_rij(Klus{{}, 0, true});
+}
 
-void GebeurtenisLus::vraag_afsluiten() { zet_in_rij(Klus{{}, std::nullopt, false}); }
+void GebeurtenisLus::vraag_afsluiten() {
+  if (journaal_) journaal_->noteer("lus.vraag_afsluiten");
+  zet_in_rij(Klus{{}, std::nullopt, false});
+}
 
 bool GebeurtenisLus::is_hoofddraad() const { return draad_.load() == std::this_thread::get_id(); }
 

@@ -4,6 +4,9 @@
 // thread, exit requests and restart. draai runs it on the calling thread until an exit request
 // is let through; verwerk runs what is queued right now, so tests can step it without a thread.
 //
+// With a Journaal the exit calls are written to it ("lus.sluit_af 0", "lus.herstart",
+// "lus.vraag_afsluiten"); the queued work is not, it shows in what it does.
+//
 // Thread-safe. The queue mutex is a leaf: nothing is called while it is held. Work and the
 // handler run with no lock of the loop held, and an exception from either is logged and the loop
 // goes on: none escapes the loop.
@@ -11,10 +14,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 
+#include "platform/schil/journaal.h"
 #include "platform/schil/lus.h"
 
 namespace torvel::schil {
@@ -27,7 +32,7 @@ struct LusEinde {
 
 class GebeurtenisLus final : public Lus {
  public:
-  GebeurtenisLus() = default;
+  explicit GebeurtenisLus(std::shared_ptr<Journaal> journaal = nullptr);
   GebeurtenisLus(const GebeurtenisLus&) = delete;
   GebeurtenisLus& operator=(const GebeurtenisLus&) = delete;
 
@@ -61,6 +66,7 @@ class GebeurtenisLus final : public Lus {
   // Runs one item; returns the end when it was an exit request that went through.
   std::optional<LusEinde> voer_uit(Klus& klus, const LusHandler& handler);
 
+  const std::shared_ptr<Journaal> journaal_;
   mutable std::mutex mutex_;
   std::condition_variable wakker_;
   std::deque<Klus> rij_;    // guarded by mutex_

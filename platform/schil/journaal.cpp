@@ -43,4 +43,11 @@ void Journaal::wis() {
   regels_.clear();
 }
 
+std::optional<Fout> noteer(Journaal* journaal, std::string_view bewerking,
+                           std::string_view details) {
+  if (!journaal) return std::nullopt;
+  if (auto fout = journaal->noteer(bewerking, details)) return Fout{std::move(*fout)};
+  return std::nullopt;
+}
+
 }  // namespace torvel::schil

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/schil/resultaat.h"
+
 namespace torvel::schil {
 
 class Journaal {
@@ -43,5 +45,9 @@ class Journaal {
   std::vector<std::string> regels_;
   std::map<std::string, Storing, std::less<>> storingen_;
 };
+
+// For the models: writes the call when there is a journal and gives the failure armed for it.
+std::optional<Fout> noteer(Journaal* journaal, std::string_view bewerking,
+                           std::string_view details);
 
 }  // namespace torvel::schil

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/schil/gebeurtenislus.h"
-#include "platform/schil/log.h"
+#include "platform/schil/testhulp.h"
 
 namespace torvel::schil {
 namespace {
@@ -95,19 +95,17 @@ TEST(Lus, HerstartEindigtDeLusMetDeVraagOmOpnieuwTeStarten) {
 }
 
 TEST(Lus, FalendWerkWordtGelogdEnDeLusLooptDoor) {
-  std::vector<std::string> regels;
-  zet_loghaak([&](LogNiveau, std::string_view, std::string_view b) { regels.emplace_back(b); });
+  Logvanger log;
   GebeurtenisLus lus;
   bool daarna = false;
   lus.op_hoofddraad([] { throw std::runtime_error("stuk"); });
   lus.op_hoofddraad([&] { daarna = true; });
   lus.sluit_af(0);
   EXPECT_EQ(lus.verwerk([](LusGebeurtenis&) { throw 1; }), (LusEinde{0, false}));
-  zet_loghaak({});
   EXPECT_TRUE(daarna);
-  EXPECT_EQ(regels, (std::vector<std::string>{"werk op de hoofddraad faalde: stuk",
-                                              "de afsluithandler faalde: onbekende fout",
-                                              "de afsluithandler faalde: onbekende fout"}));
+  EXPECT_EQ(log.regels(), (std::vector<std::string>{"werk op de hoofddraad faalde: stuk",
+                                                    "de afsluithandler faalde: onbekende fout",
+                                                    "de afsluithandler faalde: onbekende fout"}));
 }
 
 TEST(Lus, KentZijnEigenDraad) {

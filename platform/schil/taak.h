@@ -14,6 +14,10 @@
 // - Cancellation (the loser of wedren, the end of the runtime) ends a waiting task by an
 //   exception from the co_await it waits in; work on the blocking pool is never interrupted.
 //
+// g++ 12 destroys a lambda written inside a co_await operand twice (its captures with it): a
+// captured shared_ptr then frees what it points to too early. Inside a task, never write a lambda
+// in a co_await expression; bind it to a named variable first and pass that.
+//
 // This header only pulls in the light awaitable part of Asio; the runtime itself lives in
 // taken.cpp, so code that writes tasks does not pay for all of Asio.
 
@@ -83,7 +87,8 @@ class Taken {
   Taken();
   explicit Taken(Opties opties);
   // Stops the runtime: tasks that are still waiting are dropped (their frames destroyed without
-  // running further); a blocking job that is running is waited for.
+  // running further); a blocking job that is running is waited for. Also safe on one of the
+  // runtime's own threads (a task that held the last reference to the App).
   ~Taken();
   Taken(const Taken&) = delete;
   Taken& operator=(const Taken&) = delete;
@@ -98,13 +103,15 @@ class Taken {
     using T = std::invoke_result_t<F&>;
     // Shared, so that move-only work fits in a std::function.
     auto w = std::make_shared<F>(std::move(werk));
+    auto vak = std::make_shared<std::optional<Opbrengst<T>>>();
+    std::function<void()> klus;  // named: see the g++ 12 rule at the top
     if constexpr (std::is_void_v<T>) {
-      co_await blokkerend_leeg([w] { (*w)(); });
+      klus = [w] { (*w)(); };
     } else {
-      auto vak = std::make_shared<std::optional<T>>();
-      co_await blokkerend_leeg([w, vak] { vak->emplace((*w)()); });
-      co_return std::move(**vak);
+      klus = [w, vak] { vak->emplace((*w)()); };
     }
+    co_await blokkerend_leeg(std::move(klus));
+    if constexpr (!std::is_void_v<T>) co_return std::move(**vak);
   }
 
   // Runs a task and blocks the calling thread until it ends; gives its value or throws its

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <array>
+#include <atomic>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/deferred.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -29,11 +30,16 @@ namespace {
 
 using Werkgarantie = asio::executor_work_guard<asio::io_context::executor_type>;
 
+// The runtime whose thread this is (runtime threads only), and the runtime that owns this thread
+// (runtime and pool threads).
 thread_local const void* huidige_runtime = nullptr;
+thread_local const void* eigenaar = nullptr;
 
-void draai_context(asio::io_context& io, const std::string& naam, const void* runtime) {
+void draai_context(asio::io_context& io, const std::string& naam, const void* runtime,
+                   bool is_taakdraad) {
   pthread_setname_np(pthread_self(), naam.substr(0, 15).c_str());
-  huidige_runtime = runtime;
+  eigenaar = runtime;
+  if (is_taakdraad) huidige_runtime = runtime;
   for (;;) {
     try {
       io.run();
@@ -61,6 +67,16 @@ struct Taken::Binnen {
   std::optional<Werkgarantie> blok_werk;
   std::vector<std::thread> draden;
   std::vector<std::thread> blok_draden;
+  // Set when the runtime was ended from one of its own threads: that thread deletes this when
+  // it has left the context it runs.
+  std::atomic<std::thread::id> wees{};
+
+  // The body of every thread.
+  void draai(asio::io_context& ctx, const std::string& naam, const void* runtime,
+             bool is_taakdraad) {
+    draai_context(ctx, naam, runtime, is_taakdraad);
+    if (wees.load() == std::this_thread::get_id()) delete this;
+  }
 };
 
 Taken::Taken() : Taken(Opties{}) {}
@@ -72,22 +88,36 @@ Taken::Taken(Opties opties) : binnen_(std::make_unique<Binnen>()) {
   const unsigned draden = opties.draden == 0 ? 1 : opties.draden;
   const unsigned blok = opties.blokkerend == 0 ? 1 : opties.blokkerend;
   for (unsigned i = 0; i < draden; ++i) {
-    b.draden.emplace_back([&b, i, this] { draai_context(b.io, tekst("torvel-taak-{}", i), this); });
+    b.draden.emplace_back(
+        [&b, this, naam = tekst("torvel-taak-{}", i)] { b.draai(b.io, naam, this, true); });
   }
   for (unsigned i = 0; i < blok; ++i) {
     b.blok_draden.emplace_back(
-        [&b, i] { draai_context(b.blok_io, tekst("torvel-blok-{}", i), nullptr); });
+        [&b, this, naam = tekst("torvel-blok-{}", i)] { b.draai(b.blok_io, naam, this, false); });
   }
 }
 
 Taken::~Taken() {
   auto& b = *binnen_;
   b.werk.reset();
-  b.io.stop();
-  for (auto& d : b.draden) d.join();
   b.blok_werk.reset();
+  b.io.stop();
   b.blok_io.stop();
-  for (auto& d : b.blok_draden) d.join();
+  // A task that held the last reference to the App ends the runtime from one of its own
+  // threads. That thread cannot wait for itself: it is let go, and it deletes the contexts once
+  // it has returned through them.
+  const bool eigen_draad = eigenaar == this;
+  if (eigen_draad) b.wees.store(std::this_thread::get_id());
+  for (auto* rij : {&b.draden, &b.blok_draden}) {
+    for (auto& d : *rij) {
+      if (d.get_id() == std::this_thread::get_id()) {
+        d.detach();
+      } else {
+        d.join();
+      }
+    }
+  }
+  if (eigen_draad) (void)binnen_.release();
 }
 
 void Taken::start(std::string naam, Taak<void> taak) {

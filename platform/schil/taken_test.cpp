@@ -12,41 +12,12 @@
 #include "platform/schil/log.h"
 #include "platform/schil/melder.h"
 #include "platform/schil/taak.h"
+#include "platform/schil/testhulp.h"
 
 namespace torvel::schil {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Polls until `klaar` holds. Only guards against a hang; the tests never depend on how fast.
-template <typename F>
-bool wacht_tot(F klaar) {
-  for (int i = 0; i < 20'000; ++i) {
-    if (klaar()) return true;
-    std::this_thread::sleep_for(1ms);
-  }
-  return klaar();
-}
-
-// Collects log lines for the duration of a test.
-class Logvanger {
- public:
-  Logvanger() {
-    zet_loghaak([this](LogNiveau, std::string_view, std::string_view bericht) {
-      std::lock_guard lock(mutex_);
-      regels_.emplace_back(bericht);
-    });
-  }
-  ~Logvanger() { zet_loghaak({}); }
-  std::vector<std::string> regels() const {
-    std::lock_guard lock(mutex_);
-    return regels_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> regels_;
-};
 
 Taak<int> na(std::chrono::milliseconds duur, int waarde) {
   co_await slaap(duur);
@@ -181,7 +152,8 @@ TEST(Taken, WachtWektIedereWachtendeBijEenVerandering) {
 }
 
 Taak<bool> werk_op_pool(Taken& taken) {
-  const bool op_taakdraad_in_werk = co_await taken.blokkerend([&] { return taken.is_taakdraad(); });
+  auto vraag = [&] { return taken.is_taakdraad(); };
+  const bool op_taakdraad_in_werk = co_await taken.blokkerend(vraag);
   co_return !op_taakdraad_in_werk && taken.is_taakdraad();
 }
 

@@ -59,9 +59,7 @@ VensterModel::VensterModel(Lus& lus, Opties opties)
 
 std::optional<Fout> VensterModel::noteer(std::string_view bewerking,
                                          std::string_view details) const {
-  if (!journaal_) return std::nullopt;
-  if (auto fout = journaal_->noteer(tekst("venster.{}", bewerking), details)) return Fout{*fout};
-  return std::nullopt;
+  return schil::noteer(journaal_.get(), tekst("venster.{}", bewerking), details);
 }
 
 VensterModel::Venster* VensterModel::zoek(std::string_view label) {
