@@ -11,8 +11,12 @@
 //   runtime thread, never inside the waking call. So they may be called with the state lock held.
 // - No exception escapes a task: an exception that ends a task started with Taken::start is
 //   logged with the task's name.
-// - Cancellation (the loser of wedren, the end of the runtime) ends a waiting task by an
-//   exception from the co_await it waits in; work on the blocking pool is never interrupted.
+// - Each task started here runs on a strand of its own, and so does everything it awaits (both
+//   sides of a wedren included): one task's code never runs on two threads at once. Different
+//   tasks do run at the same time.
+// - Cancellation (the loser of wedren) ends a waiting task by an exception from the co_await it
+//   waits in; work on the blocking pool is never interrupted. When the runtime ends, waiting
+//   tasks are dropped without running further.
 //
 // g++ 12 destroys a lambda written inside a co_await operand twice (its captures with it): a
 // captured shared_ptr then frees what it points to too early. Inside a task, never write a lambda

@@ -10,6 +10,7 @@
 #include <boost/asio/experimental/parallel_group.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <future>
@@ -121,11 +122,12 @@ Taken::~Taken() {
 }
 
 void Taken::start(std::string naam, Taak<void> taak) {
-  asio::co_spawn(binnen_->io, std::move(taak), [naam = std::move(naam)](std::exception_ptr e) {
-    if (e) {
-      log(LogNiveau::fout, kSchilDoel, tekst("taak {} faalde: {}", naam, uitleg(e)));
-    }
-  });
+  asio::co_spawn(asio::make_strand(binnen_->io), std::move(taak),
+                 [naam = std::move(naam)](std::exception_ptr e) {
+                   if (e) {
+                     log(LogNiveau::fout, kSchilDoel, tekst("taak {} faalde: {}", naam, uitleg(e)));
+                   }
+                 });
 }
 
 bool Taken::is_taakdraad() const { return huidige_runtime == this; }
@@ -138,7 +140,7 @@ void Taken::wacht_op_leeg(Taak<void> taak) {
   // Shared, so a task dropped at shutdown breaks the promise instead of leaving a dangling one.
   auto klaar = std::make_shared<std::promise<void>>();
   auto toekomst = klaar->get_future();
-  asio::co_spawn(binnen_->io, std::move(taak), [klaar](std::exception_ptr e) {
+  asio::co_spawn(asio::make_strand(binnen_->io), std::move(taak), [klaar](std::exception_ptr e) {
     if (e) {
       klaar->set_exception(e);
     } else {

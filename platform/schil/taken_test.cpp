@@ -151,6 +151,28 @@ TEST(Taken, WachtWektIedereWachtendeBijEenVerandering) {
   EXPECT_NE(wacht.lees().versie, nu);
 }
 
+// Works in short turns; notes when it finds the other side of the race inside its turn.
+Taak<void> beurten(int aantal, std::atomic<int>& binnen, std::atomic<bool>& botsing) {
+  for (int i = 0; i < aantal; ++i) {
+    if (++binnen != 1) botsing = true;
+    const auto tot = std::chrono::steady_clock::now() + 20us;
+    while (std::chrono::steady_clock::now() < tot) {
+    }
+    --binnen;
+    co_await slaap(0ms);
+  }
+}
+
+TEST(Taken, DeKantenVanEenWedrenLopenNooitTegelijk) {
+  Taken taken({4, 1});
+  std::atomic<int> binnen = 0;
+  std::atomic<bool> botsing = false;
+  auto uit =
+      taken.wacht_op(wedren(beurten(300, binnen, botsing), beurten(1'000'000, binnen, botsing)));
+  EXPECT_EQ(uit.index(), 0u);
+  EXPECT_FALSE(botsing);
+}
+
 Taak<bool> werk_op_pool(Taken& taken) {
   auto vraag = [&] { return taken.is_taakdraad(); };
   const bool op_taakdraad_in_werk = co_await taken.blokkerend(vraag);

@@ -164,7 +164,8 @@ class Vensters {
   virtual void voeg_handler_toe(VensterHandler handler) = 0;
 
   // The seam for the page host: every event sent to the pages reaches each subscriber on the
-  // loop thread, in the order sent. Returns a number for zeg_op.
+  // loop thread, in the order sent. Events sent while nobody subscribes are not kept. Returns a
+  // number for zeg_op.
   virtual std::uint64_t abonneer(UitzendingOntvanger ontvanger) = 0;
   virtual void zeg_op(std::uint64_t abonnement) = 0;
 };
