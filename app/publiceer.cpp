@@ -1,0 +1,278 @@
+#include "app/publiceer.h"
+
+#include <cmath>
+#include <thread>
+
+#include "app/draad.h"
+#include "app/logboek.h"
+#include "app/meestarten.h"
+#include "app/opslag.h"
+#include "app/beeld.h"
+#include "kern/labels.h"
+#include "kern/reken.h"
+#include "kern/sectie.h"
+#include "kern/slot.h"
+#include "kern/tekst.h"
+
+namespace torvel {
+namespace {
+
+constexpr std::string_view kDoelKern = "torvel_lib::kern";
+constexpr std::string_view kDoelOpslag = "torvel_lib::opslag";
+constexpr std::string_view kDoelMeestarten = "torvel_lib::meestarten";
+
+// Set while writing the reserve copy fails, so the warning is logged once.
+std::atomic<bool> reserve_waarschuwing{false};
+
+std::string_view stijl_tekst(Stijl stijl) {
+  switch (stijl) {
+    case Stijl::info: return "info";
+    case Stijl::succes: return "succes";
+    default: return "waarschuwing";
+  }
+}
+
+void zend_viering(schil::App& app, const Viering& v) {
+  nlohmann::ordered_json inhoud;
+  inhoud["rondesVandaag"] = v.rondesVandaag;
+  inhoud["doel"] = v.doel;
+  inhoud["verdiendeMinuten"] = v.verdiendeMinuten;
+  inhoud["doelGehaald"] = v.doelGehaald;
+  inhoud["langePauze"] = v.langePauze;
+  (void)app.vensters().stuur_alle("viering", json_tekst(inhoud));
+}
+
+// Step 1: the outbox, in the order produced. Returns whether a wipe was asked.
+bool verwerk_uitgaand(schil::App& app, Toestand& t) {
+  std::vector<Uitgaand> uitgaand;
+  uitgaand.swap(t.kern.uitgaand);
+  bool wis = false;
+  for (const auto& item : uitgaand) {
+    if (const auto* b = std::get_if<Bericht>(&item)) {
+      toon_bericht(app, b->tekst, b->stijl);
+    } else if (const auto* v = std::get_if<Viering>(&item)) {
+      zend_viering(app, *v);
+    } else if (const auto* m = std::get_if<Melding>(&item)) {
+      if (t.voorkeuren.meldingen) toon_melding(app, m->titel, m->tekst);
+    } else {
+      wis = true;
+    }
+  }
+  return wis;
+}
+
+// Steps 2 and 3: the wipe, then the new facts.
+void verwerk_feiten(Toestand& t, bool wis) {
+  Boek& boek = t.boek;
+  if (wis && boek.koppeling) {
+    boek.wachtrij.clear();
+    boek.server.totalen = Totalen{};
+    boek.server.dagen.clear();
+    boek.wisGepland = true;
+  }
+  std::vector<Feit> nieuw;
+  nieuw.swap(t.kern.nieuweFeiten);
+  if (boek.koppeling) {
+    for (auto& feit : nieuw) boek.wachtrij.push_back(std::move(feit));
+  }
+  t.kern.gewijzigd = false;
+}
+
+// Step 4: the snapshot, emitted only when its text changed.
+void verstuur_beeld(schil::App& app, Toestand& t, Tijd nu, std::int64_t klok_verschil) {
+  auto document = beeld_naar_json(maak_beeld(t, nu, klok_verschil));
+  if (!document) {
+    log_fout(kDoelKern, "het beeld is niet te versturen: {}", document.fout());
+    return;
+  }
+  std::string tekst = json_tekst(*document);
+  if (tekst == t.laatsteBeeld) return;
+  t.laatsteBeeld = tekst;
+  (void)app.vensters().stuur_alle("beeld", std::move(tekst));
+}
+
+// Step 5: the state file and its reserve copy, written only when the text changed.
+void bewaar(schil::App& app, Toestand& t) {
+  const auto bescherming = app.zoek<Bescherming>();
+  if (!bescherming) {
+    log_fout(kDoelKern, "de opslag is niet te schrijven: {}", "geen bescherming voor de geheimen");
+    return;
+  }
+  Bestand bestand{t.kern.staat, t.bureaublad, t.boek, t.voorkeuren};
+  auto tekst = bestand_naar_json(bestand, *bescherming);
+  if (!tekst) {
+    log_fout(kDoelKern, "de opslag is niet te schrijven: {}", tekst.fout());
+    return;
+  }
+  if (*tekst == t.laatstBewaard) return;
+  if (!t.opslagOnaantastbaar) {
+    if (const auto fout = schrijf_atomair(t.opslagPad, *tekst)) {
+      log_fout(kDoelKern, "bewaren mislukt: {}", fout.message());
+      return;
+    }
+  }
+  if (t.reservePad) {
+    if (const auto fout = schrijf_atomair(*t.reservePad, *tekst)) {
+      if (!reserve_waarschuwing.exchange(true)) {
+        log_waarschuwing(kDoelOpslag, "de reservekopie bijwerken mislukt: {}", fout.message());
+      }
+    } else {
+      reserve_waarschuwing.store(false);
+    }
+  }
+  t.laatstBewaard = std::move(*tekst);
+}
+
+// Step 6: the tray view, handed to the main thread only when it changed.
+void ververs_blad(const std::shared_ptr<schil::App>& app, const Toestand& t, Tijd nu) {
+  const auto record = app->zoek<BladRecord>();
+  if (!record) return;
+  Bladteksten nieuw = bereken_bladteksten(t, nu);
+  std::optional<Bladteksten> vorig;
+  {
+    std::lock_guard slot(record->mutex);
+    if (record->laatste && *record->laatste == nieuw) return;
+    vorig = record->laatste;
+    record->laatste = nieuw;
+  }
+  if (!record->ververs) return;
+  (void)app->lus().op_hoofddraad([app, record, nieuw = std::move(nieuw), vorig = std::move(vorig)] {
+    record->ververs(app, nieuw, vorig);
+  });
+}
+
+// Step 7: start at login on the rising edge of its need.
+void bewaak_meestarten(const std::shared_ptr<schil::App>& app, Toestand& t) {
+  const bool nodig = meestarten_nodig(t.kern.staat.config);
+  if (nodig && !t.meestartenAan) {
+    std::error_code fout;
+    std::thread draad = start_draad("", [app] { houd_meestarten_aan(app); }, fout);
+    if (draad.joinable()) {
+      draad.detach();
+    } else {
+      log_waarschuwing(kDoelMeestarten, "start bij inloggen aanzetten mislukt: {}", fout.message());
+    }
+  }
+  t.meestartenAan = nodig;
+}
+
+// Step 8: wake the sync task when the group has something to hear.
+void wek_sync_waar_nodig(schil::App& app, Toestand& t, Tijd nu) {
+  if (!t.boek.koppeling) return;
+  const Staat& s = t.kern.staat;
+  if (s.config.vangnet && s.vangnetUitVanaf && *s.vangnetUitVanaf <= nu && min_sat(nu, t.vangnetGewekt) > 19'999) {
+    t.vangnetGewekt = nu;
+    wek_sync(app);
+    return;
+  }
+  if (t.boek.wisGepland || !t.boek.wachtrij.empty()) {
+    wek_sync(app);
+    return;
+  }
+  for (std::string_view sectie : kSecties) {
+    if (sectie_gewijzigd(t.boek.basis, sectie, t.kern.staat, t.bureaublad, nu)) {
+      wek_sync(app);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+Bladteksten bereken_bladteksten(const Toestand& t, Tijd nu) {
+  const Staat& s = t.kern.staat;
+  const bool brandt = ronde_brandt(s, nu);
+  const bool chips = s.config.strictChips && !s.knownRoles.empty();
+  Bladteksten b;
+  if (brandt) {
+    b.status = tekst("De vlam brandt · nog {}", duur_label(min_sat(*s.roundEndsAt, nu) / 1000, true));
+  } else if (s.phase == Fase::awaitingHearth) {
+    b.status = "Ronde klaar · je beloning wacht";
+  } else if (s.pauseEndsAt && *s.pauseEndsAt > nu) {
+    b.status = tekst("Pauze tot {}", tijdstip_label(*s.pauseEndsAt, nu, t.kern.zone));
+  } else if (s.scrollEndsAt && *s.scrollEndsAt > nu) {
+    b.status = tekst("Het slot is open tot {}", tijdstip_label(*s.scrollEndsAt, nu, t.kern.zone));
+  } else if (s.config.slotModus == SlotModus::schema || s.tegoedSeconds < 60) {
+    b.status = "De vlam wacht op jou";
+  } else {
+    b.status = tekst("De vlam wacht · {} tegoed", duur_label(s.tegoedSeconds, false));
+  }
+
+  switch (s.phase) {
+    case Fase::atHearth:
+    case Fase::carried:
+      b.knop = chips ? "Tik je chip met je telefoon" : tekst("Ontsteek de vlam · {} min", s.config.focusMinutes);
+      b.knopSoort = chips ? 2 : 0;
+      break;
+    case Fase::burning:
+      b.knopSoort = 2;
+      break;
+    case Fase::awaitingHearth:
+      b.knop = chips ? "Tik je chip met je telefoon" : "Haal je beloning op";
+      b.knopSoort = chips ? 2 : 1;
+      break;
+  }
+
+  if (brandt && t.voorkeuren.tijdInMenubalk) {
+    // Seconds left, rounded up: a round with 999 ms left still shows 0:01.
+    const std::int64_t s_over = std::max<std::int64_t>(0, deel_omhoog(min_sat(*s.roundEndsAt, nu), 1000));
+    b.titel = tekst("{}:{:02}", s_over / 60, s_over % 60);
+  }
+  b.tooltip = tekst("Torvel · {}", b.status);
+  const BijwerkStand& w = t.bijwerken;
+  if ((w.stand == BijwerkFase::beschikbaar || w.stand == BijwerkFase::klaar) && heeft_updatelijst() && w.versie) {
+    b.bijwerken = tekst("Werk bij naar versie {}\u2026", *w.versie);
+  }
+  switch (stop_blokkade(t.kern, nu)) {
+    case StopBlokkade::ronde: b.stop = "Stoppen kan na je ronde"; break;
+    case StopBlokkade::kluis: b.stop = "Stoppen kan als de kluis open is"; break;
+    case StopBlokkade::vrij: break;
+  }
+  b.brandt = brandt;
+  return b;
+}
+
+void toon_bericht(schil::App& app, std::string_view tekst_, Stijl stijl) {
+  nlohmann::ordered_json inhoud;
+  inhoud["tekst"] = tekst_;
+  inhoud["stijl"] = stijl_tekst(stijl);
+  (void)app.vensters().stuur_alle("bericht", json_tekst(inhoud));
+}
+
+void toon_melding(schil::App& app, const std::string& titel, const std::string& tekst_) {
+  const auto uitkomst = app.meldingen().toon(titel, tekst_);
+  if (!uitkomst) log_waarschuwing(kDoelKern, "melding tonen mislukt: {}", uitkomst.fout().tekst);
+}
+
+void wek_sync(schil::App& app) {
+  if (const auto net = app.zoek<Net>()) net->syncNu.meld();
+}
+
+void houd_meestarten_aan(const std::shared_ptr<schil::App>& app) {
+  const auto aan = app->meestarten().is_aan();
+  if (aan && aan.waarde()) return;
+  const auto uitkomst = app->meestarten().zet_aan();
+  if (uitkomst) {
+    log_info(kDoelMeestarten, "start bij inloggen aangezet: er loopt een afspraak die een herstart moet overleven");
+  } else {
+    log_waarschuwing(kDoelMeestarten, "start bij inloggen aanzetten mislukt: {}", uitkomst.fout().tekst);
+  }
+}
+
+void publiceer(const std::shared_ptr<schil::App>& app, Toestand& t, Tijd nu) {
+  const bool wis = verwerk_uitgaand(*app, t);
+  verwerk_feiten(t, wis);
+  verstuur_beeld(*app, t, nu, app_klok().verschil());
+  bewaar(*app, t);
+  ververs_blad(app, t, nu);
+  bewaak_meestarten(app, t);
+  wek_sync_waar_nodig(*app, t, nu);
+}
+
+void verbind_publiceer(Gedeeld& gedeeld, const std::shared_ptr<schil::App>& app) {
+  gedeeld.zet_publiceer([zwak = std::weak_ptr<schil::App>(app)](Toestand& t, Tijd nu) {
+    if (const auto app = zwak.lock()) publiceer(app, t, nu);
+  });
+}
+
+}  // namespace torvel
