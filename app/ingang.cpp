@@ -77,7 +77,7 @@ int toepassing_rol(const Argumenten& argumenten) {
   if (auto* zonder = std::get_if<ZonderExemplaar>(&uitkomst)) {
     std::fprintf(stderr, "Torvel: %s\n", zonder->reden.c_str());
   }
-  return draai_toepassing(std::move(*context), opties, exemplaar.get());
+  return draai_toepassing(std::move(*context), opties, exemplaar.get(), argumenten);
 }
 
 }  // namespace

@@ -3,9 +3,13 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <thread>
+
 #include "app/logboek.h"
 #include "app/mappen.h"
+#include "app/opstarten.h"
 #include "kern/tekst.h"
+#include "platform/schil/linux.h"
 
 namespace torvel {
 
@@ -15,9 +19,9 @@ void tweede_exemplaar(const TweedeStart& start) {
   log_info("torvel_lib", "tweede start vanuit {}:{}", Extern{start.map}, argumenten);
 }
 
-int draai_toepassing(Context context, OpstartOpties opties, Exemplaar* exemplaar) {
+int draai_toepassing(Context context, OpstartOpties opties, Exemplaar* exemplaar, const Argumenten& argumenten) {
   // Block the stop signals before any thread starts, so that every thread inherits the mask and
-  // only the wait below receives them.
+  // only the signal thread below receives them.
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGTERM);
@@ -25,23 +29,45 @@ int draai_toepassing(Context context, OpstartOpties opties, Exemplaar* exemplaar
   sigaddset(&stop, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
-  const auto map = data_map();
-  installeer_logboek(map ? open_logbestand(*map / "torvel.log") : -1);
-  installeer_paniek_haak();
-  log_info("torvel_lib", "Torvel {} start ({})", context.configuratie.versie, "linux");
-  if (opties.poging != 0) log_info("torvel_lib::stoppen", "teruggebracht na onverwacht stoppen");
-  if (exemplaar == nullptr) {
-    log_waarschuwing("torvel_lib", "Torvel draait zonder bescherming tegen een tweede start");
-  } else {
-    exemplaar->luister(tweede_exemplaar);
-    if (!exemplaar->probleem().empty()) log_waarschuwing("torvel_lib", "{}", exemplaar->probleem());
-  }
+  schil::LinuxOpties schil_opties;
+  schil_opties.argumenten.push_back(eigen_pad());
+  schil_opties.argumenten.insert(schil_opties.argumenten.end(), argumenten.begin(), argumenten.end());
+  schil::LinuxSchil schil = schil::maak_linux_schil(std::move(schil_opties));
+  schil.app->beheer(std::make_shared<Context>(std::move(context)));
 
-  int signaal = 0;
-  while (sigwait(&stop, &signaal) != 0) {
-  }
-  log_info("torvel_lib", "Torvel stopt");
-  return 0;
+  OpstartInstellingen instellingen{{data_map(), log_map(), lokale_map()}};
+  int code = 0;
+  schil.app->lus().op_hoofddraad([&] {
+    if (auto fout = opstarten(schil.app, opties, instellingen)) {
+      log_fout("torvel_lib", "Torvel kan niet starten: {}", *fout);
+      code = 1;
+      schil.app->lus().sluit_af(1);
+      return;
+    }
+    if (exemplaar == nullptr) {
+      log_waarschuwing("torvel_lib", "Torvel draait zonder bescherming tegen een tweede start");
+    } else {
+      exemplaar->luister(tweede_exemplaar);
+      if (!exemplaar->probleem().empty()) log_waarschuwing("torvel_lib", "{}", exemplaar->probleem());
+    }
+  });
+
+  // A stop signal is the user's or the system's own request to quit: the state is saved by every
+  // publish, so the loop just ends.
+  std::thread signalen([app = std::weak_ptr<schil::App>(schil.app), stop] {
+    int signaal = 0;
+    while (sigwait(&stop, &signaal) != 0) {
+    }
+    log_info("torvel_lib", "Torvel stopt");
+    if (const auto a = app.lock()) a->lus().sluit_af(0);
+  });
+  signalen.detach();
+
+  const int einde = schil.draai([](schil::LusGebeurtenis& g) {
+    // Keep running in the notification area when something else asks us to quit.
+    if (g.soort == schil::LusGebeurtenis::Soort::afsluitverzoek && !g.code) g.voorkom();
+  });
+  return code != 0 ? code : einde;
 }
 
 }  // namespace torvel

@@ -1,0 +1,178 @@
+#include "app/opstarten.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "app/draad.h"
+#include "app/gedeeld.h"
+#include "app/geheim.h"
+#include "app/laden.h"
+#include "app/logboek.h"
+#include "app/publiceer.h"
+#include "kern/tekst.h"
+#include "torvel/versie.h"
+
+namespace torvel {
+namespace {
+
+constexpr std::string_view kDoel = "torvel_lib";
+
+std::mutex slotgeheim_mutex;
+std::optional<std::string> slotgeheim_waarde;  // guarded by slotgeheim_mutex; set once
+
+// The lock-page server and its workers are built by the blocking subsystem; until then there is
+// no server and the port stays 0.
+std::uint16_t start_slotpagina(const std::shared_ptr<schil::App>&) { return 0; }
+
+// The guard is built by the blocking subsystem; until then nothing watches the foreground.
+void start_wachter(const std::shared_ptr<schil::App>&) {}
+
+// The sync client's tasks are built by the device-sync subsystem; until then the group token is
+// not handed on and nothing syncs.
+void start_sync(const std::shared_ptr<schil::App>&) {}
+
+// A notice on a short thread of its own: it waits, then tells every window.
+void later_bericht(const std::shared_ptr<schil::App>& app, std::chrono::milliseconds wacht, std::string tekst_,
+                   Stijl stijl) {
+  std::error_code fout;
+  std::thread draad = start_draad(
+      "", [app, wacht, tekst_ = std::move(tekst_), stijl] {
+        std::this_thread::sleep_for(wacht);
+        toon_bericht(*app, tekst_, stijl);
+      },
+      fout);
+  if (draad.joinable()) draad.detach();
+}
+
+std::string computernaam() {
+  if (const char* naam = std::getenv("COMPUTERNAME")) return naam;
+  char host[256] = {};
+  if (::gethostname(host, sizeof host - 1) == 0) return host;
+  return {};
+}
+
+}  // namespace
+
+std::string_view lopende_versie() { return kPakketVersie; }
+
+void zet_slotgeheim(std::string geheim) {
+  std::lock_guard slot(slotgeheim_mutex);
+  if (!slotgeheim_waarde) slotgeheim_waarde = std::move(geheim);
+}
+
+std::optional<std::string> slotgeheim() {
+  std::lock_guard slot(slotgeheim_mutex);
+  return slotgeheim_waarde;
+}
+
+std::optional<std::string> apparaatnaam_uit(std::string_view computernaam) {
+  if (!is_geldig_utf8(computernaam)) return std::nullopt;
+  const std::string_view naam = kort_af(trim(computernaam), 40);
+  if (naam.empty()) return std::nullopt;
+  return std::string(naam);
+}
+
+std::optional<std::string> opstarten(const std::shared_ptr<schil::App>& app, OpstartOpties opties,
+                                     const OpstartInstellingen& instellingen) {
+  const std::string versie(lopende_versie());
+  const OpstartMappen& mappen = instellingen.mappen;
+  if (!mappen.data) return "de gegevensmap is niet te vinden";
+  std::error_code genegeerd;
+  std::filesystem::create_directories(*mappen.data, genegeerd);
+  if (instellingen.installeer_logboek) {
+    installeer_logboek(open_logbestand(*mappen.data / "torvel.log"));
+    installeer_paniek_haak();
+  }
+  log_info(kDoel, "Torvel {} start ({})", versie, "linux");
+
+  // The state file.
+  auto bescherming = std::make_shared<Bescherming>(mappen.lokaal.value_or(*mappen.data) / "beschermsleutel");
+  const auto seconden = std::chrono::duration_cast<std::chrono::seconds>(
+                            std::chrono::system_clock::now().time_since_epoch()).count();
+  Geladen geladen = laad_opslag(hoofdpad(*mappen.data), reservepad(mappen.logs), *bescherming, seconden);
+  for (const auto& regel : geladen.regels) {
+    log(regel.fout ? Niveau::fout : Niveau::waarschuwing, "torvel_lib::opslag", "{}", regel.tekst);
+  }
+  Bestand& bestand = geladen.bestand;
+  Voorkeuren& voorkeuren = bestand.voorkeuren;
+  if (geladen.bron == Bron::standaard) {
+    if (auto naam = apparaatnaam_uit(computernaam())) voorkeuren.apparaatNaam = std::move(*naam);
+  }
+  if (voorkeuren.slotToken.size() < 32 || bestand.slotTokenOnbruikbaar) {
+    voorkeuren.slotToken = willekeurige_hex() + willekeurige_hex();
+  }
+
+  // Version bookkeeping around an update.
+  std::optional<std::string> vorige_versie;
+  if (!voorkeuren.versie.empty() && voorkeuren.versie != versie) vorige_versie = voorkeuren.versie;
+  voorkeuren.versie = versie;
+  std::optional<Onderweg> onderweg;
+  onderweg.swap(voorkeuren.onderweg);
+  std::optional<std::string> onderweg_versie;
+  if (onderweg && !vorige_versie) onderweg_versie = onderweg->versie;
+  const bool toon_hoofd_aan_eind = onderweg && onderweg->toon && opties.verborgen;
+
+  // The clock and the shared state.
+  app_klok().zet_gekoppeld(bestand.boek.koppeling.has_value());
+  app_klok().zet_verschil(bestand.boek.klok);
+  Toestand toestand;
+  toestand.kern.staat = std::move(bestand.staat);
+  toestand.boek = std::move(bestand.boek);
+  toestand.bureaublad = std::move(bestand.bureaublad);
+  toestand.voorkeuren = std::move(voorkeuren);
+  toestand.opslagPad = hoofdpad(*mappen.data);
+  toestand.reservePad = geladen.reserveOnaantastbaar ? std::nullopt : reservepad(mappen.logs);
+  toestand.opslagOnaantastbaar = geladen.hoofdOnaantastbaar;
+  app->beheer(bescherming);
+  auto gedeeld = std::make_shared<Gedeeld>(std::move(toestand));
+  if (!app->beheer(gedeeld)) gedeeld = app->zoek<Gedeeld>();
+  verbind_publiceer(*gedeeld, app);
+  app->beheer(std::make_shared<Net>());
+
+  zet_slotgeheim(gedeeld->lees([](const Toestand& t, Tijd) { return t.voorkeuren.slotToken; }));
+
+  const std::uint16_t poort = start_slotpagina(app);
+  log_info(kDoel, "slotpagina op poort {}", poort);
+  gedeeld->zet_stil([poort](Toestand& t) { t.slotPoort = poort; });
+
+  // The first time step and publish: writes the state file and sends the first snapshot.
+  gedeeld->schrijf([](Toestand&, Tijd) {});
+
+  start_wachter(app);
+  start_sync(app);
+
+  if (opties.poging != 0) {
+    const auto [blokkade, meldingen] = gedeeld->lees([](const Toestand& t, Tijd nu) {
+      return std::pair{stop_blokkade(t.kern, nu), t.voorkeuren.meldingen};
+    });
+    log_info("torvel_lib::stoppen", "teruggebracht na onverwacht stoppen");
+    if (blokkade != StopBlokkade::vrij && meldingen) {
+      toon_melding(*app, "Torvel is terug",
+                   blokkade == StopBlokkade::ronde ? "Stoppen kan na je ronde." : "Stoppen kan als de kluis open is.");
+    }
+  }
+  if (vorige_versie) {
+    log_info("torvel_lib::bijwerken", "bijgewerkt van versie {} naar {}", *vorige_versie, versie);
+    later_bericht(app, instellingen.bericht_wacht, tekst("Torvel is bijgewerkt naar versie {}.", versie), Stijl::succes);
+  } else if (onderweg_versie) {
+    log_waarschuwing("torvel_lib::bijwerken", "bijwerken naar versie {} is niet gelukt: hier draait nog {}",
+                     *onderweg_versie, versie);
+    later_bericht(app, instellingen.bericht_wacht,
+                  tekst("Bijwerken naar versie {} lukte niet. Probeer het later nog eens, of haal hem op {}.",
+                        *onderweg_versie, eerste_downloadplek()),
+                  Stijl::waarschuwing);
+  }
+  if (geladen.hersteld) {
+    later_bericht(app, instellingen.bericht_wacht,
+                  "Je gegevensbestand ontbrak of was beschadigd. Torvel heeft alles teruggezet uit de reservekopie.",
+                  Stijl::info);
+  }
+  (void)toon_hoofd_aan_eind;
+  return std::nullopt;
+}
+
+}  // namespace torvel

@@ -1,0 +1,161 @@
+#include "app/opstarten.h"
+
+#include <cstdlib>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "app/bestand.h"
+#include "app/gedeeld.h"
+#include "app/laden.h"
+#include "app/opslag.h"
+#include "app/test_map.h"
+#include "platform/schil/geheugen.h"
+#include "platform/schil/testhulp.h"
+
+namespace torvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Start {
+  TestMap map;
+  schil::GeheugenSchil schil = schil::maak_geheugen_schil();
+  OpstartInstellingen instellingen{{map / "data", map / "logs", map / "lokaal"}, false, std::chrono::milliseconds(0)};
+
+  // Puts a state file in place as an earlier run would have left it.
+  void leg_neer(const Bestand& bestand) {
+    Bescherming bescherming(map / "lokaal/beschermsleutel");
+    ASSERT_FALSE(schrijf_atomair(map / "data/torvel.json", *bestand_naar_json(bestand, bescherming)));
+  }
+  std::optional<std::string> draai(OpstartOpties opties = {}) { return opstarten(schil.app, opties, instellingen); }
+  Toestand toestand() {
+    return schil.app->zoek<Gedeeld>()->lees([](const Toestand& t, Tijd) { return t; });
+  }
+  std::vector<std::string> berichten() {
+    std::vector<std::string> teksten;
+    for (const auto& u : schil.vensters.uitzendingen()) {
+      if (u.gebeurtenis == "bericht") teksten.push_back(Json::parse(u.json)["tekst"]);
+    }
+    return teksten;
+  }
+};
+
+Bestand met_geheim(std::string geheim = "0123456789abcdef0123456789abcdef") {
+  Bestand b;
+  b.voorkeuren.slotToken = std::move(geheim);
+  b.voorkeuren.versie = "1.0.0";
+  return b;
+}
+
+TEST(Opstarten, EersteStartNeemtDeComputernaam) {
+  struct Geval {
+    const char* computernaam;
+    std::string verwacht;
+  };
+  const Geval gevallen[] = {
+      {"  Werkplek-7 \t", "Werkplek-7"},
+      {"abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwx", "abcdefghijklmnopqrstuvwxyzabcdefghijklmn"},
+      {"   ", "Windows-pc"},
+  };
+  for (const auto& g : gevallen) {
+    ::setenv("COMPUTERNAME", g.computernaam, 1);
+    Start s;
+    ASSERT_FALSE(s.draai());
+    const Toestand t = s.toestand();
+    EXPECT_EQ(t.voorkeuren.apparaatNaam, g.verwacht);
+    EXPECT_EQ(t.voorkeuren.slotToken.size(), 32u);
+    EXPECT_EQ(t.voorkeuren.versie, "1.0.0");
+    EXPECT_TRUE(fs::exists(s.map / "data/torvel.json"));         // the first publish writes both
+    EXPECT_TRUE(fs::exists(s.map / "logs/torvel.reserve.json"));
+    EXPECT_FALSE(t.laatsteBeeld.empty());
+  }
+}
+
+TEST(Opstarten, BewaardeStaatHoudtZijnNaamEnGeheim) {
+  ::setenv("COMPUTERNAME", "Nieuw", 1);
+  struct Geval {
+    std::string geheim;
+    bool blijft;
+  };
+  for (const Geval& g : {Geval{std::string(31, 'a'), false}, Geval{std::string(32, 'z'), true}}) {
+    Start s;
+    s.leg_neer(met_geheim(g.geheim));
+    ASSERT_FALSE(s.draai());
+    const Toestand t = s.toestand();
+    EXPECT_EQ(t.voorkeuren.apparaatNaam, "Windows-pc");  // a read file never asks the computer's name
+    EXPECT_EQ(t.voorkeuren.slotToken == g.geheim, g.blijft);
+    EXPECT_EQ(t.voorkeuren.slotToken.size(), g.blijft ? g.geheim.size() : 32u);
+    EXPECT_EQ(slotgeheim().has_value(), true);
+  }
+}
+
+TEST(Opstarten, BerichtenNaEenUpdateOfHerstel) {
+  struct Geval {
+    const char* naam;
+    std::string opgeslagen;
+    std::optional<Onderweg> onderweg;
+    bool reserve;
+    std::vector<std::string> berichten;
+  };
+  const Geval gevallen[] = {
+      {"eerste start", "", std::nullopt, false, {}},
+      {"zelfde versie", "1.0.0", std::nullopt, false, {}},
+      {"bijgewerkt", "0.9.0", Onderweg{"1.0.0", true}, false, {"Torvel is bijgewerkt naar versie 1.0.0."}},
+      {"niet aangekomen", "1.0.0", Onderweg{"1.1.0", false}, false,
+       {"Bijwerken naar versie 1.1.0 lukte niet. Probeer het later nog eens, of haal hem op bijwerken.torvel.nl."}},
+      {"hersteld", "1.0.0", std::nullopt, true,
+       {"Je gegevensbestand ontbrak of was beschadigd. Torvel heeft alles teruggezet uit de reservekopie."}},
+  };
+  for (const auto& g : gevallen) {
+    Start s;
+    Bestand b = met_geheim();
+    b.voorkeuren.versie = g.opgeslagen;
+    b.voorkeuren.onderweg = g.onderweg;
+    if (g.reserve) {
+      Bescherming bescherming(s.map / "lokaal/beschermsleutel");
+      ASSERT_FALSE(schrijf_atomair(s.map / "logs/torvel.reserve.json", *bestand_naar_json(b, bescherming)));
+    } else {
+      s.leg_neer(b);
+    }
+    ASSERT_FALSE(s.draai());
+    schil::wacht_tot([&] {
+      s.schil.lus.verwerk({});
+      return s.berichten().size() >= g.berichten.size();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    s.schil.lus.verwerk({});
+    EXPECT_EQ(s.berichten(), g.berichten) << g.naam;
+    EXPECT_FALSE(s.toestand().voorkeuren.onderweg) << g.naam;
+  }
+}
+
+TEST(Opstarten, TerugNaOnverwachtStoppen) {
+  for (const bool meldingen : {true, false}) {
+    Start s;
+    Bestand b = met_geheim();
+    b.staat.phase = Fase::burning;
+    b.staat.roundStartedAt = tijd_nu();
+    b.staat.roundEndsAt = tijd_nu() + 600'000;
+    b.voorkeuren.meldingen = meldingen;
+    s.leg_neer(b);
+    ASSERT_FALSE(s.draai(OpstartOpties{false, 2}));
+    const auto getoond = s.schil.meldingen.getoond();
+    if (meldingen) {
+      ASSERT_EQ(getoond.size(), 1u);
+      EXPECT_EQ(getoond[0].titel, "Torvel is terug");
+      EXPECT_EQ(getoond[0].tekst, "Stoppen kan na je ronde.");
+    } else {
+      EXPECT_TRUE(getoond.empty());
+    }
+  }
+}
+
+TEST(Opstarten, ZonderGegevensmapGeenStart) {
+  Start s;
+  s.instellingen.mappen.data.reset();
+  EXPECT_EQ(s.draai(), "de gegevensmap is niet te vinden");
+}
+
+}  // namespace
+}  // namespace torvel
