@@ -36,11 +36,13 @@ TEST_F(Minisign, PubliekeSleutelVanHetSleutelbestand) {
   EXPECT_EQ(pubkey.size(), 152u);
   ASSERT_TRUE(lees_publieke_sleutel(pubkey).gelukt());
 
-  const std::string sleutelregel = test::lees_bestand(map_->pad() / "eigen.pub").substr(56, 56);
+  // The comment line names the key id without leading zeros, so its length varies.
+  const std::string bestand = test::lees_bestand(map_->pad() / "eigen.pub");
+  const std::string sleutelregel = bestand.substr(bestand.find('\n') + 1, 56);
   const std::string verkeerde[] = {
       "",
       "niet base64!",
-      pubkey.substr(0, 148),                                          // cut short
+      pubkey.substr(0, 120),                                          // cut short
       base64(sleutelregel),                                           // the key line alone, no file
       base64("untrusted comment: x\n" + sleutelregel + "\nextra\n"),  // three lines
       base64("commentaar\n" + sleutelregel + "\n"),                   // no comment prefix
