@@ -33,7 +33,9 @@ constexpr std::string_view kPakket = "#!/bin/sh\necho nieuw\n";
 
 TEST_F(Minisign, PubliekeSleutelVanHetSleutelbestand) {
   const std::string pubkey = eigen_->pubkey();
-  EXPECT_EQ(pubkey.size(), 152u);
+  // The key id in the comment line is written without leading zeros, so the length varies a little.
+  EXPECT_LE(pubkey.size(), 152u);
+  EXPECT_GE(pubkey.size(), 132u);
   ASSERT_TRUE(lees_publieke_sleutel(pubkey).gelukt());
 
   // The comment line names the key id without leading zeros, so its length varies.
