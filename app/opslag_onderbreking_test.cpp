@@ -52,20 +52,22 @@ TEST(OpslagOnderbreking, DoodOpEenWillekeurigMomentVerliestNiets) {
       bewaar_tot_de_dood(map.pad(), opgeslagen + 1, pijp[1]);
     }
     ::close(pijp[1]);
+    std::int64_t laatste = opgeslagen;
+    std::int64_t gelezen = 0;
+    // The first child saves at least once, however busy the machine is, so later kills always
+    // have a completed save to lose.
+    if (opgeslagen == 0 && ::read(pijp[0], &gelezen, sizeof gelezen) == sizeof gelezen) laatste = gelezen;
     std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(200, 20'000)(toeval)));
     ::kill(kind, SIGKILL);
     int status = 0;
     ::waitpid(kind, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "het kind stopte zelf met " << WEXITSTATUS(status);
 
-    std::int64_t laatste = opgeslagen;
-    std::int64_t gelezen = 0;
     while (::read(pijp[0], &gelezen, sizeof gelezen) == sizeof gelezen) laatste = gelezen;
     ::close(pijp[0]);
 
     Bescherming bescherming(map / "lokaal/sleutel");
     const Geladen geladen = laad_opslag(hoofdpad(map / "data"), reservepad(map / "logs"), bescherming, 1);
-    if (opgeslagen == 0 && laatste == 0 && geladen.bron == Bron::standaard) continue;  // killed before any save
     EXPECT_EQ(geladen.bron, Bron::hoofd) << "poging " << poging;
     EXPECT_TRUE(geladen.regels.empty()) << geladen.regels.front().tekst;
     // The file holds the last completed save, or the one after it when the kill came between
@@ -76,7 +78,6 @@ TEST(OpslagOnderbreking, DoodOpEenWillekeurigMomentVerliestNiets) {
     ++overleefd;
   }
   RecordProperty("overleefd", overleefd);
-  EXPECT_GE(overleefd, kPogingen - 1);
 }
 
 }  // namespace
