@@ -94,7 +94,8 @@ schil::Taak<Afwijzing> haal_op(std::shared_ptr<schil::App> app, std::shared_ptr<
   // Named, not written inside the co_await: see the g++ 12 rule in taak.h.
   auto download = [update, gedeeld] {
     DownloadVoortgang voortgang;
-    const bijwerker::PerStuk per_stuk = [&voortgang, &gedeeld](std::size_t lengte, std::optional<std::uint64_t> totaal) {
+    const bijwerker::PerStuk per_stuk = [&voortgang, &gedeeld](std::size_t lengte,
+                                                               std::optional<std::uint64_t> totaal) {
       if (const auto procent = voortgang.stuk(lengte, totaal)) {
         gedeeld->schrijf([p = *procent](Toestand& t, Tijd) { t.bijwerken.procent = p; });
       }
@@ -322,7 +323,8 @@ schil::Taak<Afwijzing> zoek_update(std::shared_ptr<schil::App> app, std::shared_
     return nieuw;
   });
   if (nieuw_aangekondigd) {
-    log_info(kDoelBijwerken, "bijwerken: versie {} staat klaar (hier draait {})", versie, omgeving.opzet.huidige_versie);
+    log_info(kDoelBijwerken, "bijwerken: versie {} staat klaar (hier draait {})", versie,
+             omgeving.opzet.huidige_versie);
   }
   co_return std::nullopt;
 }

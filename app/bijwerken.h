@@ -123,7 +123,8 @@ class Werk {
   // Wall-clock ms of the start of the last check; 0 before the first. Relaxed order suffices:
   // nothing else is published through it.
   std::atomic<std::int64_t> laatst_gezocht{0};
-  // True while a check or an update runs; taken by compare-and-swap, see BezigSlot.
+  // True while a check or an update runs: taken by a compare-and-swap from false, released by
+  // storing false.
   std::atomic<bool> bezig{false};
   // Set by the before-exit hook: the installer took over and the shell has cleaned up.
   std::atomic<bool> installateur_nam_over{false};

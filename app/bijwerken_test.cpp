@@ -300,11 +300,14 @@ TEST_F(Bijwerken, WeigeringenVoorafVeranderenNiets) {
   EXPECT_EQ(zoek_met_de_hand(), std::string(kBijwerkenKanHierNiet));
   BijwerkOmgeving zonder_lijst = omgeving();
   zonder_lijst.opzet.adressen.clear();
-  const auto werk = registreer(std::move(zonder_lijst));
+  ASSERT_TRUE(start_bijwerken(schil_.app, std::move(zonder_lijst)));
   EXPECT_EQ(zoek_met_de_hand(), std::string(kBijwerkenKanHierNiet));
   EXPECT_EQ(werk_bij_nu(), std::string(kBijwerkenKanHierNiet));
   EXPECT_TRUE(neem_gepubliceerd().empty());
   EXPECT_EQ(server_.verzoeken(), 0);
+  // Nor is there a periodic check: a task started before these commands would have begun its
+  // first wait by now on the one runtime thread.
+  EXPECT_EQ(slaapteller(), 0u);
 }
 
 TEST_F(Bijwerken, BezigOfVastWeigertZonderIetsTeDoen) {
