@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/bijwerken.h"
 #include "app/meestarten.h"
 #include "kern/reken.h"
 #include "kern/staat_json.h"
@@ -169,11 +170,7 @@ Beeld maak_beeld(const Toestand& t, Tijd nu, std::int64_t klok_verschil) {
   b.klokVerschil = klok_verschil;
   b.meestartenVast = meestarten_vast(s, nu);
   b.bijwerken = &t.bijwerken;
-  switch (stop_blokkade(t.kern, nu)) {
-    case StopBlokkade::ronde: b.bijwerkenVast = "Bijwerken kan na je ronde"; break;
-    case StopBlokkade::kluis: b.bijwerkenVast = "Bijwerken kan als de kluis open is"; break;
-    case StopBlokkade::vrij: break;
-  }
+  if (const auto vast = bijwerk_blokkade_tekst(stop_blokkade(t.kern, nu))) b.bijwerkenVast = std::string(*vast);
   return b;
 }
 

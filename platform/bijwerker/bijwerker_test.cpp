@@ -16,28 +16,13 @@ class Bijwerken : public ::testing::Test {
  protected:
   void SetUp() override { setenv("no_proxy", "127.0.0.1", 1); }
 
-  void TearDown() override {
-    // The installers that ran left their private folders behind, as they would on a real run.
-    for (const auto& regel : gestart()) {
-      if (regel.find("/torvel-bijwerken-") != std::string::npos)
-        fs::remove_all(fs::path(regel).parent_path());
-    }
-  }
-
-  // A shell script installer: its first line of output is its own path, then its arguments.
-  std::string installateur() const {
-    return "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + spoor_.string() + ".tmp'\nmv '" + spoor_.string() +
-           ".tmp' '" + spoor_.string() + "'\n";
-  }
+  std::string installateur() const { return proef_.script(); }
 
   // Announces `versie` at /latest.json with a package at /download/pakket.
   void kondig_aan(const std::string& versie, const std::string& pakket, const std::string& handtekening,
                   const std::string& pakketadres = "") {
     const std::string adres = pakketadres.empty() ? server_.adres("/download/pakket") : pakketadres;
-    server_.zet("/latest.json",
-                {.inhoud = R"({"version":")" + versie + R"(","notes":"Nieuw vuur.","platforms":{")" +
-                           std::string(kPlatform) + R"(":{"url":")" + adres + R"(","signature":")" +
-                           handtekening + R"("}}})"});
+    server_.zet("/latest.json", {.inhoud = test::release_json(versie, adres, handtekening)});
     server_.zet("/download/pakket", {.inhoud = pakket});
   }
   void kondig_goed_aan(const std::string& versie = "1.1.0") {
@@ -68,16 +53,8 @@ class Bijwerken : public ::testing::Test {
     return *std::move(gevonden).waarde();
   }
 
-  // What the installer wrote, once it appears (bounded wait); empty when it never ran.
   std::vector<std::string> gestart(std::chrono::milliseconds hoelang = std::chrono::milliseconds(0)) const {
-    const auto einde = std::chrono::steady_clock::now() + hoelang;
-    while (!fs::exists(spoor_) && std::chrono::steady_clock::now() < einde) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::vector<std::string> regels;
-    std::istringstream in(test::lees_bestand(spoor_));
-    for (std::string regel; std::getline(in, regel);) regels.push_back(regel);
-    return regels;
+    return proef_.gestart(hoelang);
   }
 
   void verwacht_niets_gestart() {
@@ -89,7 +66,7 @@ class Bijwerken : public ::testing::Test {
   test::TijdelijkeMap map_;
   test::TlsServer server_{map_.pad()};
   test::Sleutelpaar eigen_{map_.pad(), "eigen"};
-  fs::path spoor_ = map_.pad() / "gestart.txt";
+  test::ProefInstallateur proef_{map_.pad() / "gestart.txt"};
   int haak_ = 0;
   int beeindigd_ = 0;
 };
@@ -197,7 +174,7 @@ TEST_F(Bijwerken, InstellingenDieGeweigerdWorden) {
 TEST_F(Bijwerken, OngeldigePakkettenWordenGeweigerd) {
   test::Sleutelpaar vreemd(map_.pad(), "vreemd");
   const std::string goed = installateur();
-  const std::string kwaad = "#!/bin/sh\ntouch '" + spoor_.string() + "'\n";
+  const std::string kwaad = "#!/bin/sh\ntouch '" + proef_.spoor().string() + "'\n";
   struct Geval {
     const char* naam;
     std::string pakket;

@@ -33,18 +33,19 @@ constexpr std::string_view kPakket = "#!/bin/sh\necho nieuw\n";
 
 TEST_F(Minisign, PubliekeSleutelVanHetSleutelbestand) {
   const std::string pubkey = eigen_->pubkey();
-  // The key id in the comment line is written without leading zeros, so the length varies a little.
+  // minisign writes the key id in the comment without leading zeros, so a key file is 152
+  // characters in Base64 or, for a key id that begins with zeros, a few less.
   EXPECT_LE(pubkey.size(), 152u);
-  EXPECT_GE(pubkey.size(), 132u);
   ASSERT_TRUE(lees_publieke_sleutel(pubkey).gelukt());
 
-  // The comment line names the key id without leading zeros, so its length varies.
   const std::string bestand = test::lees_bestand(map_->pad() / "eigen.pub");
-  const std::string sleutelregel = bestand.substr(bestand.find('\n') + 1, 56);
+  const std::size_t begin = bestand.find('\n') + 1;
+  const std::string sleutelregel = bestand.substr(begin, bestand.find('\n', begin) - begin);
+  ASSERT_EQ(sleutelregel.size(), 56u);
   const std::string verkeerde[] = {
       "",
       "niet base64!",
-      pubkey.substr(0, 120),                                          // cut short
+      pubkey.substr(0, 140),                                          // cut short
       base64(sleutelregel),                                           // the key line alone, no file
       base64("untrusted comment: x\n" + sleutelregel + "\nextra\n"),  // three lines
       base64("commentaar\n" + sleutelregel + "\n"),                   // no comment prefix

@@ -35,6 +35,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/bijwerker/release.h"
+
 extern char** environ;
 
 namespace torvel::bijwerker::test {
@@ -325,5 +327,52 @@ class TlsServer {
   std::map<std::string, Antwoord> routes_;
   std::thread draad_;
 };
+
+// An installer for the tests: a shell script that writes down how it was started (its own path,
+// then its arguments, one a line) in the file `spoor`. The installers that ran leave their private
+// folders behind, as they would on a real run; the destructor removes them.
+class ProefInstallateur {
+ public:
+  explicit ProefInstallateur(fs::path spoor) : spoor_(std::move(spoor)) {}
+  ~ProefInstallateur() {
+    std::error_code genegeerd;
+    for (const auto& regel : gestart()) {
+      if (regel.find("/torvel-bijwerken-") != std::string::npos)
+        fs::remove_all(fs::path(regel).parent_path(), genegeerd);
+    }
+  }
+  ProefInstallateur(const ProefInstallateur&) = delete;
+  ProefInstallateur& operator=(const ProefInstallateur&) = delete;
+
+  std::string script() const {
+    return "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + spoor_.string() + ".tmp'\nmv '" + spoor_.string() +
+           ".tmp' '" + spoor_.string() + "'\n";
+  }
+
+  // What the installer wrote, once it appears (waiting at most `hoelang`); empty when it never ran.
+  std::vector<std::string> gestart(std::chrono::milliseconds hoelang = std::chrono::milliseconds(0)) const {
+    const auto einde = std::chrono::steady_clock::now() + hoelang;
+    while (!fs::exists(spoor_) && std::chrono::steady_clock::now() < einde) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::vector<std::string> regels;
+    std::istringstream in(lees_bestand(spoor_));
+    for (std::string regel; std::getline(in, regel);) regels.push_back(regel);
+    return regels;
+  }
+
+  const fs::path& spoor() const { return spoor_; }
+
+ private:
+  fs::path spoor_;
+};
+
+// A release description that announces `versie` with its package for this platform.
+inline std::string release_json(const std::string& versie, const std::string& pakketadres,
+                                const std::string& handtekening, const std::string& notities = "Nieuw vuur.") {
+  return R"({"version":")" + versie + R"(","notes":")" + notities + R"(","platforms":{")" +
+         std::string(kPlatform) + R"(":{"url":")" + pakketadres + R"(","signature":")" + handtekening +
+         R"("}}})";
+}
 
 }  // namespace torvel::bijwerker::test
