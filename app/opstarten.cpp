@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/bijwerken.h"
 #include "app/draad.h"
 #include "app/gedeeld.h"
 #include "app/geheim.h"
@@ -106,15 +107,7 @@ std::optional<std::string> opstarten(const std::shared_ptr<schil::App>& app, Ops
     voorkeuren.slotToken = willekeurige_hex() + willekeurige_hex();
   }
 
-  // Version bookkeeping around an update.
-  std::optional<std::string> vorige_versie;
-  if (!voorkeuren.versie.empty() && voorkeuren.versie != versie) vorige_versie = voorkeuren.versie;
-  voorkeuren.versie = versie;
-  std::optional<Onderweg> onderweg;
-  onderweg.swap(voorkeuren.onderweg);
-  std::optional<std::string> onderweg_versie;
-  if (onderweg && !vorige_versie) onderweg_versie = onderweg->versie;
-  const bool toon_hoofd_aan_eind = onderweg && onderweg->toon && opties.verborgen;
+  const BijwerkAankomst aankomst = neem_bijwerk_aankomst(voorkeuren, versie, opties.verborgen);
 
   // The clock and the shared state.
   app_klok().zet_gekoppeld(bestand.boek.koppeling.has_value());
@@ -144,6 +137,7 @@ std::optional<std::string> opstarten(const std::shared_ptr<schil::App>& app, Ops
 
   start_wachter(app);
   start_sync(app);
+  start_bijwerken(app, bijwerk_omgeving(instellingen.argumenten));
 
   if (opties.poging != 0) {
     const auto [blokkade, meldingen] = gedeeld->lees([](const Toestand& t, Tijd nu) {
@@ -155,23 +149,15 @@ std::optional<std::string> opstarten(const std::shared_ptr<schil::App>& app, Ops
                    blokkade == StopBlokkade::ronde ? "Stoppen kan na je ronde." : "Stoppen kan als de kluis open is.");
     }
   }
-  if (vorige_versie) {
-    log_info("torvel_lib::bijwerken", "bijgewerkt van versie {} naar {}", *vorige_versie, versie);
-    later_bericht(app, instellingen.bericht_wacht, tekst("Torvel is bijgewerkt naar versie {}.", versie), Stijl::succes);
-  } else if (onderweg_versie) {
-    log_waarschuwing("torvel_lib::bijwerken", "bijwerken naar versie {} is niet gelukt: hier draait nog {}",
-                     *onderweg_versie, versie);
-    later_bericht(app, instellingen.bericht_wacht,
-                  tekst("Bijwerken naar versie {} lukte niet. Probeer het later nog eens, of haal hem op {}.",
-                        *onderweg_versie, eerste_downloadplek()),
-                  Stijl::waarschuwing);
+  if (auto bericht = bijwerk_aankomst_bericht(aankomst, versie, eerste_downloadplek())) {
+    later_bericht(app, instellingen.bericht_wacht, std::move(bericht->tekst), bericht->stijl);
   }
   if (geladen.hersteld) {
     later_bericht(app, instellingen.bericht_wacht,
                   "Je gegevensbestand ontbrak of was beschadigd. Torvel heeft alles teruggezet uit de reservekopie.",
                   Stijl::info);
   }
-  (void)toon_hoofd_aan_eind;
+  (void)aankomst.toon_hoofdvenster;
   return std::nullopt;
 }
 

@@ -4,11 +4,13 @@
 // subsystem together in a fixed order. Only three failures end the program (no data folder, no
 // tray, no main window); everything else is logged and the start goes on.
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/proces.h"
 #include "platform/schil/app.h"
@@ -25,6 +27,7 @@ struct OpstartInstellingen {
   OpstartMappen mappen;
   bool installeer_logboek = true;  // tests leave the process-wide logger alone
   std::chrono::milliseconds bericht_wacht{4000};  // before the start-up notices
+  std::vector<std::string> argumenten;  // the process's own command line, program path first
 };
 
 // The error text when the start cannot go on.

@@ -32,10 +32,11 @@ int draai_toepassing(Context context, OpstartOpties opties, Exemplaar* exemplaar
   schil::LinuxOpties schil_opties;
   schil_opties.argumenten.push_back(eigen_pad());
   schil_opties.argumenten.insert(schil_opties.argumenten.end(), argumenten.begin(), argumenten.end());
+  OpstartInstellingen instellingen{{data_map(), log_map(), lokale_map()}};
+  instellingen.argumenten = schil_opties.argumenten;
   schil::LinuxSchil schil = schil::maak_linux_schil(std::move(schil_opties));
   schil.app->beheer(std::make_shared<Context>(std::move(context)));
 
-  OpstartInstellingen instellingen{{data_map(), log_map(), lokale_map()}};
   int code = 0;
   schil.app->lus().op_hoofddraad([&] {
     if (auto fout = opstarten(schil.app, opties, instellingen)) {
