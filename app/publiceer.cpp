@@ -248,17 +248,6 @@ void wek_sync(schil::App& app) {
   if (const auto net = app.zoek<Net>()) net->syncNu.meld();
 }
 
-void houd_meestarten_aan(const std::shared_ptr<schil::App>& app) {
-  const auto aan = app->meestarten().is_aan();
-  if (aan && aan.waarde()) return;
-  const auto uitkomst = app->meestarten().zet_aan();
-  if (uitkomst) {
-    log_info(kDoelMeestarten, "start bij inloggen aangezet: er loopt een afspraak die een herstart moet overleven");
-  } else {
-    log_waarschuwing(kDoelMeestarten, "start bij inloggen aanzetten mislukt: {}", uitkomst.fout().tekst);
-  }
-}
-
 void publiceer(const std::shared_ptr<schil::App>& app, Toestand& t, Tijd nu) {
   const bool wis = verwerk_uitgaand(*app, t);
   verwerk_feiten(t, wis);
