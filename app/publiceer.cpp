@@ -7,6 +7,7 @@
 #include "app/logboek.h"
 #include "app/meestarten.h"
 #include "app/opslag.h"
+#include "app/stoppen.h"
 #include "app/beeld.h"
 #include "kern/labels.h"
 #include "kern/reken.h"
@@ -223,11 +224,7 @@ Bladteksten bereken_bladteksten(const Toestand& t, Tijd nu) {
   if ((w.stand == BijwerkFase::beschikbaar || w.stand == BijwerkFase::klaar) && heeft_updatelijst() && w.versie) {
     b.bijwerken = tekst("Werk bij naar versie {}\u2026", *w.versie);
   }
-  switch (stop_blokkade(t.kern, nu)) {
-    case StopBlokkade::ronde: b.stop = "Stoppen kan na je ronde"; break;
-    case StopBlokkade::kluis: b.stop = "Stoppen kan als de kluis open is"; break;
-    case StopBlokkade::vrij: break;
-  }
+  b.stop = stop_tekst(stop_blokkade(t.kern, nu));
   b.brandt = brandt;
   return b;
 }
