@@ -125,7 +125,7 @@ void bewaar(schil::App& app, Toestand& t) {
 }
 
 // Step 6: the tray view, handed to the main thread only when it changed.
-void ververs_blad(const std::shared_ptr<schil::App>& app, const Toestand& t, Tijd nu) {
+void bied_blad_aan(const std::shared_ptr<schil::App>& app, const Toestand& t, Tijd nu) {
   const auto record = app->zoek<BladRecord>();
   if (!record) return;
   Bladteksten nieuw = bereken_bladteksten(t, nu);
@@ -250,7 +250,7 @@ void publiceer(const std::shared_ptr<schil::App>& app, Toestand& t, Tijd nu) {
   verwerk_feiten(t, wis);
   verstuur_beeld(*app, t, nu, app_klok().verschil());
   bewaar(*app, t);
-  ververs_blad(app, t, nu);
+  bied_blad_aan(app, t, nu);
   bewaak_meestarten(app, t);
   wek_sync_waar_nodig(*app, t, nu);
 }
