@@ -8,7 +8,12 @@
 #include <thread>
 
 #include "app/bijwerken.h"
+#include "app/blad.h"
 #include "app/draad.h"
+#include "app/hartslag.h"
+#include "app/sneltoets.h"
+#include "app/vensters.h"
+#include "app/wachter.h"
 #include "app/gedeeld.h"
 #include "app/geheim.h"
 #include "app/laden.h"
@@ -28,9 +33,6 @@ std::optional<std::string> slotgeheim_waarde;  // guarded by slotgeheim_mutex; s
 // The lock-page server and its workers are built by the blocking subsystem; until then there is
 // no server and the port stays 0.
 std::uint16_t start_slotpagina(const std::shared_ptr<schil::App>&) { return 0; }
-
-// The guard is built by the blocking subsystem; until then nothing watches the foreground.
-void start_wachter(const std::shared_ptr<schil::App>&) {}
 
 // The sync client's tasks are built by the device-sync subsystem; until then the group token is
 // not handed on and nothing syncs.
@@ -132,9 +134,18 @@ std::optional<std::string> opstarten(const std::shared_ptr<schil::App>& app, Ops
   log_info(kDoel, "slotpagina op poort {}", poort);
   gedeeld->zet_stil([poort](Toestand& t) { t.slotPoort = poort; });
 
+  verbind_vensters(app);
+  if (auto blad = bouw_blad(app); !blad) return tekst("het systeemvak is niet te maken: {}", blad.fout().tekst);
+  if (auto hoofd = maak_hoofdvenster(*app, !opties.verborgen); !hoofd) {
+    return tekst("het hoofdvenster is niet te maken: {}", hoofd.fout().tekst);
+  }
+  verbind_sneltoets(app);
+  zet_sneltoets(*app, gedeeld->lees([](const Toestand& t, Tijd) { return t.voorkeuren.sneltoets; }));
+
   // The first time step and publish: writes the state file and sends the first snapshot.
   gedeeld->schrijf([](Toestand&, Tijd) {});
 
+  start_hartslag(app);  // logs its own failure; the start goes on
   start_wachter(app);
   start_sync(app);
   start_bijwerken(app, bijwerk_omgeving(instellingen.argumenten));
@@ -157,7 +168,7 @@ std::optional<std::string> opstarten(const std::shared_ptr<schil::App>& app, Ops
                   "Je gegevensbestand ontbrak of was beschadigd. Torvel heeft alles teruggezet uit de reservekopie.",
                   Stijl::info);
   }
-  (void)aankomst.toon_hoofdvenster;
+  if (aankomst.toon_hoofdvenster) toon_hoofd_in_draad(app);
   return std::nullopt;
 }
 

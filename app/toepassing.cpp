@@ -8,6 +8,8 @@
 #include "app/logboek.h"
 #include "app/mappen.h"
 #include "app/opstarten.h"
+#include "app/stoppen.h"
+#include "app/vensters.h"
 #include "kern/tekst.h"
 #include "platform/schil/linux.h"
 
@@ -48,7 +50,13 @@ int draai_toepassing(Context context, OpstartOpties opties, Exemplaar* exemplaar
     if (exemplaar == nullptr) {
       log_waarschuwing("torvel_lib", "Torvel draait zonder bescherming tegen een tweede start");
     } else {
-      exemplaar->luister(tweede_exemplaar);
+      // A second start is handled on the main thread, as every window operation is.
+      exemplaar->luister([zwak = std::weak_ptr<schil::App>(schil.app)](const TweedeStart& start) {
+        tweede_exemplaar(start);
+        if (const auto app = zwak.lock()) {
+          app->lus().op_hoofddraad([app, start] { tweede_exemplaar(app, start); });
+        }
+      });
       if (!exemplaar->probleem().empty()) log_waarschuwing("torvel_lib", "{}", exemplaar->probleem());
     }
   });
@@ -64,10 +72,7 @@ int draai_toepassing(Context context, OpstartOpties opties, Exemplaar* exemplaar
   });
   signalen.detach();
 
-  const int einde = schil.draai([](schil::LusGebeurtenis& g) {
-    // Keep running in the notification area when something else asks us to quit.
-    if (g.soort == schil::LusGebeurtenis::Soort::afsluitverzoek && !g.code) g.voorkom();
-  });
+  const int einde = schil.draai(bij_afsluiten);
   return code != 0 ? code : einde;
 }
 
