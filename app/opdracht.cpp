@@ -5,11 +5,13 @@
 
 namespace torvel {
 
+Fout argument_afwijzing(const Oproep& oproep, std::string_view sleutel, std::string_view reden) {
+  return Fout{tekst("invalid args `{}` for command `{}`: {}", sleutel, oproep.naam, reden)};
+}
+
 std::optional<Fout> lees_argument_met(const Oproep& oproep, std::string_view sleutel,
                                       const std::function<bool(JsonLezer&)>& lees) {
-  const auto afwijzing = [&](std::string_view reden) {
-    return Fout{tekst("invalid args `{}` for command `{}`: {}", sleutel, oproep.naam, reden)};
-  };
+  const auto afwijzing = [&](std::string_view reden) { return argument_afwijzing(oproep, sleutel, reden); };
   // No arguments at all reads as the empty object.
   JsonLezer l(oproep.argumenten.empty() ? std::string_view("{}") : std::string_view(oproep.argumenten));
   bool gevonden = false;

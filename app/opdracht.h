@@ -83,6 +83,11 @@ Uitkomst<T> lees_argument(const Oproep& oproep, std::string_view sleutel, const 
   return waarde;
 }
 
+// The framework's rejection of the argument `sleutel`: "invalid args `{sleutel}` for command
+// `{naam}`: {reden}". For an argument read first as a plain value (lees_argument<Json>) and then
+// by a reader of its own, whose messages name no place in the text (json_vorm.h).
+Fout argument_afwijzing(const Oproep& oproep, std::string_view sleutel, std::string_view reden);
+
 // ---- The shared state
 
 // The shared state of the call's application; none (logged) only when the set-up never made it.

@@ -6,6 +6,8 @@
 
 #include "app/logboek.h"
 #include "app/opdrachten_beeld.h"
+#include "app/opdrachten_config.h"
+#include "app/opdrachten_lijsten.h"
 #include "kern/tekst.h"
 
 namespace torvel {
@@ -28,6 +30,13 @@ struct Opdracht {
 // Every command the pages may call, by its exact name.
 constexpr Opdracht kOpdrachten[] = {
     {"proef", synchroon<opdrachten::proef>},
+    {"wijzig_config", synchroon<opdrachten::wijzig_config>},
+    {"app_weg", synchroon<opdrachten::app_weg>},
+    {"app_erbij", synchroon<opdrachten::app_erbij>},
+    {"sites_weg", synchroon<opdrachten::sites_weg>},
+    {"sites_erbij", synchroon<opdrachten::sites_erbij>},
+    {"site_catalogus", synchroon<opdrachten::site_catalogus>},
+    {"zet_bereik", synchroon<opdrachten::zet_bereik>},
 };
 
 schil::Taak<void> beantwoord(OpdrachtTaak taak, Oproep oproep, Antwoorder antwoord) {

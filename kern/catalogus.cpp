@@ -1,9 +1,5 @@
 #include "kern/catalogus.h"
 
-#include <nlohmann/json.hpp>
-
-#include "kern/json.h"
-
 namespace torvel {
 namespace {
 
@@ -138,14 +134,14 @@ std::optional<std::string_view> catalogus_naam(std::string_view regel) {
   return std::nullopt;
 }
 
-std::string catalogus_json() {
+nlohmann::ordered_json catalogus_json() {
   nlohmann::ordered_json rijen = nlohmann::ordered_json::array();
   for (const CatalogusRij& rij : kCatalogus) {
     nlohmann::ordered_json domeinen = nlohmann::ordered_json::array();
     for (std::string_view domein : rij.domeinen) domeinen.push_back(domein);
     rijen.push_back({{"naam", rij.naam}, {"domeinen", std::move(domeinen)}, {"groep", sitegroep_tekst(rij.groep)}});
   }
-  return json_tekst(rijen);
+  return rijen;
 }
 
 }  // namespace torvel

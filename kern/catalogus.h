@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "kern/json.h"
+
 namespace torvel {
 
 enum class SiteGroep : std::uint8_t { sociaal = 0, video = 1, nieuws = 2, winkelen = 3, spel = 4 };
@@ -34,8 +36,8 @@ std::string_view sitegroep_tekst(SiteGroep groep);
 // The name of the first row whose rules hold `regel` byte for byte; none when no row does.
 std::optional<std::string_view> catalogus_naam(std::string_view regel);
 
-// The catalogue as the page receives it: a compact JSON array of one object per row, members
-// "naam", "domeinen" and "groep" in that order.
-std::string catalogus_json();
+// The catalogue as the page receives it: an array of one object per row, members "naam",
+// "domeinen" and "groep" in that order.
+nlohmann::ordered_json catalogus_json();
 
 }  // namespace torvel

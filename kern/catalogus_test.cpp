@@ -104,7 +104,7 @@ TEST(Catalogus, NaamVanEenRegel) {
 }
 
 TEST(Catalogus, JsonVoorDePagina) {
-  const std::string tekst = catalogus_json();
+  const std::string tekst = json_tekst(catalogus_json());
   EXPECT_TRUE(tekst.starts_with(R"([{"naam":"Instagram","domeinen":["instagram.com"],"groep":"sociaal"},{"naam":)"));
   EXPECT_TRUE(tekst.ends_with(R"({"naam":"Poki","domeinen":["poki.com"],"groep":"spel"}])"));
   EXPECT_EQ(nlohmann::ordered_json::parse(tekst).dump(), tekst);  // compact, members in order
