@@ -8,6 +8,7 @@
 #include "app/opdrachten_beeld.h"
 #include "app/opdrachten_config.h"
 #include "app/opdrachten_lijsten.h"
+#include "app/opdrachten_ronde.h"
 #include "kern/tekst.h"
 
 namespace torvel {
@@ -29,6 +30,13 @@ struct Opdracht {
 
 // Every command the pages may call, by its exact name.
 constexpr Opdracht kOpdrachten[] = {
+    {"start_ronde", synchroon<opdrachten::start_ronde>},
+    {"doof", synchroon<opdrachten::doof>},
+    {"haal_binnen", synchroon<opdrachten::haal_binnen>},
+    {"leg_terug", synchroon<opdrachten::leg_terug>},
+    {"sla_pauze_over", synchroon<opdrachten::sla_pauze_over>},
+    {"beeld", synchroon<opdrachten::beeld>},
+    {"log_regel", synchroon<opdrachten::log_regel>},
     {"proef", synchroon<opdrachten::proef>},
     {"wijzig_config", synchroon<opdrachten::wijzig_config>},
     {"app_weg", synchroon<opdrachten::app_weg>},
