@@ -3,6 +3,7 @@
 // The block lists: site rules, and the blocked apps per operating system. Lists keep their order.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace torvel {
@@ -19,5 +20,25 @@ struct Bureaublad {
   std::vector<AppRef> appsWindows;
   friend bool operator==(const Bureaublad&, const Bureaublad&) = default;
 };
+
+// Edits of this platform's lists by the user. Adding only tightens the lock; whether a removal
+// may loosen it now is the caller's question. App ids compare with ASCII case folding (Windows
+// file names), site rules byte for byte. Each returns whether the list changed.
+
+// Appends {id, naam} as given, unless an app with that id is on the list: that entry keeps its
+// own spelling and name.
+bool voeg_app_toe(Bureaublad& b, std::string id, std::string naam);
+// Removes every app with that id, keeping the order of the rest.
+bool haal_app_weg(Bureaublad& b, std::string_view id);
+
+// The site rules of what the user typed, in input order, repeats kept; unusable input is dropped,
+// and so is a host with other than ASCII letters, digits, '-' and '.': a rule travels to devices
+// of the other platform, and the user can type a name in its ASCII form.
+std::vector<std::string> normaliseer_sites(const std::vector<std::string>& invoer);
+// Appends each rule that is not on the list yet (a rule given twice is stored once).
+bool voeg_sites_toe(Bureaublad& b, const std::vector<std::string>& regels);
+// Removes every rule equal to one of `regels`, keeping the order of the rest. The texts are
+// compared as stored: "YouTube.com" does not remove "youtube.com".
+bool haal_sites_weg(Bureaublad& b, const std::vector<std::string>& regels);
 
 }  // namespace torvel

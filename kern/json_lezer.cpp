@@ -159,7 +159,7 @@ class JsonLezer::Opnemer {
   int diepte_ = 0;
 };
 
-JsonLezer::JsonLezer(std::string_view tekst) : tekst_(tekst) {
+JsonLezer::JsonLezer(std::string_view tekst, Bron bron) : tekst_(tekst), bron_(bron) {
   Spoor spoor{tekst.data(), tekst.data(), false};
   Opnemer opnemer(tekens_, spoor);
   // nlohmann skips a byte-order mark silently; to this program's files it is not whitespace.
@@ -202,6 +202,10 @@ bool JsonLezer::mag_lezen() {
 
 bool JsonLezer::fout_op(std::size_t eind, std::string_view bericht) {
   if (mislukt()) return false;
+  if (uit_waarde()) {
+    fout_ = bericht;
+    return false;
+  }
   eind = std::min(eind, tekst_.size());
   const std::string_view voor = tekst_.substr(0, eind);
   const std::size_t regel = 1 + static_cast<std::size_t>(std::count(voor.begin(), voor.end(), '\n'));

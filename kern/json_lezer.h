@@ -17,6 +17,10 @@
 // - Integers are exact: a number written without fraction or exponent is an integer, read only
 //   within the signed 64-bit range; a number with a fraction or exponent is never an integer.
 // - Not thread-safe; a reader reads one text once. The text must outlive the reader.
+// - A value that was parsed before (a command argument) is read through its compact text, with
+//   `Bron::waarde`. Such a value has no lines, so its messages carry no place, and the record and
+//   enumeration forms word the mismatches that only a value shows (surplus elements, an enum
+//   object of several members) as a reader of values does.
 
 #include <cstddef>
 #include <cstdint>
@@ -49,7 +53,11 @@ class JsonLezer {
     einde,  // the text is done
   };
 
-  explicit JsonLezer(std::string_view tekst);
+  // Where the text comes from: as it came in (a file, an answer of the service), or written from
+  // a value parsed before.
+  enum class Bron : std::uint8_t { tekst, waarde };
+
+  explicit JsonLezer(std::string_view tekst, Bron bron = Bron::tekst);
   JsonLezer(const JsonLezer&) = delete;
   JsonLezer& operator=(const JsonLezer&) = delete;
 
@@ -92,6 +100,7 @@ class JsonLezer {
   // After the top-level value: the text must end here (only whitespace may follow).
   bool afsluiten();
 
+  bool uit_waarde() const { return bron_ == Bron::waarde; }
   bool mislukt() const { return !fout_.empty(); }
   const std::string& foutmelding() const { return fout_; }
 
@@ -114,6 +123,7 @@ class JsonLezer {
   bool bouw_waarde(Json& doel);
 
   std::string_view tekst_;
+  Bron bron_;
   std::vector<Teken> tekens_;
   std::size_t volgende_ = 0;
   std::size_t laatste_eind_ = 0;

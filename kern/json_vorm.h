@@ -14,7 +14,9 @@
 //   value, except a required field: "missing field `{}`" once the closing brace is read.
 // - Array form: the field values in field order; missing trailing values keep the begin value,
 //   but a missing required one is "invalid length {}, expected struct {} with {} elements"; a
-//   value after the last field is "trailing characters".
+//   value after the last field is "trailing characters", or, reading a value (JsonLezer::Bron),
+//   "invalid length {the array's length}, expected fewer elements in array" once the fields
+//   were read.
 // - Anything else is "invalid type: {}, expected struct {}". Null is accepted only where a field
 //   says so (an optional field, or a raw Json value).
 // - Reading starts from the begin value each time, so a record read twice (a map key given
@@ -192,11 +194,12 @@ class RecordVorm {
     doel = begin_;
     std::size_t aantal = 0;
     const bool gelezen = l.lees_lijst(verwacht_, [&](std::size_t i) {
-      if (i >= velden_.size()) return l.fout_bij_volgende("trailing characters");
+      if (i >= velden_.size() && !l.uit_waarde()) return l.fout_bij_volgende("trailing characters");
       aantal = i + 1;
-      return velden_[i].lees(l, doel);
+      return i < velden_.size() ? velden_[i].lees(l, doel) : l.sla_over();
     });
     if (!gelezen) return false;
+    if (aantal > velden_.size()) return l.fout(tekst("invalid length {}, expected fewer elements in array", aantal));
     for (std::size_t i = aantal; i < velden_.size(); ++i) {
       if (velden_[i].verplicht) {
         return l.fout(tekst("invalid length {}, expected {} with {} elements", aantal, verwacht_, velden_.size()));
@@ -219,7 +222,10 @@ template <typename E>
 class EnumVorm {
  public:
   // Strict: another text is "unknown variant `{}`, expected {}"; a value that is no text (nor
-  // such an object) is "invalid type: {}, expected enum {naam}".
+  // such an object) is "invalid type: {}, expected enum {naam}". Reading a value
+  // (JsonLezer::Bron::waarde): "invalid type: {}, expected string or map", an object without
+  // exactly one member "invalid value: map, expected map with a single key", and a member whose
+  // value is not null "invalid type: {}, expected unit".
   EnumVorm(std::string_view naam, std::vector<std::pair<std::string_view, E>> waarden)
       : naam_(tekst("enum {}", naam)), waarden_(std::move(waarden)) {}
 
@@ -237,8 +243,10 @@ class EnumVorm {
       doel = gevonden ? *gevonden : *standaard_;
       return l.sla_over();
     }
-    if (!l.mislukt() && l.volgende() == JsonLezer::Soort::object) return lees_object(l, doel);
-    if (!standaard_) return l.verkeerd_type(naam_);
+    if (!l.mislukt() && l.volgende() == JsonLezer::Soort::object) {
+      return standaard_ || !l.uit_waarde() ? lees_object(l, doel) : lees_object_uit_waarde(l, doel);
+    }
+    if (!standaard_) return l.verkeerd_type(l.uit_waarde() ? "string or map" : naam_);
     doel = *standaard_;
     return l.sla_over();
   }
@@ -282,17 +290,49 @@ class EnumVorm {
     return true;
   }
 
+  // A value's object is judged whole: first its number of members, then the name, then the null.
+  bool lees_object_uit_waarde(JsonLezer& l, E& doel) const {
+    std::size_t leden = 0;
+    std::string naam;
+    std::optional<std::string> geen_null;  // the description of a member value that is not null
+    const bool gelezen = l.lees_object(naam_, [&](const std::string& sleutel) {
+      if (++leden == 1) {
+        naam = sleutel;
+        if (l.volgende() != JsonLezer::Soort::null) geen_null = l.beschrijf_volgende();
+      }
+      return l.sla_over();
+    });
+    if (!gelezen) return false;
+    if (leden != 1) return l.fout("invalid value: map, expected map with a single key");
+    const auto gevonden = zoek(naam);
+    if (!gevonden) return l.fout(onbekend(naam));
+    if (geen_null) return l.fout(tekst("invalid type: {}, expected unit", *geen_null));
+    doel = *gevonden;
+    return true;
+  }
+
   std::string naam_;
   std::vector<std::pair<std::string_view, E>> waarden_;
   std::optional<E> standaard_;
 };
 
-// ---- Whole texts
+// ---- Whole texts and values
 
 // Reads one whole text with `lezer`; nothing of a text that breaks a rule is returned.
 template <typename T, typename Lezer>
 Uitkomst<T> lees_json(std::string_view tekst, const Lezer& lezer, T begin = T{}) {
   JsonLezer l(tekst);
+  T doel = std::move(begin);
+  if (lezer(l, doel) && l.afsluiten()) return doel;
+  return Fout{l.foutmelding()};
+}
+
+// Reads a value parsed before (a command argument) with `lezer`, by the rules of a value: its
+// members in the value's own order (sorted by name), messages without a place.
+template <typename T, typename Lezer>
+Uitkomst<T> lees_json_waarde(const Json& waarde, const Lezer& lezer, T begin = T{}) {
+  const std::string tekst = json_tekst(waarde);
+  JsonLezer l(tekst, JsonLezer::Bron::waarde);
   T doel = std::move(begin);
   if (lezer(l, doel) && l.afsluiten()) return doel;
   return Fout{l.foutmelding()};

@@ -124,6 +124,39 @@ TEST(JsonVorm, Foutteksten) {
   }
 }
 
+// A value parsed before (a command argument) has no places, and shows mismatches that its text
+// could not: surplus elements are counted, an enum object is judged whole.
+TEST(JsonVorm, FouttekstenVanEenWaarde) {
+  struct Geval {
+    std::string waarde;
+    std::string fout;
+  };
+  const Geval gevallen[] = {
+      {R"({"getal":1.0})", "invalid type: floating point `1.0`, expected i64"},
+      {R"({"punten":{"a":["a",1]}})", "invalid length 2, expected struct Punt with 3 elements"},
+      {R"({"punten":{"a":["a",1,2,3,4]}})", "invalid length 5, expected fewer elements in array"},
+      {R"({"punten":{"a":["a",1,"y",3]}})", "invalid type: string \"y\", expected i64"},  // the fields first
+      {"[1,true,\"n\",null,[],{},[],null,\"rood\",\"rood\",null,0]",
+       "invalid length 12, expected fewer elements in array"},
+      {R"({"kleur":2})", "invalid type: integer `2`, expected string or map"},
+      {R"({"kleur":{}})", "invalid value: map, expected map with a single key"},
+      {R"({"kleur":{"geel":null,"rood":null}})", "invalid value: map, expected map with a single key"},
+      {R"({"kleur":{"geel":null}})", "unknown variant `geel`, expected one of `rood`, `groen`, `blauw`"},
+      {R"({"kleur":{"geel":1}})", "unknown variant `geel`, expected one of `rood`, `groen`, `blauw`"},
+      {R"({"kleur":{"rood":[]}})", "invalid type: sequence, expected unit"},
+      {R"({"kleur":"Rood"})", "unknown variant `Rood`, expected one of `rood`, `groen`, `blauw`"},
+  };
+  for (const auto& g : gevallen) {
+    const auto p = lees_json_waarde<Proef>(Json::parse(g.waarde), kProef);
+    EXPECT_FALSE(p) << g.waarde;
+    EXPECT_EQ(p.fout(), g.fout) << g.waarde;
+  }
+  const auto goed = lees_json_waarde<Proef>(Json::parse(R"({"kleur":{"groen":null},"soepel":{"x":1}})"), kProef);
+  ASSERT_TRUE(goed) << goed.fout();
+  EXPECT_EQ(goed->kleur, Kleur::groen);
+  EXPECT_EQ(goed->soepel, Kleur::groen);
+}
+
 TEST(JsonVorm, MapSleutelTweeKeerNeemtDeLaatsteHeel) {
   // The second value is read from scratch: nothing of the first remains.
   const auto p = lees_proef(R"({"punten":{"a":{"id":"1","x":5,"y":1},"b":["b",0,0],"a":{"id":"2","y":2}}})");

@@ -1,0 +1,22 @@
+#pragma once
+
+// The commands that set how the lock behaves: the whole configuration, and this computer's lock
+// scope. Both run in the full frame (opdracht.h) and read their one argument as a value with a
+// reader of their own, whose messages the frame wraps as argument rejections.
+
+#include "app/opdracht.h"
+
+namespace torvel::opdrachten {
+
+// {config: the whole configuration} -> null. Refused, before the state is locked, when the value
+// cannot be read as a configuration (the frame's rejection with the reader's message) or holds an
+// opening time that can never open (a Dutch sentence). Otherwise the settings are replaced with
+// the protections of `vervang_config`; this never refuses.
+Antwoord wijzig_config(const Oproep& oproep);
+
+// {bereik: "altijd" | "ronde", or {"altijd": null} | {"ronde": null}} -> null. Only the move from
+// `altijd` to `ronde` loosens the lock and passes the loosening gate; every other move is stored
+// at once, also during a round or with the vault closed.
+Antwoord zet_bereik(const Oproep& oproep);
+
+}  // namespace torvel::opdrachten

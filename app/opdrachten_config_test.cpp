@@ -1,0 +1,273 @@
+#include "app/opdrachten_config.h"
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "app/lage_testhulp.h"
+#include "app/opdracht_testhulp.h"
+#include "kern/tekst.h"
+
+namespace torvel {
+namespace {
+
+using proef::in_lage;
+using proef::kNu;
+using proef::Lage;
+using proef::nee;
+using proef::ok;
+using proef::OpdrachtOpstelling;
+using proef::Reactie;
+
+Config met(const std::function<void(Config&)>& zet) {
+  Config c;
+  zet(c);
+  return c;
+}
+
+const std::string kConfigFout = "invalid args `config` for command `wijzig_config`: ";
+
+TEST(WijzigConfig, ArgumentEnOpgeslagenConfig) {
+  struct Geval {
+    std::string argumenten;
+    Reactie antwoord;
+    Config opgeslagen;  // for a refusal: the unchanged default
+  };
+  const Geval gevallen[] = {
+      {R"({"config":{"focusMinutes":50},"extra":1})", ok(), met([](Config& c) { c.focusMinutes = 50; })},
+      {R"({"config":{}})", ok(), Config{}},
+      {R"({"config":[30,6,20]})", ok(), met([](Config& c) { c.focusMinutes = 30, c.shortBreakMinutes = 6, c.longBreakMinutes = 20; })},
+      // Limits: below 1 gives 1, above the top the top; the tops themselves stay.
+      {R"({"config":{"focusMinutes":0,"shortBreakMinutes":0,"longBreakMinutes":300,"earnMinutes":150,"dailyGoal":30,
+                     "sleutelMinuten":200}})",
+       ok(), met([](Config& c) { c = Config{1, 1, 240, 120, 24, false, SlotModus::verdienen, {}, Uitweg::sommen, 120, false}; })},
+      {R"({"config":{"focusMinutes":240,"shortBreakMinutes":120,"longBreakMinutes":1,"earnMinutes":1,"dailyGoal":1,
+                     "sleutelMinuten":1}})",
+       ok(), met([](Config& c) { c = Config{240, 120, 1, 1, 1, false, SlotModus::verdienen, {}, Uitweg::sommen, 1, false}; })},
+      {R"({"config":{"focusMinutes":-9223372036854775808,"dailyGoal":9223372036854775807}})", ok(),
+       met([](Config& c) { c.focusMinutes = 1, c.dailyGoal = 24; })},
+      // Opening times at the edges of the week and the day; the vault without a valid one is sums.
+      {R"({"config":{"slotModus":"schema","uitweg":"kluis","tijdvakken":[{"id":"a","dagen":[7,1],"startMinuut":1439,
+                     "eindMinuut":0}]}})",
+       ok(), met([](Config& c) {
+         c.slotModus = SlotModus::schema, c.uitweg = Uitweg::sommen, c.tijdvakken = {Tijdvak{"a", {1, 7}, 1439, 0}};
+       })},
+      {R"({"config":{"slotModus":"SCHEMA","uitweg":{"streng":null}}})", ok(), met([](Config& c) { c.uitweg = Uitweg::streng; })},
+      // A key repeated inside the value: the later one counts.
+      {R"({"config":{"focusMinutes":30,"focusMinutes":40}})", ok(), met([](Config& c) { c.focusMinutes = 40; })},
+      // Refusals: the frame's, with the reader's message and no place in it.
+      {R"({"config":{"focusMinutes":30},"config":{}})",
+       nee(kConfigFout + "duplicate field `config` at line 1 column 38"), Config{}},
+      {"{}", nee(kConfigFout + "command wijzig_config missing required key config"), Config{}},
+      {R"({"config":"x"})", nee(kConfigFout + "invalid type: string \"x\", expected struct Config"), Config{}},
+      {R"({"config":null})", nee(kConfigFout + "invalid type: null, expected struct Config"), Config{}},
+      {R"({"config":{"focusMinutes":25.0}})", nee(kConfigFout + "invalid type: floating point `25.0`, expected i64"), Config{}},
+      {R"({"config":{"focusMinutes":9223372036854775808}})",
+       nee(kConfigFout + "invalid value: integer `9223372036854775808`, expected i64"), Config{}},
+      {R"({"config":{"strictChips":1}})", nee(kConfigFout + "invalid type: integer `1`, expected a boolean"), Config{}},
+      {R"({"config":{"focusMinutes":"a","dailyGoal":"b"}})", nee(kConfigFout + "invalid type: string \"b\", expected i64"),
+       Config{}},
+      {R"({"config":{"tijdvakken":[{"id":"a","dagen":[1],"startMinuut":0}]}})",
+       nee(kConfigFout + "missing field `eindMinuut`"), Config{}},
+      {R"({"config":{"tijdvakken":[["a",[1],0]]}})",
+       nee(kConfigFout + "invalid length 3, expected struct Tijdvak with 4 elements"), Config{}},
+      {R"({"config":{"tijdvakken":[["a",[256],0,60]]}})", nee(kConfigFout + "invalid value: integer `256`, expected u8"),
+       Config{}},
+      {R"({"config":[1,2,3,4,5,false,null,[],null,6,false,7]})",
+       nee(kConfigFout + "invalid length 12, expected fewer elements in array"), Config{}},
+      // Opening times that can never open are refused in Dutch: under the vault they would lock for good.
+      {R"({"config":{"slotModus":"schema","uitweg":"kluis","tijdvakken":[["a",[8],540,1020]]}})",
+       nee("Die openingstijd kan niet: kies dagen van zondag tot en met zaterdag en tijden tussen 0:00 en 23:59."),
+       Config{}},
+      {R"({"config":{"tijdvakken":[["a",[0],540,1020]]}})",
+       nee("Die openingstijd kan niet: kies dagen van zondag tot en met zaterdag en tijden tussen 0:00 en 23:59."),
+       Config{}},
+      {R"({"config":{"tijdvakken":[["a",[1],540,1440]]}})",
+       nee("Die openingstijd kan niet: kies dagen van zondag tot en met zaterdag en tijden tussen 0:00 en 23:59."),
+       Config{}},
+      {R"({"config":{"tijdvakken":[["a",[1],-1,60]]}})",
+       nee("Die openingstijd kan niet: kies dagen van zondag tot en met zaterdag en tijden tussen 0:00 en 23:59."),
+       Config{}},
+  };
+  for (const auto& g : gevallen) {
+    OpdrachtOpstelling o(in_lage(Lage::ronde_voorbij));
+    EXPECT_EQ(o.roep("wijzig_config", g.argumenten), g.antwoord) << g.argumenten;
+    const Staat s = o.staat();
+    EXPECT_EQ(s.config, g.opgeslagen) << g.argumenten;
+    // A refusal comes before the lock: no time step, nothing published or saved.
+    EXPECT_EQ(s.phase, g.antwoord.gelukt ? Fase::awaitingHearth : Fase::burning) << g.argumenten;
+    EXPECT_EQ(o.uitzendingen("beeld").empty(), !g.antwoord.gelukt) << g.argumenten;
+    EXPECT_EQ(std::filesystem::exists(o.map() / "torvel.json"), g.antwoord.gelukt) << g.argumenten;
+  }
+}
+
+TEST(WijzigConfig, BeschermingenHoudenWaardenStil) {
+  const std::string losser =
+      R"({"config":{"focusMinutes":50,"shortBreakMinutes":10,"longBreakMinutes":30,"earnMinutes":20,"dailyGoal":8,
+          "strictChips":true,"slotModus":"verdienen","tijdvakken":[],"uitweg":"sommen","sleutelMinuten":60,"vangnet":false}})";
+  const Config genomen{50, 10, 30, 20, 8, true, SlotModus::verdienen, {}, Uitweg::sommen, 60, false};
+  struct Geval {
+    const char* naam;
+    Lage lage;
+    bool vangnet;
+    bool slot_vast;  // lock mode, opening times, way out and key minutes stay
+  };
+  const Geval gevallen[] = {
+      {"vrij", Lage::vrij, false, false},
+      {"het vangnet blijft aan", Lage::vrij, true, false},
+      {"dichte kluis", Lage::kluis_dicht, false, true},
+      {"kluis binnen een openingstijd", Lage::kluis_open, false, false},
+      {"ronde in een open kluis", Lage::ronde_in_open_kluis, false, true},
+  };
+  for (const auto& g : gevallen) {
+    Toestand t = in_lage(g.lage);
+    t.kern.staat.config.vangnet = g.vangnet;
+    t.kern.staat.vangnetUitVanaf = g.vangnet ? OptTijd(kNu + 3'600'000) : std::nullopt;
+    const Config oud = t.kern.staat.config;
+    OpdrachtOpstelling o(std::move(t));
+    EXPECT_EQ(o.roep("wijzig_config", losser), ok()) << g.naam;
+    Config verwacht = genomen;
+    verwacht.vangnet = g.vangnet;
+    if (g.slot_vast) {
+      verwacht.slotModus = oud.slotModus;
+      verwacht.tijdvakken = oud.tijdvakken;
+      verwacht.uitweg = oud.uitweg;
+      verwacht.sleutelMinuten = oud.sleutelMinuten;
+    }
+    const Staat s = o.staat();
+    EXPECT_EQ(s.config, verwacht) << g.naam;
+    EXPECT_EQ(s.vangnetUitVanaf, g.vangnet ? OptTijd(kNu + 3'600'000) : std::nullopt) << g.naam;
+    EXPECT_TRUE(o.uitzendingen("bericht").empty()) << g.naam;
+  }
+}
+
+// A change of lock mode settles the running unlock under the old mode before the settings change.
+TEST(WijzigConfig, SlotModusWisselSluitDeOntgrendelingOnderDeOudeModus) {
+  struct Geval {
+    const char* naam;
+    SlotModus van;
+    const char* naar;
+    std::int64_t over_ms;
+    std::int64_t tegoed_na;  // 100 before
+    const char* bericht;     // the in-app message, as its JSON
+  };
+  const Geval gevallen[] = {
+      {"tegoed, 90 s over", SlotModus::verdienen, "schema", 90'000, 190,
+       R"({"tekst":"Gestopt: 1 min terug in je tegoed. Het slot is weer dicht.","stijl":"succes"})"},
+      {"tegoed, 30 s over", SlotModus::verdienen, "schema", 30'000, 130,
+       R"({"tekst":"Scroll-tijd voorbij. Het slot is weer dicht.","stijl":"info"})"},
+      {"sleutel, 4 min over", SlotModus::schema, "verdienen", 240'000, 100,
+       R"({"tekst":"Gestopt. Het slot is weer dicht.","stijl":"info"})"},
+  };
+  for (const auto& g : gevallen) {
+    Toestand t;
+    t.boek.koppeling = Koppeling{"v", "a", "t"};  // in a group, so the fact reaches the queue
+    t.kern.staat.config.slotModus = g.van;
+    t.kern.staat.tegoedSeconds = 100;
+    t.kern.staat.scrollStartedAt = kNu - 60'000;
+    t.kern.staat.scrollEndsAt = kNu + g.over_ms;
+    OpdrachtOpstelling o(std::move(t));
+    EXPECT_EQ(o.roep("wijzig_config", tekst(R"({{"config":{{"slotModus":"{}"}}}})", g.naar)), ok()) << g.naam;
+    const Toestand na = o.toestand();
+    EXPECT_FALSE(na.kern.staat.scrollEndsAt) << g.naam;
+    EXPECT_EQ(na.kern.staat.tegoedSeconds, g.tegoed_na) << g.naam;
+    EXPECT_EQ(o.uitzendingen("bericht"), std::vector<std::string>{g.bericht}) << g.naam;
+    // The group hears the same: a key's rest is never credit on another device either.
+    ASSERT_EQ(na.boek.wachtrij.size(), 1u) << g.naam;
+    EXPECT_EQ(na.boek.wachtrij[0].tg, g.tegoed_na - 100) << g.naam;
+  }
+}
+
+TEST(WijzigConfig, GelijkeConfigSchrijftNietsMaarDeTijdstapLoopt) {
+  OpdrachtOpstelling o;
+  const std::string argument = R"({"config":{"focusMinutes":50}})";
+  EXPECT_EQ(o.roep("wijzig_config", argument), ok());
+  const auto bestand = o.map() / "torvel.json";
+  const auto beelden = o.uitzendingen("beeld").size();
+  std::filesystem::remove(bestand);  // written again only when its content changes
+  EXPECT_EQ(o.roep("wijzig_config", argument), ok());
+  EXPECT_FALSE(std::filesystem::exists(bestand));
+  EXPECT_EQ(o.uitzendingen("beeld").size(), beelden);
+
+  o.zet([](Toestand& t) {
+    t.kern.staat.phase = Fase::burning;
+    t.kern.staat.roundEndsAt = kNu + 1;
+  });
+  o.zet_tijd(kNu + 1);
+  EXPECT_EQ(o.roep("wijzig_config", argument), ok());
+  EXPECT_EQ(o.staat().phase, Fase::awaitingHearth);  // the call's own time step ended the round
+}
+
+const std::string kBereikFout = "invalid args `bereik` for command `zet_bereik`: ";
+
+TEST(ZetBereik, PoortAlleenVanAltijdNaarRonde) {
+  struct Geval {
+    const char* argument;
+    Bereik oud;
+    Lage lage;
+    Reactie antwoord;
+    Bereik na;
+  };
+  const Reactie rondezin = nee("Tijdens een ronde blijft je slot zoals het is.");
+  const Reactie kluiszin = nee("De kluis is dicht. Aanpassen kan tijdens een openingstijd.");
+  const Geval gevallen[] = {
+      {R"("altijd")", Bereik::altijd, Lage::ronde, ok(), Bereik::altijd},
+      {R"("ronde")", Bereik::ronde, Lage::kluis_dicht, ok(), Bereik::ronde},
+      {R"("altijd")", Bereik::ronde, Lage::ronde, ok(), Bereik::altijd},
+      {R"("altijd")", Bereik::ronde, Lage::kluis_dicht, ok(), Bereik::altijd},
+      {R"("ronde")", Bereik::altijd, Lage::ronde, rondezin, Bereik::altijd},
+      {R"("ronde")", Bereik::altijd, Lage::kluis_dicht, kluiszin, Bereik::altijd},
+      {R"("ronde")", Bereik::altijd, Lage::kluis_open, ok(), Bereik::ronde},
+      {R"("ronde")", Bereik::altijd, Lage::vrij, ok(), Bereik::ronde},
+      {R"("ronde")", Bereik::altijd, Lage::ronde_voorbij, ok(), Bereik::ronde},
+      {R"({"ronde":null})", Bereik::altijd, Lage::vrij, ok(), Bereik::ronde},
+      {R"({"altijd":null})", Bereik::ronde, Lage::vrij, ok(), Bereik::altijd},
+  };
+  for (const auto& g : gevallen) {
+    Toestand t = in_lage(g.lage);
+    t.voorkeuren.bereik = g.oud;
+    OpdrachtOpstelling o(std::move(t));
+    EXPECT_EQ(o.roep("zet_bereik", tekst(R"({{"bereik":{}}})", g.argument)), g.antwoord) << g.argument;
+    const Toestand na = o.toestand();
+    EXPECT_EQ(na.voorkeuren.bereik, g.na) << g.argument;
+    // The frame's tail ran, after a refusal too.
+    EXPECT_FALSE(o.uitzendingen("beeld").empty()) << g.argument;
+    if (g.lage == Lage::ronde_voorbij) {
+      EXPECT_EQ(na.kern.staat.phase, Fase::awaitingHearth);
+    }
+  }
+}
+
+TEST(ZetBereik, ArgumentfoutenVoorHetSlot) {
+  struct Geval {
+    const char* argumenten;
+    std::string fout;
+  };
+  const Geval gevallen[] = {
+      {"{}", "command zet_bereik missing required key bereik"},
+      {R"({"bereik":"Ronde"})", "unknown variant `Ronde`, expected `altijd` or `ronde`"},
+      {R"({"bereik":"RONDE"})", "unknown variant `RONDE`, expected `altijd` or `ronde`"},
+      {R"({"bereik":" ronde"})", "unknown variant ` ronde`, expected `altijd` or `ronde`"},
+      {R"({"bereik":"altijd "})", "unknown variant `altijd `, expected `altijd` or `ronde`"},
+      {R"({"bereik":""})", "unknown variant ``, expected `altijd` or `ronde`"},
+      {R"({"bereik":null})", "invalid type: null, expected string or map"},
+      {R"({"bereik":1})", "invalid type: integer `1`, expected string or map"},
+      {R"({"bereik":["ronde"]})", "invalid type: sequence, expected string or map"},
+      {R"({"bereik":{}})", "invalid value: map, expected map with a single key"},
+      {R"({"bereik":{"ronde":null,"altijd":null}})", "invalid value: map, expected map with a single key"},
+      {R"({"bereik":{"Ronde":null}})", "unknown variant `Ronde`, expected `altijd` or `ronde`"},
+      {R"({"bereik":{"ronde":1}})", "invalid type: integer `1`, expected unit"},
+      {R"({"bereik":{"ronde":"ronde"}})", "invalid type: string \"ronde\", expected unit"},
+  };
+  for (const auto& g : gevallen) {
+    Toestand t = in_lage(Lage::ronde_voorbij);
+    OpdrachtOpstelling o(std::move(t));
+    EXPECT_EQ(o.roep("zet_bereik", g.argumenten), nee(kBereikFout + g.fout)) << g.argumenten;
+    EXPECT_EQ(o.staat().phase, Fase::burning) << g.argumenten;  // no time step
+    EXPECT_TRUE(o.uitzendingen("beeld").empty()) << g.argumenten;
+    EXPECT_EQ(o.toestand().voorkeuren.bereik, Bereik::altijd) << g.argumenten;
+  }
+}
+
+}  // namespace
+}  // namespace torvel

@@ -1,0 +1,32 @@
+#pragma once
+
+// The commands that edit this computer's block lists, and the site catalogue the lock screen
+// builds its tiles from. Adding only tightens the lock and is always allowed; removing loosens it
+// and passes the loosening gate. See opdracht.h for the frame.
+
+#include "app/opdracht.h"
+
+namespace torvel::opdrachten {
+
+// The refusal of `sites_erbij` when none of its input is a website.
+inline constexpr std::string_view kGeenWebsite = "Dat is geen website. Probeer iets als youtube.com.";
+
+// {id: string, naam: string} -> null. An id already on the list (ASCII letters in any case)
+// changes nothing.
+Antwoord app_erbij(const Oproep& oproep);
+
+// {id: string} -> null, or the gate's refusal. Removes every app with that id.
+Antwoord app_weg(const Oproep& oproep);
+
+// {invoer: array of strings} -> the site rules made of the input, in input order (repeats and
+// rules already on the list included), or kGeenWebsite. Unusable input is dropped; when nothing
+// is left the call is refused before the state is locked.
+Antwoord sites_erbij(const Oproep& oproep);
+
+// {sites: array of strings} -> null, or the gate's refusal. Removes the rules equal byte for byte.
+Antwoord sites_weg(const Oproep& oproep);
+
+// {} -> the catalogue as an array of {naam, domeinen, groep}. Touches no state.
+Antwoord site_catalogus(const Oproep& oproep);
+
+}  // namespace torvel::opdrachten

@@ -1,0 +1,150 @@
+#include "app/opdrachten_lijsten.h"
+
+#include <gtest/gtest.h>
+
+#include "app/lage_testhulp.h"
+#include "app/opdracht_testhulp.h"
+#include "kern/catalogus.h"
+
+namespace torvel {
+namespace {
+
+using proef::in_lage;
+using proef::Lage;
+using proef::nee;
+using proef::ok;
+using proef::OpdrachtOpstelling;
+using proef::Reactie;
+
+using Apps = std::vector<AppRef>;
+using Sites = std::vector<std::string>;
+
+const Reactie kRondezin = nee("Tijdens een ronde blijft je slot zoals het is.");
+const Reactie kKluiszin = nee("De kluis is dicht. Aanpassen kan tijdens een openingstijd.");
+const Reactie kGeenSite = nee("Dat is geen website. Probeer iets als youtube.com.");
+
+Bureaublad begin() {
+  Bureaublad b;
+  b.sites = {"youtube.com", "nu.nl", "youtube.com/shorts"};
+  b.appsWindows = {{"Discord.exe", "Discord"}, {"spel.exe", "Spel"}, {"DISCORD.EXE", "Discord 2"}};
+  b.appsMacos = {{"com.hnc.Discord", "Discord"}};
+  return b;
+}
+
+TEST(Blokkeerlijsten, OpdrachtenPerLage) {
+  struct Geval {
+    const char* opdracht;
+    const char* argumenten;
+    Lage lage;
+    Reactie antwoord;
+    Sites sites;  // afterwards
+    Apps apps;
+  };
+  const Bureaublad b = begin();
+  const Apps zonder_discord = {{"spel.exe", "Spel"}};
+  const Geval gevallen[] = {
+      // Adding: also during a round and with the vault closed.
+      {"app_erbij", R"({"id":"discord.EXE","naam":"Anders"})", Lage::vrij, ok(), b.sites, b.appsWindows},
+      {"app_erbij", R"({"naam":"Steam","id":"steam.exe"})", Lage::ronde, ok(), b.sites,
+       {b.appsWindows[0], b.appsWindows[1], b.appsWindows[2], {"steam.exe", "Steam"}}},
+      {"app_erbij", R"({"id":"","naam":""})", Lage::kluis_dicht, ok(), b.sites,
+       {b.appsWindows[0], b.appsWindows[1], b.appsWindows[2], {"", ""}}},
+      {"sites_erbij", R"({"invoer":["https://www.Reddit.com/","geen site","reddit.com"]})", Lage::ronde,
+       ok(R"(["reddit.com","reddit.com"])"), {"youtube.com", "nu.nl", "youtube.com/shorts", "reddit.com"}, b.appsWindows},
+      {"sites_erbij", R"({"invoer":["NU.nl/","amazon.nl","amazon.com","amazon.de"]})", Lage::kluis_dicht,
+       ok(R"(["nu.nl","amazon.nl","amazon.com","amazon.de"])"),
+       {"youtube.com", "nu.nl", "youtube.com/shorts", "amazon.nl", "amazon.com", "amazon.de"}, b.appsWindows},
+      // Removing: the gate first, whatever the list holds.
+      {"app_weg", R"({"id":"DISCORD.exe"})", Lage::vrij, ok(), b.sites, zonder_discord},
+      {"app_weg", R"({"id":"discörd.exe"})", Lage::vrij, ok(), b.sites, b.appsWindows},
+      {"app_weg", R"({"id":"discord.exe"})", Lage::ronde, kRondezin, b.sites, b.appsWindows},
+      {"app_weg", R"({"id":"niets.exe"})", Lage::ronde, kRondezin, b.sites, b.appsWindows},
+      {"app_weg", R"({"id":"discord.exe"})", Lage::kluis_dicht, kKluiszin, b.sites, b.appsWindows},
+      {"app_weg", R"({"id":"discord.exe"})", Lage::ronde_voorbij, ok(), b.sites, zonder_discord},
+      {"sites_weg", R"({"sites":["youtube.com","elders.nl","youtube.com"]})", Lage::kluis_open, ok(),
+       {"nu.nl", "youtube.com/shorts"}, b.appsWindows},
+      {"sites_weg", R"({"sites":["YOUTUBE.COM","www.nu.nl","nu.nl/"]})", Lage::vrij, ok(), b.sites, b.appsWindows},
+      {"sites_weg", R"({"sites":[]})", Lage::vrij, ok(), b.sites, b.appsWindows},
+      {"sites_weg", R"({"sites":[]})", Lage::ronde, kRondezin, b.sites, b.appsWindows},
+      {"sites_weg", R"({"sites":["nu.nl"]})", Lage::kluis_dicht, kKluiszin, b.sites, b.appsWindows},
+  };
+  for (const auto& g : gevallen) {
+    Toestand t = in_lage(g.lage);
+    t.bureaublad = b;
+    OpdrachtOpstelling o(std::move(t));
+    EXPECT_EQ(o.roep(g.opdracht, g.argumenten), g.antwoord) << g.opdracht << " " << g.argumenten;
+    const Toestand na = o.toestand();
+    EXPECT_EQ(na.bureaublad.sites, g.sites) << g.opdracht << " " << g.argumenten;
+    EXPECT_EQ(na.bureaublad.appsWindows, g.apps) << g.opdracht << " " << g.argumenten;
+    EXPECT_EQ(na.bureaublad.appsMacos, b.appsMacos) << g.opdracht << " " << g.argumenten;
+    // The frame's tail runs after a refusal too; none of them speaks (the ended round does).
+    EXPECT_FALSE(o.uitzendingen("beeld").empty()) << g.opdracht << " " << g.argumenten;
+    EXPECT_EQ(o.uitzendingen("bericht").size(), g.lage == Lage::ronde_voorbij ? 1u : 0u)
+        << g.opdracht << " " << g.argumenten;
+    EXPECT_TRUE(na.kern.nieuweFeiten.empty()) << g.opdracht << " " << g.argumenten;
+  }
+}
+
+// Refusals before the lock: no time step, nothing published, the lists untouched.
+TEST(Blokkeerlijsten, WeigeringenVoorHetSlot) {
+  struct Geval {
+    const char* opdracht;
+    const char* argumenten;
+    Reactie antwoord;
+  };
+  const Geval gevallen[] = {
+      {"sites_erbij", R"({"invoer":[]})", kGeenSite},
+      {"sites_erbij", R"({"invoer":["  ","geen site","localhost:8080","mailto:a@b.nl","ftp://x.nl","bücher.de"]})",
+       kGeenSite},
+      {"sites_erbij", R"({"invoer":"youtube.com"})",
+       nee("invalid args `invoer` for command `sites_erbij`: invalid type: string \"youtube.com\", expected a sequence "
+           "at line 1 column 23")},
+      {"sites_erbij", R"({"invoer":["youtube.com",5]})",
+       nee("invalid args `invoer` for command `sites_erbij`: invalid type: integer `5`, expected a string at line 1 "
+           "column 26")},
+      {"sites_weg", "{}", nee("invalid args `sites` for command `sites_weg`: command sites_weg missing required key sites")},
+      {"app_weg", R"({"id":null})",
+       nee("invalid args `id` for command `app_weg`: invalid type: null, expected a string at line 1 column 10")},
+      {"app_erbij", R"({"id":"x.exe"})",
+       nee("invalid args `naam` for command `app_erbij`: command app_erbij missing required key naam")},
+      {"app_erbij", R"({"naam":5})", nee("invalid args `id` for command `app_erbij`: command app_erbij missing required key id")},
+  };
+  for (const auto& g : gevallen) {
+    Toestand t = in_lage(Lage::ronde_voorbij);
+    t.bureaublad = begin();
+    OpdrachtOpstelling o(std::move(t));
+    // Holding the lock proves that these replies never wait for it.
+    const Reactie antwoord = o.gedeeld().lees([&](const Toestand&, Tijd) { return o.roep(g.opdracht, g.argumenten); });
+    EXPECT_EQ(antwoord, g.antwoord) << g.opdracht << " " << g.argumenten;
+    const Toestand na = o.toestand();
+    EXPECT_EQ(na.bureaublad, begin()) << g.opdracht << " " << g.argumenten;
+    EXPECT_EQ(na.kern.staat.phase, Fase::burning) << g.opdracht << " " << g.argumenten;
+    EXPECT_TRUE(o.uitzendingen("beeld").empty()) << g.opdracht << " " << g.argumenten;
+  }
+}
+
+TEST(Blokkeerlijsten, CatalogusRijAanEnUit) {
+  OpdrachtOpstelling o;
+  const CatalogusRij& amazon = catalogus()[33];
+  const Json domeinen(std::vector<std::string>(amazon.domeinen.begin(), amazon.domeinen.end()));
+  EXPECT_EQ(o.roep("sites_erbij", json_tekst(Json{{"invoer", domeinen}})), ok(json_tekst(domeinen)));
+  EXPECT_EQ(o.toestand().bureaublad.sites, (Sites{"amazon.nl", "amazon.com", "amazon.de"}));
+  EXPECT_EQ(o.roep("sites_weg", json_tekst(Json{{"sites", domeinen}})), ok());
+  EXPECT_TRUE(o.toestand().bureaublad.sites.empty());
+}
+
+TEST(SiteCatalogus, ZonderSlotEnOngeachtDeLage) {
+  for (Lage lage : {Lage::vrij, Lage::ronde, Lage::kluis_dicht}) {
+    OpdrachtOpstelling o(in_lage(lage));
+    const Reactie antwoord = o.gedeeld().lees([&](const Toestand&, Tijd) { return o.roep("site_catalogus"); });
+    ASSERT_TRUE(antwoord.gelukt) << antwoord;
+    EXPECT_EQ(antwoord.tekst, json_tekst(Json(catalogus_json())));
+    const Json rijen = Json::parse(antwoord.tekst);
+    ASSERT_EQ(rijen.size(), 46u);
+    EXPECT_EQ(rijen[18], Json::parse(R"({"naam":"Disney+","domeinen":["disneyplus.com"],"groep":"video"})"));
+    EXPECT_TRUE(o.journaal().regels_van("venster.stuur_alle").empty());
+  }
+}
+
+}  // namespace
+}  // namespace torvel

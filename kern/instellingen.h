@@ -1,0 +1,38 @@
+#pragma once
+
+// The user's settings as the page sends them whole: reading them from the command's argument,
+// refusing opening times that can never open, and putting them in place of the current ones with
+// the protections that keep a lock from being loosened by a settings change.
+//
+// Pure: no lock, no clock. The argument is read and checked before the state lock is taken;
+// `vervang_config` runs under it with the call's one application time.
+
+#include <optional>
+#include <string>
+
+#include "kern/json.h"
+#include "kern/kern.h"
+#include "kern/staat.h"
+#include "kern/uitkomst.h"
+
+namespace torvel {
+
+// The configuration from a parsed JSON value: an object with the keys of the state file's
+// `config` (unknown keys skipped, absent ones at their default), or an array of the field values
+// in field order. Lock mode and way out are lenient; numbers, switches and opening times strict.
+// Nothing is clamped here. A failure is the reader's English message, without key or place.
+Uitkomst<Config> lees_config_waarde(const Json& waarde);
+
+// The sentence that refuses opening times that can never open: a day outside Sunday (1) to
+// Saturday (7), or a minute outside the day (0 to 1439). Under the vault such an opening time
+// would keep the lock shut for good. None when every opening time is within the week and the day.
+std::optional<std::string> openingstijd_fout(const Config& config);
+
+// Puts `nieuw` in place of the current settings at `nu`, in this order: a safety net that is on
+// stays on; while the vault is closed, lock mode, opening times, way out and key minutes stay as
+// they are; the numbers are clamped; a change of lock mode ends a running unlock first, under the
+// old mode (from verdienen the seconds left go back into the credit, from schema a key's rest is
+// not turned into credit); the settings are replaced, and `gewijzigd` set, only when they differ.
+void vervang_config(Kern& kern, Config nieuw, Tijd nu);
+
+}  // namespace torvel
