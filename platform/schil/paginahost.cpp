@@ -32,6 +32,7 @@
 #include "kern/tekst.h"
 #include "platform/schil/log.h"
 #include "torvel/brug_js.h"
+#include "torvel/pictogram_png.h"
 
 namespace torvel::schil {
 namespace {
@@ -333,6 +334,12 @@ Reactie bedien_bestand(const Binnen& b, const Verzoek& verzoek) {
                         a.status == 404 ? "Niet gevonden." : "Dit adres wordt niet gelezen.");
   }
   if (is_pagina(a)) {
+    // A browser asks every site for its icon; the front end has none, so it gets the program's.
+    if (pad == "/favicon.ico") {
+      return maak_reactie(verzoek, 200, "image/png",
+                          std::string(reinterpret_cast<const char*>(kPictogramPng),
+                                      sizeof kPictogramPng));
+    }
     if (!onder_venster) {
       return fout_reactie(verzoek, 404, "Pagina's staan onder het adres van hun venster.");
     }

@@ -13,6 +13,7 @@
 //                                       pages that name their files from the root; pages are
 //                                       served under a window only (404 here)
 //   http://127.0.0.1:P/_torvel/brug.js  the bridge script
+//   http://127.0.0.1:P/favicon.ico      the program's icon, unless the front end has one
 //   ws://127.0.0.1:P/_torvel/kanaal/<label>   the page's channel
 // A page's address carries the run's secret in its fragment (adres()), which the browser never
 // sends to a server: the bridge script reads it, takes it out of the address bar, and gives it

@@ -170,6 +170,7 @@ TEST_F(PaginaHostTest, ServesEachWindowsPagesAndTheFrontEndsFiles) {
       {"/assets/nunito.woff2", 200, "font/woff2", "", ""},
       {"/schild/vlam.svg", 200, "image/svg+xml", "", "<svg"},
       {"/_torvel/brug.js", 200, std::string(kJs), "", "__TORVEL_SCHIL__"},
+      {"/favicon.ico", 200, "image/png", "", "PNG"},
       // Pages live under their window.
       {"/index.html", 404, "text/plain; charset=utf-8", "", ""},
       {"/onbekend", 404, "text/plain; charset=utf-8", "", ""},
