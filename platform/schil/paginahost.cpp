@@ -13,6 +13,7 @@
 #include <array>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -252,12 +253,14 @@ asio::awaitable<void> Kanaal::loop(Verzoek verzoek) {
 }
 
 Antwoorder Kanaal::antwoorder(std::uint64_t id, std::string opdracht) {
-  // Replies may come from any thread, after the channel or the host is gone.
+  // Replies may come from any thread, after the channel or the host is gone. One given on the
+  // host's thread (the shell's own families) is written at once: the answer to "listen" then
+  // goes out before any event that the new listener lets through.
   return Antwoorder(std::move(opdracht), [bw = b_.weak_from_this(), kw = weak_from_this(), id](
                                              bool gelukt, std::string inhoud) {
     const auto b = bw.lock();
     if (!b) return;
-    asio::post(*b->io, [kw, id, gelukt, inhoud = std::move(inhoud)] {
+    asio::dispatch(*b->io, [kw, id, gelukt, inhoud = std::move(inhoud)] {
       if (const auto k = kw.lock()) k->schrijf(antwoord_bericht(id, gelukt, inhoud));
     });
   });
