@@ -176,10 +176,10 @@ using Kanaal = Binnen::Kanaal;
 // One page's channel. Lives on the host's thread only.
 class PaginaHost::Binnen::Kanaal : public std::enable_shared_from_this<Kanaal> {
  public:
-  Kanaal(Binnen& b, websocket::stream<beast::tcp_stream> ws, std::string venster)
+  Kanaal(Binnen& b, websocket::stream<beast::tcp_stream> ws, std::string venster, bool lokaal)
       : b_(b), ws_(std::move(ws)) {
     stand_.venster = std::move(venster);
-    stand_.lokaal = true;  // the handshake refused every other origin
+    stand_.lokaal = lokaal;
   }
 
   asio::awaitable<void> loop(Verzoek verzoek);
@@ -414,8 +414,11 @@ asio::awaitable<void> bedien(Binnen& b, tcp::socket socket) {
       reactie = weiger_kanaal(verzoek, venster);
       if (!reactie) {
         stream.expires_never();
+        // The handshake let only our own origin through; the gate is told all the same.
+        const bool lokaal = is_eigen_herkomst(verzoek[http::field::origin], b.herkomsten);
         auto kanaal = std::make_shared<Kanaal>(
-            b, websocket::stream<beast::tcp_stream>(std::move(stream)), std::string(venster));
+            b, websocket::stream<beast::tcp_stream>(std::move(stream)), std::string(venster),
+            lokaal);
         co_await kanaal->loop(parser.release());
         co_return;
       }
