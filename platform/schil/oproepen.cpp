@@ -173,7 +173,8 @@ bool Oproepen::familie(PaginaStand& pagina, const FamilieOpdracht& f, const std:
     std::string_view waarde;
     if (o == "name") {
       waarde = kProductnaam;
-    } else if (o == "version") {
+    } else if (o == "version" || o == "versie_schil") {
+      // The stand-in shell is part of the program and has no version of its own.
       waarde = kVersie;
     } else if (o == "identifier") {
       waarde = kIdentificatie;

@@ -22,7 +22,7 @@
 //           inner_/outer_position, inner_/outer_size, current_monitor, primary_monitor,
 //           available_monitors, scale_factor, get_all_windows. A "label" argument other than
 //           the page's own window is refused.
-//   app:    name, version, identifier.
+//   app:    name, version, identifier, versie_schil (the shell's version: the program's).
 // Every other granted family command is answered "Command {} not found".
 
 #include <atomic>

@@ -106,6 +106,7 @@ TEST_F(OproepenTest, TheGateDecidesPerWindowLabelAndOrigin) {
       {"hoofd", true, "plugin:event|emit", fout("Command plugin:event|emit not found")},
       {"hoofd", true, "plugin:app|version", ok(tekst("\"{}\"", kVersie))},
       {"mini", true, "plugin:app|name", ok("\"Torvel\"")},
+      {"schild", true, "plugin:app|versie_schil", ok(tekst("\"{}\"", kVersie))},
       {"hoofd", true, "plugin:window|is_visible", ok("true")},
       {"hoofd", true, "plugin:window|inner_size", ok("{\"width\":800,\"height\":600}")},
       {"hoofd", true, "plugin:window|scale_factor", ok("1.0")},
