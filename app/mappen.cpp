@@ -48,4 +48,10 @@ std::optional<std::filesystem::path> exemplaar_map() {
   return lokale_map();
 }
 
+std::optional<std::filesystem::path> paginas_bestand() {
+  auto map = exemplaar_map();
+  if (map) *map /= std::string(kIdentificatie) + ".paginas";
+  return map;
+}
+
 }  // namespace torvel

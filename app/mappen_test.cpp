@@ -32,15 +32,17 @@ TEST(Mappen, XdgVariabelenEnAnderThuis) {
     const char* data;
     const char* staat;
     const char* runtime;
-    std::string data_map, log_map, exemplaar_map;
+    std::string data_map, log_map, exemplaar_map, paginas;
   };
   const std::string id = "com.ovrand.torvel.desktop";
   const Geval gevallen[] = {
-      {"/x/data", "/x/staat", "/run/u", "/x/data/" + id, "/x/staat/" + id + "/logs", "/run/u"},
+      {"/x/data", "/x/staat", "/run/u", "/x/data/" + id, "/x/staat/" + id + "/logs", "/run/u",
+       "/run/u/" + id + ".paginas"},
       {nullptr, nullptr, nullptr, "/thuis/.local/share/" + id, "/thuis/.local/state/" + id + "/logs",
-       "/thuis/.local/state/" + id},
+       "/thuis/.local/state/" + id, "/thuis/.local/state/" + id + "/" + id + ".paginas"},
       {"", "relatief", "ook/relatief", "/thuis/.local/share/" + id,
-       "/thuis/.local/state/" + id + "/logs", "/thuis/.local/state/" + id},
+       "/thuis/.local/state/" + id + "/logs", "/thuis/.local/state/" + id,
+       "/thuis/.local/state/" + id + "/" + id + ".paginas"},
   };
   for (const auto& g : gevallen) {
     Omgeving omgeving;
@@ -51,6 +53,7 @@ TEST(Mappen, XdgVariabelenEnAnderThuis) {
     EXPECT_EQ(data_map(), g.data_map);
     EXPECT_EQ(log_map(), g.log_map);
     EXPECT_EQ(exemplaar_map(), g.exemplaar_map);
+    EXPECT_EQ(paginas_bestand(), g.paginas);
   }
 }
 

@@ -10,6 +10,7 @@ pakketten=(
   libhowardhinnant-date-dev libfmt-dev libpng-dev zlib1g-dev libbrotli-dev libicu-dev
   minisign openssl
   tzdata ca-certificates
+  chromium
 )
 
 ontbreekt=()
@@ -18,6 +19,9 @@ for p in "${pakketten[@]}"; do
     ontbreekt+=("$p")
   fi
 done
+# Node and npm run the browser tests; a machine that brings its own (newer) Node keeps it.
+command -v node >/dev/null 2>&1 || ontbreekt+=(nodejs)
+command -v npm >/dev/null 2>&1 || ontbreekt+=(npm)
 
 if [ ${#ontbreekt[@]} -eq 0 ]; then
   exit 0

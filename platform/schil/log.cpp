@@ -5,6 +5,8 @@
 #include <mutex>
 #include <string>
 
+#include "kern/json.h"
+
 namespace torvel::schil {
 namespace {
 
@@ -44,6 +46,8 @@ std::string uitleg(std::exception_ptr e) {
     return "onbekende fout";
   }
 }
+
+std::string van_buiten(std::string_view tekst) { return json_tekst(Json(std::string(tekst))); }
 
 void zet_loghaak(LogHaak nieuw) {
   auto gedeeld = nieuw ? std::make_shared<const LogHaak>(std::move(nieuw)) : nullptr;

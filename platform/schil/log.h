@@ -27,6 +27,10 @@ void log(LogNiveau niveau, std::string_view doel, std::string_view bericht);
 // The text of a caught exception, for a log line ("onbekende fout" when it is no std::exception).
 std::string uitleg(std::exception_ptr e);
 
+// A text from outside the program (a page, the network) as it goes into a line: quoted, with
+// control characters and invalid UTF-8 escaped, so that it can never forge a line of its own.
+std::string van_buiten(std::string_view tekst);
+
 // The target of the shell's own lines.
 inline constexpr std::string_view kSchilDoel = "torvel::schil";
 

@@ -1,0 +1,596 @@
+// The one translation unit with Boost.Beast: the HTTP server and the pages' channels. What a
+// call does is decided in oproepen.cpp; what a file is, in config/serveren.cpp.
+
+#include "platform/schil/paginahost.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <optional>
+
+#include "config/vensters.h"
+#include "kern/tekst.h"
+#include "platform/schil/log.h"
+#include "torvel/brug_js.h"
+#include "torvel/pictogram_png.h"
+
+namespace torvel::schil {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using Verzoek = http::request<http::empty_body>;
+using Reactie = http::response<http::string_body>;
+
+constexpr auto kMetFout = asio::as_tuple(asio::use_awaitable);
+
+constexpr std::size_t kKopGrens = 8 * 1024;
+constexpr std::size_t kGeheimBytes = 32;
+constexpr std::chrono::milliseconds kNaloop{500};
+constexpr std::size_t kMaxNaloop = 64 * 1024;
+constexpr std::string_view kEigenMap = "/_torvel/";
+constexpr std::string_view kBrugPad = "/_torvel/brug.js";
+constexpr std::string_view kKanaalMap = "/_torvel/kanaal/";
+constexpr std::string_view kSleutelVeld = "#sleutel=";
+// A channel that stays silent this long is pinged; without an answer it is closed.
+constexpr std::chrono::seconds kKanaalStilte{120};
+
+std::string_view brug_script() {
+  return {reinterpret_cast<const char*>(kBrugJs), sizeof kBrugJs};
+}
+
+bool is_venster(std::string_view label) {
+  return std::find(kVensters.begin(), kVensters.end(), label) != kVensters.end();
+}
+
+bool is_pagina(const Antwoord& a) { return a.media_type.starts_with("text/html"); }
+
+// The bridge goes first in the head, as a classic script: it runs before the page's modules,
+// so the channel is there when the front end starts.
+void voeg_brug_in(std::string& pagina, std::string_view venster) {
+  const std::string tag =
+      tekst("<script src=\"{}\" data-venster=\"{}\"></script>", kBrugPad, venster);
+  const std::string klein = ascii_klein(pagina);
+  std::size_t plek = 0;
+  for (const std::string_view begin : {"<head", "<!doctype"}) {
+    std::size_t i = klein.find(begin);
+    // "<header" is no head.
+    while (i != std::string::npos && begin == "<head" && i + 5 < klein.size() &&
+           klein[i + 5] != '>' && !is_witruimte(static_cast<unsigned char>(klein[i + 5]))) {
+      i = klein.find(begin, i + 1);
+    }
+    if (i == std::string::npos) continue;
+    const std::size_t einde = klein.find('>', i);
+    if (einde != std::string::npos) {
+      plek = einde + 1;
+      break;
+    }
+  }
+  pagina.insert(plek, tag);
+}
+
+Reactie maak_reactie(const Verzoek& verzoek, unsigned status, std::string_view media_type,
+                     std::string inhoud) {
+  Reactie r{static_cast<http::status>(status), verzoek.version()};
+  r.set(http::field::content_type, media_type);
+  r.set(http::field::cache_control, "no-store");
+  r.set("X-Content-Type-Options", "nosniff");
+  // Another site may not load our files into its pages, nor learn our addresses.
+  r.set("Cross-Origin-Resource-Policy", "same-origin");
+  r.set("Referrer-Policy", "no-referrer");
+  r.body() = std::move(inhoud);
+  r.keep_alive(verzoek.keep_alive());
+  return r;
+}
+
+Reactie fout_reactie(const Verzoek& verzoek, unsigned status, std::string_view zin) {
+  return maak_reactie(verzoek, status, "text/plain; charset=utf-8", tekst("{}\n", zin));
+}
+
+Reactie verwijs(const Verzoek& verzoek, std::string plek) {
+  Reactie r = fout_reactie(verzoek, 308, "Verplaatst.");
+  r.set(http::field::location, std::move(plek));
+  return r;
+}
+
+void meld_fout(std::exception_ptr e) {
+  if (e) log(LogNiveau::fout, kSchilDoel, tekst("de paginahost faalde: {}", uitleg(e)));
+}
+
+// Counts an open connection for as long as it lives.
+class Teller {
+ public:
+  explicit Teller(std::size_t& n) : n_(n) { ++n_; }
+  ~Teller() { --n_; }
+  Teller(const Teller&) = delete;
+  Teller& operator=(const Teller&) = delete;
+
+ private:
+  std::size_t& n_;
+};
+
+}  // namespace
+
+struct PaginaHost::Binnen : std::enable_shared_from_this<Binnen> {
+  Binnen(Paginadienst d, Oproepen o, Opties op)
+      : dienst(std::move(d)), oproepen(std::move(o)), opties(op) {}
+  // The pending work (connections, channels, queued replies) goes first, while everything it
+  // refers to is still here; then the acceptor, before the context it belongs to.
+  ~Binnen() {
+    werk.reset();
+    std::optional<tcp::acceptor> a = std::move(acceptor);
+    io->stop();
+    a.reset();
+    io.reset();
+  }
+
+  void lever(const Uitzending& u);
+
+  class Kanaal;
+
+  std::unique_ptr<asio::io_context> io = std::make_unique<asio::io_context>(1);
+  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> werk{
+      io->get_executor()};
+  std::optional<tcp::acceptor> acceptor{std::in_place, *io};
+  const Paginadienst dienst;
+  const Oproepen oproepen;
+  const Opties opties;
+  std::string geheim;
+  std::uint16_t poort = 0;
+  std::string host_kop;                // "127.0.0.1:P"
+  std::vector<std::string> herkomsten;  // the one own origin
+  // Only on the host's thread:
+  std::map<std::uint64_t, std::weak_ptr<Kanaal>> kanalen;
+  std::uint64_t volgend_kanaal = 1;
+  std::size_t verbindingen = 0;
+  bool vol_gemeld = false;
+};
+
+using Binnen = PaginaHost::Binnen;
+using Kanaal = Binnen::Kanaal;
+
+// One page's channel. Lives on the host's thread only.
+class PaginaHost::Binnen::Kanaal : public std::enable_shared_from_this<Kanaal> {
+ public:
+  Kanaal(Binnen& b, websocket::stream<beast::tcp_stream> ws, std::string venster, bool lokaal)
+      : b_(b), ws_(std::move(ws)) {
+    stand_.venster = std::move(venster);
+    stand_.lokaal = lokaal;
+  }
+
+  asio::awaitable<void> loop(Verzoek verzoek);
+  const PaginaStand& stand() const { return stand_; }
+
+  // Queues a message; a page that lets too much pile up loses its channel.
+  void schrijf(std::string bericht);
+
+ private:
+  void schrijf_volgende();
+  void sluit();
+  Antwoorder antwoorder(std::uint64_t id, std::string opdracht);
+
+  Binnen& b_;
+  websocket::stream<beast::tcp_stream> ws_;
+  PaginaStand stand_;
+  std::deque<std::string> wachtrij_;
+  std::size_t wachtend_ = 0;
+  bool schrijft_ = false;
+  bool dicht_ = false;
+  bool binnen_ = false;  // gave the right secret
+};
+
+asio::awaitable<void> Kanaal::loop(Verzoek verzoek) {
+  const auto zelf = shared_from_this();
+  ws_.set_option(websocket::stream_base::timeout{b_.opties.leestijd, kKanaalStilte, true});
+  ws_.read_message_max(b_.opties.max_bericht);
+  auto [fout_open] = co_await ws_.async_accept(verzoek, kMetFout);
+  if (fout_open) co_return;
+
+  // The secret must come in time; a socket that only waits is closed.
+  asio::steady_timer wekker(*b_.io, b_.opties.leestijd);
+  auto te_laat = [w = weak_from_this()](beast::error_code ec) {
+    if (auto k = w.lock(); !ec && k && !k->binnen_) k->sluit();
+  };
+  wekker.async_wait(te_laat);
+  beast::flat_buffer buffer;
+  auto [fout_sleutel, n] = co_await ws_.async_read(buffer, kMetFout);
+  wekker.cancel();
+  if (fout_sleutel) co_return;
+  const auto sleutel =
+      ws_.got_text() ? lees_sleutelbericht(beast::buffers_to_string(buffer.data())) : std::nullopt;
+  if (!sleutel || !sleutel_klopt(*sleutel, b_.geheim)) {
+    log(LogNiveau::waarschuwing, kSchilDoel,
+        tekst("een pagina van {} gaf geen of een verkeerde sleutel", stand_.venster));
+    const websocket::close_reason reden(websocket::close_code::policy_error, "sleutel");
+    co_await ws_.async_close(reden, kMetFout);
+    co_return;
+  }
+  binnen_ = true;
+  const std::uint64_t nr = b_.volgend_kanaal++;
+  b_.kanalen.emplace(nr, weak_from_this());
+  schrijf(welkom_bericht(stand_.venster));
+
+  for (;;) {
+    buffer.clear();
+    auto [fout, grootte] = co_await ws_.async_read(buffer, kMetFout);
+    if (fout) break;
+    auto aanroep = ws_.got_text() ? lees_aanroep(beast::buffers_to_string(buffer.data()))
+                                  : std::nullopt;
+    if (!aanroep) {
+      log(LogNiveau::waarschuwing, kSchilDoel,
+          tekst("een pagina van {} stuurde een bericht dat geen aanroep is", stand_.venster));
+      break;
+    }
+    b_.oproepen.roep(stand_, aanroep->opdracht, std::move(aanroep->args),
+                     antwoorder(aanroep->id, aanroep->opdracht));
+  }
+  b_.kanalen.erase(nr);
+  sluit();
+}
+
+Antwoorder Kanaal::antwoorder(std::uint64_t id, std::string opdracht) {
+  // Replies may come from any thread, after the channel or the host is gone. One given on the
+  // host's thread (the shell's own families) is written at once: the answer to "listen" then
+  // goes out before any event that the new listener lets through.
+  return Antwoorder(std::move(opdracht), [bw = b_.weak_from_this(), kw = weak_from_this(), id](
+                                             bool gelukt, std::string inhoud) {
+    const auto b = bw.lock();
+    if (!b) return;
+    asio::dispatch(*b->io, [kw, id, gelukt, inhoud = std::move(inhoud)] {
+      if (const auto k = kw.lock()) k->schrijf(antwoord_bericht(id, gelukt, inhoud));
+    });
+  });
+}
+
+void Kanaal::schrijf(std::string bericht) {
+  if (dicht_) return;
+  wachtend_ += bericht.size();
+  if (wachtend_ > b_.opties.max_wachtrij) {
+    log(LogNiveau::waarschuwing, kSchilDoel,
+        tekst("de pagina van {} leest niet bij; het kanaal gaat dicht", stand_.venster));
+    sluit();
+    return;
+  }
+  wachtrij_.push_back(std::move(bericht));
+  if (!schrijft_) schrijf_volgende();
+}
+
+void Kanaal::schrijf_volgende() {
+  schrijft_ = true;
+  ws_.text(true);
+  auto klaar = [zelf = shared_from_this()](beast::error_code ec, std::size_t) {
+    zelf->wachtend_ -= zelf->wachtrij_.front().size();
+    zelf->wachtrij_.pop_front();
+    zelf->schrijft_ = false;
+    if (ec) {
+      zelf->sluit();
+    } else if (!zelf->dicht_ && !zelf->wachtrij_.empty()) {
+      zelf->schrijf_volgende();
+    }
+  };
+  ws_.async_write(asio::buffer(wachtrij_.front()), std::move(klaar));
+}
+
+void Kanaal::sluit() {
+  if (dicht_) return;
+  dicht_ = true;
+  beast::get_lowest_layer(ws_).close();
+}
+
+namespace {
+
+// The answer to a plain request, by its path.
+Reactie bedien_bestand(const Binnen& b, const Verzoek& verzoek) {
+  const std::string_view doel = verzoek.target();
+  const std::size_t vraag_begin = std::min(doel.find('?'), doel.size());
+  const std::string_view pad = doel.substr(0, vraag_begin);
+  const std::string_view vraag = doel.substr(vraag_begin);
+  if (!pad.starts_with('/')) return fout_reactie(verzoek, 400, "Ongeldig adres.");
+
+  if (pad == kBrugPad) {
+    Reactie r = maak_reactie(verzoek, 200, "text/javascript; charset=utf-8",
+                             std::string(brug_script()));
+    r.set(http::field::cache_control, "no-cache");
+    return r;
+  }
+  if (pad.starts_with(kKanaalMap)) {
+    return fout_reactie(verzoek, 426, "Dit adres is alleen voor een WebSocket.");
+  }
+  if (pad.starts_with(kEigenMap)) return fout_reactie(verzoek, 404, "Niet gevonden.");
+  if (pad == "/") return verwijs(verzoek, tekst("/{}/{}", kVensters[0], vraag));
+
+  const std::string_view eerste = pad.substr(1, pad.find('/', 1) - 1);
+  const bool onder_venster = is_venster(eerste);
+  if (onder_venster && pad.size() == eerste.size() + 1) {
+    return verwijs(verzoek, tekst("/{}/{}", eerste, vraag));
+  }
+  const std::string_view venster = onder_venster ? eerste : kVensters[0];
+  Antwoord a = b.dienst.serveer(venster, onder_venster ? doel.substr(eerste.size() + 1) : doel);
+  if (a.status != 200) {
+    log(a.status == 404 ? LogNiveau::fout : LogNiveau::waarschuwing, kSchilDoel,
+        tekst("paginahost: {}", van_buiten(a.fout)));
+    return fout_reactie(verzoek, a.status,
+                        a.status == 404 ? "Niet gevonden." : "Dit adres wordt niet gelezen.");
+  }
+  if (is_pagina(a)) {
+    // A browser asks every site for its icon; the front end has none, so it gets the program's.
+    if (pad == "/favicon.ico") {
+      return maak_reactie(verzoek, 200, "image/png",
+                          std::string(reinterpret_cast<const char*>(kPictogramPng),
+                                      sizeof kPictogramPng));
+    }
+    if (!onder_venster) {
+      return fout_reactie(verzoek, 404, "Pagina's staan onder het adres van hun venster.");
+    }
+    voeg_brug_in(a.inhoud, venster);
+  }
+  Reactie r = maak_reactie(verzoek, 200, a.media_type, std::move(a.inhoud));
+  for (auto& [naam, waarde] : a.koppen) r.set(naam, waarde);
+  return r;
+}
+
+// The refusal a request gets before its path is looked at, or none.
+std::optional<Reactie> weiger_vooraf(const Binnen& b, const http::request_parser<http::empty_body>& p) {
+  const Verzoek& v = p.get();
+  if (v.count(http::field::host) != 1 || v[http::field::host] != b.host_kop) {
+    return fout_reactie(v, 421, "Onbekende host.");
+  }
+  const std::size_t herkomsten = v.count(http::field::origin);
+  if (herkomsten > 1 ||
+      (herkomsten == 1 && !is_eigen_herkomst(v[http::field::origin], b.herkomsten))) {
+    return fout_reactie(v, 403, "Verzoeken van een andere site worden geweigerd.");
+  }
+  if (p.chunked() || p.content_length().value_or(0) > 0) {
+    return fout_reactie(v, 413, "Een verzoek met inhoud wordt niet gelezen.");
+  }
+  if (v.method() != http::verb::get && v.method() != http::verb::head) {
+    Reactie r = fout_reactie(v, 405, "Alleen GET en HEAD.");
+    r.set(http::field::allow, "GET, HEAD");
+    return r;
+  }
+  return std::nullopt;
+}
+
+// The window of a channel's address, when the request may open one.
+std::optional<Reactie> weiger_kanaal(const Verzoek& v, std::string_view& venster) {
+  const std::string_view doel = v.target();
+  if (!doel.starts_with(kKanaalMap) || !is_venster(doel.substr(kKanaalMap.size()))) {
+    return fout_reactie(v, 404, "Geen kanaal op dit adres.");
+  }
+  // A browser always says where a WebSocket comes from; the check above took care of others.
+  if (v.count(http::field::origin) != 1) {
+    return fout_reactie(v, 403, "Een kanaal vraagt een herkomst.");
+  }
+  venster = doel.substr(kKanaalMap.size());
+  return std::nullopt;
+}
+
+asio::awaitable<void> bedien(Binnen& b, tcp::socket socket) {
+  const Teller teller(b.verbindingen);
+  beast::tcp_stream stream(std::move(socket));
+  beast::flat_buffer buffer;
+  for (;;) {
+    http::request_parser<http::empty_body> parser;
+    parser.header_limit(kKopGrens);
+    stream.expires_after(b.opties.leestijd);
+    auto [fout_lees, n] = co_await http::async_read_header(stream, buffer, parser, kMetFout);
+    if (fout_lees) {
+      if (fout_lees == http::error::header_limit) {
+        Reactie r{http::status::request_header_fields_too_large, 11};
+        r.keep_alive(false);
+        r.prepare_payload();
+        co_await http::async_write(stream, r, kMetFout);
+      }
+      break;
+    }
+    const Verzoek& verzoek = parser.get();
+    std::optional<Reactie> reactie = weiger_vooraf(b, parser);
+    std::string_view venster;
+    if (!reactie && websocket::is_upgrade(verzoek)) {
+      reactie = weiger_kanaal(verzoek, venster);
+      if (!reactie) {
+        stream.expires_never();
+        // The handshake let only our own origin through; the gate is told all the same.
+        const bool lokaal = is_eigen_herkomst(verzoek[http::field::origin], b.herkomsten);
+        auto kanaal = std::make_shared<Kanaal>(
+            b, websocket::stream<beast::tcp_stream>(std::move(stream)), std::string(venster),
+            lokaal);
+        co_await kanaal->loop(parser.release());
+        co_return;
+      }
+    }
+    if (!reactie) reactie = bedien_bestand(b, verzoek);
+    // A body we did not read would be taken for the next request: after a refusal the
+    // connection closes.
+    if (reactie->result_int() >= 400) reactie->keep_alive(false);
+    reactie->prepare_payload();
+    if (verzoek.method() == http::verb::head) {
+      const std::size_t lengte = reactie->body().size();
+      reactie->body().clear();
+      reactie->content_length(lengte);
+    }
+    stream.expires_after(b.opties.leestijd);
+    auto [fout_schrijf, m] = co_await http::async_write(stream, *reactie, kMetFout);
+    if (fout_schrijf || !reactie->keep_alive()) break;
+  }
+  // Closing with bytes unread (a body we refused) would reset the connection, and the client
+  // could lose our answer with it: say we are done, then take what still comes for a moment.
+  beast::error_code genegeerd;
+  stream.socket().shutdown(tcp::socket::shutdown_send, genegeerd);
+  stream.expires_after(kNaloop);
+  std::array<char, 4096> afval;
+  for (std::size_t weg = 0; weg < kMaxNaloop;) {
+    auto [fout, n] = co_await stream.async_read_some(asio::buffer(afval), kMetFout);
+    if (fout) break;
+    weg += n;
+  }
+}
+
+asio::awaitable<void> neem_aan(Binnen& b) {
+  for (;;) {
+    auto [fout, socket] = co_await b.acceptor->async_accept(kMetFout);
+    if (fout == asio::error::operation_aborted) co_return;
+    if (fout) {
+      // Out of descriptors, say: wait a moment rather than spin.
+      log(LogNiveau::waarschuwing, kSchilDoel,
+          tekst("de paginahost nam geen verbinding aan: {}", fout.message()));
+      asio::steady_timer pauze(*b.io, std::chrono::milliseconds(100));
+      co_await pauze.async_wait(kMetFout);
+      continue;
+    }
+    if (b.verbindingen >= b.opties.max_verbindingen) {
+      if (!b.vol_gemeld) {
+        log(LogNiveau::waarschuwing, kSchilDoel,
+            tekst("de paginahost heeft {} verbindingen open; nieuwe worden geweigerd",
+                  b.verbindingen));
+      }
+      b.vol_gemeld = true;
+      continue;  // the socket closes here
+    }
+    b.vol_gemeld = false;
+    asio::co_spawn(*b.io, bedien(b, std::move(socket)), meld_fout);
+  }
+}
+
+}  // namespace
+
+void PaginaHost::Binnen::lever(const Uitzending& u) {
+  const auto bericht = gebeurtenis_bericht(u.gebeurtenis, u.json);
+  if (!bericht) {
+    log(LogNiveau::fout, kSchilDoel,
+        tekst("gebeurtenis {} heeft geen geldige JSON; niet verstuurd", van_buiten(u.gebeurtenis)));
+    return;
+  }
+  for (auto it = kanalen.begin(); it != kanalen.end();) {
+    const auto k = it->second.lock();
+    if (!k) {
+      it = kanalen.erase(it);
+      continue;
+    }
+    if (Oproepen::wil(k->stand(), u)) k->schrijf(*bericht);
+    ++it;
+  }
+}
+
+Resultaat<std::unique_ptr<PaginaHost>> PaginaHost::start(Vensters& vensters, Paginadienst dienst,
+                                                         std::shared_ptr<const Rechtengezag> gezag,
+                                                         Verdeler verdeler, Opties opties) {
+  if (sodium_init() < 0) return Fout{"De paginahost kan geen geheim maken."};
+  auto b = std::make_shared<Binnen>(std::move(dienst),
+                                    Oproepen(std::move(gezag), vensters, std::move(verdeler)),
+                                    opties);
+  beast::error_code ec;
+  const tcp::endpoint plek(asio::ip::address_v4::loopback(), opties.poort);
+  tcp::acceptor& a = *b->acceptor;
+  a.open(plek.protocol(), ec);
+  if (!ec) a.set_option(tcp::acceptor::reuse_address(true), ec);
+  if (!ec) a.bind(plek, ec);
+  if (!ec) a.listen(asio::socket_base::max_listen_connections, ec);
+  if (!ec) b->poort = a.local_endpoint(ec).port();
+  if (ec) {
+    return Fout{tekst("De paginahost kon poort {} op 127.0.0.1 niet openen: {}", opties.poort,
+                      ec.message())};
+  }
+  b->host_kop = tekst("127.0.0.1:{}", b->poort);
+  b->herkomsten = {tekst("http://{}", b->host_kop)};
+  unsigned char ruw[kGeheimBytes];
+  randombytes_buf(ruw, sizeof ruw);
+  b->geheim.resize(2 * sizeof ruw + 1);
+  sodium_bin2hex(b->geheim.data(), b->geheim.size(), ruw, sizeof ruw);
+  b->geheim.pop_back();
+  sodium_memzero(ruw, sizeof ruw);
+
+  asio::co_spawn(*b->io, neem_aan(*b), meld_fout);
+  const std::uint64_t abonnement =
+      vensters.abonneer([w = std::weak_ptr<Binnen>(b)](const Uitzending& u) {
+        if (const auto binnen = w.lock()) {
+          asio::post(*binnen->io, [p = binnen.get(), u] { p->lever(u); });
+        }
+      });
+  return std::unique_ptr<PaginaHost>(new PaginaHost(std::move(b), vensters, abonnement));
+}
+
+PaginaHost::PaginaHost(std::shared_ptr<Binnen> binnen, Vensters& vensters,
+                       std::uint64_t abonnement)
+    : binnen_(std::move(binnen)), vensters_(vensters), abonnement_(abonnement) {
+  draad_ = std::thread([b = binnen_.get()] {
+    pthread_setname_np(pthread_self(), "torvel-pagina");
+    for (;;) {
+      try {
+        b->io->run();
+        return;
+      } catch (...) {
+        meld_fout(std::current_exception());
+      }
+    }
+  });
+}
+
+PaginaHost::~PaginaHost() {
+  vensters_.zeg_op(abonnement_);
+  binnen_->io->stop();
+  draad_.join();
+}
+
+std::uint16_t PaginaHost::poort() const { return binnen_->poort; }
+
+std::string PaginaHost::herkomst() const { return binnen_->herkomsten.front(); }
+
+std::string PaginaHost::adres(std::string_view venster) const {
+  return tekst("{}/{}/{}{}", herkomst(), venster, kSleutelVeld, binnen_->geheim);
+}
+
+Gelukt kondig_adressen_aan(const PaginaHost& host, const std::filesystem::path& bestand,
+                           std::FILE* uit) {
+  std::fprintf(uit, "Torvel: %s\n", host.adres(kVensters[0]).c_str());
+  std::fflush(uit);
+
+  std::string inhoud;
+  for (const std::string_view venster : kVensters) {
+    inhoud += tekst("{} {}\n", venster, host.adres(venster));
+  }
+  // Written aside and renamed into place, so the file is never there with other rights or
+  // half its lines.
+  const std::filesystem::path nieuw = bestand.string() + ".nieuw";
+  ::unlink(nieuw.c_str());
+  const int fd = ::open(nieuw.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  bool goed = fd >= 0 && ::fchmod(fd, 0600) == 0;
+  for (std::size_t gedaan = 0; goed && gedaan < inhoud.size();) {
+    const ssize_t n = ::write(fd, inhoud.data() + gedaan, inhoud.size() - gedaan);
+    if (n < 0 && errno == EINTR) continue;
+    goed = n > 0;
+    if (goed) gedaan += static_cast<std::size_t>(n);
+  }
+  if (fd >= 0 && ::close(fd) != 0) goed = false;
+  if (goed && ::rename(nieuw.c_str(), bestand.c_str()) == 0) return {};
+  const int fout = errno;
+  ::unlink(nieuw.c_str());
+  return Fout{tekst("De adressen van de vensters konden niet naar {} geschreven worden: {}",
+                    bestand.string(), std::strerror(fout))};
+}
+
+}  // namespace torvel::schil

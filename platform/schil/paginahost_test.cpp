@@ -1,0 +1,457 @@
+#include "platform/schil/paginahost.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "kern/json.h"
+#include "kern/tekst.h"
+#include "config/proef_middelen.h"
+#include "platform/schil/gebeurtenislus.h"
+#include "platform/schil/paginaproef.h"
+#include "platform/schil/testhulp.h"
+#include "platform/schil/venstermodel.h"
+
+namespace torvel::schil {
+namespace {
+
+using namespace std::chrono_literals;
+using proef::HttpAntwoord;
+using proef::Verbinding;
+using proef::WsProef;
+
+constexpr std::string_view kPagina =
+    "<!doctype html>\n<html lang=\"nl\">\n  <HEAD>\n    <title>Torvel</title>\n"
+    "    <script type=\"module\" src=\"/assets/app.js\"></script>\n  </HEAD>\n"
+    "  <body><header>kop</header><div id=\"wortel\"></div></body>\n</html>\n";
+
+std::shared_ptr<const Rechtengezag> gezag() {
+  static const auto g =
+      std::make_shared<const Rechtengezag>(std::get<Rechtengezag>(Rechtengezag::maak()));
+  return g;
+}
+
+std::string hoofdletters(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string bestand(const char* pad) {
+  std::ifstream in(pad, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The host over the window model of the three windows, with a front end of our own and a
+// dispatch that knows a few commands. Every line it logs is kept: none may hold the secret.
+class PaginaHostTest : public ::testing::Test {
+ protected:
+  PaginaHostTest() {
+    for (const char* label : {"hoofd", "mini", "schild"}) {
+      EXPECT_TRUE(vensters_.maak(label, {}).gelukt());
+    }
+    lusdraad_ = std::thread([this] { (void)lus_.draai({}); });
+    PaginaHost::Opties opties;
+    opties.leestijd = 2s;
+    opties.max_bericht = 64 * 1024;
+    auto host = PaginaHost::start(
+        vensters_, Paginadienst(middelen_.middelen()), gezag(),
+        [this](std::string naam, std::string args, Antwoorder a) {
+          return verdeel(naam, args, a);
+        },
+        opties);
+    if (!host) ADD_FAILURE() << host.fout().tekst;
+    host_ = std::move(host).waarde();
+    const std::string adres = host_->adres("hoofd");
+    geheim_ = adres.substr(adres.find("#sleutel=") + 9);
+    host_kop_ = tekst("127.0.0.1:{}", host_->poort());
+  }
+
+  ~PaginaHostTest() override {
+    host_.reset();
+    for (auto& d : later_) d.join();
+    lus_.sluit_af(0);
+    lusdraad_.join();
+    EXPECT_EQ(geheim_.size(), 64u);
+    for (const std::string& regel : logvanger_.regels()) {
+      EXPECT_EQ(regel.find(geheim_), std::string::npos) << regel;
+    }
+  }
+
+  bool verdeel(const std::string& naam, const std::string& args, const Antwoorder& a) {
+    if (naam == "echo") {
+      a.geef(args);
+    } else if (naam == "weiger") {
+      a.weiger("Dat mag niet.");
+    } else if (naam == "later") {
+      later_.emplace_back([a] { a.geef("\"later\""); });
+    } else if (naam == "ongeldig") {
+      a.geef("{x");
+    } else if (naam != "stil") {
+      return false;
+    }
+    return true;
+  }
+
+  std::optional<HttpAntwoord> vraag(const std::string& ruw, bool head = false) {
+    Verbinding v(host_->poort());
+    if (!v.stuur(ruw)) return std::nullopt;
+    return proef::lees_antwoord(v, head);
+  }
+
+  // A page's channel that the host let in.
+  std::unique_ptr<WsProef> kanaal(std::string_view venster) {
+    auto ws = std::make_unique<WsProef>(host_->poort());
+    EXPECT_EQ(ws->open(tekst("/_torvel/kanaal/{}", venster), host_kop_, host_->herkomst()), 101u);
+    ws->stuur(tekst("{{\"sleutel\":\"{}\"}}", geheim_));
+    EXPECT_EQ(ws->ontvang(), tekst("{{\"welkom\":{{\"venster\":\"{}\"}}}}", venster));
+    return ws;
+  }
+
+  // One call over a channel and its answer, without the call's number around it when that is
+  // the right one ("\"ok\":null").
+  std::string roep(WsProef& ws, std::string_view opdracht, std::string_view args = "{}") {
+    const std::uint64_t id = ++volgend_id_;
+    ws.stuur(tekst("{{\"id\":{},\"opdracht\":{},\"args\":{}}}", id,
+                   json_tekst(Json(std::string(opdracht))), json_tekst(Json(std::string(args)))));
+    const std::string antwoord = ws.ontvang().value_or("(gesloten)");
+    const std::string begin = tekst("{{\"id\":{},", id);
+    if (!antwoord.starts_with(begin) || !antwoord.ends_with('}')) return antwoord;
+    return antwoord.substr(begin.size(), antwoord.size() - begin.size() - 1);
+  }
+
+  Logvanger logvanger_;
+  GebeurtenisLus lus_;
+  VensterModel vensters_{lus_, {}};
+  ProefMiddelen middelen_{{{"/index.html", std::string(kPagina)},
+                           {"/assets/app.js", "console.log('torvel');\n"},
+                           {"/assets/stijl.css", "body { margin: 0 }\n"},
+                           {"/assets/nunito.woff2", std::string("wOF2\0\1", 6)},
+                           {"/vlam.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>"},
+                           {"/over.html", "<html><head></head><body>over</body></html>"}}};
+  const std::string beleid_ = Paginadienst(middelen_.middelen()).beleid_kop();
+  std::thread lusdraad_;
+  std::unique_ptr<PaginaHost> host_;
+  std::vector<std::thread> later_;
+  std::string geheim_;
+  std::string host_kop_;
+  std::uint64_t volgend_id_ = 0;
+};
+
+TEST_F(PaginaHostTest, ServesEachWindowsPagesAndTheFrontEndsFiles) {
+  constexpr std::string_view kHtml = "text/html; charset=utf-8";
+  constexpr std::string_view kJs = "text/javascript; charset=utf-8";
+  struct Geval {
+    std::string doel;
+    unsigned status;
+    std::string media_type;
+    std::string brug_van;   // the window whose bridge the page carries ("" for none)
+    std::string inhoud;     // a part of the body ("" to skip)
+    std::string plek = "";  // Location
+  };
+  const std::string app_js = "console.log('torvel');\n";
+  const Geval gevallen[] = {
+      {"/hoofd/", 200, std::string(kHtml), "hoofd", "<div id=\"wortel\">"},
+      {"/mini/", 200, std::string(kHtml), "mini", ""},
+      {"/schild/index.html", 200, std::string(kHtml), "schild", ""},
+      // Paths the table does not hold fall back to the page.
+      {"/hoofd/instellingen", 200, std::string(kHtml), "hoofd", "<div id=\"wortel\">"},
+      {"/mini/a/b/c?scherm=vlam", 200, std::string(kHtml), "mini", ""},
+      {"/hoofd/over", 200, std::string(kHtml), "hoofd", "over"},
+      // Files, under a window (relative names) and from the root.
+      {"/hoofd/assets/app.js", 200, std::string(kJs), "", app_js},
+      {"/assets/app.js?v=2", 200, std::string(kJs), "", app_js},
+      {"/assets/stijl.css", 200, "text/css; charset=utf-8", "", "margin"},
+      {"/assets/nunito.woff2", 200, "font/woff2", "", ""},
+      {"/schild/vlam.svg", 200, "image/svg+xml", "", "<svg"},
+      {"/_torvel/brug.js", 200, std::string(kJs), "", "__TORVEL_SCHIL__"},
+      {"/favicon.ico", 200, "image/png", "", "PNG"},
+      // Pages live under their window.
+      {"/index.html", 404, "text/plain; charset=utf-8", "", ""},
+      {"/onbekend", 404, "text/plain; charset=utf-8", "", ""},
+      {"/Hoofd/", 404, "text/plain; charset=utf-8", "", ""},
+      {"/", 308, "text/plain; charset=utf-8", "", "", "/hoofd/"},
+      {"/?scherm=vlam", 308, "text/plain; charset=utf-8", "", "", "/hoofd/?scherm=vlam"},
+      {"/mini", 308, "text/plain; charset=utf-8", "", "", "/mini/"},
+      {"/schild?x=1", 308, "text/plain; charset=utf-8", "", "", "/schild/?x=1"},
+      // Climbing out, by any spelling, is refused rather than guessed at.
+      {"/hoofd/../assets/app.js", 400, "text/plain; charset=utf-8", "", ""},
+      {"/hoofd/%2e%2e/%2E%2E/etc/passwd", 400, "text/plain; charset=utf-8", "", ""},
+      {"/hoofd/assets%2fapp.js", 400, "text/plain; charset=utf-8", "", ""},
+      {"/hoofd/..%5c..%5cwin.ini", 400, "text/plain; charset=utf-8", "", ""},
+      {"/hoofd/%00", 400, "text/plain; charset=utf-8", "", ""},
+      {"/hoofd/%zz", 400, "text/plain; charset=utf-8", "", ""},
+      {"http://127.0.0.1/hoofd/", 400, "text/plain; charset=utf-8", "", ""},
+      // The channel's address is for a WebSocket only.
+      {"/_torvel/kanaal/hoofd", 426, "text/plain; charset=utf-8", "", ""},
+      {"/_torvel/anders.js", 404, "text/plain; charset=utf-8", "", ""},
+  };
+  for (const Geval& g : gevallen) {
+    const auto a = vraag(proef::get(g.doel, host_kop_));
+    ASSERT_TRUE(a) << g.doel;
+    EXPECT_EQ(a->status, g.status) << g.doel;
+    EXPECT_EQ(a->kop("content-type"), g.media_type) << g.doel;
+    EXPECT_EQ(a->kop("x-content-type-options"), "nosniff") << g.doel;
+    EXPECT_EQ(a->kop("cross-origin-resource-policy"), "same-origin") << g.doel;
+    EXPECT_NE(a->inhoud.find(g.inhoud), std::string::npos) << g.doel;
+    EXPECT_EQ(a->kop("location"), g.plek) << g.doel;
+    const bool pagina = g.media_type == kHtml;
+    EXPECT_EQ(a->kop("content-security-policy") == beleid_, pagina) << g.doel;
+    const std::string brug =
+        tekst("<script src=\"/_torvel/brug.js\" data-venster=\"{}\"></script>", g.brug_van);
+    EXPECT_EQ(a->inhoud.find(brug) != std::string::npos, !g.brug_van.empty()) << g.doel;
+  }
+}
+
+TEST_F(PaginaHostTest, TheBridgeGoesFirstInTheHeadAndIsTheScriptFile) {
+  const auto pagina = vraag(proef::get("/mini/", host_kop_));
+  ASSERT_TRUE(pagina);
+  EXPECT_EQ(pagina->inhoud,
+            "<!doctype html>\n<html lang=\"nl\">\n  <HEAD><script src=\"/_torvel/brug.js\" "
+            "data-venster=\"mini\"></script>\n    <title>Torvel</title>\n"
+            "    <script type=\"module\" src=\"/assets/app.js\"></script>\n  </HEAD>\n"
+            "  <body><header>kop</header><div id=\"wortel\"></div></body>\n</html>\n");
+  // The bridge comes from its own address, so the policy's 'self' lets it run.
+  EXPECT_NE(beleid_.find("script-src 'self'"), std::string::npos);
+  const auto brug = vraag(proef::get("/_torvel/brug.js", host_kop_));
+  ASSERT_TRUE(brug);
+  EXPECT_EQ(brug->inhoud, bestand(TORVEL_BRUG_JS));
+}
+
+TEST_F(PaginaHostTest, RefusesRequestsFromElsewhereAndClosesTheConnection) {
+  struct Geval {
+    std::string ruw;
+    unsigned status;
+  };
+  const std::string h = host_kop_;
+  const std::string eigen = tekst("Origin: {}\r\n", host_->herkomst());
+  const Geval gevallen[] = {
+      // A name that resolves to us (DNS rebinding) or any other host.
+      {proef::get("/hoofd/", tekst("localhost:{}", host_->poort())), 421},
+      {proef::get("/hoofd/", "127.0.0.1"), 421},
+      {proef::get("/hoofd/", "aanvaller.example"), 421},
+      {proef::get("/hoofd/", h, tekst("Host: {}\r\n", h)), 421},
+      {"GET /hoofd/ HTTP/1.0\r\n\r\n", 421},
+      // Another site's page.
+      {proef::get("/hoofd/", h, "Origin: http://aanvaller.example\r\n"), 403},
+      {proef::get("/hoofd/", h, "Origin: null\r\n"), 403},
+      {proef::get("/hoofd/", h, tekst("Origin: http://localhost:{}\r\n", host_->poort())), 403},
+      {proef::get("/hoofd/", h, eigen + eigen), 403},
+      // A body is never read: the answer comes at once and the connection closes.
+      {proef::get("/hoofd/", h, "Content-Length: 5\r\n", "POST") + "abcde", 413},
+      {proef::get("/hoofd/", h, "Content-Length: 100000\r\n"), 413},
+      {proef::get("/hoofd/", h, "Transfer-Encoding: chunked\r\n") + "5\r\nabcde\r\n0\r\n\r\n",
+       413},
+      {proef::get("/hoofd/", h, "", "POST"), 405},
+      {proef::get("/hoofd/", h, "", "DELETE"), 405},
+      {proef::get("/hoofd/", h, tekst("X-Vulsel: {}\r\n", std::string(9000, 'x'))), 431},
+  };
+  for (const Geval& g : gevallen) {
+    Verbinding v(host_->poort());
+    ASSERT_TRUE(v.stuur(g.ruw));
+    const auto a = proef::lees_antwoord(v);
+    ASSERT_TRUE(a) << g.ruw.substr(0, 80);
+    EXPECT_EQ(a->status, g.status) << g.ruw.substr(0, 80);
+    EXPECT_EQ(a->kop("content-security-policy"), "") << g.ruw.substr(0, 80);
+    EXPECT_TRUE(v.is_gesloten()) << g.ruw.substr(0, 80);
+  }
+  const auto eigen_site = vraag(proef::get("/hoofd/", h, eigen));
+  ASSERT_TRUE(eigen_site);
+  EXPECT_EQ(eigen_site->status, 200u);
+}
+
+TEST_F(PaginaHostTest, KeepsAConnectionOpenUntilItIdles) {
+  Verbinding v(host_->poort());
+  ASSERT_TRUE(v.stuur(proef::get("/hoofd/", host_kop_, "", "HEAD")));
+  const auto hoofd = proef::lees_antwoord(v, true);
+  ASSERT_TRUE(hoofd);
+  EXPECT_EQ(hoofd->status, 200u);
+  EXPECT_GT(std::stoul(hoofd->kop("content-length")), kPagina.size());
+  EXPECT_EQ(hoofd->inhoud, "");
+  ASSERT_TRUE(v.stuur(proef::get("/assets/app.js", host_kop_)));
+  const auto js = proef::lees_antwoord(v);
+  ASSERT_TRUE(js);
+  EXPECT_EQ(js->inhoud, "console.log('torvel');\n");
+  // Silence past the read deadline ends it; so does a header that never ends.
+  EXPECT_TRUE(v.is_gesloten());
+  Verbinding half(host_->poort());
+  ASSERT_TRUE(half.stuur("GET /hoofd/ HTTP/1.1\r\nHost: "));
+  EXPECT_TRUE(half.is_gesloten());
+}
+
+TEST_F(PaginaHostTest, AChannelOpensForTheHostsOwnPagesOnly) {
+  struct Geval {
+    std::string pad;
+    std::string host;
+    std::string herkomst;
+    unsigned status;
+  };
+  const std::string eigen = host_->herkomst();
+  const Geval gevallen[] = {
+      {"/_torvel/kanaal/hoofd", host_kop_, eigen, 101},
+      {"/_torvel/kanaal/schild", host_kop_, eigen, 101},
+      {"/_torvel/kanaal/hoofd", host_kop_, "http://aanvaller.example", 403},
+      {"/_torvel/kanaal/hoofd", host_kop_, tekst("http://localhost:{}", host_->poort()), 403},
+      {"/_torvel/kanaal/hoofd", host_kop_, "null", 403},
+      {"/_torvel/kanaal/hoofd", host_kop_, "", 403},
+      {"/_torvel/kanaal/hoofd", tekst("localhost:{}", host_->poort()), eigen, 421},
+      {"/_torvel/kanaal/andere", host_kop_, eigen, 404},
+      {"/_torvel/kanaal/", host_kop_, eigen, 404},
+      {"/hoofd/", host_kop_, eigen, 404},
+  };
+  for (const Geval& g : gevallen) {
+    WsProef ws(host_->poort());
+    EXPECT_EQ(ws.open(g.pad, g.host, g.herkomst), g.status) << g.pad << " " << g.herkomst;
+  }
+}
+
+TEST_F(PaginaHostTest, AChannelWithoutTheRightSecretIsClosed) {
+  const std::string gevallen[] = {
+      tekst("{{\"sleutel\":\"{}\"}}", std::string(64, '0')),
+      tekst("{{\"sleutel\":\"{}\"}}", geheim_.substr(0, 63)),
+      tekst("{{\"sleutel\":\"{}0\"}}", geheim_),
+      tekst("{{\"sleutel\":\"{}\"}}", hoofdletters(geheim_)),
+      tekst("{{\"geheim\":\"{}\"}}", geheim_),
+      geheim_,
+      "{\"id\":1,\"opdracht\":\"echo\",\"args\":\"{}\"}",
+  };
+  for (const std::string& eerste : gevallen) {
+    WsProef ws(host_->poort());
+    ASSERT_EQ(ws.open("/_torvel/kanaal/hoofd", host_kop_, host_->herkomst()), 101u);
+    ws.stuur(eerste);
+    EXPECT_EQ(ws.ontvang(), std::nullopt) << eerste;
+    EXPECT_EQ(ws.sluitcode(), 1008u) << eerste;
+  }
+  // Nothing at all: closed when the deadline passes.
+  WsProef stil(host_->poort());
+  ASSERT_EQ(stil.open("/_torvel/kanaal/hoofd", host_kop_, host_->herkomst()), 101u);
+  EXPECT_EQ(stil.ontvang(), std::nullopt);
+}
+
+TEST_F(PaginaHostTest, CallsPassTheGateWithTheChannelsWindow) {
+  for (const char* venster : {"hoofd", "mini", "schild"}) {
+    const auto ws = kanaal(venster);
+    EXPECT_EQ(roep(*ws, "echo", "{\"a\":[1,2]}"), "\"ok\":{\"a\":[1,2]}") << venster;
+    EXPECT_EQ(roep(*ws, "weiger"), "\"fout\":\"Dat mag niet.\"");
+    EXPECT_EQ(roep(*ws, "bestaat_niet"), "\"fout\":\"Command bestaat_niet not found\"");
+    EXPECT_EQ(roep(*ws, "plugin:window|start_dragging"), "\"ok\":null");
+    EXPECT_EQ(roep(*ws, "plugin:window|is_visible"), "\"ok\":true");
+    EXPECT_EQ(roep(*ws, "plugin:window|set_title"),
+              "\"fout\":\"Command plugin:window|set_title not allowed by ACL\"");
+    EXPECT_EQ(roep(*ws, "plugin:autostart|enable"),
+              "\"fout\":\"Command plugin:autostart|enable not allowed by ACL\"");
+    EXPECT_EQ(roep(*ws, "plugin:window|hide", "{\"label\":\"andere\"}"),
+              "\"fout\":\"Venster andere is niet het venster van deze pagina.\"");
+  }
+  const auto mini = kanaal("mini");
+  EXPECT_EQ(roep(*mini, "plugin:window|hide"), "\"ok\":null");
+  EXPECT_FALSE(vensters_.stand("mini")->zichtbaar);
+  EXPECT_TRUE(vensters_.stand("hoofd")->zichtbaar);
+}
+
+TEST_F(PaginaHostTest, EveryCallIsAnsweredOnceAlsoLaterOrNever) {
+  const auto ws = kanaal("hoofd");
+  EXPECT_EQ(roep(*ws, "later"), "\"ok\":\"later\"");
+  EXPECT_EQ(roep(*ws, "stil"), "\"fout\":\"Opdracht stil gaf geen antwoord.\"");
+  EXPECT_EQ(roep(*ws, "ongeldig"),
+            "\"fout\":\"Opdracht ongeldig gaf een ongeldig antwoord.\"");
+  // Arguments travel as the page wrote them.
+  EXPECT_EQ(roep(*ws, "echo", "{\"a\":1,\"a\":2}"), "\"ok\":{\"a\":1,\"a\":2}");
+}
+
+TEST_F(PaginaHostTest, EventsReachThePagesOfTheirWindowThatListen) {
+  const auto hoofd = kanaal("hoofd");
+  const auto mini = kanaal("mini");
+  const auto schild = kanaal("schild");
+  ASSERT_EQ(roep(*hoofd, "plugin:event|listen", "{\"event\":\"bericht\"}"), "\"ok\":1");
+  ASSERT_EQ(roep(*mini, "plugin:event|listen", "{\"event\":\"bericht\"}"), "\"ok\":1");
+  ASSERT_EQ(roep(*mini, "plugin:event|listen", "{\"event\":\"viering\"}"), "\"ok\":2");
+  ASSERT_EQ(roep(*schild, "plugin:event|listen", "{\"event\":\"schild\"}"), "\"ok\":1");
+
+  ASSERT_TRUE(vensters_.stuur("mini", "bericht", "{\"tekst\":\"alleen mini\"}").gelukt());
+  ASSERT_TRUE(vensters_.stuur_alle("beeld", "{\"niemand\":true}").gelukt());
+  ASSERT_TRUE(vensters_.stuur_alle("bericht", "{\"tekst\":\"allen\"}").gelukt());
+  ASSERT_TRUE(vensters_.stuur("mini", "viering", "{\"doel\":4}").gelukt());
+  ASSERT_TRUE(vensters_.stuur_alle("schild", "null").gelukt());
+  // One ordered stream: whatever a page does not listen to is never in it.
+  EXPECT_EQ(hoofd->ontvang(), R"({"gebeurtenis":"bericht","payload":{"tekst":"allen"}})");
+  EXPECT_EQ(mini->ontvang(), R"({"gebeurtenis":"bericht","payload":{"tekst":"alleen mini"}})");
+  EXPECT_EQ(mini->ontvang(), R"({"gebeurtenis":"bericht","payload":{"tekst":"allen"}})");
+  EXPECT_EQ(mini->ontvang(), R"({"gebeurtenis":"viering","payload":{"doel":4}})");
+  EXPECT_EQ(schild->ontvang(), R"({"gebeurtenis":"schild","payload":null})");
+
+  ASSERT_EQ(roep(*mini, "plugin:event|unlisten", "{\"event\":\"bericht\",\"eventId\":1}"),
+            "\"ok\":null");
+  ASSERT_TRUE(vensters_.stuur_alle("bericht", "{\"tekst\":\"na afmelden\"}").gelukt());
+  ASSERT_TRUE(vensters_.stuur_alle("viering", "{\"doel\":5}").gelukt());
+  EXPECT_EQ(mini->ontvang(), R"({"gebeurtenis":"viering","payload":{"doel":5}})");
+}
+
+TEST_F(PaginaHostTest, AChannelThatBreaksTheRulesIsClosed) {
+  const std::string gevallen[] = {
+      "geen json",
+      "{\"id\":1}",
+      "{\"id\":1,\"opdracht\":\"echo\",\"args\":{}}",
+      std::string(70 * 1024, ' '),
+  };
+  for (const std::string& bericht : gevallen) {
+    const auto ws = kanaal("hoofd");
+    ws->stuur(bericht);
+    EXPECT_EQ(ws->ontvang(), std::nullopt) << bericht.substr(0, 40);
+  }
+  const auto binair = kanaal("hoofd");
+  binair->stuur("{\"id\":1,\"opdracht\":\"echo\"}", 0x2);
+  EXPECT_EQ(binair->ontvang(), std::nullopt);
+}
+
+TEST_F(PaginaHostTest, TellsThePersonWhereThePagesAre) {
+  char sjabloon[] = "/tmp/torvel-paginahost-XXXXXX";
+  ASSERT_NE(::mkdtemp(sjabloon), nullptr);
+  const std::filesystem::path map = sjabloon;
+  const auto pad = map / "com.ovrand.torvel.desktop.paginas";
+  { std::ofstream(pad) << "oud\n"; }
+  ::chmod(pad.c_str(), 0644);
+
+  char* uitvoer = nullptr;
+  std::size_t lengte = 0;
+  std::FILE* uit = ::open_memstream(&uitvoer, &lengte);
+  ASSERT_TRUE(kondig_adressen_aan(*host_, pad, uit).gelukt());
+  std::fclose(uit);
+  EXPECT_EQ(std::string(uitvoer, lengte), tekst("Torvel: {}\n", host_->adres("hoofd")));
+  std::free(uitvoer);
+
+  EXPECT_EQ(bestand(pad.c_str()), tekst("hoofd {}\nmini {}\nschild {}\n", host_->adres("hoofd"),
+                                        host_->adres("mini"), host_->adres("schild")));
+  EXPECT_EQ(host_->adres("mini"),
+            tekst("http://127.0.0.1:{}/mini/#sleutel={}", host_->poort(), geheim_));
+  struct stat info {};
+  ASSERT_EQ(::stat(pad.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  std::FILE* niets = std::fopen("/dev/null", "w");
+  EXPECT_FALSE(kondig_adressen_aan(*host_, map / "bestaat-niet" / "paginas", niets).gelukt());
+  std::fclose(niets);
+  std::filesystem::remove_all(map);
+}
+
+TEST(PaginaHostStart, FailsWhenThePortIsTaken) {
+  GebeurtenisLus lus;
+  VensterModel vensters(lus, {});
+  auto eerste = PaginaHost::start(vensters, Paginadienst(ingebouwde_middelen()), gezag(), {}, {});
+  ASSERT_TRUE(eerste);
+  PaginaHost::Opties opties;
+  opties.poort = eerste.waarde()->poort();
+  const auto tweede =
+      PaginaHost::start(vensters, Paginadienst(ingebouwde_middelen()), gezag(), {}, opties);
+  ASSERT_FALSE(tweede);
+  EXPECT_TRUE(tweede.fout().tekst.starts_with(
+      tekst("De paginahost kon poort {} op 127.0.0.1 niet openen", opties.poort)));
+}
+
+}  // namespace
+}  // namespace torvel::schil
