@@ -96,6 +96,12 @@ bool bevat_witruimte(std::string_view s) {
   return false;
 }
 
+std::string kort_af(std::string_view s, std::size_t n) {
+  std::size_t pos = 0;
+  for (std::size_t i = 0; i < n && pos < s.size(); ++i) lees_scalar(s, pos);
+  return std::string(s.substr(0, pos));
+}
+
 char ascii_klein(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string ascii_klein(std::string_view s) {

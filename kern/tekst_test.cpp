@@ -45,6 +45,22 @@ TEST(Tekst, TrimtUnicodeWitruimte) {
   EXPECT_FALSE(bevat_witruimte("ab"));
 }
 
+TEST(Tekst, KortAfTeltScalarsEnSnijdtNooitInEenTeken) {
+  struct Geval {
+    std::string invoer;
+    std::size_t n;
+    std::string verwacht;
+  };
+  const Geval gevallen[] = {
+      {"abc", 0, ""},
+      {"abc", 3, "abc"},
+      {"abc", 9, "abc"},
+      {"zoë😀x", 4, "zoë😀"},
+      {"\xFF" "ab", 2, "\xFF" "a"},  // a broken byte counts as one character
+  };
+  for (const auto& g : gevallen) EXPECT_EQ(kort_af(g.invoer, g.n), g.verwacht) << g.invoer << " " << g.n;
+}
+
 TEST(Tekst, FormatteertEnVergelijktAsciiZonderCase) {
   EXPECT_EQ(tekst("Nog {} minuten", 5), "Nog 5 minuten");
   EXPECT_EQ(ascii_klein("ÉxAmple.COM"), "Éxample.com");
