@@ -96,12 +96,6 @@ bool bevat_witruimte(std::string_view s) {
   return false;
 }
 
-std::string kort_af(std::string_view s, std::size_t n) {
-  std::size_t pos = 0;
-  for (std::size_t i = 0; i < n && pos < s.size(); ++i) lees_scalar(s, pos);
-  return std::string(s.substr(0, pos));
-}
-
 char ascii_klein(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string ascii_klein(std::string_view s) {
@@ -122,6 +116,16 @@ bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <
 bool is_ascii_cijfer(char c) { return c >= '0' && c <= '9'; }
 bool is_ascii_hex(char c) {
   return is_ascii_cijfer(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+}  // namespace torvel
+
+namespace torvel {
+
+std::string_view kort_af(std::string_view s, std::size_t n) {
+  std::size_t pos = 0;
+  for (std::size_t i = 0; i < n && pos < s.size(); ++i) lees_scalar(s, pos);
+  return s.substr(0, pos);
 }
 
 }  // namespace torvel

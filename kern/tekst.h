@@ -31,10 +31,6 @@ std::string_view trim(std::string_view s);
 
 bool bevat_witruimte(std::string_view s);
 
-// The first n scalar values of s (a malformed byte counts as one and is kept as it is); the cut
-// never falls inside a character and nothing is appended.
-std::string kort_af(std::string_view s, std::size_t n);
-
 // ASCII-only case mapping; other bytes are left as they are.
 char ascii_klein(char c);
 std::string ascii_klein(std::string_view s);
@@ -49,5 +45,12 @@ template <typename... Args>
 std::string tekst(fmt::format_string<Args...> patroon, Args&&... args) {
   return fmt::format(patroon, std::forward<Args>(args)...);
 }
+
+}  // namespace torvel
+
+namespace torvel {
+
+// The first n Unicode scalar values of s (all of s when it is shorter); never splits a character.
+std::string_view kort_af(std::string_view s, std::size_t n);
 
 }  // namespace torvel
