@@ -63,6 +63,12 @@ std::size_t aantal_scalars(std::string_view s) {
   return n;
 }
 
+std::string_view kort_af(std::string_view s, std::size_t n) {
+  std::size_t pos = 0;
+  for (std::size_t i = 0; i < n && pos < s.size(); ++i) lees_scalar(s, pos);
+  return s.substr(0, pos);
+}
+
 bool is_witruimte(char32_t c) {
   switch (c) {
     case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0:

@@ -23,6 +23,10 @@ bool is_geldig_utf8(std::string_view s);
 // The number of Unicode scalar values in s (each malformed byte counts as one).
 std::size_t aantal_scalars(std::string_view s);
 
+// The first n scalar values of s, counted as aantal_scalars counts them: the cut never falls
+// inside a character and nothing is appended; a text of n or fewer comes back whole.
+std::string_view kort_af(std::string_view s, std::size_t n);
+
 // Unicode White_Space property.
 bool is_witruimte(char32_t c);
 

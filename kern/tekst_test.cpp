@@ -29,6 +29,23 @@ TEST(Tekst, TeltScalarsEnHerkentFoutenInUtf8) {
   }
 }
 
+TEST(Tekst, KortAfTeltTekensNietBytes) {
+  struct Geval {
+    std::string invoer;
+    std::size_t n;
+    std::string verwacht;
+  };
+  const Geval gevallen[] = {
+      {"abc", 0, ""},
+      {"abc", 2, "ab"},
+      {"abc", 3, "abc"},
+      {"abc", 9, "abc"},
+      {"\xF0\x9F\x94\xA5\xF0\x9F\x94\xA5", 1, "\xF0\x9F\x94\xA5"},  // never inside a character
+      {"a\xFF" "b", 2, "a\xFF"},                                  // a stray byte counts as one
+  };
+  for (const auto& g : gevallen) EXPECT_EQ(kort_af(g.invoer, g.n), g.verwacht) << g.invoer << " " << g.n;
+}
+
 TEST(Tekst, TrimtUnicodeWitruimte) {
   struct Geval {
     std::string invoer, verwacht;

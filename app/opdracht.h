@@ -1,0 +1,129 @@
+#pragma once
+
+// The frame every command of the page runs in, written once.
+//
+// A command is a function of one call (`Oproep`) that gives one reply (`Antwoord`): a JSON value,
+// or a rejection carrying one text. The dispatch (verdeling.h) runs it as a task of its own and
+// sends the reply. A command does, in this order:
+//   1. read its arguments by key with `lees_argument`, each in the order of its parameters, and
+//      return the first failure as it is (the framework's English text);
+//   2. reach the shared state through exactly one of
+//      - `verander_staat` (full frame): lock, now, the change, the group flag and clock switch,
+//        the time step, publish, unlock; the tail runs after a refusal too, so a round that ended
+//        meanwhile is completed and its snapshot event goes out before the refusal;
+//      - `lees_staat` (read frame): lock, now, read, unlock; no time step, no publish;
+//      - neither (no frame): the state is not touched;
+//   3. do any slow work after the state is released, and return the reply.
+//
+// Rules for command authors:
+// - The callbacks of both frames run with the state lock held: no waiting, no window work, no
+//   second call into the shared state. Whatever they return is turned into JSON text only after
+//   the lock is released.
+// - A refusal is `Fout{"one Dutch sentence."}`; the page shows it unchanged. A refusal changes
+//   nothing in the state.
+// - Every time computation on a value from the page or the state file saturates (kern/reken.h).
+// - No exception needs catching here: the dispatch catches whatever escapes a command, logs it
+//   and rejects the call once with a fixed sentence.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "app/gedeeld.h"
+#include "kern/json.h"
+#include "kern/json_lezer.h"
+#include "kern/json_vorm.h"
+#include "kern/uitkomst.h"
+#include "platform/schil/app.h"
+
+namespace torvel {
+
+// One command call, moved whole into its task.
+struct Oproep {
+  std::shared_ptr<schil::App> app;
+  std::string naam;
+  std::string argumenten;  // the JSON object of the arguments as the page sent it; empty for none
+};
+
+// The reply: a JSON value (JSON null for a command without a result), or the rejection's text.
+using Antwoord = Uitkomst<Json>;
+
+inline Antwoord antwoord_null() { return Json(nullptr); }
+
+// Logs under this target.
+inline constexpr std::string_view kDoelOpdrachten = "torvel_lib::opdrachten";
+
+// The rejection of a command that failed in a way nobody foresaw.
+inline constexpr std::string_view kOnverwacht = "Er ging iets mis. Probeer het nog eens.";
+
+// ---- Arguments
+
+// Reads the member `sleutel` of the argument object with `lees(JsonLezer&)`, which must consume
+// exactly that member's value. None when it was read; otherwise the framework's rejection
+// "invalid args `{sleutel}` for command `{naam}`: {reason}", the reason being "command {naam}
+// missing required key {sleutel}" for an absent key, or the JSON reader's own text (with its
+// position in the argument text) for a value of the wrong type, a key given twice or an argument
+// text that is no JSON object. Other members are skipped unread.
+std::optional<Fout> lees_argument_met(const Oproep& oproep, std::string_view sleutel,
+                                      const std::function<bool(JsonLezer&)>& lees);
+
+// The argument under `sleutel` as a T, read strictly: a string is a JSON string, a boolean true or
+// false, an integer a JSON integer in the signed 64-bit range (2.5 and 5.0 are not). A command
+// with a reader of its own passes it as `lezer` (bool(JsonLezer&, T&)).
+template <typename T, typename Lezer = decltype(lees_standaard)>
+Uitkomst<T> lees_argument(const Oproep& oproep, std::string_view sleutel, const Lezer& lezer = lees_standaard) {
+  T waarde{};
+  if (auto fout = lees_argument_met(oproep, sleutel, [&](JsonLezer& l) { return lezer(l, waarde); })) {
+    return std::move(*fout);
+  }
+  return waarde;
+}
+
+// ---- The shared state
+
+// The shared state of the call's application; none (logged) only when the set-up never made it.
+std::shared_ptr<Gedeeld> gedeeld_van(const Oproep& oproep);
+
+namespace detail {
+template <typename F, typename... Args>
+Antwoord als_antwoord(F& f, Args&&... args) {
+  if constexpr (std::is_void_v<std::invoke_result_t<F&, Args...>>) {
+    f(std::forward<Args>(args)...);
+    return antwoord_null();
+  } else {
+    return f(std::forward<Args>(args)...);
+  }
+}
+}  // namespace detail
+
+// The full frame. `verander(Toestand&, Tijd nu)` makes the command's tests and changes; it gives
+// the reply (a refusal as a Fout), or nothing for JSON null.
+template <typename F>
+Antwoord verander_staat(const Oproep& oproep, F&& verander) {
+  const auto gedeeld = gedeeld_van(oproep);
+  if (!gedeeld) return Fout{std::string(kOnverwacht)};
+  return gedeeld->schrijf([&](Toestand& t, Tijd nu) { return detail::als_antwoord(verander, t, nu); });
+}
+
+// The read frame. `lezer(const Toestand&, Tijd nu)` gives the reply, or nothing for JSON null.
+template <typename F>
+Antwoord lees_staat(const Oproep& oproep, F&& lezer) {
+  const auto gedeeld = gedeeld_van(oproep);
+  if (!gedeeld) return Fout{std::string(kOnverwacht)};
+  return gedeeld->lees([&](const Toestand& t, Tijd nu) { return detail::als_antwoord(lezer, t, nu); });
+}
+
+// ---- The loosening gate
+
+inline constexpr std::string_view kWeigerTijdensRonde = "Tijdens een ronde blijft je slot zoals het is.";
+inline constexpr std::string_view kWeigerKluisDicht = "De kluis is dicht. Aanpassen kan tijdens een openingstijd.";
+
+// Asked inside `verander_staat` before a change that loosens the lock, with the frame's `nu`: the
+// refusal while a round burns or the vault is closed, none when the change may go ahead.
+std::optional<Fout> versoepeling_geweigerd(const Kern& kern, Tijd nu);
+
+}  // namespace torvel

@@ -1,0 +1,77 @@
+#include "app/verdeling.h"
+
+#include <exception>
+#include <optional>
+#include <utility>
+
+#include "app/logboek.h"
+#include "app/opdrachten_beeld.h"
+#include "kern/tekst.h"
+
+namespace torvel {
+namespace {
+
+// A command that does its work at once, as a task: on the blocking pool, so that a state file
+// written by its publish step never holds up a runtime thread.
+template <Antwoord (*F)(const Oproep&)>
+schil::Taak<Antwoord> synchroon(Oproep oproep) {
+  const auto app = oproep.app;
+  auto werk = [oproep = std::move(oproep)] { return F(oproep); };  // named: see taak.h
+  co_return co_await app->taken().blokkerend(std::move(werk));
+}
+
+struct Opdracht {
+  std::string_view naam;
+  OpdrachtTaak taak;
+};
+
+// Every command the pages may call, by its exact name.
+constexpr Opdracht kOpdrachten[] = {
+    {"proef", synchroon<opdrachten::proef>},
+};
+
+schil::Taak<void> beantwoord(OpdrachtTaak taak, Oproep oproep, Antwoorder antwoord) {
+  const std::string naam = oproep.naam;
+  std::optional<Antwoord> uitkomst;
+  try {
+    uitkomst.emplace(co_await taak(std::move(oproep)));
+  } catch (const std::exception& e) {
+    log_fout(kDoelOpdrachten, "opdracht {} mislukt: {}", naam, Extern{e.what()});
+  } catch (...) {
+    log_fout(kDoelOpdrachten, "opdracht {} mislukt", naam);
+  }
+  if (!uitkomst) uitkomst.emplace(Fout{std::string(kOnverwacht)});
+  try {
+    if (*uitkomst) {
+      antwoord(true, json_tekst(**uitkomst));
+    } else {
+      antwoord(false, uitkomst->fout());
+    }
+  } catch (const std::exception& e) {
+    log_fout(kDoelOpdrachten, "antwoord op {} niet verstuurd: {}", naam, Extern{e.what()});
+  } catch (...) {
+    log_fout(kDoelOpdrachten, "antwoord op {} niet verstuurd", naam);
+  }
+}
+
+}  // namespace
+
+void start_opdracht(OpdrachtTaak taak, Oproep oproep, Antwoorder antwoord) {
+  const auto app = oproep.app;
+  std::string naam = oproep.naam;
+  app->taken().start(std::move(naam), beantwoord(taak, std::move(oproep), std::move(antwoord)));
+}
+
+bool verdeel_opdracht(const std::shared_ptr<schil::App>& app, std::string naam, std::string argumenten_json,
+                      Antwoorder antwoord) {
+  for (const Opdracht& opdracht : kOpdrachten) {
+    if (opdracht.naam != naam) continue;
+    start_opdracht(opdracht.taak, Oproep{app, std::move(naam), std::move(argumenten_json)}, std::move(antwoord));
+    return true;
+  }
+  return false;
+}
+
+std::string opdracht_onbekend(std::string_view naam) { return tekst("Command {} not found", naam); }
+
+}  // namespace torvel

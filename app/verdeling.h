@@ -1,0 +1,50 @@
+#pragma once
+
+// The dispatch: a command call from a page becomes a task of its own.
+//
+// `verdeel_opdracht` matches the name exactly (no case folding, no trimming) against the table of
+// commands in verdeling.cpp and starts that command as a detached task on the shell's task
+// runtime; nothing waits for it or cancels it. It returns at once. For a name it does not know it
+// starts nothing and returns false, and the caller answers with `opdracht_onbekend`.
+//
+// The task replies exactly once through the Antwoorder: with (true, the reply as JSON text) or
+// (false, the rejection's text: a Dutch sentence of the command, or the framework's English text
+// for an argument error). A command that fails unexpectedly is logged and rejected with
+// kOnverwacht; no exception leaves the task. When the runtime ends before a task has replied, the
+// task is dropped unanswered.
+//
+// Thread-safe; may be called from any thread, but not with the state lock held by the caller
+// (the commands take it).
+//
+// Adding a command: one row in the table. A command that does its work at once is a function
+// `Antwoord f(const Oproep&)`, written `synchroon<f>` in its row; it runs on the blocking pool,
+// because its publish step may write the state file. A command that waits (slow platform work,
+// the network) is a task `schil::Taak<Antwoord> f(Oproep)` of its own, in its row as it is.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/opdracht.h"
+#include "platform/schil/app.h"
+#include "platform/schil/taak.h"
+
+namespace torvel {
+
+using Antwoorder = std::function<void(bool gelukt, std::string json_of_tekst)>;  // called exactly once
+
+bool verdeel_opdracht(const std::shared_ptr<schil::App>& app, std::string naam, std::string argumenten_json,
+                      Antwoorder antwoord);
+
+// The framework's answer to a name that matches no command.
+std::string opdracht_onbekend(std::string_view naam);
+
+// The task of one command.
+using OpdrachtTaak = schil::Taak<Antwoord> (*)(Oproep);
+
+// What verdeel_opdracht does once the name is known; for tests of the frame with commands of
+// their own.
+void start_opdracht(OpdrachtTaak taak, Oproep oproep, Antwoorder antwoord);
+
+}  // namespace torvel
