@@ -38,4 +38,15 @@ std::thread start_draad(std::string naam, std::function<void()> werk, std::error
   return {};
 }
 
+bool start_losse_draad(std::string_view doel, std::string_view wat, std::function<void()> werk) {
+  std::error_code fout;
+  std::thread draad = start_draad("", std::move(werk), fout);
+  if (!draad.joinable()) {
+    log_waarschuwing(doel, "{} kon niet starten: {}", wat, fout.message());
+    return false;
+  }
+  draad.detach();
+  return true;
+}
+
 }  // namespace torvel

@@ -21,4 +21,9 @@ bool zonder_uitzondering(std::string_view naam, const std::function<void()>& wer
 // the thread, `fout` says why and the returned thread is not joinable.
 std::thread start_draad(std::string naam, std::function<void()> werk, std::error_code& fout);
 
+// Starts a short-lived unnamed thread for `werk` and lets it run on its own. When the system cannot
+// create it, a warning "{wat} kon niet starten: {reason}" is logged under `doel` and `werk` is
+// dropped; returns whether it started.
+bool start_losse_draad(std::string_view doel, std::string_view wat, std::function<void()> werk);
+
 }  // namespace torvel

@@ -1,6 +1,9 @@
 #include "app/meestarten.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "app/opstelling.h"
 
 namespace torvel {
 namespace {
@@ -37,6 +40,37 @@ TEST(Meestarten, RedenOmAanTeBlijven) {
     EXPECT_EQ(meestarten_vast(s, nu), g.verwacht) << g.naam;
     EXPECT_EQ(meestarten_nodig(s.config), g.vangnet || (g.modus == SlotModus::schema && g.uitweg == Uitweg::kluis))
         << g.naam;
+  }
+}
+
+TEST(Meestarten, HoudAanZetAlleenAanWatUitStaat) {
+  struct Geval {
+    const char* naam;
+    bool aan;
+    const char* storing;  // the facility call that fails, if any
+    bool aan_na;
+    const char* log;  // what is logged; empty: nothing
+  };
+  const Geval gevallen[] = {
+      {"staat al aan", true, nullptr, true, ""},
+      {"staat uit", false, nullptr, true,
+       "INFO  start bij inloggen aangezet: er loopt een afspraak die een herstart moet overleven"},
+      {"vragen mislukt", true, "meestarten.is_aan", true, "INFO  start bij inloggen aangezet"},
+      {"aanzetten mislukt", false, "meestarten.zet_aan", false,
+       "WARN  start bij inloggen aanzetten mislukt: geen autostart-map"},
+  };
+  for (const auto& g : gevallen) {
+    proef::Opstelling o({}, {.meestarten_aan = g.aan});
+    if (g.storing) o.schil.journaal->faal_bij(g.storing, "geen autostart-map");
+    houd_meestarten_aan(o.app);
+    const auto aan = o.app->meestarten().is_aan();
+    EXPECT_EQ(aan && aan.waarde(), g.aan_na) << g.naam;
+    if (*g.log == 0) {
+      EXPECT_EQ(o.log(), "") << g.naam;
+      EXPECT_TRUE(o.regels("meestarten.zet_aan").empty()) << g.naam;
+    } else {
+      EXPECT_THAT(o.log(), ::testing::HasSubstr(g.log)) << g.naam;
+    }
   }
 }
 

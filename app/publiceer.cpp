@@ -7,6 +7,7 @@
 #include "app/logboek.h"
 #include "app/meestarten.h"
 #include "app/opslag.h"
+#include "app/stoppen.h"
 #include "app/beeld.h"
 #include "kern/labels.h"
 #include "kern/reken.h"
@@ -124,7 +125,7 @@ void bewaar(schil::App& app, Toestand& t) {
 }
 
 // Step 6: the tray view, handed to the main thread only when it changed.
-void ververs_blad(const std::shared_ptr<schil::App>& app, const Toestand& t, Tijd nu) {
+void bied_blad_aan(const std::shared_ptr<schil::App>& app, const Toestand& t, Tijd nu) {
   const auto record = app->zoek<BladRecord>();
   if (!record) return;
   Bladteksten nieuw = bereken_bladteksten(t, nu);
@@ -223,11 +224,7 @@ Bladteksten bereken_bladteksten(const Toestand& t, Tijd nu) {
   if ((w.stand == BijwerkFase::beschikbaar || w.stand == BijwerkFase::klaar) && heeft_updatelijst() && w.versie) {
     b.bijwerken = tekst("Werk bij naar versie {}\u2026", *w.versie);
   }
-  switch (stop_blokkade(t.kern, nu)) {
-    case StopBlokkade::ronde: b.stop = "Stoppen kan na je ronde"; break;
-    case StopBlokkade::kluis: b.stop = "Stoppen kan als de kluis open is"; break;
-    case StopBlokkade::vrij: break;
-  }
+  b.stop = stop_tekst(stop_blokkade(t.kern, nu));
   b.brandt = brandt;
   return b;
 }
@@ -248,23 +245,12 @@ void wek_sync(schil::App& app) {
   if (const auto net = app.zoek<Net>()) net->syncNu.meld();
 }
 
-void houd_meestarten_aan(const std::shared_ptr<schil::App>& app) {
-  const auto aan = app->meestarten().is_aan();
-  if (aan && aan.waarde()) return;
-  const auto uitkomst = app->meestarten().zet_aan();
-  if (uitkomst) {
-    log_info(kDoelMeestarten, "start bij inloggen aangezet: er loopt een afspraak die een herstart moet overleven");
-  } else {
-    log_waarschuwing(kDoelMeestarten, "start bij inloggen aanzetten mislukt: {}", uitkomst.fout().tekst);
-  }
-}
-
 void publiceer(const std::shared_ptr<schil::App>& app, Toestand& t, Tijd nu) {
   const bool wis = verwerk_uitgaand(*app, t);
   verwerk_feiten(t, wis);
   verstuur_beeld(*app, t, nu, app_klok().verschil());
   bewaar(*app, t);
-  ververs_blad(app, t, nu);
+  bied_blad_aan(app, t, nu);
   bewaak_meestarten(app, t);
   wek_sync_waar_nodig(*app, t, nu);
 }

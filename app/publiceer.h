@@ -57,8 +57,6 @@ void toon_bericht(schil::App& app, std::string_view tekst, Stijl stijl);
 void toon_melding(schil::App& app, const std::string& titel, const std::string& tekst);
 // One notification of the sync-now signal, when the sync client is registered.
 void wek_sync(schil::App& app);
-// Switches start at login on when it is off; runs on a thread of its own without any lock.
-void houd_meestarten_aan(const std::shared_ptr<schil::App>& app);
 
 // The publish step. The protection of the state file's secrets and the shared state are found as
 // managed state of `app`.
