@@ -4,12 +4,11 @@
 
 #include "app/logboek.h"
 #include "app/meestarten.h"
+#include "app/opdracht.h"
 
 namespace torvel {
 
 namespace {
-
-constexpr std::string_view kDoel = "torvel_lib::opdrachten";
 
 std::optional<std::string> reden(Gedeeld& gedeeld) {
   return gedeeld.lees([](const Toestand& t, Tijd nu) { return meestarten_vast(t.kern.staat, nu); });
@@ -20,7 +19,7 @@ Fout weigering(const std::string& reden) { return Fout{reden + "."}; }
 bool zet(schil::Meestarten& meestarten, bool aan) {
   const auto uitkomst = aan ? meestarten.zet_aan() : meestarten.zet_uit();
   if (!uitkomst) {
-    log_waarschuwing(kDoel, "meestarten {} mislukt: {}", aan ? "aanzetten" : "uitzetten", uitkomst.fout().tekst);
+    log_waarschuwing(kDoelOpdrachten, "meestarten {} mislukt: {}", aan ? "aanzetten" : "uitzetten", uitkomst.fout().tekst);
   }
   return uitkomst.gelukt();
 }

@@ -6,6 +6,9 @@
 
 #include "app/logboek.h"
 #include "app/opdrachten_beeld.h"
+#include "app/opdrachten_meestarten.h"
+#include "app/opdrachten_voorkeur.h"
+#include "app/opdrachten_windows.h"
 #include "kern/tekst.h"
 
 namespace torvel {
@@ -28,6 +31,13 @@ struct Opdracht {
 // Every command the pages may call, by its exact name.
 constexpr Opdracht kOpdrachten[] = {
     {"proef", synchroon<opdrachten::proef>},
+    {"zet_voorkeur", synchroon<opdrachten::zet_voorkeur>},
+    {"browsers", opdrachten::browsers},
+    {"toestemming", synchroon<opdrachten::toestemming>},
+    {"apps_lijst", opdrachten::apps_lijst},
+    {"app_icoon", opdrachten::app_icoon},
+    {"zet_autostart", synchroon<opdrachten::zet_autostart>},
+    {"autostart_staat", synchroon<opdrachten::autostart_staat>},
 };
 
 schil::Taak<void> beantwoord(OpdrachtTaak taak, Oproep oproep, Antwoorder antwoord) {

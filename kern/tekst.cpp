@@ -125,13 +125,3 @@ bool is_ascii_hex(char c) {
 }
 
 }  // namespace torvel
-
-namespace torvel {
-
-std::string_view kort_af(std::string_view s, std::size_t n) {
-  std::size_t pos = 0;
-  for (std::size_t i = 0; i < n && pos < s.size(); ++i) lees_scalar(s, pos);
-  return s.substr(0, pos);
-}
-
-}  // namespace torvel

@@ -51,10 +51,3 @@ std::string tekst(fmt::format_string<Args...> patroon, Args&&... args) {
 }
 
 }  // namespace torvel
-
-namespace torvel {
-
-// The first n Unicode scalar values of s (all of s when it is shorter); never splits a character.
-std::string_view kort_af(std::string_view s, std::size_t n);
-
-}  // namespace torvel

@@ -9,13 +9,6 @@ namespace {
 
 bool is_scheiding(char c) { return c == '\\' || c == '/'; }
 
-// Until the shared helper lands.
-std::string kort_af(std::string_view s, std::size_t n) {
-  std::size_t pos = 0;
-  for (std::size_t i = 0; i < n && pos < s.size(); ++i) lees_scalar(s, pos);
-  return std::string(s.substr(0, pos));
-}
-
 bool is_stuurteken(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 
 // Control characters other than white space, and the signs ©, ® and ™, dropped.
