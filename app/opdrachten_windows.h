@@ -43,8 +43,8 @@ Json app_json(const windows::GevondenApp& app);
 // The lower-case ids (full Unicode mapping) of the browsers whose permission is given.
 std::vector<std::string> gegeven_browsers(const std::vector<windows::GevondenBrowser>& lijst);
 // Removes the ids (compared byte for byte) from the unreadable browsers; only when one of them is
-// there does it change the state, with the time step and the publish. Blocking (the publish may
-// write the state file).
+// there does it change the state, with the time step and the publish. Takes the state lock: call
+// it without. Blocking (the publish may write the state file).
 void vergeet_blinde_browsers(Gedeeld& gedeeld, const std::vector<std::string>& ids);
 // The application's icon cache, made at the first use.
 std::shared_ptr<IcoonCache> icoon_cache(schil::App& app);

@@ -161,6 +161,16 @@ TEST(Browsers, OnleesbareSleutelsEnTeLangeNamenGevenGeenBewijs) {
   EXPECT_EQ(b.register_->open_sleutels(), 0u);
 }
 
+TEST(Browsers, BekendeBrowserOpExacteNaam) {
+  ASSERT_EQ(bekende_browsers().size(), 14u);
+  const auto* opera = bekende_browser("opera.exe");
+  ASSERT_NE(opera, nullptr);
+  EXPECT_EQ(opera->paden.size(), 3u);
+  EXPECT_EQ(bekende_browser("Opera.exe"), nullptr);
+  EXPECT_EQ(bekende_browser("opera"), nullptr);
+  EXPECT_EQ(bekende_browser("mullvadbrowser.exe")->soort, BrowserSoort::firefox);
+}
+
 TEST(Browsers, ToestemmingIsNergensNodig) {
   for (std::string_view id : {"chrome.exe", "", "onbekend.exe"}) {
     EXPECT_EQ(toestemming_vragen_windows(id), ToestemmingStand::nietNodig);
