@@ -14,10 +14,7 @@
 namespace torvel {
 namespace {
 
-using proef::kNu;
-using proef::nee;
-using proef::ok;
-using proef::OpdrachtOpstelling;
+using namespace proef;  // the command test fixture
 
 TEST(Argument, LeestStriktPerSleutel) {
   struct Geval {

@@ -7,6 +7,9 @@
 #include "app/logboek.h"
 #include "app/opdrachten_beeld.h"
 #include "app/opdrachten_meestarten.h"
+#include "app/opdrachten_ronde.h"
+#include "app/opdrachten_tegoed.h"
+#include "app/opdrachten_vangnet.h"
 #include "app/opdrachten_voorkeur.h"
 #include "app/opdrachten_windows.h"
 #include "kern/tekst.h"
@@ -30,6 +33,20 @@ struct Opdracht {
 
 // Every command the pages may call, by its exact name.
 constexpr Opdracht kOpdrachten[] = {
+    {"start_ronde", synchroon<opdrachten::start_ronde>},
+    {"doof", synchroon<opdrachten::doof>},
+    {"haal_binnen", synchroon<opdrachten::haal_binnen>},
+    {"leg_terug", synchroon<opdrachten::leg_terug>},
+    {"sla_pauze_over", synchroon<opdrachten::sla_pauze_over>},
+    {"start_scroll", synchroon<opdrachten::start_scroll>},
+    {"stop_scroll", synchroon<opdrachten::stop_scroll>},
+    {"start_sleutel", synchroon<opdrachten::start_sleutel>},
+    {"vangnet_aan", synchroon<opdrachten::vangnet_aan>},
+    {"vangnet_uit_aanvragen", synchroon<opdrachten::vangnet_uit_aanvragen>},
+    {"vangnet_uit_annuleren", synchroon<opdrachten::vangnet_uit_annuleren>},
+    {"schone_lei", synchroon<opdrachten::schone_lei>},
+    {"beeld", synchroon<opdrachten::beeld>},
+    {"log_regel", synchroon<opdrachten::log_regel>},
     {"proef", synchroon<opdrachten::proef>},
     {"zet_voorkeur", synchroon<opdrachten::zet_voorkeur>},
     {"browsers", opdrachten::browsers},

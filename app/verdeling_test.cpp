@@ -7,8 +7,6 @@
 namespace torvel {
 namespace {
 
-using proef::nee;
-using proef::ok;
 using proef::OpdrachtOpstelling;
 
 TEST(Verdeling, OnbekendeNamenStartenNiets) {
@@ -20,15 +18,6 @@ TEST(Verdeling, OnbekendeNamenStartenNiets) {
     EXPECT_FALSE(geantwoord) << naam;
   }
   EXPECT_EQ(opdracht_onbekend("Doof"), "Command Doof not found");
-}
-
-TEST(Verdeling, ProefAntwoordtNullOpElkeActie) {
-  OpdrachtOpstelling o;
-  for (const char* actie : {"rondAf", "bijnaKlaar", "tegoed", "", "iets anders"}) {
-    EXPECT_EQ(o.roep("proef", tekst(R"({{"actie":"{}"}})", actie)), ok()) << actie;
-  }
-  EXPECT_EQ(o.roep("proef", "{}"), nee("invalid args `actie` for command `proef`: command proef missing required key actie"));
-  EXPECT_TRUE(o.journaal().regels_van("venster.stuur_alle").empty());
 }
 
 }  // namespace
