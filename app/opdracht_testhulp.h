@@ -9,8 +9,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,8 +22,17 @@
 #include "app/publiceer.h"
 #include "app/test_map.h"
 #include "app/verdeling.h"
+#include "kern/feit.h"
+#include "kern/json.h"
 #include "kern/zone.h"
 #include "platform/schil/geheugen.h"
+
+namespace torvel {
+
+// Facts print as their JSON in failed expectations.
+inline void PrintTo(const Feit& feit, std::ostream* uit) { *uit << json_tekst(feit_naar_json(feit)); }
+
+}  // namespace torvel
 
 namespace torvel::proef {
 
@@ -135,5 +146,29 @@ class OpdrachtOpstelling {
   schil::GeheugenSchil schil_;
   std::shared_ptr<Gedeeld> gedeeld_;
 };
+
+// One command on one state, for tables of cases.
+struct Uitslag {
+  Reactie antwoord;
+  Toestand na;
+  std::vector<std::string> berichten;  // the texts of the "bericht" events, in order
+  std::vector<schil::GetoondeMelding> meldingen;
+};
+
+// Runs `opdracht` once on the state that `voor` makes. That state starts in a device group, so the
+// new facts stay visible in the group queue after the publish step, and with 0xabc as its random
+// source; `voor` may undo either.
+inline Uitslag probeer(std::string naam, std::string argumenten, const std::function<void(Toestand&)>& voor) {
+  Toestand t;
+  t.boek.koppeling = Koppeling{"v", "a", "t"};
+  t.kern.toeval = [] { return std::uint64_t{0xabc}; };
+  voor(t);
+  OpdrachtOpstelling o(std::move(t));
+  Uitslag u{o.roep(std::move(naam), std::move(argumenten)), o.toestand(), {}, o.schil().meldingen.getoond()};
+  for (const auto& json : o.uitzendingen("bericht")) {
+    u.berichten.push_back(Json::parse(json).at("tekst").get<std::string>());
+  }
+  return u;
+}
 
 }  // namespace torvel::proef

@@ -25,25 +25,14 @@ struct Geval {
   std::function<void(const Toestand&)> na = [](const Toestand&) {};
 };
 
-std::vector<std::string> bericht_teksten(const OpdrachtOpstelling& o) {
-  std::vector<std::string> uit;
-  for (const auto& json : o.uitzendingen("bericht")) uit.push_back(Json::parse(json).at("tekst").get<std::string>());
-  return uit;
-}
-
 void toets(const char* opdracht, const std::vector<Geval>& gevallen) {
   for (const auto& g : gevallen) {
     SCOPED_TRACE(g.naam);
-    Toestand t;
-    t.boek.koppeling = Koppeling{"v", "a", "t"};  // in a group, so the facts stay visible in the queue
-    t.kern.toeval = [] { return std::uint64_t{0xabc}; };
-    g.voor(t);
-    OpdrachtOpstelling o(std::move(t));
-    EXPECT_EQ(o.roep(opdracht), g.antwoord);
-    const Toestand na = o.toestand();
-    EXPECT_EQ(na.kern.staat.phase, g.fase);
-    EXPECT_EQ(bericht_teksten(o), g.berichten);
-    g.na(na);
+    const Uitslag u = probeer(opdracht, "{}", g.voor);
+    EXPECT_EQ(u.antwoord, g.antwoord);
+    EXPECT_EQ(u.na.kern.staat.phase, g.fase);
+    EXPECT_EQ(u.berichten, g.berichten);
+    g.na(u.na);
   }
 }
 

@@ -8,7 +8,12 @@
 #include "app/opdrachten_beeld.h"
 #include "app/opdrachten_config.h"
 #include "app/opdrachten_lijsten.h"
+#include "app/opdrachten_meestarten.h"
 #include "app/opdrachten_ronde.h"
+#include "app/opdrachten_tegoed.h"
+#include "app/opdrachten_vangnet.h"
+#include "app/opdrachten_voorkeur.h"
+#include "app/opdrachten_windows.h"
 #include "kern/tekst.h"
 
 namespace torvel {
@@ -35,6 +40,13 @@ constexpr Opdracht kOpdrachten[] = {
     {"haal_binnen", synchroon<opdrachten::haal_binnen>},
     {"leg_terug", synchroon<opdrachten::leg_terug>},
     {"sla_pauze_over", synchroon<opdrachten::sla_pauze_over>},
+    {"start_scroll", synchroon<opdrachten::start_scroll>},
+    {"stop_scroll", synchroon<opdrachten::stop_scroll>},
+    {"start_sleutel", synchroon<opdrachten::start_sleutel>},
+    {"vangnet_aan", synchroon<opdrachten::vangnet_aan>},
+    {"vangnet_uit_aanvragen", synchroon<opdrachten::vangnet_uit_aanvragen>},
+    {"vangnet_uit_annuleren", synchroon<opdrachten::vangnet_uit_annuleren>},
+    {"schone_lei", synchroon<opdrachten::schone_lei>},
     {"beeld", synchroon<opdrachten::beeld>},
     {"log_regel", synchroon<opdrachten::log_regel>},
     {"proef", synchroon<opdrachten::proef>},
@@ -45,6 +57,13 @@ constexpr Opdracht kOpdrachten[] = {
     {"sites_erbij", synchroon<opdrachten::sites_erbij>},
     {"site_catalogus", synchroon<opdrachten::site_catalogus>},
     {"zet_bereik", synchroon<opdrachten::zet_bereik>},
+    {"zet_voorkeur", synchroon<opdrachten::zet_voorkeur>},
+    {"browsers", opdrachten::browsers},
+    {"toestemming", synchroon<opdrachten::toestemming>},
+    {"apps_lijst", opdrachten::apps_lijst},
+    {"app_icoon", opdrachten::app_icoon},
+    {"zet_autostart", synchroon<opdrachten::zet_autostart>},
+    {"autostart_staat", synchroon<opdrachten::autostart_staat>},
 };
 
 schil::Taak<void> beantwoord(OpdrachtTaak taak, Oproep oproep, Antwoorder antwoord) {

@@ -71,3 +71,16 @@ TEST(Tekst, FormatteertEnVergelijktAsciiZonderCase) {
 
 }  // namespace
 }  // namespace torvel
+
+namespace torvel {
+namespace {
+
+TEST(Tekst, KortAfTeltTekens) {
+  EXPECT_EQ(kort_af("Werkplek-7", 40), "Werkplek-7");
+  EXPECT_EQ(kort_af("\xC3\xA9\xC3\xA9\xC3\xA9", 2), "\xC3\xA9\xC3\xA9");
+  EXPECT_EQ(kort_af(std::string(50, 'a'), 40), std::string(40, 'a'));
+  EXPECT_EQ(kort_af("abc", 0), "");
+}
+
+}  // namespace
+}  // namespace torvel

@@ -1,0 +1,25 @@
+#pragma once
+
+// Unicode rules beyond ASCII, through ICU: full lower-casing, letter-or-digit classes, and the
+// conversion between UTF-8 and the UTF-16 of the Windows calls. Pure and thread-safe.
+
+#include <string>
+#include <string_view>
+
+namespace torvel {
+
+// The full Unicode lower-case mapping (root locale), so "İ" becomes two scalars and "Ä" "ä".
+// Invalid UTF-8 bytes become U+FFFD.
+std::string klein_unicode(std::string_view s);
+
+// Alphabetic or numeric in the Unicode sense (the Alphabetic property, or a general category
+// Nd, Nl or No).
+bool is_letter_of_cijfer(char32_t c);
+
+// UTF-16 to UTF-8; unpaired surrogates become U+FFFD.
+std::string van_utf16(std::u16string_view s);
+
+// UTF-8 to UTF-16; invalid bytes become U+FFFD.
+std::u16string naar_utf16(std::string_view s);
+
+}  // namespace torvel
