@@ -13,8 +13,8 @@
 // kOnverwacht; no exception leaves the task. When the runtime ends before a task has replied, the
 // task is dropped unanswered.
 //
-// Thread-safe; may be called from any thread, but not with the state lock held by the caller
-// (the commands take it).
+// Thread-safe; may be called from any thread, also with the state lock held: it only starts a task,
+// and the task takes the lock later on a thread of its own.
 //
 // Adding a command: one row in the table. A command that does its work at once is a function
 // `Antwoord f(const Oproep&)`, written `synchroon<f>` in its row; it runs on the blocking pool,

@@ -20,5 +20,16 @@ TEST(Verdeling, OnbekendeNamenStartenNiets) {
   EXPECT_EQ(opdracht_onbekend("Doof"), "Command Doof not found");
 }
 
+TEST(Verdeling, ElkeOpdrachtKrijgtEenAntwoord) {
+  OpdrachtOpstelling o;
+  for (const char* naam : {"start_ronde", "doof", "haal_binnen", "leg_terug", "sla_pauze_over", "start_scroll",
+                           "stop_scroll", "start_sleutel", "vangnet_aan", "vangnet_uit_aanvragen",
+                           "vangnet_uit_annuleren", "schone_lei", "beeld", "log_regel", "proef"}) {
+    const auto antwoord = o.roep(naam);
+    EXPECT_NE(antwoord, proef::nee("<onbekend>")) << naam;
+    EXPECT_NE(antwoord, proef::nee("<geen antwoord>")) << naam;
+  }
+}
+
 }  // namespace
 }  // namespace torvel
