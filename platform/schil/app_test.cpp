@@ -108,8 +108,10 @@ Taak<void> wacht_en_neem(Melder& melder, std::mutex& staat, std::atomic<int>& te
   ++teller;
 }
 
-Taak<void> volg_en_neem(Wacht<int>& wacht, std::mutex& staat, std::atomic<int>& teller) {
-  co_await wacht.volgende(wacht.lees().versie);
+// `gezien` is read by the caller before the task starts: a task that read it itself could miss a
+// change made before it first ran.
+Taak<void> volg_en_neem(Wacht<int>& wacht, std::uint64_t gezien, std::mutex& staat, std::atomic<int>& teller) {
+  co_await wacht.volgende(gezien);
   std::lock_guard lock(staat);
   ++teller;
 }
@@ -148,7 +150,7 @@ TEST(App, SchilAanroepenOnderHetStaatslotWachtenNooitOpDeLus) {
   Wacht<int> wacht(0);
   std::atomic<int> taken_klaar = 0;
   app.taken().start("sync", wacht_en_neem(melder, staat, taken_klaar));
-  app.taken().start("live", volg_en_neem(wacht, staat, taken_klaar));
+  app.taken().start("live", volg_en_neem(wacht, wacht.lees().versie, staat, taken_klaar));
 
   std::promise<LusEinde> einde;
   std::thread hoofd([&] { einde.set_value(schil.lus.draai({})); });
