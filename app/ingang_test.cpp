@@ -4,7 +4,10 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -255,6 +258,63 @@ TEST_F(Programma, TeGrootLogboekBegintOpnieuw) {
       EXPECT_LT(inhoud.size(), 1000u);
     }
   }
+}
+
+}  // namespace
+}  // namespace torvel
+
+namespace torvel {
+namespace {
+
+// A plain HTTP GET of `doel` on 127.0.0.1:poort; the whole answer, or empty when none came.
+std::string haal_op(std::uint16_t poort, const std::string& doel) {
+  const int sok = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (sok < 0) return {};
+  sockaddr_in adres{};
+  adres.sin_family = AF_INET;
+  adres.sin_port = htons(poort);
+  adres.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string antwoord;
+  if (::connect(sok, reinterpret_cast<sockaddr*>(&adres), sizeof adres) == 0) {
+    const std::string verzoek = "GET " + doel + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(poort) +
+                                "\r\nConnection: close\r\n\r\n";
+    if (::write(sok, verzoek.data(), verzoek.size()) == static_cast<ssize_t>(verzoek.size())) {
+      char buffer[4096];
+      ssize_t n = 0;
+      while ((n = ::read(sok, buffer, sizeof buffer)) > 0) antwoord.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(sok);
+  return antwoord;
+}
+
+TEST_F(Programma, StartAlsGeheelEnStoptNetjes) {
+  const pid_t programma = start({});
+  ASSERT_TRUE(proef::wacht_tot([&] { return log().find("start (linux)") != std::string::npos; }));
+  const std::filesystem::path opslag = basis_.pad() / "data" / kId / "torvel.json";
+  const std::filesystem::path paginas = basis_.pad() / "run" / (kId + ".paginas");
+  ASSERT_TRUE(proef::wacht_tot([&] { return std::filesystem::exists(opslag) && std::filesystem::exists(paginas); }));
+  EXPECT_THAT(proef::lees_bestand(opslag), HasSubstr("\"slotToken\":\"beschermd:1:"));
+
+  // The main window's page is served at the address the program announced.
+  const std::string regels = proef::lees_bestand(paginas);
+  const std::size_t begin = regels.find("hoofd http://127.0.0.1:");
+  ASSERT_NE(begin, std::string::npos) << regels;
+  const auto poort = static_cast<std::uint16_t>(std::stoi(regels.substr(begin + 23)));
+  const std::string pagina = haal_op(poort, "/hoofd/");
+  EXPECT_THAT(pagina, StartsWith("HTTP/1.1 200"));
+  EXPECT_THAT(pagina, HasSubstr("Content-Security-Policy"));
+  EXPECT_THAT(pagina, HasSubstr("<html"));
+
+  // A second start hands over and ends; the first goes on.
+  const pid_t tweede = start({"--verborgen"});
+  EXPECT_EQ(einde(tweede), 0);
+  EXPECT_TRUE(proef::wacht_tot([&] { return log().find("tweede start vanuit") != std::string::npos; }));
+  EXPECT_EQ(houder(), programma);
+
+  EXPECT_EQ(stop(programma), 0);
+  EXPECT_THAT(log(), HasSubstr(" INFO  Torvel stopt\n"));
+  EXPECT_THAT(proef::lees_bestand(opslag), StartsWith("{\"staat\":"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "app/gedeeld.h"
 #include "app/laden.h"
 #include "app/opslag.h"
+#include "app/publiceer.h"
 #include "app/test_map.h"
 #include "platform/schil/geheugen.h"
 #include "platform/schil/testhulp.h"
@@ -155,6 +156,23 @@ TEST(Opstarten, ZonderGegevensmapGeenStart) {
   Start s;
   s.instellingen.mappen.data.reset();
   EXPECT_EQ(s.draai(), "de gegevensmap is niet te vinden");
+}
+
+}  // namespace
+}  // namespace torvel
+
+namespace torvel {
+namespace {
+
+TEST(Opstarten, VerborgenStartToontGeenHoofdvenster) {
+  for (const bool verborgen : {false, true}) {
+    Start s;
+    ASSERT_FALSE(s.draai(OpstartOpties{verborgen, 0}));
+    const auto zichtbaar = s.schil.app->vensters().is_zichtbaar("hoofd");
+    ASSERT_TRUE(zichtbaar);
+    EXPECT_EQ(zichtbaar.waarde(), !verborgen);
+    EXPECT_TRUE(s.schil.app->zoek<BladRecord>());  // the tray is built
+  }
 }
 
 }  // namespace

@@ -8,12 +8,54 @@
 #include "app/logboek.h"
 #include "app/mappen.h"
 #include "app/opstarten.h"
+#include "app/verdeling.h"
+#include "config/middelen.h"
+#include "config/serveren.h"
+#include "config/vermogen.h"
+#include "platform/nep/bureau.h"
+#include "platform/schil/paginahost.h"
+#include "platform/windows/systeem.h"
 #include "app/stoppen.h"
 #include "app/vensters.h"
 #include "kern/tekst.h"
 #include "platform/schil/linux.h"
 
 namespace torvel {
+namespace {
+
+// The pages of the windows are served by the page host, our stand-in for the web views. It stays
+// managed state of the App, so it goes before the window model it listens to.
+schil::PaginaHost* start_paginahost(const std::shared_ptr<schil::App>& app) {
+  auto gezag = Rechtengezag::maak();
+  if (auto* fout = std::get_if<std::string>(&gezag)) {
+    log_fout("torvel_lib", "de rechten van de vensters kloppen niet: {}", *fout);
+    return nullptr;
+  }
+  auto verdeler = [zwak = std::weak_ptr<schil::App>(app)](std::string naam, std::string args,
+                                                          schil::Antwoorder antwoord) {
+    const auto app = zwak.lock();
+    if (!app) return false;
+    return verdeel_opdracht(app, std::move(naam), std::move(args), [antwoord](bool gelukt, std::string inhoud) {
+      if (gelukt) {
+        antwoord.geef(std::move(inhoud));
+      } else {
+        antwoord.weiger(std::move(inhoud));
+      }
+    });
+  };
+  auto host = schil::PaginaHost::start(app->vensters(), Paginadienst(ingebouwde_middelen()),
+                                       std::make_shared<const Rechtengezag>(std::move(std::get<Rechtengezag>(gezag))),
+                                       std::move(verdeler), {});
+  if (!host) {
+    log_fout("torvel_lib", "de vensters zijn niet te tonen: {}", host.fout().tekst);
+    return nullptr;
+  }
+  std::shared_ptr<schil::PaginaHost> gedeeld(std::move(host).waarde());
+  app->beheer(gedeeld);
+  return gedeeld.get();
+}
+
+}  // namespace
 
 void tweede_exemplaar(const TweedeStart& start) {
   std::string argumenten;
@@ -38,6 +80,10 @@ int draai_toepassing(Context context, OpstartOpties opties, Exemplaar* exemplaar
   instellingen.argumenten = schil_opties.argumenten;
   schil::LinuxSchil schil = schil::maak_linux_schil(std::move(schil_opties));
   schil.app->beheer(std::make_shared<Context>(std::move(context)));
+  // This build has no Windows: installed browsers, programs and icons come from the simulated
+  // desktop.
+  schil.app->beheer(std::make_shared<windows::Systeem>(nep::Bureau().systeem()));
+  schil::PaginaHost* host = start_paginahost(schil.app);
 
   int code = 0;
   schil.app->lus().op_hoofddraad([&] {
@@ -46,6 +92,11 @@ int draai_toepassing(Context context, OpstartOpties opties, Exemplaar* exemplaar
       code = 1;
       schil.app->lus().sluit_af(1);
       return;
+    }
+    if (host != nullptr) {
+      const auto pad = paginas_bestand();
+      if (pad) (void)schil::kondig_adressen_aan(*host, *pad, stdout);
+      std::fflush(stdout);
     }
     if (exemplaar == nullptr) {
       log_waarschuwing("torvel_lib", "Torvel draait zonder bescherming tegen een tweede start");

@@ -118,8 +118,8 @@ std::string_view media_type(std::string_view sleutel) {
 Paginadienst::Paginadienst(Middelen middelen, std::string_view beleid)
     : middelen_(middelen), beleid_kop_(beleid_met_hashes(beleid, middelen.script_hashes())) {}
 
-Antwoord Paginadienst::serveer(std::string_view venster, std::string_view doel) const {
-  Antwoord antwoord;
+Serveerantwoord Paginadienst::serveer(std::string_view venster, std::string_view doel) const {
+  Serveerantwoord antwoord;
   if (std::find(kVensters.begin(), kVensters.end(), venster) == kVensters.end()) {
     antwoord.status = 404;
     antwoord.fout = tekst("unknown window: {}", venster);

@@ -18,7 +18,7 @@
 
 namespace torvel {
 
-struct Antwoord {
+struct Serveerantwoord {
   unsigned status = 200;  // 200, 400 (a path we refuse to read) or 404
   std::string media_type;
   std::vector<std::pair<std::string, std::string>> koppen;  // further headers, in this order
@@ -44,7 +44,7 @@ class Paginadienst {
   // get 404. A key that the table does not hold is tried with ".html", then with "/index.html",
   // then the page "/index.html" is served instead; only when that too is missing the answer is
   // 404 with "asset not found: {}".
-  Antwoord serveer(std::string_view venster, std::string_view doel) const;
+  Serveerantwoord serveer(std::string_view venster, std::string_view doel) const;
 
   // The policy header value that every page is sent with.
   const std::string& beleid_kop() const { return beleid_kop_; }

@@ -55,7 +55,7 @@ TEST_F(Serveren, PadenEnTerugvalNaarDePagina) {
       {"/Index.html", kPagina, "text/html; charset=utf-8"},
   };
   for (const auto& g : gevallen) {
-    const Antwoord a = dienst.serveer("hoofd", g.doel);
+    const Serveerantwoord a = dienst.serveer("hoofd", g.doel);
     EXPECT_EQ(a.status, 200u) << g.doel;
     EXPECT_EQ(a.inhoud, g.inhoud) << g.doel;
     EXPECT_EQ(a.media_type, g.media_type) << g.doel;
@@ -67,7 +67,7 @@ TEST_F(Serveren, WeigertPadenDieBuitenDeTabelWillen) {
        {"/../etc/passwd", "/assets/../index.html", "/..", "/%2e%2e/x", "/%2E%2e/%2e%2e/x",
         "/assets%2fapp.js", "/assets%5capp.js", "/assets\\app.js", "/a%00b", "/a\nb", "/a%zz",
         "/a%4", "/a%", "assets/app.js", "http://127.0.0.1/index.html", "*"}) {
-    const Antwoord a = dienst.serveer("hoofd", doel);
+    const Serveerantwoord a = dienst.serveer("hoofd", doel);
     EXPECT_EQ(a.status, 400u) << doel;
     EXPECT_TRUE(a.inhoud.empty()) << doel;
     EXPECT_TRUE(a.koppen.empty()) << doel;
@@ -76,12 +76,12 @@ TEST_F(Serveren, WeigertPadenDieBuitenDeTabelWillen) {
 
 TEST_F(Serveren, ElkVensterKrijgtDezelfdePaginaAndereNiet) {
   for (const std::string_view venster : {"hoofd", "mini", "schild"}) {
-    const Antwoord a = dienst.serveer(venster, "/");
+    const Serveerantwoord a = dienst.serveer(venster, "/");
     EXPECT_EQ(a.status, 200u) << venster;
     EXPECT_EQ(a.inhoud, kPagina) << venster;
   }
   for (const std::string_view venster : {"", "Hoofd", "hoofd2", "proef"}) {
-    const Antwoord a = dienst.serveer(venster, "/");
+    const Serveerantwoord a = dienst.serveer(venster, "/");
     EXPECT_EQ(a.status, 404u) << venster;
     EXPECT_TRUE(a.inhoud.empty()) << venster;
   }
@@ -109,7 +109,7 @@ TEST_F(Serveren, AlleenPaginasKrijgenHetBeleid) {
 
 TEST(ServerenZonderPagina, NietsGevonden) {
   ProefMiddelen proef({{"/assets/app.js", "x"}, {"/assets/b.css", "y"}});
-  const Antwoord a = Paginadienst(proef.middelen()).serveer("schild", "/ergens/heen");
+  const Serveerantwoord a = Paginadienst(proef.middelen()).serveer("schild", "/ergens/heen");
   EXPECT_EQ(a.status, 404u);
   EXPECT_EQ(a.fout, "asset not found: /ergens/heen");
   EXPECT_TRUE(a.inhoud.empty());

@@ -67,7 +67,7 @@ bool is_venster(std::string_view label) {
   return std::find(kVensters.begin(), kVensters.end(), label) != kVensters.end();
 }
 
-bool is_pagina(const Antwoord& a) { return a.media_type.starts_with("text/html"); }
+bool is_pagina(const Serveerantwoord& a) { return a.media_type.starts_with("text/html"); }
 
 // The bridge goes first in the head, as a classic script: it runs before the page's modules,
 // so the channel is there when the front end starts.
@@ -329,7 +329,7 @@ Reactie bedien_bestand(const Binnen& b, const Verzoek& verzoek) {
     return verwijs(verzoek, tekst("/{}/{}", eerste, vraag));
   }
   const std::string_view venster = onder_venster ? eerste : kVensters[0];
-  Antwoord a = b.dienst.serveer(venster, onder_venster ? doel.substr(eerste.size() + 1) : doel);
+  Serveerantwoord a = b.dienst.serveer(venster, onder_venster ? doel.substr(eerste.size() + 1) : doel);
   if (a.status != 200) {
     log(a.status == 404 ? LogNiveau::fout : LogNiveau::waarschuwing, kSchilDoel,
         tekst("paginahost: {}", van_buiten(a.fout)));
