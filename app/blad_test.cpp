@@ -320,10 +320,13 @@ TEST_F(Blad, AlleenEenLosgelatenLinkerklikToontHetHoofdvenster) {
     ASSERT_TRUE(o.schil.blad.klik_icoon(g));
   }
   o.verwerk();
+  EXPECT_TRUE(o.regels("venster.toon").empty());
   ASSERT_TRUE(o.schil.blad.klik_icoon({S::klik, K::links, true}));
   o.verwerk();
-  ASSERT_TRUE(schil::wacht_tot([&] { return o.schil.vensters.focus() == std::string(kHoofd); }));
-  EXPECT_EQ(o.regels("venster.toon").size(), 1u);
+  // The window is shown on a thread of its own: wait for that call, not for the focus, which the
+  // main window may have had from the start.
+  ASSERT_TRUE(schil::wacht_tot([&] { return o.schil.vensters.focus() == std::string(kHoofd) &&
+                                            o.regels("venster.toon").size() == 1u; }));
 }
 
 }  // namespace
