@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/bijwerken.h"
 #include "app/logboek.h"
 #include "app/opdrachten_beeld.h"
 #include "app/opdrachten_config.h"
@@ -26,6 +27,12 @@ schil::Taak<Antwoord> synchroon(Oproep oproep) {
   const auto app = oproep.app;
   auto werk = [oproep = std::move(oproep)] { return F(oproep); };  // named: see taak.h
   co_return co_await app->taken().blokkerend(std::move(werk));
+}
+
+// The update commands take their arguments as a parsed object; they read none.
+template <schil::Taak<Uitkomst<Json>> (*F)(std::shared_ptr<schil::App>, Json)>
+schil::Taak<Antwoord> bijwerk_opdracht(Oproep oproep) {
+  co_return co_await F(oproep.app, Json::object());
 }
 
 struct Opdracht {
@@ -58,6 +65,8 @@ constexpr Opdracht kOpdrachten[] = {
     {"site_catalogus", synchroon<opdrachten::site_catalogus>},
     {"zet_bereik", synchroon<opdrachten::zet_bereik>},
     {"zet_voorkeur", synchroon<opdrachten::zet_voorkeur>},
+    {"zoek_bijwerking", bijwerk_opdracht<zoek_bijwerking>},
+    {"werk_bij", bijwerk_opdracht<werk_bij>},
     {"browsers", opdrachten::browsers},
     {"toestemming", synchroon<opdrachten::toestemming>},
     {"apps_lijst", opdrachten::apps_lijst},

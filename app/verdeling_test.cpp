@@ -24,7 +24,10 @@ TEST(Verdeling, ElkeOpdrachtKrijgtEenAntwoord) {
   OpdrachtOpstelling o;
   for (const char* naam : {"start_ronde", "doof", "haal_binnen", "leg_terug", "sla_pauze_over", "start_scroll",
                            "stop_scroll", "start_sleutel", "vangnet_aan", "vangnet_uit_aanvragen",
-                           "vangnet_uit_annuleren", "schone_lei", "beeld", "log_regel", "proef"}) {
+                           "vangnet_uit_annuleren", "schone_lei", "beeld", "log_regel", "proef", "wijzig_config",
+                           "app_weg", "app_erbij", "sites_weg", "sites_erbij", "site_catalogus", "zet_bereik",
+                           "zet_voorkeur", "browsers", "toestemming", "apps_lijst", "app_icoon", "zet_autostart",
+                           "autostart_staat", "zoek_bijwerking", "werk_bij"}) {
     const auto antwoord = o.roep(naam);
     EXPECT_NE(antwoord, proef::nee("<onbekend>")) << naam;
     EXPECT_NE(antwoord, proef::nee("<geen antwoord>")) << naam;
