@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
@@ -19,6 +20,10 @@
 #include "kern/zone.h"
 
 namespace torvel {
+// The years 1 to 9999: what a log stamp can show.
+constexpr std::int64_t kVroegst = -62'135'596'800'000;
+constexpr std::int64_t kLaatst = 253'402'300'799'999;
+
 namespace {
 
 // 0 (off) until the logger is installed, then Info.
@@ -70,18 +75,11 @@ struct LokaleTijd {
 // core's calendar functions can take its place.
 LokaleTijd lokale_tijd(std::int64_t ms, const Zone& zone) {
   // Years 1 to 9999 keep the day count well inside what the date library holds.
-  constexpr std::int64_t kVroegst = -62'135'596'800'000;
-  constexpr std::int64_t kLaatst = 253'402'300'799'999;
   const std::int64_t t = klem(ms, kVroegst, kLaatst);
   const std::int64_t lokaal = klem(plus_sat(t, seconden_ms(zone.offset_seconden(t))), kVroegst, kLaatst);
   constexpr std::int64_t kDagMs = 86'400'000;
   const date::sys_days dag{date::days{static_cast<int>(deel_omlaag(lokaal, kDagMs))}};
   return {date::year_month_day{dag}, rest_omlaag(lokaal, kDagMs) / 1000};
-}
-
-const Zone& systeem_zone() {
-  static const Zone zone = Zone::systeem();
-  return zone;
 }
 
 std::string draad_naam() {
@@ -142,7 +140,15 @@ std::string log_tijdstempel_op(std::int64_t ms, const Zone& zone) {
                s / 3600, s / 60 % 60, s % 60);
 }
 
-std::string log_tijdstempel_op(std::int64_t ms) { return log_tijdstempel_op(ms, systeem_zone()); }
+std::string log_tijdstempel_op(std::int64_t ms) {
+  // The C library's local time, not the date library's zone: a detached thread may still log
+  // while the program ends, when the date library's zone database is already gone.
+  const std::time_t s = static_cast<std::time_t>(deel_omlaag(klem(ms, kVroegst, kLaatst), 1000));
+  std::tm lokaal{};
+  if (::localtime_r(&s, &lokaal) == nullptr) return log_tijdstempel_op(ms, Zone::vaste_offset(0));
+  return tekst("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", lokaal.tm_year + 1900, lokaal.tm_mon + 1, lokaal.tm_mday,
+               lokaal.tm_hour, lokaal.tm_min, lokaal.tm_sec);
+}
 
 std::string log_tijdstempel() {
   const auto nu = std::chrono::system_clock::now().time_since_epoch();

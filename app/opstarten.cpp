@@ -145,7 +145,7 @@ std::optional<std::string> opstarten(const std::shared_ptr<schil::App>& app, Ops
   // The first time step and publish: writes the state file and sends the first snapshot.
   gedeeld->schrijf([](Toestand&, Tijd) {});
 
-  start_hartslag(app);  // logs its own failure; the start goes on
+  if (instellingen.start_hartslag) start_hartslag(app);  // logs its own failure; the start goes on
   start_wachter(app);
   start_sync(app);
   start_bijwerken(app, bijwerk_omgeving(instellingen.argumenten));

@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 struct Start {
   TestMap map;
   schil::GeheugenSchil schil = schil::maak_geheugen_schil();
-  OpstartInstellingen instellingen{{map / "data", map / "logs", map / "lokaal"}, false, std::chrono::milliseconds(0)};
+  OpstartInstellingen instellingen{{map / "data", map / "logs", map / "lokaal"}, false, false,
+                                   std::chrono::milliseconds(0)};
 
   // Puts a state file in place as an earlier run would have left it.
   void leg_neer(const Bestand& bestand) {
