@@ -16,11 +16,12 @@ struct Fout {
   friend bool operator==(const Fout&, const Fout&) = default;
 };
 
-template <typename T>
-class Uitkomst {
+// A value of type T, or a failure of type F. The shared body of the program's result types.
+template <typename T, typename F>
+class WaardeOf {
  public:
-  Uitkomst(T waarde) : inhoud_(std::move(waarde)) {}
-  Uitkomst(Fout fout) : inhoud_(std::move(fout)) {}
+  WaardeOf(T waarde) : inhoud_(std::move(waarde)) {}
+  WaardeOf(F fout) : inhoud_(std::move(fout)) {}
 
   bool gelukt() const { return std::holds_alternative<T>(inhoud_); }
   explicit operator bool() const { return gelukt(); }
@@ -42,14 +43,26 @@ class Uitkomst {
   T* operator->() { return &waarde(); }
   const T* operator->() const { return &waarde(); }
 
-  // The error text; empty when the operation succeeded.
-  const std::string& fout() const {
-    static const std::string geen;
-    return gelukt() ? geen : std::get<Fout>(inhoud_).tekst;
+ protected:
+  const F& foutwaarde() const {
+    assert(!gelukt());
+    return std::get<F>(inhoud_);
   }
 
  private:
-  std::variant<T, Fout> inhoud_;
+  std::variant<T, F> inhoud_;
+};
+
+template <typename T>
+class Uitkomst : public WaardeOf<T, Fout> {
+ public:
+  using WaardeOf<T, Fout>::WaardeOf;
+
+  // The error text; empty when the operation succeeded.
+  const std::string& fout() const {
+    static const std::string geen;
+    return this->gelukt() ? geen : this->foutwaarde().tekst;
+  }
 };
 
 }  // namespace torvel

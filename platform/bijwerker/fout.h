@@ -10,6 +10,8 @@
 #include <utility>
 #include <variant>
 
+#include "kern/uitkomst.h"
+
 namespace torvel::bijwerker {
 
 enum class FoutSoort : std::uint8_t {
@@ -40,33 +42,10 @@ std::string_view zin_voor_gebruiker(FoutSoort soort);
 
 // A value, or the failure that prevented it.
 template <typename T>
-class Resultaat {
+class Resultaat : public WaardeOf<T, Fout> {
  public:
-  Resultaat(T waarde) : inhoud_(std::move(waarde)) {}
-  Resultaat(Fout fout) : inhoud_(std::move(fout)) {}
-
-  bool gelukt() const { return std::holds_alternative<T>(inhoud_); }
-  explicit operator bool() const { return gelukt(); }
-
-  T& waarde() & {
-    assert(gelukt());
-    return std::get<T>(inhoud_);
-  }
-  const T& waarde() const& {
-    assert(gelukt());
-    return std::get<T>(inhoud_);
-  }
-  T&& waarde() && {
-    assert(gelukt());
-    return std::get<T>(std::move(inhoud_));
-  }
-  const Fout& fout() const {
-    assert(!gelukt());
-    return std::get<Fout>(inhoud_);
-  }
-
- private:
-  std::variant<T, Fout> inhoud_;
+  using WaardeOf<T, Fout>::WaardeOf;
+  const Fout& fout() const { return this->foutwaarde(); }
 };
 
 }  // namespace torvel::bijwerker

@@ -14,12 +14,11 @@ import { createInterface } from "node:readline";
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
+import { startChromium } from "./chromium.mjs";
 
 const hier = dirname(fileURLToPath(import.meta.url));
 const serverPad =
   process.env.TORVEL_PAGINAPROEF ?? resolve(hier, "../../build/platform/schil/torvel_paginaproef");
-const browserPad = process.env.CHROMIUM ?? "/usr/bin/chromium";
 const ruim = { timeout: 120_000 };
 
 let server;
@@ -70,22 +69,7 @@ before(async () => {
   gegevens = await startServer();
   vreemdAdres = await startVreemdeSite();
   profiel = mkdtempSync(join(tmpdir(), "torvel-chromium-"));
-  context = await chromium.launchPersistentContext(profiel, {
-    executablePath: browserPad,
-    headless: true,
-    timeout: 120_000,
-    args: [
-      "--headless",
-      "--no-sandbox",
-      "--disable-gpu",
-      "--disable-quic",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-    ],
-  });
-  context.setDefaultTimeout(60_000);
+  context = await startChromium(profiel);
 });
 
 after(async () => {

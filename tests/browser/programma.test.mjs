@@ -12,11 +12,10 @@ import { createInterface } from "node:readline";
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
+import { startChromium } from "./chromium.mjs";
 
 const hier = dirname(fileURLToPath(import.meta.url));
 const programmaPad = process.env.TORVEL_PROGRAMMA ?? resolve(hier, "../../build/app/torvel");
-const browserPad = process.env.CHROMIUM ?? "/usr/bin/chromium";
 const ruim = { timeout: 120_000 };
 
 let thuis;
@@ -46,22 +45,7 @@ function startProgramma() {
 
 before(async () => {
   adres = await startProgramma();
-  context = await chromium.launchPersistentContext(mkdtempSync(join(thuis, "chromium-")), {
-    executablePath: browserPad,
-    headless: true,
-    timeout: 120_000,
-    args: [
-      "--headless",
-      "--no-sandbox",
-      "--disable-gpu",
-      "--disable-quic",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-    ],
-  });
-  context.setDefaultTimeout(60_000);
+  context = await startChromium(mkdtempSync(join(thuis, "chromium-")));
 });
 
 after(async () => {
