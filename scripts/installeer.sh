@@ -7,7 +7,7 @@ pakketten=(
   build-essential g++ cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost1.81-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libsodium-dev
-  libhowardhinnant-date-dev libfmt-dev libpng-dev zlib1g-dev libbrotli-dev libicu-dev
+  libhowardhinnant-date-dev libfmt-dev libpng-dev zlib1g-dev libbrotli-dev libicu-dev libsqlite3-dev
   minisign openssl
   tzdata ca-certificates
   chromium

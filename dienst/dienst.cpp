@@ -1,0 +1,482 @@
+#include "dienst/dienst.h"
+
+#include <sodium.h>
+
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string_view>
+#include <variant>
+
+#include "kern/reken.h"
+
+namespace torvel::dienst {
+namespace {
+
+using Json = nlohmann::json;
+using Geordend = nlohmann::ordered_json;
+
+constexpr std::size_t kMaxTekst = 200;        // names, platforms, ids, day keys, fact ids
+constexpr std::size_t kMaxFeiten = 1000;      // per request
+constexpr std::size_t kMaxRegisters = 32;     // per request
+constexpr std::size_t kMaxRegisterTekst = 64 * 1024;
+constexpr int kMaxDiepte = 32;
+// Pairing codes: no 0/O, 1/I/L, so a code read aloud or off a screen cannot be mistaken.
+constexpr std::string_view kCodeTekens = "ABCDEFGHJKMNPQRSTUVWXYZ23456789";
+constexpr std::size_t kCodeLengte = 8;
+
+DienstAntwoord antwoord(unsigned status, const Geordend& lichaam) {
+  DienstAntwoord a;
+  a.status = status;
+  a.lichaam = lichaam.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return a;
+}
+DienstAntwoord fout(unsigned status, std::string_view reden) { return antwoord(status, {{"fout", reden}}); }
+DienstAntwoord leeg() { return antwoord(200, Geordend::object()); }
+
+// Nesting deeper than the cap is refused before parsing, so no value can exhaust the stack of a
+// recursive writer later.
+bool te_diep(std::string_view tekst) {
+  int diepte = 0;
+  bool in_tekst = false;
+  bool ontsnapt = false;
+  for (const char c : tekst) {
+    if (in_tekst) {
+      if (ontsnapt) ontsnapt = false;
+      else if (c == '\\') ontsnapt = true;
+      else if (c == '"') in_tekst = false;
+    } else if (c == '"') {
+      in_tekst = true;
+    } else if (c == '[' || c == '{') {
+      if (++diepte > kMaxDiepte) return true;
+    } else if (c == ']' || c == '}') {
+      --diepte;
+    }
+  }
+  return false;
+}
+
+std::optional<Json> lees_object(std::string_view tekst) {
+  if (te_diep(tekst)) return std::nullopt;
+  Json j = Json::parse(tekst, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return std::nullopt;
+  return j;
+}
+
+// A member that is an integer within the signed 64-bit range.
+std::optional<std::int64_t> geheel(const Json& o, const char* sleutel) {
+  const auto it = o.find(sleutel);
+  if (it == o.end()) return std::nullopt;
+  if (it->is_number_unsigned()) {
+    const auto u = it->get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(kI64Max)) return std::nullopt;
+    return static_cast<std::int64_t>(u);
+  }
+  if (it->is_number_integer()) return it->get<std::int64_t>();
+  return std::nullopt;
+}
+
+std::optional<std::string> korte_tekst(const Json& o, const char* sleutel) {
+  const auto it = o.find(sleutel);
+  if (it == o.end() || !it->is_string()) return std::nullopt;
+  const auto& s = it->get_ref<const std::string&>();
+  if (s.size() > kMaxTekst) return std::nullopt;
+  return s;
+}
+
+std::string willekeurig_hex(std::size_t bytes) {
+  std::vector<unsigned char> b(bytes);
+  randombytes_buf(b.data(), b.size());
+  std::string uit(bytes * 2 + 1, '\0');
+  sodium_bin2hex(uit.data(), uit.size(), b.data(), b.size());
+  uit.pop_back();
+  return uit;
+}
+
+std::string nieuwe_code() {
+  std::string code;
+  for (std::size_t i = 0; i < kCodeLengte; ++i) {
+    code.push_back(kCodeTekens[randombytes_uniform(static_cast<std::uint32_t>(kCodeTekens.size()))]);
+  }
+  return code;
+}
+
+std::string normaliseer(std::string_view code) {
+  std::string uit;
+  for (const char c : code) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 'a' && u <= 'z') uit.push_back(static_cast<char>(u - 'a' + 'A'));
+    else if ((u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')) uit.push_back(c);
+  }
+  return uit;
+}
+
+bool zelfde_geheim(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+Geordend nieuw_bericht(std::int64_t versie) { return Geordend{{"t", "nieuw"}, {"versie", versie}}; }
+
+struct Wie {
+  ApparaatRij apparaat;
+  VuurRij vuur;
+};
+
+std::variant<Wie, unsigned> wie_is(Opslag& opslag, const std::optional<std::string>& token) {
+  if (!token || token->empty()) return 401u;
+  auto apparaat = opslag.apparaat_met_token(hash_van(*token));
+  if (!apparaat) return 401u;
+  if (apparaat->weg) return 410u;
+  auto vuur = opslag.vuur(apparaat->vuur);
+  if (!vuur) return 401u;
+  if (vuur->gewist) return 410u;
+  return Wie{std::move(*apparaat), std::move(*vuur)};
+}
+
+struct SyncFeit {
+  std::string k;
+  std::optional<std::string> dag;
+  std::int64_t r = 0, a = 0, f = 0, e = 0, s = 0, sl = 0, tg = 0, tt = 0;
+};
+
+struct SyncLichaam {
+  std::int64_t versie = 0;
+  std::int64_t tijdperk = 0;
+  std::vector<SyncFeit> feiten;
+  std::vector<std::pair<std::string, std::pair<std::string, std::int64_t>>> registers;  // name -> (w, b)
+  bool wis = false;
+};
+
+std::optional<SyncLichaam> lees_sync(const Json& o) {
+  SyncLichaam l;
+  const auto versie = geheel(o, "versie");
+  const auto tijdperk = geheel(o, "tijdperk");
+  if (!versie || !tijdperk) return std::nullopt;
+  l.versie = *versie;
+  l.tijdperk = *tijdperk;
+  if (const auto it = o.find("wis"); it != o.end()) {
+    if (!it->is_boolean()) return std::nullopt;
+    l.wis = it->get<bool>();
+  }
+  if (const auto it = o.find("feiten"); it != o.end()) {
+    if (!it->is_array() || it->size() > kMaxFeiten) return std::nullopt;
+    for (const Json& f : *it) {
+      if (!f.is_object()) return std::nullopt;
+      SyncFeit feit;
+      auto k = korte_tekst(f, "k");
+      if (!k || k->empty()) return std::nullopt;
+      feit.k = std::move(*k);
+      if (const auto d = f.find("dag"); d != f.end() && !d->is_null()) {
+        auto dag = korte_tekst(f, "dag");
+        if (!dag) return std::nullopt;
+        feit.dag = std::move(*dag);
+      }
+      for (auto [sleutel, veld] : {std::pair{"r", &SyncFeit::r}, {"a", &SyncFeit::a}, {"f", &SyncFeit::f},
+                                   {"e", &SyncFeit::e}, {"s", &SyncFeit::s}, {"sl", &SyncFeit::sl},
+                                   {"tg", &SyncFeit::tg}, {"tt", &SyncFeit::tt}}) {
+        if (!f.contains(sleutel)) continue;
+        const auto g = geheel(f, sleutel);
+        if (!g) return std::nullopt;
+        feit.*veld = *g;
+      }
+      l.feiten.push_back(std::move(feit));
+    }
+  }
+  if (const auto it = o.find("registers"); it != o.end()) {
+    if (!it->is_object() || it->size() > kMaxRegisters) return std::nullopt;
+    for (const auto& [naam, bod] : it->items()) {
+      if (naam.empty() || naam.size() > kMaxTekst || !bod.is_object()) return std::nullopt;
+      const auto b = geheel(bod, "b");
+      if (!b || !bod.contains("w")) return std::nullopt;
+      std::string w = bod["w"].dump(-1, ' ', false, Json::error_handler_t::replace);
+      if (w.size() > kMaxRegisterTekst) return std::nullopt;
+      l.registers.push_back({naam, {std::move(w), *b}});
+    }
+  }
+  return l;
+}
+
+}  // namespace
+
+std::string hash_van(const std::string& geheim) {
+  unsigned char uit[crypto_hash_sha256_BYTES];
+  crypto_hash_sha256(uit, reinterpret_cast<const unsigned char*>(geheim.data()), geheim.size());
+  std::string hex(sizeof uit * 2 + 1, '\0');
+  sodium_bin2hex(hex.data(), hex.size(), uit, sizeof uit);
+  hex.pop_back();
+  return hex;
+}
+
+std::string nieuw_token() { return willekeurig_hex(32); }
+
+Dienst::Dienst(std::unique_ptr<Opslag> opslag, DienstInstellingen instellingen)
+    : opslag_(std::move(opslag)), instellingen_(instellingen) {
+  if (sodium_init() < 0) throw std::runtime_error("libsodium start niet");
+}
+
+void Dienst::zet_live(const std::string& apparaat, bool live) {
+  std::lock_guard slot(mutex_);
+  int& n = live_[apparaat];
+  n += live ? 1 : -1;
+  if (n <= 0) live_.erase(apparaat);
+}
+
+LiveToegang Dienst::live_toegang(const std::string& token) {
+  std::lock_guard slot(mutex_);
+  opslag_->begin();
+  try {
+    auto wie = wie_is(*opslag_, token);
+    opslag_->bevestig();
+    if (const auto* status = std::get_if<unsigned>(&wie)) return {*status, {}, {}};
+    const auto& w = std::get<Wie>(wie);
+    return {200, w.vuur.id, w.apparaat.id};
+  } catch (...) {
+    opslag_->draai_terug();
+    return {500, {}, {}};
+  }
+}
+
+DienstAntwoord Dienst::behandel(const DienstVerzoek& verzoek) {
+  std::lock_guard slot(mutex_);
+  opslag_->begin();
+  try {
+    DienstAntwoord a = behandel_binnen(verzoek);
+    if (a.status >= 200 && a.status <= 299) {
+      opslag_->bevestig();
+    } else {
+      opslag_->draai_terug();
+      a.berichten.clear();
+      a.sluitingen.clear();
+    }
+    return a;
+  } catch (const std::exception& e) {
+    opslag_->draai_terug();
+    return fout(500, "intern");
+  }
+}
+
+DienstAntwoord Dienst::behandel_binnen(const DienstVerzoek& v) {
+  Opslag& db = *opslag_;
+  const auto lichaam = lees_object(v.lichaam);
+  if (!lichaam) return fout(400, "ongeldig lichaam");
+  const Json& o = *lichaam;
+
+  if (v.pad == "/v1/vuur") {
+    const auto naam = korte_tekst(o, "naam");
+    const auto platform = korte_tekst(o, "platform");
+    if (!naam || !platform) return fout(400, "naam en platform ontbreken");
+    VuurRij vuur{willekeurig_hex(12)};
+    ApparaatRij apparaat{willekeurig_hex(12), vuur.id, *naam, *platform};
+    const std::string token = nieuw_token();
+    apparaat.tokenHash = hash_van(token);
+    apparaat.gezien = v.nu;
+    db.zet_vuur(vuur);
+    db.zet_apparaat(apparaat);
+    return antwoord(200, {{"vuur", vuur.id}, {"apparaat", apparaat.id}, {"token", token}, {"door", ""}});
+  }
+
+  if (v.pad == "/v1/verzoek") {
+    const auto naam = korte_tekst(o, "naam");
+    const auto platform = korte_tekst(o, "platform");
+    if (!naam || !platform) return fout(400, "naam en platform ontbreken");
+    std::string code = nieuwe_code();
+    for (auto oud = db.verzoek(code); oud && oud->verloopt >= v.nu; oud = db.verzoek(code)) code = nieuwe_code();
+    const std::string geheim = willekeurig_hex(32);
+    const std::int64_t verloopt = plus_sat(v.nu, instellingen_.codeGeldig);
+    db.zet_verzoek({code, hash_van(geheim), *naam, *platform, verloopt});
+    return antwoord(200, {{"code", code}, {"geheim", geheim}, {"verloopt", verloopt}});
+  }
+
+  if (v.pad == "/v1/verzoek/bekijk") {
+    auto& tijden = bekeken_[v.bron];
+    std::erase_if(tijden, [&](std::int64_t t) { return t <= v.nu - 60'000 || t > v.nu; });
+    if (tijden.size() >= instellingen_.bekijkPerMinuut) return fout(429, "te vaak");
+    tijden.push_back(v.nu);
+    if (bekeken_.size() > 10'000) bekeken_.clear();  // a flood of sources must not grow the map for ever
+    const auto code = korte_tekst(o, "code");
+    if (!code) return fout(400, "code ontbreekt");
+    const auto rij = db.verzoek(normaliseer(*code));
+    if (!rij || rij->verloopt < v.nu || !rij->apparaat.empty()) return fout(404, "onbekende code");
+    return antwoord(200, {{"naam", rij->naam}, {"platform", rij->platform}});
+  }
+
+  if (v.pad == "/v1/verzoek/haal" || v.pad == "/v1/verzoek/annuleer") {
+    const auto code = korte_tekst(o, "code");
+    const auto geheim = korte_tekst(o, "geheim");
+    if (!code || !geheim) return fout(400, "code en geheim ontbreken");
+    auto rij = db.verzoek(normaliseer(*code));
+    if (!rij || rij->verloopt < v.nu || !zelfde_geheim(rij->geheimHash, hash_van(*geheim))) {
+      return fout(404, "onbekende code");
+    }
+    auto apparaat = rij->apparaat.empty() ? std::nullopt : db.apparaat(rij->apparaat);
+    if (v.pad == "/v1/verzoek/annuleer") {
+      db.wis_verzoek(rij->code);
+      if (apparaat && apparaat->tokenHash.empty()) {
+        apparaat->weg = true;
+        db.zet_apparaat(*apparaat);
+      }
+      return leeg();
+    }
+    if (rij->apparaat.empty()) return antwoord(200, {{"status", "wacht"}});
+    db.wis_verzoek(rij->code);
+    if (!apparaat || apparaat->weg) return fout(404, "onbekende code");
+    const std::string token = nieuw_token();
+    apparaat->tokenHash = hash_van(token);
+    apparaat->gezien = v.nu;
+    db.zet_apparaat(*apparaat);
+    return antwoord(200, {{"status", "klaar"},
+                          {"vuur", apparaat->vuur},
+                          {"apparaat", apparaat->id},
+                          {"token", token},
+                          {"door", rij->door}});
+  }
+
+  // Everything below needs a device of a group.
+  const bool bekend = v.pad == "/v1/sync" || v.pad == "/v1/vuur/wis" || v.pad == "/v1/apparaat/weg" ||
+                      v.pad == "/v1/apparaat/naam" || v.pad == "/v1/verzoek/keur";
+  if (!bekend) return fout(404, "onbekende route");
+  auto wie_of = wie_is(db, v.token);
+  if (const auto* status = std::get_if<unsigned>(&wie_of)) return fout(*status, "geen toegang");
+  Wie& wie = std::get<Wie>(wie_of);
+  VuurRij& vuur = wie.vuur;
+  ApparaatRij& ik = wie.apparaat;
+  ik.gezien = v.nu;
+  db.zet_apparaat(ik);
+
+  auto verhoog = [&](DienstAntwoord& a, const std::string& behalve) {
+    vuur.versie = plus_sat(vuur.versie, 1);
+    db.zet_vuur(vuur);
+    a.berichten.push_back({vuur.id, behalve, nieuw_bericht(vuur.versie).dump()});
+  };
+
+  if (v.pad == "/v1/vuur/wis") {
+    vuur.gewist = true;
+    db.zet_vuur(vuur);
+    DienstAntwoord a = leeg();
+    a.sluitingen.push_back({vuur.id, "", 4002});
+    return a;
+  }
+
+  if (v.pad == "/v1/apparaat/weg") {
+    const auto id = korte_tekst(o, "apparaat");
+    if (!id) return fout(400, "apparaat ontbreekt");
+    auto doel = db.apparaat(*id);
+    // Only within the caller's own group.
+    if (!doel || doel->vuur != vuur.id || doel->weg) return fout(404, "onbekend apparaat");
+    doel->weg = true;
+    db.zet_apparaat(*doel);
+    DienstAntwoord a = leeg();
+    verhoog(a, doel->id);
+    a.sluitingen.push_back({vuur.id, doel->id, 4001});
+    return a;
+  }
+
+  if (v.pad == "/v1/apparaat/naam") {
+    const auto naam = korte_tekst(o, "naam");
+    if (!naam) return fout(400, "naam ontbreekt");
+    ik.naam = *naam;
+    db.zet_apparaat(ik);
+    DienstAntwoord a = leeg();
+    verhoog(a, ik.id);
+    return a;
+  }
+
+  if (v.pad == "/v1/verzoek/keur") {
+    const auto code = korte_tekst(o, "code");
+    if (!code) return fout(400, "code ontbreekt");
+    auto rij = db.verzoek(normaliseer(*code));
+    if (!rij || rij->verloopt < v.nu || !rij->apparaat.empty()) return fout(404, "onbekende code");
+    ApparaatRij nieuw{willekeurig_hex(12), vuur.id, rij->naam, rij->platform};
+    nieuw.gezien = v.nu;
+    db.zet_apparaat(nieuw);
+    rij->vuur = vuur.id;
+    rij->apparaat = nieuw.id;
+    rij->door = ik.naam;
+    db.zet_verzoek(*rij);
+    DienstAntwoord a = antwoord(200, {{"apparaat", {{"naam", nieuw.naam}, {"platform", nieuw.platform}}}});
+    verhoog(a, ik.id);
+    return a;
+  }
+
+  // /v1/sync
+  const auto sync = lees_sync(o);
+  if (!sync) return fout(400, "ongeldig syncverzoek");
+  const std::int64_t nieuw = plus_sat(vuur.versie, 1);
+  bool veranderd = false;
+  if (sync->wis) {
+    vuur.tijdperk = plus_sat(vuur.tijdperk, 1);
+    vuur.tegoed = 0;
+    vuur.rondes = 0;
+    veranderd = true;
+  }
+  // Facts of an older epoch no longer count; with a wipe they belong to the new one.
+  if (sync->wis || sync->tijdperk == vuur.tijdperk) {
+    for (const SyncFeit& f : sync->feiten) {
+      if (!db.voeg_feit_toe(vuur.id, vuur.tijdperk, f.k)) continue;
+      veranderd = true;
+      vuur.tegoed = plus_sat(vuur.tegoed, f.tg);
+      vuur.rondes = plus_sat(vuur.rondes, f.tt);
+      if (!f.dag) continue;
+      DagRij dag = db.dag(vuur.id, vuur.tijdperk, *f.dag).value_or(DagRij{vuur.id, vuur.tijdperk, *f.dag});
+      dag.r = plus_sat(dag.r, f.r);
+      dag.a = plus_sat(dag.a, f.a);
+      dag.f = plus_sat(dag.f, f.f);
+      dag.e = plus_sat(dag.e, f.e);
+      dag.s = plus_sat(dag.s, f.s);
+      dag.sl = plus_sat(dag.sl, f.sl);
+      dag.v = nieuw;
+      db.zet_dag(dag);
+    }
+  }
+  std::vector<RegisterRij> registers = db.registers(vuur.id);
+  Geordend afgewezen = Geordend::array();
+  for (const auto& [naam, bod] : sync->registers) {
+    auto it = std::find_if(registers.begin(), registers.end(), [&](const RegisterRij& r) { return r.naam == naam; });
+    const std::int64_t huidig = it == registers.end() ? 0 : it->v;
+    if (bod.second != huidig) {
+      afgewezen.push_back(naam);
+      continue;
+    }
+    RegisterRij rij{vuur.id, naam, bod.first, nieuw, ik.id};
+    db.zet_register(rij);
+    if (it == registers.end()) registers.push_back(std::move(rij));
+    else *it = std::move(rij);
+    veranderd = true;
+  }
+  if (veranderd) vuur.versie = nieuw;
+  db.zet_vuur(vuur);
+
+  const bool volledig = sync->tijdperk != vuur.tijdperk || sync->versie <= 0 || sync->versie > vuur.versie;
+  const std::int64_t na = volledig ? kI64Min : sync->versie;
+  Geordend regs = Geordend::object();
+  for (const RegisterRij& r : registers) {
+    if (r.v <= na) continue;
+    regs[r.naam] = Geordend{{"w", Geordend::parse(r.w, nullptr, false)}, {"v", r.v}, {"door", r.door}};
+  }
+  Geordend dagen = Geordend::object();
+  for (const DagRij& d : db.dagen(vuur.id, vuur.tijdperk, na)) {
+    dagen[d.dag] = Geordend{{"r", d.r}, {"a", d.a}, {"f", d.f}, {"e", d.e}, {"s", d.s}, {"sl", d.sl}};
+  }
+  Geordend apparaten = Geordend::array();
+  for (const ApparaatRij& a : db.apparaten(vuur.id)) {
+    if (a.weg) continue;
+    apparaten.push_back(Geordend{{"id", a.id},
+                                 {"ik", a.id == ik.id},
+                                 {"naam", a.naam},
+                                 {"live", live_.contains(a.id)},
+                                 {"gezien", a.gezien},
+                                 {"platform", a.platform}});
+  }
+  DienstAntwoord a = antwoord(200, Geordend{{"versie", vuur.versie},
+                                            {"tijdperk", vuur.tijdperk},
+                                            {"volledig", volledig},
+                                            {"registers", std::move(regs)},
+                                            {"afgewezen", std::move(afgewezen)},
+                                            {"totalen", {{"tegoed", vuur.tegoed}, {"rondes", vuur.rondes}}},
+                                            {"dagen", std::move(dagen)},
+                                            {"apparaten", std::move(apparaten)},
+                                            {"nu", v.nu}});
+  if (veranderd) a.berichten.push_back({vuur.id, ik.id, nieuw_bericht(vuur.versie).dump()});
+  return a;
+}
+
+}  // namespace torvel::dienst

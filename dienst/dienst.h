@@ -1,0 +1,99 @@
+#pragma once
+
+// The sync service's logic, without any network: one POST request in, one answer out, plus what
+// the live sockets of the group must hear. The HTTP and WebSocket server (server.h) calls it.
+//
+// Contract:
+// - Thread-safe: requests are handled one at a time under one mutex, each in one transaction of
+//   the store; a request that fails midway leaves nothing behind (500).
+// - Tokens are at least 256 random bits; the store keeps only their SHA-256. Pairing secrets are
+//   compared in constant time. No token or secret is ever logged.
+// - Semantics the client's merge relies on: the group version rises with every change; a register
+//   is accepted only when its `b` is its current version; a fact counts once per epoch by its
+//   id, and only when sent for the current epoch (or with a wipe, which starts a new epoch); 401
+//   for an unknown token, 410 for a removed device or a wiped group; 429 when `/v1/verzoek/bekijk`
+//   is asked too often from one source.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dienst/opslag.h"
+
+namespace torvel::dienst {
+
+struct DienstVerzoek {
+  std::string pad;
+  std::optional<std::string> token;  // from "Authorization: Bearer ..."
+  std::string lichaam;
+  std::string bron;  // the caller's address, for the rate limit
+  std::int64_t nu = 0;
+};
+
+// A text for the live sockets of a group, except those of one device.
+struct LiveBericht {
+  std::string vuur;
+  std::string behalve;  // device id, or empty
+  std::string tekst;
+};
+
+// Close the live sockets of a whole group (apparaat empty) or of one device, with this code.
+struct LiveSluiting {
+  std::string vuur;
+  std::string apparaat;
+  std::uint16_t code = 0;
+};
+
+struct DienstAntwoord {
+  unsigned status = 200;
+  std::string lichaam;  // JSON text
+  std::vector<LiveBericht> berichten;
+  std::vector<LiveSluiting> sluitingen;
+};
+
+// Who may open a live socket: the device and its group, or the HTTP status that refuses it.
+struct LiveToegang {
+  unsigned status = 200;
+  std::string vuur;
+  std::string apparaat;
+};
+
+struct DienstInstellingen {
+  std::int64_t codeGeldig = 10 * 60'000;   // how long a pairing code lives, ms
+  unsigned bekijkPerMinuut = 20;           // look-ups of a code per source per minute
+};
+
+class Dienst {
+ public:
+  Dienst(std::unique_ptr<Opslag> opslag, DienstInstellingen instellingen = {});
+  Dienst(const Dienst&) = delete;
+  Dienst& operator=(const Dienst&) = delete;
+
+  DienstAntwoord behandel(const DienstVerzoek& verzoek);
+  LiveToegang live_toegang(const std::string& token);
+
+  // The server tells which devices have a live socket open, for the device list.
+  void zet_live(const std::string& apparaat, bool live);
+
+ private:
+  DienstAntwoord behandel_binnen(const DienstVerzoek& v);
+
+  std::mutex mutex_;
+  std::unique_ptr<Opslag> opslag_;  // guarded by mutex_
+  DienstInstellingen instellingen_;
+  std::map<std::string, std::vector<std::int64_t>> bekeken_;  // per source: times of look-ups; guarded
+  std::map<std::string, int> live_;                          // device -> open sockets; guarded
+};
+
+// SHA-256 of a text as lower-case hex: the stored form of tokens and secrets.
+std::string hash_van(const std::string& geheim);
+// 32 random bytes as lower-case hex.
+std::string nieuw_token();
+
+}  // namespace torvel::dienst

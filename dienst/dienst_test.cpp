@@ -1,0 +1,256 @@
+#include "dienst/dienst.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+namespace torvel::dienst {
+namespace {
+
+using Json = nlohmann::json;
+constexpr std::int64_t kNu = 1'765'711'800'000;
+
+struct Uit {
+  unsigned status;
+  Json lichaam;
+  DienstAntwoord ruw;
+};
+
+class DienstTest : public ::testing::Test {
+ protected:
+  explicit DienstTest(std::unique_ptr<Opslag> opslag = maak_geheugen_opslag())
+      : dienst_(std::make_unique<Dienst>(std::move(opslag), DienstInstellingen{.bekijkPerMinuut = 3})) {}
+
+  Uit post(const std::string& pad, const Json& lichaam, std::optional<std::string> token = std::nullopt,
+           std::string bron = "127.0.0.1") {
+    DienstAntwoord a = dienst_->behandel({pad, std::move(token), lichaam.dump(), std::move(bron), nu_});
+    return {a.status, Json::parse(a.lichaam), a};
+  }
+
+  Json maak_vuur(const std::string& naam = "Laptop") {
+    Uit u = post("/v1/vuur", {{"naam", naam}, {"platform", "windows"}, {"appVersie", "1.0.0"}});
+    EXPECT_EQ(u.status, 200u);
+    return u.lichaam;
+  }
+
+  Uit sync(const std::string& token, Json lichaam) { return post("/v1/sync", lichaam, token); }
+
+  static Json leeg_sync(std::int64_t versie = 0, std::int64_t tijdperk = 0) {
+    return {{"versie", versie}, {"tijdperk", tijdperk}, {"feiten", Json::array()},
+            {"registers", Json::object()}, {"wis", false}, {"appVersie", "1.0.0"}};
+  }
+
+  static Json feit(const std::string& k, const std::string& dag, std::int64_t r, std::int64_t tg) {
+    return {{"k", k}, {"dag", dag}, {"r", r}, {"a", 0}, {"f", 25 * r}, {"e", 0},
+            {"s", 0}, {"sl", 0},   {"tg", tg}, {"tt", r}};
+  }
+
+  // A second device joins the group of `token` through a pairing code; its coupling.
+  Json koppel_tweede(const std::string& token) {
+    Uit v = post("/v1/verzoek", {{"naam", "Desktop"}, {"platform", "windows"}, {"appVersie", "1.0.0"}});
+    EXPECT_EQ(v.status, 200u);
+    const std::string code = v.lichaam["code"];
+    EXPECT_EQ(post("/v1/verzoek/keur", {{"code", code}}, token).status, 200u);
+    Uit h = post("/v1/verzoek/haal", {{"code", code}, {"geheim", v.lichaam["geheim"]}});
+    EXPECT_EQ(h.lichaam["status"], "klaar");
+    return h.lichaam;
+  }
+
+  std::unique_ptr<Dienst> dienst_;
+  std::int64_t nu_ = kNu;
+};
+
+TEST_F(DienstTest, EenNieuwVuurSynctMetZijnTokenEnKentEenOnbekendTokenNiet) {
+  const Json k = maak_vuur();
+  EXPECT_EQ(k["token"].get<std::string>().size(), 64u);
+  Uit u = sync(k["token"], leeg_sync());
+  ASSERT_EQ(u.status, 200u);
+  EXPECT_EQ(u.lichaam["versie"], 0);
+  EXPECT_EQ(u.lichaam["tijdperk"], 0);
+  EXPECT_EQ(u.lichaam["nu"], kNu);
+  EXPECT_TRUE(u.lichaam["volledig"]);
+  ASSERT_EQ(u.lichaam["apparaten"].size(), 1u);
+  EXPECT_EQ(u.lichaam["apparaten"][0]["naam"], "Laptop");
+  EXPECT_EQ(u.lichaam["apparaten"][0]["ik"], true);
+
+  EXPECT_EQ(sync(std::string(64, 'a'), leeg_sync()).status, 401u);
+  EXPECT_EQ(post("/v1/sync", leeg_sync()).status, 401u);
+}
+
+TEST_F(DienstTest, OngeldigeLichamenKrijgen400) {
+  const std::string token = maak_vuur()["token"];
+  const std::vector<std::string> lichamen = {
+      "", "[]", "{\"versie\":1.5,\"tijdperk\":0}", "{\"versie\":0}",
+      "{\"versie\":0,\"tijdperk\":0,\"feiten\":[{\"dag\":null}]}",
+      "{\"versie\":0,\"tijdperk\":0,\"registers\":{\"sessie\":{\"w\":1}}}",
+      std::string(100, '[') + std::string(100, ']')};
+  for (const auto& l : lichamen) {
+    EXPECT_EQ(dienst_->behandel({"/v1/sync", token, l, "x", nu_}).status, 400u) << l;
+  }
+  EXPECT_EQ(post("/v1/bestaat-niet", Json::object(), token).status, 404u);
+}
+
+TEST_F(DienstTest, FeitenTellenEenKeerPerIdEnDagenKomenStapsgewijs) {
+  const std::string token = maak_vuur()["token"];
+  Json l = leeg_sync();
+  l["feiten"] = {feit("r:1", "2025-12-13", 1, 300), feit("r:2", "2025-12-14", 1, 300)};
+  Uit eerste = sync(token, l);
+  ASSERT_EQ(eerste.status, 200u);
+  EXPECT_EQ(eerste.lichaam["versie"], 1);
+  EXPECT_EQ(eerste.lichaam["totalen"], (Json{{"tegoed", 600}, {"rondes", 2}}));
+  EXPECT_EQ(eerste.lichaam["dagen"].size(), 2u);
+
+  // The same facts again (an answer that got lost) change nothing.
+  l["versie"] = 1;
+  l["feiten"] = {feit("r:2", "2025-12-14", 1, 300), feit("r:3", "2025-12-14", 1, 0)};
+  Uit tweede = sync(token, l);
+  EXPECT_EQ(tweede.lichaam["totalen"], (Json{{"tegoed", 600}, {"rondes", 3}}));
+  EXPECT_FALSE(tweede.lichaam["volledig"]);
+  // Only the day that changed since version 1.
+  EXPECT_EQ(tweede.lichaam["dagen"], (Json{{"2025-12-14", {{"r", 2}, {"a", 0}, {"f", 50}, {"e", 0}, {"s", 0}, {"sl", 0}}}}));
+}
+
+TEST_F(DienstTest, EenRegisterMetVerouderdeBasisWordtAfgewezen) {
+  const Json a = maak_vuur();
+  const Json b = koppel_tweede(a["token"]);
+  Json l = leeg_sync();
+  l["registers"] = {{"config", {{"w", {{"focusMinuten", 30}}}, {"b", 0}}}};
+  Uit eerste = sync(a["token"], l);
+  ASSERT_EQ(eerste.status, 200u);
+  EXPECT_TRUE(eerste.lichaam["afgewezen"].empty());
+  const std::int64_t v = eerste.lichaam["registers"]["config"]["v"];
+  EXPECT_EQ(eerste.lichaam["registers"]["config"]["door"], a["apparaat"]);
+  ASSERT_EQ(eerste.ruw.berichten.size(), 1u);
+  EXPECT_EQ(eerste.ruw.berichten[0].behalve, a["apparaat"]);
+  EXPECT_EQ(Json::parse(eerste.ruw.berichten[0].tekst), (Json{{"t", "nieuw"}, {"versie", v}}));
+
+  // The second device still thinks the register is new.
+  l["registers"]["config"]["w"] = {{"focusMinuten", 40}};
+  Uit tweede = sync(b["token"], l);
+  EXPECT_EQ(tweede.lichaam["afgewezen"], Json::array({"config"}));
+  EXPECT_EQ(tweede.lichaam["registers"]["config"]["w"], (Json{{"focusMinuten", 30}}));
+  EXPECT_TRUE(tweede.ruw.berichten.empty());
+
+  l["registers"]["config"]["b"] = v;
+  Uit derde = sync(b["token"], l);
+  EXPECT_TRUE(derde.lichaam["afgewezen"].empty());
+  EXPECT_EQ(derde.lichaam["registers"]["config"]["w"], (Json{{"focusMinuten", 40}}));
+}
+
+TEST_F(DienstTest, EenWisBegintEenNieuwTijdperkEnOudeFeitenTellenNietMeer) {
+  const Json a = maak_vuur();
+  const Json b = koppel_tweede(a["token"]);
+  Json l = leeg_sync();
+  l["feiten"] = {feit("r:1", "2025-12-13", 1, 300)};
+  ASSERT_EQ(sync(a["token"], l).lichaam["totalen"]["rondes"], 1);
+
+  Json wis = leeg_sync(1, 0);
+  wis["wis"] = true;
+  wis["feiten"] = {feit("r:9", "2025-12-14", 1, 60)};
+  Uit w = sync(a["token"], wis);
+  EXPECT_EQ(w.lichaam["tijdperk"], 1);
+  EXPECT_EQ(w.lichaam["totalen"], (Json{{"tegoed", 60}, {"rondes", 1}}));
+
+  // The other device still sends a fact of the old epoch: ignored, and it hears everything anew.
+  Json oud = leeg_sync(1, 0);
+  oud["feiten"] = {feit("r:2", "2025-12-13", 1, 300)};
+  Uit o = sync(b["token"], oud);
+  EXPECT_EQ(o.lichaam["tijdperk"], 1);
+  EXPECT_TRUE(o.lichaam["volledig"]);
+  EXPECT_EQ(o.lichaam["totalen"]["rondes"], 1);
+  EXPECT_EQ(o.lichaam["dagen"].size(), 1u);
+}
+
+TEST_F(DienstTest, VerwijderdApparaatEnGewistVuurKrijgen410) {
+  const Json a = maak_vuur();
+  const Json b = koppel_tweede(a["token"]);
+  const Json ander = maak_vuur("Elders");
+
+  // Only within the caller's own group.
+  EXPECT_EQ(post("/v1/apparaat/weg", {{"apparaat", ander["apparaat"]}}, a["token"].get<std::string>()).status, 404u);
+  Uit weg = post("/v1/apparaat/weg", {{"apparaat", b["apparaat"]}}, a["token"].get<std::string>());
+  ASSERT_EQ(weg.status, 200u);
+  ASSERT_EQ(weg.ruw.sluitingen.size(), 1u);
+  EXPECT_EQ(weg.ruw.sluitingen[0].code, 4001);
+  EXPECT_EQ(weg.ruw.sluitingen[0].apparaat, b["apparaat"]);
+  EXPECT_EQ(sync(b["token"], leeg_sync()).status, 410u);
+  EXPECT_EQ(dienst_->live_toegang(b["token"]).status, 410u);
+  EXPECT_EQ(sync(a["token"], leeg_sync()).lichaam["apparaten"].size(), 1u);
+
+  Uit wis = post("/v1/vuur/wis", Json::object(), a["token"].get<std::string>());
+  ASSERT_EQ(wis.status, 200u);
+  EXPECT_EQ(wis.ruw.sluitingen.at(0).code, 4002);
+  EXPECT_EQ(sync(a["token"], leeg_sync()).status, 410u);
+  EXPECT_EQ(sync(ander["token"], leeg_sync()).status, 200u);
+}
+
+TEST_F(DienstTest, KoppelenMetCode) {
+  const Json a = maak_vuur();
+  Uit v = post("/v1/verzoek", {{"naam", "Desktop"}, {"platform", "macos"}, {"appVersie", "1.0.0"}});
+  ASSERT_EQ(v.status, 200u);
+  const std::string code = v.lichaam["code"];
+  EXPECT_EQ(code.size(), 8u);
+  EXPECT_EQ(code.find_first_of("01OIL"), std::string::npos);
+  EXPECT_EQ(v.lichaam["verloopt"], kNu + 600'000);
+
+  // A typed code with spaces and lower case is the same code.
+  std::string getypt = code.substr(0, 4) + " " + code.substr(4);
+  for (char& c : getypt) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  Uit bekijk = post("/v1/verzoek/bekijk", {{"code", getypt}});
+  EXPECT_EQ(bekijk.lichaam, (Json{{"naam", "Desktop"}, {"platform", "macos"}}));
+
+  EXPECT_EQ(post("/v1/verzoek/haal", {{"code", code}, {"geheim", "fout"}}).status, 404u);
+  EXPECT_EQ(post("/v1/verzoek/haal", {{"code", code}, {"geheim", v.lichaam["geheim"]}}).lichaam["status"], "wacht");
+  Uit keur = post("/v1/verzoek/keur", {{"code", code}}, a["token"].get<std::string>());
+  EXPECT_EQ(keur.lichaam, (Json{{"apparaat", {{"naam", "Desktop"}, {"platform", "macos"}}}}));
+  Uit haal = post("/v1/verzoek/haal", {{"code", code}, {"geheim", v.lichaam["geheim"]}});
+  EXPECT_EQ(haal.lichaam["status"], "klaar");
+  EXPECT_EQ(haal.lichaam["vuur"], a["vuur"]);
+  EXPECT_EQ(haal.lichaam["door"], "Laptop");
+  EXPECT_EQ(sync(haal.lichaam["token"], leeg_sync()).lichaam["apparaten"].size(), 2u);
+  // Picked up once only.
+  EXPECT_EQ(post("/v1/verzoek/haal", {{"code", code}, {"geheim", v.lichaam["geheim"]}}).status, 404u);
+
+  // An expired code is unknown.
+  Uit later = post("/v1/verzoek", {{"naam", "Oud"}, {"platform", "ios"}, {"appVersie", "1.0.0"}});
+  nu_ += 600'001;
+  EXPECT_EQ(post("/v1/verzoek/bekijk", {{"code", later.lichaam["code"]}}, std::nullopt, "andere").status, 404u);
+}
+
+TEST_F(DienstTest, BekijkenIsBegrensdPerBron) {
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(post("/v1/verzoek/bekijk", {{"code", "ABCDEFGH"}}).status, 404u);
+  EXPECT_EQ(post("/v1/verzoek/bekijk", {{"code", "ABCDEFGH"}}).status, 429u);
+  EXPECT_EQ(post("/v1/verzoek/bekijk", {{"code", "ABCDEFGH"}}, std::nullopt, "elders").status, 404u);
+  nu_ += 60'000;
+  EXPECT_EQ(post("/v1/verzoek/bekijk", {{"code", "ABCDEFGH"}}).status, 404u);
+}
+
+TEST(DienstSqlite, EenVuurOverleeftHetHeropenenVanHetBestand) {
+  const auto bestand = std::filesystem::temp_directory_path() / ("torvel-dienst-" + std::to_string(::getpid()) + ".db");
+  std::filesystem::remove(bestand);
+  Json koppeling;
+  {
+    Dienst d(open_sqlite_opslag(bestand));
+    auto a = d.behandel({"/v1/vuur", std::nullopt, R"({"naam":"Laptop","platform":"windows"})", "x", kNu});
+    koppeling = Json::parse(a.lichaam);
+    const std::string sync =
+        R"({"versie":0,"tijdperk":0,"feiten":[{"k":"r:1","dag":"2025-12-14","r":1,"tg":300,"tt":1}],)"
+        R"("registers":{"config":{"w":{"a":1},"b":0}}})";
+    ASSERT_EQ(d.behandel({"/v1/sync", koppeling["token"], sync, "x", kNu}).status, 200u);
+  }
+  Dienst d(open_sqlite_opslag(bestand));
+  auto a = d.behandel({"/v1/sync", koppeling["token"], R"({"versie":0,"tijdperk":0})", "x", kNu});
+  ASSERT_EQ(a.status, 200u);
+  const Json j = Json::parse(a.lichaam);
+  EXPECT_EQ(j["totalen"], (Json{{"tegoed", 300}, {"rondes", 1}}));
+  EXPECT_EQ(j["registers"]["config"]["w"], (Json{{"a", 1}}));
+  EXPECT_EQ(j["dagen"]["2025-12-14"]["r"], 1);
+  std::filesystem::remove(bestand);
+  std::filesystem::remove(bestand.string() + "-wal");
+  std::filesystem::remove(bestand.string() + "-shm");
+}
+
+}  // namespace
+}  // namespace torvel::dienst

@@ -1,0 +1,95 @@
+// The in-memory store: plain maps, and a copy of them taken at begin() for a rollback.
+
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "dienst/opslag.h"
+
+namespace torvel::dienst {
+namespace {
+
+struct Gegevens {
+  std::map<std::string, VuurRij> vuren;
+  std::map<std::string, ApparaatRij> apparaten;
+  std::map<std::pair<std::string, std::string>, RegisterRij> registers;
+  std::set<std::tuple<std::string, std::int64_t, std::string>> feiten;
+  std::map<std::tuple<std::string, std::int64_t, std::string>, DagRij> dagen;
+  std::map<std::string, VerzoekRij> verzoeken;
+};
+
+template <typename K, typename V>
+std::optional<V> zoek(const std::map<K, V>& m, const K& k) {
+  const auto it = m.find(k);
+  if (it == m.end()) return std::nullopt;
+  return it->second;
+}
+
+class GeheugenOpslag final : public Opslag {
+ public:
+  void begin() override { terug_ = g_; }
+  void bevestig() override { terug_.reset(); }
+  void draai_terug() override {
+    if (terug_) g_ = std::move(*terug_);
+    terug_.reset();
+  }
+
+  std::optional<VuurRij> vuur(const std::string& id) override { return zoek(g_.vuren, id); }
+  void zet_vuur(const VuurRij& rij) override { g_.vuren[rij.id] = rij; }
+
+  std::optional<ApparaatRij> apparaat(const std::string& id) override { return zoek(g_.apparaten, id); }
+  std::optional<ApparaatRij> apparaat_met_token(const std::string& hash) override {
+    if (hash.empty()) return std::nullopt;
+    for (const auto& [id, rij] : g_.apparaten) {
+      if (rij.tokenHash == hash) return rij;
+    }
+    return std::nullopt;
+  }
+  std::vector<ApparaatRij> apparaten(const std::string& vuur) override {
+    std::vector<ApparaatRij> uit;
+    for (const auto& [id, rij] : g_.apparaten) {
+      if (rij.vuur == vuur) uit.push_back(rij);
+    }
+    return uit;
+  }
+  void zet_apparaat(const ApparaatRij& rij) override { g_.apparaten[rij.id] = rij; }
+
+  std::vector<RegisterRij> registers(const std::string& vuur) override {
+    std::vector<RegisterRij> uit;
+    for (const auto& [sleutel, rij] : g_.registers) {
+      if (sleutel.first == vuur) uit.push_back(rij);
+    }
+    return uit;
+  }
+  void zet_register(const RegisterRij& rij) override { g_.registers[{rij.vuur, rij.naam}] = rij; }
+
+  bool voeg_feit_toe(const std::string& vuur, std::int64_t tijdperk, const std::string& k) override {
+    return g_.feiten.emplace(vuur, tijdperk, k).second;
+  }
+
+  std::vector<DagRij> dagen(const std::string& vuur, std::int64_t tijdperk, std::int64_t na) override {
+    std::vector<DagRij> uit;
+    for (const auto& [sleutel, rij] : g_.dagen) {
+      if (rij.vuur == vuur && rij.tijdperk == tijdperk && rij.v > na) uit.push_back(rij);
+    }
+    return uit;
+  }
+  std::optional<DagRij> dag(const std::string& vuur, std::int64_t tijdperk, const std::string& dag) override {
+    return zoek(g_.dagen, std::tuple{vuur, tijdperk, dag});
+  }
+  void zet_dag(const DagRij& rij) override { g_.dagen[{rij.vuur, rij.tijdperk, rij.dag}] = rij; }
+
+  std::optional<VerzoekRij> verzoek(const std::string& code) override { return zoek(g_.verzoeken, code); }
+  void zet_verzoek(const VerzoekRij& rij) override { g_.verzoeken[rij.code] = rij; }
+  void wis_verzoek(const std::string& code) override { g_.verzoeken.erase(code); }
+
+ private:
+  Gegevens g_;
+  std::optional<Gegevens> terug_;
+};
+
+}  // namespace
+
+std::unique_ptr<Opslag> maak_geheugen_opslag() { return std::make_unique<GeheugenOpslag>(); }
+
+}  // namespace torvel::dienst

@@ -1,0 +1,114 @@
+#pragma once
+
+// The sync service's storage: device groups, their devices, registers, the fact ids counted per
+// epoch, the day figures per epoch, and pending pairing requests.
+//
+// Abstract so the service logic runs on an in-memory store in unit tests and on SQLite in the
+// program. Contract:
+// - One caller at a time: the service serialises its requests; implementations take no lock.
+// - Every request runs between begin() and bevestig(); draai_terug() undoes everything since
+//   begin(). Readers see the writes of the running transaction.
+// - Tokens and secrets arrive here only as hashes; nothing stored can be used to sign in.
+// - Failures of the medium (disk full, a corrupt file) throw std::runtime_error; the service turns
+//   them into a 500 answer after rolling back.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace torvel::dienst {
+
+struct VuurRij {
+  std::string id;
+  std::int64_t versie = 0;    // raised by every change the group's devices must hear of
+  std::int64_t tijdperk = 0;  // raised by every wipe of the group's progress
+  bool gewist = false;        // the whole group was wiped: its tokens answer 410
+  std::int64_t tegoed = 0;    // totals of the current epoch
+  std::int64_t rondes = 0;
+  friend bool operator==(const VuurRij&, const VuurRij&) = default;
+};
+
+struct ApparaatRij {
+  std::string id;
+  std::string vuur;
+  std::string naam;
+  std::string platform;
+  std::string tokenHash;  // empty while the device has not picked up its token
+  std::int64_t gezien = 0;
+  bool weg = false;  // removed from its group: its token answers 410
+  friend bool operator==(const ApparaatRij&, const ApparaatRij&) = default;
+};
+
+struct RegisterRij {
+  std::string vuur;
+  std::string naam;
+  std::string w;  // the value as compact JSON text
+  std::int64_t v = 0;
+  std::string door;
+  friend bool operator==(const RegisterRij&, const RegisterRij&) = default;
+};
+
+struct DagRij {
+  std::string vuur;
+  std::int64_t tijdperk = 0;
+  std::string dag;
+  std::int64_t r = 0, a = 0, f = 0, e = 0, s = 0, sl = 0;
+  std::int64_t v = 0;  // group version of its last change
+  friend bool operator==(const DagRij&, const DagRij&) = default;
+};
+
+struct VerzoekRij {
+  std::string code;
+  std::string geheimHash;
+  std::string naam;
+  std::string platform;
+  std::int64_t verloopt = 0;
+  // Set once a device of a group admitted the request.
+  std::string vuur;
+  std::string apparaat;
+  std::string door;
+  friend bool operator==(const VerzoekRij&, const VerzoekRij&) = default;
+};
+
+class Opslag {
+ public:
+  virtual ~Opslag() = default;
+
+  virtual void begin() = 0;
+  virtual void bevestig() = 0;
+  virtual void draai_terug() = 0;
+
+  virtual std::optional<VuurRij> vuur(const std::string& id) = 0;
+  virtual void zet_vuur(const VuurRij& rij) = 0;
+
+  virtual std::optional<ApparaatRij> apparaat(const std::string& id) = 0;
+  virtual std::optional<ApparaatRij> apparaat_met_token(const std::string& tokenHash) = 0;
+  virtual std::vector<ApparaatRij> apparaten(const std::string& vuur) = 0;  // in order of id
+  virtual void zet_apparaat(const ApparaatRij& rij) = 0;
+
+  virtual std::vector<RegisterRij> registers(const std::string& vuur) = 0;  // in order of name
+  virtual void zet_register(const RegisterRij& rij) = 0;
+
+  // False when the id was counted in this epoch already.
+  virtual bool voeg_feit_toe(const std::string& vuur, std::int64_t tijdperk, const std::string& k) = 0;
+
+  // The days of an epoch changed after version `na`, in order of day key.
+  virtual std::vector<DagRij> dagen(const std::string& vuur, std::int64_t tijdperk, std::int64_t na) = 0;
+  virtual std::optional<DagRij> dag(const std::string& vuur, std::int64_t tijdperk, const std::string& dag) = 0;
+  virtual void zet_dag(const DagRij& rij) = 0;
+
+  virtual std::optional<VerzoekRij> verzoek(const std::string& code) = 0;
+  virtual void zet_verzoek(const VerzoekRij& rij) = 0;
+  virtual void wis_verzoek(const std::string& code) = 0;
+};
+
+std::unique_ptr<Opslag> maak_geheugen_opslag();
+
+// Opens (or creates) the database file, in WAL mode. Throws std::runtime_error with the reason
+// when the file cannot be opened or its tables cannot be made.
+std::unique_ptr<Opslag> open_sqlite_opslag(const std::filesystem::path& bestand);
+
+}  // namespace torvel::dienst

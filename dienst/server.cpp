@@ -1,0 +1,402 @@
+// The network side of the sync service on Boost.Beast. All of Asio and Beast stays in this file.
+
+#include "dienst/server.h"
+
+#include <fmt/core.h>
+
+#include <atomic>
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+namespace torvel::dienst {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
+using Antwoord = http::response<http::string_body>;
+using Verzoek = http::request<http::string_body>;
+using TlsStroom = beast::ssl_stream<beast::tcp_stream>;
+
+// One open live socket: its outgoing queue (texts, or a close code) and the timer its writer
+// sleeps on. Touched only on the socket's strand.
+struct LiveSessie {
+  explicit LiveSessie(asio::any_io_executor ex) : wekker(std::move(ex)) {}
+  std::string vuur;
+  std::string apparaat;
+  std::deque<std::variant<std::string, std::uint16_t>> uit;
+  asio::steady_timer wekker;
+  bool klaar = false;
+};
+
+void zet_in_rij(const std::shared_ptr<LiveSessie>& s, std::variant<std::string, std::uint16_t> item) {
+  asio::post(s->wekker.get_executor(), [s, item = std::move(item)]() mutable {
+    if (s->klaar) return;
+    s->uit.push_back(std::move(item));
+    s->wekker.cancel();
+  });
+}
+
+std::int64_t systeem_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+Antwoord maak_antwoord(unsigned status, std::string lichaam, unsigned versie) {
+  Antwoord a{static_cast<http::status>(status), versie};
+  a.set(http::field::content_type, "application/json");
+  a.set(http::field::cache_control, "no-store");
+  a.body() = std::move(lichaam);
+  a.prepare_payload();
+  return a;
+}
+
+std::optional<std::string> bearer(const Verzoek& v) {
+  const auto it = v.find(http::field::authorization);
+  if (it == v.end()) return std::nullopt;
+  const std::string_view waarde = it->value();
+  constexpr std::string_view kVoor = "Bearer ";
+  if (waarde.substr(0, kVoor.size()) != kVoor) return std::nullopt;
+  return std::string(waarde.substr(kVoor.size()));
+}
+
+template <typename Stroom>
+void sluit_schrijfkant(Stroom& stroom) {
+  beast::error_code genegeerd;
+  beast::get_lowest_layer(stroom).socket().shutdown(tcp::socket::shutdown_send, genegeerd);
+}
+
+}  // namespace
+
+struct Server::Binnen {
+  std::shared_ptr<Dienst> dienst;
+  ServerInstellingen inst;
+
+  mutable std::mutex mutex;  // a leaf
+  std::map<std::string, Storing> storingen;             // guarded by mutex
+  std::int64_t scheef = 0;                              // guarded by mutex
+  unsigned weiger = 0;                                  // guarded by mutex
+  std::vector<std::weak_ptr<LiveSessie>> sessies;       // guarded by mutex
+
+  std::optional<asio::ssl::context> tls;
+  // Destroyed first (see ~Binnen), while everything the coroutine frames refer to still lives.
+  std::optional<asio::io_context> io;
+  std::optional<tcp::acceptor> acceptor;
+  std::vector<std::thread> draden;
+  std::atomic<bool> gestopt{false};
+  std::uint16_t poort = 0;
+
+  ~Binnen() {
+    stop();
+    acceptor.reset();
+    io.reset();
+  }
+
+  void stop() {
+    if (gestopt.exchange(true)) return;
+    asio::post(*io, [this] {
+      beast::error_code genegeerd;
+      acceptor->close(genegeerd);
+    });
+    io->stop();
+    for (auto& d : draden) {
+      if (d.joinable()) d.join();
+    }
+  }
+
+  void log(unsigned status, std::string_view pad) const {
+    if (inst.logboek) fmt::print(stderr, "torvel-dienst: {} {}\n", status, pad);
+  }
+
+  std::optional<Storing> neem_storing(const std::string& pad) {
+    std::lock_guard slot(mutex);
+    const auto it = storingen.find(pad);
+    if (it == storingen.end()) return std::nullopt;
+    Storing s = it->second;
+    if (--it->second.aantal == 0) storingen.erase(it);
+    return s;
+  }
+
+  std::vector<std::shared_ptr<LiveSessie>> open_sessies() {
+    std::lock_guard slot(mutex);
+    std::vector<std::shared_ptr<LiveSessie>> uit;
+    std::erase_if(sessies, [](const auto& w) { return w.expired(); });
+    for (const auto& w : sessies) {
+      if (auto s = w.lock()) uit.push_back(std::move(s));
+    }
+    return uit;
+  }
+
+  void verspreid(const DienstAntwoord& a) {
+    if (a.berichten.empty() && a.sluitingen.empty()) return;
+    for (const auto& s : open_sessies()) {
+      for (const LiveBericht& b : a.berichten) {
+        if (s->vuur == b.vuur && s->apparaat != b.behalve) zet_in_rij(s, b.tekst);
+      }
+      for (const LiveSluiting& z : a.sluitingen) {
+        if (s->vuur == z.vuur && (z.apparaat.empty() || s->apparaat == z.apparaat)) zet_in_rij(s, z.code);
+      }
+    }
+  }
+
+  asio::awaitable<Antwoord> beantwoord(const Verzoek& v, const std::string& bron) {
+    const std::string pad(v.target());
+    if (v.method() != http::verb::post) co_return maak_antwoord(405, R"({"fout":"alleen POST"})", v.version());
+    if (auto storing = inst.storingen ? neem_storing(pad) : std::nullopt) {
+      if (storing->vertraging.count() > 0) {
+        asio::steady_timer wacht(co_await asio::this_coro::executor, storing->vertraging);
+        co_await wacht.async_wait(kTuple);
+      }
+      if (storing->status || storing->lichaam) {
+        const unsigned status = storing->status.value_or(200);
+        log(status, pad);
+        co_return maak_antwoord(status, storing->lichaam.value_or(R"({"fout":"storing"})"), v.version());
+      }
+    }
+    std::int64_t scheef_nu = 0;
+    {
+      std::lock_guard slot(mutex);
+      scheef_nu = scheef;
+    }
+    DienstVerzoek dv{pad, bearer(v), v.body(), bron, systeem_ms() + scheef_nu};
+    DienstAntwoord da = dienst->behandel(dv);
+    verspreid(da);
+    log(da.status, pad);
+    co_return maak_antwoord(da.status, std::move(da.lichaam), v.version());
+  }
+
+  template <typename Stroom>
+  asio::awaitable<void> schrijver(std::shared_ptr<websocket::stream<Stroom>> ws, std::shared_ptr<LiveSessie> s) {
+    for (;;) {
+      while (s->uit.empty()) {
+        if (s->klaar) co_return;
+        s->wekker.expires_at(asio::steady_timer::time_point::max());
+        co_await s->wekker.async_wait(kTuple);
+      }
+      if (s->klaar) co_return;
+      auto item = std::move(s->uit.front());
+      s->uit.pop_front();
+      if (const auto* tekst = std::get_if<std::string>(&item)) {
+        ws->text(true);
+        auto [fout, n] = co_await ws->async_write(asio::buffer(*tekst), kTuple);
+        if (fout) s->klaar = true;
+      } else {
+        co_await ws->async_close(websocket::close_reason(std::get<std::uint16_t>(item)), kTuple);
+        s->klaar = true;
+      }
+    }
+  }
+
+  template <typename Stroom>
+  asio::awaitable<void> live(Stroom stroom, Verzoek v) {
+    auto weiger_met = [&](unsigned status) -> asio::awaitable<void> {
+      Antwoord a = maak_antwoord(status, R"({"fout":"geen live-verbinding"})", v.version());
+      a.keep_alive(false);
+      co_await http::async_write(stroom, a, kTuple);
+      sluit_schrijfkant(stroom);
+      log(status, "/v1/live");
+    };
+    if (v.target() != "/v1/live") co_return co_await weiger_met(404);
+    bool weigeren = false;
+    if (inst.storingen) {
+      std::lock_guard slot(mutex);
+      if (weiger > 0) {
+        --weiger;
+        weigeren = true;
+      }
+    }
+    if (weigeren) co_return co_await weiger_met(503);
+    const auto token = bearer(v);
+    const LiveToegang toegang = dienst->live_toegang(token.value_or(""));
+    if (toegang.status != 200) co_return co_await weiger_met(toegang.status);
+
+    auto ws = std::make_shared<websocket::stream<Stroom>>(std::move(stroom));
+    beast::get_lowest_layer(*ws).expires_never();
+    ws->set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+    ws->read_message_max(4096);
+    if (auto [fout] = co_await ws->async_accept(v, kTuple); fout) co_return;
+    log(101, "/v1/live");
+
+    auto sessie = std::make_shared<LiveSessie>(ws->get_executor());
+    sessie->vuur = toegang.vuur;
+    sessie->apparaat = toegang.apparaat;
+    {
+      std::lock_guard slot(mutex);
+      sessies.push_back(sessie);
+    }
+    dienst->zet_live(sessie->apparaat, true);
+    asio::co_spawn(ws->get_executor(), schrijver(ws, sessie), [](std::exception_ptr) {});
+
+    beast::flat_buffer buffer;
+    for (;;) {
+      buffer.clear();
+      auto [fout, n] = co_await ws->async_read(buffer, kTuple);
+      if (fout) break;
+      if (ws->got_text() && beast::buffers_to_string(buffer.data()) == "ping" && !sessie->klaar) {
+        sessie->uit.push_back(std::string("pong"));
+        sessie->wekker.cancel();
+      }
+    }
+    sessie->klaar = true;
+    sessie->wekker.cancel();
+    dienst->zet_live(sessie->apparaat, false);
+  }
+
+  template <typename Stroom>
+  asio::awaitable<void> bedien(Stroom stroom, std::string bron) {
+    beast::flat_buffer buffer;
+    for (;;) {
+      http::request_parser<http::string_body> parser;
+      parser.header_limit(static_cast<std::uint32_t>(inst.maxKop));
+      parser.body_limit(inst.maxLichaam);
+      beast::get_lowest_layer(stroom).expires_after(inst.leestijd);
+      auto [fout, n] = co_await http::async_read(stroom, buffer, parser, kTuple);
+      if (fout) {
+        // An answer sent without reading the body closes the connection.
+        if (fout == http::error::body_limit || fout == http::error::header_limit) {
+          Antwoord a = maak_antwoord(fout == http::error::body_limit ? 413 : 431, R"({"fout":"te groot"})", 11);
+          a.keep_alive(false);
+          co_await http::async_write(stroom, a, kTuple);
+        }
+        break;
+      }
+      Verzoek v = parser.release();
+      if (websocket::is_upgrade(v)) {
+        co_await live(std::move(stroom), std::move(v));
+        co_return;
+      }
+      Antwoord a = co_await beantwoord(v, bron);
+      a.keep_alive(v.keep_alive() && v.method() == http::verb::post);
+      beast::get_lowest_layer(stroom).expires_after(inst.leestijd);
+      auto [schrijffout, m] = co_await http::async_write(stroom, a, kTuple);
+      if (schrijffout || !a.keep_alive()) break;
+    }
+    if constexpr (std::is_same_v<Stroom, TlsStroom>) {
+      beast::get_lowest_layer(stroom).expires_after(std::chrono::seconds(2));
+      co_await stroom.async_shutdown(kTuple);
+    } else {
+      sluit_schrijfkant(stroom);
+    }
+  }
+
+  asio::awaitable<void> bedien_tls(tcp::socket socket, std::string bron) {
+    TlsStroom stroom(beast::tcp_stream(std::move(socket)), *tls);
+    beast::get_lowest_layer(stroom).expires_after(inst.leestijd);
+    if (auto [fout] = co_await stroom.async_handshake(asio::ssl::stream_base::server, kTuple); fout) co_return;
+    co_await bedien(std::move(stroom), std::move(bron));
+  }
+
+  asio::awaitable<void> aanneem() {
+    for (;;) {
+      auto [fout, socket] = co_await acceptor->async_accept(asio::make_strand(*io), kTuple);
+      if (fout) {
+        if (!acceptor->is_open()) co_return;
+        continue;
+      }
+      beast::error_code genegeerd;
+      std::string bron = socket.remote_endpoint(genegeerd).address().to_string();
+      const auto ex = socket.get_executor();
+      if (tls) {
+        asio::co_spawn(ex, bedien_tls(std::move(socket), std::move(bron)), [](std::exception_ptr) {});
+      } else {
+        asio::co_spawn(ex, bedien(beast::tcp_stream(std::move(socket)), std::move(bron)), [](std::exception_ptr) {});
+      }
+    }
+  }
+};
+
+Server::Server(std::shared_ptr<Dienst> dienst, ServerInstellingen instellingen) : binnen_(std::make_shared<Binnen>()) {
+  Binnen& b = *binnen_;
+  b.dienst = std::move(dienst);
+  b.inst = std::move(instellingen);
+  b.io.emplace();
+  const auto adres = asio::ip::make_address(b.inst.adres);
+  if (b.inst.certificaat && b.inst.sleutel) {
+    b.tls.emplace(asio::ssl::context::tls_server);
+    b.tls->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                       asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1);
+    b.tls->use_certificate_chain_file(b.inst.certificaat->string());
+    b.tls->use_private_key_file(b.inst.sleutel->string(), asio::ssl::context::pem);
+  } else if (!adres.is_loopback()) {
+    throw std::runtime_error("zonder certificaat en sleutel luistert de dienst alleen op loopback");
+  }
+  b.acceptor.emplace(*b.io);
+  const tcp::endpoint eind(adres, b.inst.poort);
+  b.acceptor->open(eind.protocol());
+  b.acceptor->set_option(asio::socket_base::reuse_address(true));
+  b.acceptor->bind(eind);
+  b.acceptor->listen();
+  b.poort = b.acceptor->local_endpoint().port();
+  asio::co_spawn(*b.io, b.aanneem(), [](std::exception_ptr) {});
+  for (unsigned i = 0; i < std::max(1u, b.inst.draden); ++i) {
+    b.draden.emplace_back([&b] {
+      for (;;) {
+        try {
+          b.io->run();
+          return;
+        } catch (const std::exception& e) {
+          fmt::print(stderr, "torvel-dienst: een handler faalde: {}\n", e.what());
+        }
+      }
+    });
+  }
+}
+
+Server::~Server() = default;
+
+std::uint16_t Server::poort() const { return binnen_->poort; }
+void Server::stop() { binnen_->stop(); }
+
+void Server::zet_storing(const std::string& pad, Storing storing) {
+  if (!binnen_->inst.storingen || storing.aantal == 0) return;
+  std::lock_guard slot(binnen_->mutex);
+  binnen_->storingen[pad] = std::move(storing);
+}
+
+void Server::zet_scheve_klok(std::int64_t ms) {
+  if (!binnen_->inst.storingen) return;
+  std::lock_guard slot(binnen_->mutex);
+  binnen_->scheef = ms;
+}
+
+void Server::weiger_handdruk(unsigned aantal) {
+  if (!binnen_->inst.storingen) return;
+  std::lock_guard slot(binnen_->mutex);
+  binnen_->weiger = aantal;
+}
+
+void Server::sluit_live(std::uint16_t code) {
+  if (!binnen_->inst.storingen) return;
+  for (const auto& s : binnen_->open_sessies()) zet_in_rij(s, code);
+}
+
+std::size_t Server::live_sockets() const { return binnen_->open_sessies().size(); }
+
+}  // namespace torvel::dienst

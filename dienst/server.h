@@ -1,0 +1,72 @@
+#pragma once
+
+// The sync service on the network: HTTP POST routes under /v1/ and the WebSocket /v1/live on one
+// port, plain HTTP on loopback, or TLS when given a certificate and a key. Every request reads
+// within a deadline and under size caps for its header and body; answers to requests that are
+// not POST close the connection.
+//
+// Fault injection for tests (a fixed status, body or delay for the next N requests of a route, a
+// skewed service time, refused live handshakes, live sockets closed with a code) only works when
+// the server was started with `storingen`; otherwise those calls do nothing.
+//
+// Thread-safe. The server owns its threads; stop() (or the destructor) ends them and drops every
+// connection. Asio stays inside server.cpp.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "dienst/dienst.h"
+
+namespace torvel::dienst {
+
+struct ServerInstellingen {
+  std::string adres = "127.0.0.1";
+  std::uint16_t poort = 0;  // 0: any free port
+  std::optional<std::filesystem::path> certificaat;  // PEM chain; with `sleutel`, TLS
+  std::optional<std::filesystem::path> sleutel;
+  unsigned draden = 2;
+  std::chrono::milliseconds leestijd{10'000};  // per request, header and body together
+  std::size_t maxLichaam = 1 << 20;
+  std::size_t maxKop = 8 * 1024;
+  bool storingen = false;
+  bool logboek = true;  // one line per request on standard error (route and status only)
+};
+
+// What the next `aantal` requests of one route get instead of their answer.
+struct Storing {
+  unsigned aantal = 1;
+  std::optional<unsigned> status;      // answer with this status...
+  std::optional<std::string> lichaam;  // ...and this body (default: a small JSON object)
+  std::chrono::milliseconds vertraging{0};  // wait this long first (then answer normally unless status)
+};
+
+class Server {
+ public:
+  // Binds and starts serving. Throws std::runtime_error with the reason when it cannot (a port in
+  // use, an unreadable certificate, plain HTTP asked on an address that is not loopback).
+  Server(std::shared_ptr<Dienst> dienst, ServerInstellingen instellingen);
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  std::uint16_t poort() const;
+  void stop();
+
+  void zet_storing(const std::string& pad, Storing storing);
+  void zet_scheve_klok(std::int64_t ms);
+  void weiger_handdruk(unsigned aantal);
+  void sluit_live(std::uint16_t code);  // every open live socket
+
+  // Test view: how many live sockets are open now.
+  std::size_t live_sockets() const;
+
+ private:
+  struct Binnen;
+  std::shared_ptr<Binnen> binnen_;
+};
+
+}  // namespace torvel::dienst

@@ -1,0 +1,239 @@
+// The store in one SQLite database file, in WAL mode, so a restart of the service loses nothing
+// that a request was answered for. Every value goes in through bound parameters, never through
+// the SQL text.
+
+#include <sqlite3.h>
+
+#include <map>
+#include <stdexcept>
+#include <string_view>
+
+#include "dienst/opslag.h"
+
+namespace torvel::dienst {
+namespace {
+
+constexpr const char* kSchema = R"(
+CREATE TABLE IF NOT EXISTS vuur (id TEXT PRIMARY KEY, versie INTEGER NOT NULL, tijdperk INTEGER NOT NULL,
+  gewist INTEGER NOT NULL, tegoed INTEGER NOT NULL, rondes INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS apparaat (id TEXT PRIMARY KEY, vuur TEXT NOT NULL, naam TEXT NOT NULL,
+  platform TEXT NOT NULL, token_hash TEXT NOT NULL, gezien INTEGER NOT NULL, weg INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS apparaat_vuur ON apparaat (vuur);
+CREATE INDEX IF NOT EXISTS apparaat_token ON apparaat (token_hash);
+CREATE TABLE IF NOT EXISTS register (vuur TEXT NOT NULL, naam TEXT NOT NULL, w TEXT NOT NULL, v INTEGER NOT NULL,
+  door TEXT NOT NULL, PRIMARY KEY (vuur, naam));
+CREATE TABLE IF NOT EXISTS feit (vuur TEXT NOT NULL, tijdperk INTEGER NOT NULL, k TEXT NOT NULL,
+  PRIMARY KEY (vuur, tijdperk, k)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS dag (vuur TEXT NOT NULL, tijdperk INTEGER NOT NULL, dag TEXT NOT NULL,
+  r INTEGER NOT NULL, a INTEGER NOT NULL, f INTEGER NOT NULL, e INTEGER NOT NULL, s INTEGER NOT NULL,
+  sl INTEGER NOT NULL, v INTEGER NOT NULL, PRIMARY KEY (vuur, tijdperk, dag));
+CREATE TABLE IF NOT EXISTS verzoek (code TEXT PRIMARY KEY, geheim_hash TEXT NOT NULL, naam TEXT NOT NULL,
+  platform TEXT NOT NULL, verloopt INTEGER NOT NULL, vuur TEXT NOT NULL, apparaat TEXT NOT NULL,
+  door TEXT NOT NULL);
+)";
+
+// One prepared statement, reset after every use.
+class Opdracht {
+ public:
+  Opdracht(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  ~Opdracht() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+  Opdracht& bind(std::string_view tekst) {
+    controleer(sqlite3_bind_text(stmt_, ++plek_, tekst.data(), static_cast<int>(tekst.size()), SQLITE_TRANSIENT));
+    return *this;
+  }
+  Opdracht& bind(std::int64_t getal) {
+    controleer(sqlite3_bind_int64(stmt_, ++plek_, getal));
+    return *this;
+  }
+  // True while a row is there to read.
+  bool stap() {
+    const int r = sqlite3_step(stmt_);
+    if (r == SQLITE_ROW) return true;
+    if (r == SQLITE_DONE) return false;
+    throw std::runtime_error(sqlite3_errmsg(db_));
+  }
+  void voer_uit() { while (stap()) {} }
+  std::string tekst(int kolom) const {
+    const auto* p = sqlite3_column_text(stmt_, kolom);
+    return p == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(p),
+                                                      static_cast<std::size_t>(sqlite3_column_bytes(stmt_, kolom)));
+  }
+  std::int64_t getal(int kolom) const { return sqlite3_column_int64(stmt_, kolom); }
+
+ private:
+  void controleer(int r) const {
+    if (r != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db_));
+  }
+  sqlite3* db_;
+  sqlite3_stmt* stmt_;
+  int plek_ = 0;
+};
+
+class SqliteOpslag final : public Opslag {
+ public:
+  explicit SqliteOpslag(const std::filesystem::path& bestand) {
+    if (sqlite3_open_v2(bestand.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+      const std::string reden = db_ != nullptr ? sqlite3_errmsg(db_) : "geen geheugen";
+      sqlite3_close(db_);
+      throw std::runtime_error("database " + bestand.string() + " niet te openen: " + reden);
+    }
+    sqlite3_busy_timeout(db_, 5000);
+    voer_uit("PRAGMA journal_mode=WAL");
+    voer_uit("PRAGMA synchronous=FULL");
+    voer_uit(kSchema);
+  }
+  ~SqliteOpslag() override {
+    for (auto& [tekst, stmt] : opdrachten_) sqlite3_finalize(stmt);
+    sqlite3_close(db_);
+  }
+  SqliteOpslag(const SqliteOpslag&) = delete;
+  SqliteOpslag& operator=(const SqliteOpslag&) = delete;
+
+  void begin() override { voer_uit("BEGIN IMMEDIATE"); }
+  void bevestig() override { voer_uit("COMMIT"); }
+  void draai_terug() override {
+    if (sqlite3_get_autocommit(db_) == 0) voer_uit("ROLLBACK");
+  }
+
+  std::optional<VuurRij> vuur(const std::string& id) override {
+    auto o = maak("SELECT id, versie, tijdperk, gewist, tegoed, rondes FROM vuur WHERE id = ?");
+    o.bind(id);
+    if (!o.stap()) return std::nullopt;
+    return VuurRij{o.tekst(0), o.getal(1), o.getal(2), o.getal(3) != 0, o.getal(4), o.getal(5)};
+  }
+  void zet_vuur(const VuurRij& r) override {
+    maak("INSERT OR REPLACE INTO vuur VALUES (?, ?, ?, ?, ?, ?)")
+        .bind(r.id).bind(r.versie).bind(r.tijdperk).bind(std::int64_t{r.gewist}).bind(r.tegoed).bind(r.rondes)
+        .voer_uit();
+  }
+
+  std::optional<ApparaatRij> apparaat(const std::string& id) override {
+    auto o = maak(kApparaatSelect + std::string(" WHERE id = ?"));
+    o.bind(id);
+    if (!o.stap()) return std::nullopt;
+    return apparaat_uit(o);
+  }
+  std::optional<ApparaatRij> apparaat_met_token(const std::string& hash) override {
+    if (hash.empty()) return std::nullopt;
+    auto o = maak(kApparaatSelect + std::string(" WHERE token_hash = ?"));
+    o.bind(hash);
+    if (!o.stap()) return std::nullopt;
+    return apparaat_uit(o);
+  }
+  std::vector<ApparaatRij> apparaten(const std::string& vuur) override {
+    auto o = maak(kApparaatSelect + std::string(" WHERE vuur = ? ORDER BY id"));
+    o.bind(vuur);
+    std::vector<ApparaatRij> uit;
+    while (o.stap()) uit.push_back(apparaat_uit(o));
+    return uit;
+  }
+  void zet_apparaat(const ApparaatRij& r) override {
+    maak("INSERT OR REPLACE INTO apparaat VALUES (?, ?, ?, ?, ?, ?, ?)")
+        .bind(r.id).bind(r.vuur).bind(r.naam).bind(r.platform).bind(r.tokenHash).bind(r.gezien)
+        .bind(std::int64_t{r.weg})
+        .voer_uit();
+  }
+
+  std::vector<RegisterRij> registers(const std::string& vuur) override {
+    auto o = maak("SELECT vuur, naam, w, v, door FROM register WHERE vuur = ? ORDER BY naam");
+    o.bind(vuur);
+    std::vector<RegisterRij> uit;
+    while (o.stap()) uit.push_back({o.tekst(0), o.tekst(1), o.tekst(2), o.getal(3), o.tekst(4)});
+    return uit;
+  }
+  void zet_register(const RegisterRij& r) override {
+    maak("INSERT OR REPLACE INTO register VALUES (?, ?, ?, ?, ?)")
+        .bind(r.vuur).bind(r.naam).bind(r.w).bind(r.v).bind(r.door)
+        .voer_uit();
+  }
+
+  bool voeg_feit_toe(const std::string& vuur, std::int64_t tijdperk, const std::string& k) override {
+    maak("INSERT OR IGNORE INTO feit VALUES (?, ?, ?)").bind(vuur).bind(tijdperk).bind(k).voer_uit();
+    return sqlite3_changes(db_) > 0;
+  }
+
+  std::vector<DagRij> dagen(const std::string& vuur, std::int64_t tijdperk, std::int64_t na) override {
+    auto o = maak(kDagSelect + std::string(" WHERE vuur = ? AND tijdperk = ? AND v > ? ORDER BY dag"));
+    o.bind(vuur).bind(tijdperk).bind(na);
+    std::vector<DagRij> uit;
+    while (o.stap()) uit.push_back(dag_uit(o));
+    return uit;
+  }
+  std::optional<DagRij> dag(const std::string& vuur, std::int64_t tijdperk, const std::string& dag) override {
+    auto o = maak(kDagSelect + std::string(" WHERE vuur = ? AND tijdperk = ? AND dag = ?"));
+    o.bind(vuur).bind(tijdperk).bind(dag);
+    if (!o.stap()) return std::nullopt;
+    return dag_uit(o);
+  }
+  void zet_dag(const DagRij& r) override {
+    maak("INSERT OR REPLACE INTO dag VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        .bind(r.vuur).bind(r.tijdperk).bind(r.dag).bind(r.r).bind(r.a).bind(r.f).bind(r.e).bind(r.s).bind(r.sl)
+        .bind(r.v)
+        .voer_uit();
+  }
+
+  std::optional<VerzoekRij> verzoek(const std::string& code) override {
+    auto o = maak("SELECT code, geheim_hash, naam, platform, verloopt, vuur, apparaat, door FROM verzoek WHERE code = ?");
+    o.bind(code);
+    if (!o.stap()) return std::nullopt;
+    return VerzoekRij{o.tekst(0), o.tekst(1), o.tekst(2), o.tekst(3), o.getal(4), o.tekst(5), o.tekst(6), o.tekst(7)};
+  }
+  void zet_verzoek(const VerzoekRij& r) override {
+    maak("INSERT OR REPLACE INTO verzoek VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+        .bind(r.code).bind(r.geheimHash).bind(r.naam).bind(r.platform).bind(r.verloopt).bind(r.vuur)
+        .bind(r.apparaat).bind(r.door)
+        .voer_uit();
+  }
+  void wis_verzoek(const std::string& code) override {
+    maak("DELETE FROM verzoek WHERE code = ?").bind(code).voer_uit();
+  }
+
+ private:
+  static constexpr const char* kApparaatSelect =
+      "SELECT id, vuur, naam, platform, token_hash, gezien, weg FROM apparaat";
+  static constexpr const char* kDagSelect = "SELECT vuur, tijdperk, dag, r, a, f, e, s, sl, v FROM dag";
+
+  static ApparaatRij apparaat_uit(const Opdracht& o) {
+    return {o.tekst(0), o.tekst(1), o.tekst(2), o.tekst(3), o.tekst(4), o.getal(5), o.getal(6) != 0};
+  }
+  static DagRij dag_uit(const Opdracht& o) {
+    return {o.tekst(0), o.getal(1), o.tekst(2), o.getal(3), o.getal(4), o.getal(5),
+            o.getal(6), o.getal(7), o.getal(8), o.getal(9)};
+  }
+
+  void voer_uit(const char* sql) {
+    char* fout = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &fout) != SQLITE_OK) {
+      const std::string reden = fout != nullptr ? fout : "onbekend";
+      sqlite3_free(fout);
+      throw std::runtime_error(reden);
+    }
+  }
+
+  Opdracht maak(const std::string& sql) {
+    auto it = opdrachten_.find(sql);
+    if (it == opdrachten_.end()) {
+      sqlite3_stmt* stmt = nullptr;
+      if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+        throw std::runtime_error(sqlite3_errmsg(db_));
+      }
+      it = opdrachten_.emplace(sql, stmt).first;
+    }
+    return Opdracht(db_, it->second);
+  }
+
+  sqlite3* db_ = nullptr;
+  std::map<std::string, sqlite3_stmt*> opdrachten_;
+};
+
+}  // namespace
+
+std::unique_ptr<Opslag> open_sqlite_opslag(const std::filesystem::path& bestand) {
+  return std::make_unique<SqliteOpslag>(bestand);
+}
+
+}  // namespace torvel::dienst
