@@ -19,6 +19,9 @@
 #include "app/laden.h"
 #include "app/logboek.h"
 #include "app/publiceer.h"
+#include "app/sync/bewaking.h"
+#include "app/sync/net.h"
+#include "app/sync/synctaak.h"
 #include "kern/tekst.h"
 #include "torvel/versie.h"
 
@@ -34,9 +37,12 @@ std::optional<std::string> slotgeheim_waarde;  // guarded by slotgeheim_mutex; s
 // no server and the port stays 0.
 std::uint16_t start_slotpagina(const std::shared_ptr<schil::App>&) { return 0; }
 
-// The sync client's tasks are built by the device-sync subsystem; until then the group token is
-// not handed on and nothing syncs.
-void start_sync(const std::shared_ptr<schil::App>&) {}
+// The token loaded from the state file is announced once, which also leaves one sync-now signal
+// for the first pass; then the supervised sync task starts.
+void start_sync(const std::shared_ptr<schil::App>& app) {
+  meld_koppeling(*app);
+  start_bewaakt(app, "de sync", [](std::shared_ptr<schil::App> a) { return sync_taak(std::move(a)); });
+}
 
 // A notice on a short thread of its own: it waits, then tells every window.
 void later_bericht(const std::shared_ptr<schil::App>& app, std::chrono::milliseconds wacht, std::string tekst_,
@@ -126,7 +132,7 @@ std::optional<std::string> opstarten(const std::shared_ptr<schil::App>& app, Ops
   auto gedeeld = std::make_shared<Gedeeld>(std::move(toestand));
   if (!app->beheer(gedeeld)) gedeeld = app->zoek<Gedeeld>();
   verbind_publiceer(*gedeeld, app);
-  app->beheer(std::make_shared<Net>());
+  app->beheer(nieuw_net());
 
   zet_slotgeheim(gedeeld->lees([](const Toestand& t, Tijd) { return t.voorkeuren.slotToken; }));
 

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "app/gedeeld.h"
+#include "app/sync/net.h"
 #include "platform/schil/app.h"
 #include "platform/schil/melder.h"
 
@@ -44,11 +45,6 @@ struct BladRecord {
   std::mutex mutex;
   std::optional<Bladteksten> laatste;  // guarded by mutex
   Ververs ververs;                     // set once before the record is registered
-};
-
-// The sync client as far as the publish step and the clock need it. The sync issue extends it.
-struct Net {
-  schil::Melder syncNu;  // the sync-now signal
 };
 
 // Sends the event "bericht" {tekst, stijl} to all windows. Never fails.

@@ -15,6 +15,7 @@
 #include "app/opdrachten_vangnet.h"
 #include "app/opdrachten_voorkeur.h"
 #include "app/opdrachten_windows.h"
+#include "app/sync/opdrachten_vuur.h"
 #include "kern/tekst.h"
 
 namespace torvel {
@@ -73,6 +74,7 @@ constexpr Opdracht kOpdrachten[] = {
     {"app_icoon", opdrachten::app_icoon},
     {"zet_autostart", synchroon<opdrachten::zet_autostart>},
     {"autostart_staat", synchroon<opdrachten::autostart_staat>},
+    {"sync_nu", synchroon<opdrachten::sync_nu>},
 };
 
 schil::Taak<void> beantwoord(OpdrachtTaak taak, Oproep oproep, Antwoorder antwoord) {

@@ -1,0 +1,255 @@
+#include "app/sync/synctaak.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "app/sync/sync_testhulp.h"
+#include "kern/kern.h"
+#include "kern/ronde.h"
+
+namespace torvel {
+namespace {
+
+using proef::ProefApparaat;
+using proef::ProefDienst;
+
+// Two devices of one group, both synced once so the group's values are their common base.
+struct Groep {
+  ProefDienst dienst;
+  ProefApparaat laptop{dienst.adres()};
+  ProefApparaat desktop{dienst.adres()};
+
+  Groep() {
+    const Koppeling a = proef::maak_vuur(*laptop.net(), "Laptop");
+    laptop.koppel(a);
+    desktop.koppel(proef::sluit_aan(*desktop.net(), a, "Desktop"));
+    laptop.tot_bij();
+    desktop.tot_bij();
+    laptop.tot_bij();
+  }
+};
+
+void krijg_tegoed(ProefApparaat& a, const std::string& id, std::int64_t seconden) {
+  a.zet([&](Toestand& t) {
+    boek_feit(t.kern, Feit{.k = id, .tg = seconden});
+    t.kern.gewijzigd = true;
+  });
+}
+
+TEST(SyncTaak, TweeApparatenKomenSamenNaGelijktijdigeWijzigingen) {
+  Groep g;
+  // Meanwhile, on each side: the laptop lights the flame and earns credit; the desktop changes the
+  // settings and the block list.
+  g.laptop.zet([](Toestand& t) { ASSERT_TRUE(ontsteek(t.kern, proef::kNu)); });
+  krijg_tegoed(g.laptop, "x:1", 300);
+  g.desktop.zet([](Toestand& t) {
+    t.kern.staat.config.focusMinutes = 40;
+    t.bureaublad.sites.push_back("nieuws.nl");
+  });
+  krijg_tegoed(g.desktop, "x:2", 120);
+
+  EXPECT_EQ(g.laptop.tot_bij(), SyncAfloop::gedaan);
+  EXPECT_EQ(g.desktop.tot_bij(), SyncAfloop::gedaan);
+  EXPECT_EQ(g.laptop.tot_bij(), SyncAfloop::gedaan);
+
+  const Toestand l = g.laptop.toestand();
+  const Toestand d = g.desktop.toestand();
+  for (const Toestand* t : {&l, &d}) {
+    EXPECT_EQ(t->kern.staat.phase, Fase::burning);
+    EXPECT_EQ(t->kern.staat.roundStartedAt, proef::kNu);
+    EXPECT_EQ(t->kern.staat.config.focusMinutes, 40);
+    EXPECT_EQ(t->bureaublad.sites, std::vector<std::string>{"nieuws.nl"});
+    EXPECT_EQ(t->kern.staat.tegoedSeconds, 420);
+    EXPECT_TRUE(t->boek.wachtrij.empty());
+    EXPECT_EQ(t->syncUitkomst, SyncUitkomst::gelukt);
+    EXPECT_EQ(t->boek.apparaten.size(), 2u);
+  }
+  EXPECT_EQ(l.boek.versie, d.boek.versie);
+  EXPECT_EQ(g.desktop.berichten(), std::vector<std::string>{"De vlam brandt. Ontstoken op Laptop."});
+  // The laptop hears only of its own round, from its own core.
+  for (const std::string& b : g.laptop.berichten()) EXPECT_EQ(b.find("Ontstoken op"), std::string::npos) << b;
+  const auto meldingen = g.desktop.schil().meldingen.getoond();
+  ASSERT_EQ(meldingen.size(), 1u);
+  EXPECT_EQ(meldingen[0].titel, "De vlam brandt 🔥");
+  EXPECT_EQ(meldingen[0].tekst,
+            "De vlam brandt. Ontstoken op Laptop. Je afleiding staat op slot tot de ronde klaar is.");
+}
+
+TEST(SyncTaak, EenAfgewezenRegisterWordtSamengevoegdEnOpnieuwGestuurd) {
+  Groep g;
+  g.laptop.zet([](Toestand& t) { t.kern.staat.config.focusMinutes = 30; });
+  g.desktop.zet([](Toestand& t) { t.kern.staat.config.shortBreakMinutes = 10; });
+  EXPECT_EQ(g.laptop.ronde(), SyncAfloop::gedaan);
+  // The desktop's config starts from a version the group has left: refused, merged field by field,
+  // and sent again at once.
+  EXPECT_EQ(g.desktop.ronde(), SyncAfloop::meer);
+  EXPECT_EQ(g.desktop.ronde(), SyncAfloop::gedaan);
+  EXPECT_EQ(g.laptop.ronde(), SyncAfloop::gedaan);
+  for (ProefApparaat* a : {&g.laptop, &g.desktop}) {
+    EXPECT_EQ(a->staat().config.focusMinutes, 30);
+    EXPECT_EQ(a->staat().config.shortBreakMinutes, 10);
+  }
+}
+
+TEST(SyncTaak, EenWisBegintEenNieuwTijdperkVoorDeHeleGroep) {
+  Groep g;
+  krijg_tegoed(g.laptop, "x:1", 600);
+  g.laptop.tot_bij();
+  g.desktop.tot_bij();
+  ASSERT_EQ(g.desktop.staat().tegoedSeconds, 600);
+  const std::int64_t tijdperk = g.desktop.toestand().boek.tijdperk;
+
+  g.laptop.zet([](Toestand& t) { schone_lei(t.kern); });
+  ASSERT_TRUE(g.laptop.toestand().boek.wisGepland);
+  EXPECT_EQ(g.laptop.tot_bij(), SyncAfloop::gedaan);
+  EXPECT_FALSE(g.laptop.toestand().boek.wisGepland);
+  // A fact of the old epoch that the desktop still had queued no longer counts.
+  krijg_tegoed(g.desktop, "x:oud", 60);
+  EXPECT_EQ(g.desktop.tot_bij(), SyncAfloop::gedaan);
+  for (ProefApparaat* a : {&g.laptop, &g.desktop}) {
+    EXPECT_EQ(a->staat().tegoedSeconds, 0);
+    EXPECT_EQ(a->toestand().boek.tijdperk, tijdperk + 1);
+  }
+}
+
+TEST(SyncTaak, StoringenVanDeDienst) {
+  ProefDienst d;
+  ProefApparaat a(d.adres());
+  a.koppel(proef::maak_vuur(*a.net(), "Laptop"));
+  const std::string melding400 =
+      "Bijwerken met je andere apparaten lukt niet (fout 400). Kijk of er een nieuwe versie van Torvel is.";
+  const std::string melding403 =
+      "Bijwerken met je andere apparaten lukt niet (fout 403). Kijk of er een nieuwe versie van Torvel is.";
+
+  // No connection five times over: quiet.
+  d.server().zet_storing("/v1/sync", {.aantal = 5, .status = 503});
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(a.ronde(), SyncAfloop::mislukt);
+  EXPECT_TRUE(a.berichten().empty());
+  EXPECT_EQ(a.toestand().syncUitkomst, SyncUitkomst::mislukt);
+
+  // 429 only logs.
+  d.server().zet_storing("/v1/sync", {.status = 429});
+  EXPECT_EQ(a.ronde(), SyncAfloop::mislukt);
+  EXPECT_TRUE(a.berichten().empty());
+
+  // The same refusal twice is shown once, a new one again.
+  d.server().zet_storing("/v1/sync", {.aantal = 2, .status = 400});
+  EXPECT_EQ(a.ronde(), SyncAfloop::mislukt);
+  EXPECT_EQ(a.ronde(), SyncAfloop::mislukt);
+  EXPECT_EQ(a.berichten(), std::vector<std::string>{melding400});
+  d.server().zet_storing("/v1/sync", {.status = 403});
+  EXPECT_EQ(a.ronde(), SyncAfloop::mislukt);
+  EXPECT_EQ(a.berichten(), (std::vector<std::string>{melding400, melding403}));
+
+  // An answer that is not a usable sync answer counts as no answer.
+  d.server().zet_storing("/v1/sync", {.status = 200, .lichaam = R"({"versie":1.5,"tijdperk":0,"nu":1,"totalen":{}})"});
+  EXPECT_EQ(a.ronde(), SyncAfloop::mislukt);
+  d.server().zet_storing("/v1/sync", {.status = 200, .lichaam = R"({"versie":1,"tijdperk":0,"nu":1})"});
+  EXPECT_EQ(a.ronde(), SyncAfloop::mislukt);
+
+  // A merged answer clears the failure, so the same refusal later is shown again.
+  EXPECT_EQ(a.ronde(), SyncAfloop::gedaan);
+  EXPECT_EQ(a.net()->laatsteFout.load(), 0);
+  EXPECT_EQ(a.toestand().syncUitkomst, SyncUitkomst::gelukt);
+  d.server().zet_storing("/v1/sync", {.status = 400});
+  a.ronde();
+  EXPECT_EQ(a.berichten().size(), 3u);
+}
+
+TEST(SyncTaak, Bij401VerlaatHetApparaatDeGroepHier) {
+  ProefDienst d;
+  ProefApparaat a(d.adres());
+  a.koppel({"vuur", "apparaat", "een-token-dat-de-dienst-niet-kent"});
+  a.zet([](Toestand& t) { t.kern.staat.tegoedSeconds = 900; });
+  EXPECT_EQ(a.ronde(), SyncAfloop::ontkoppeld);
+  const Toestand t = a.toestand();
+  EXPECT_FALSE(t.boek.koppeling);
+  EXPECT_EQ(t.kern.staat.tegoedSeconds, 900);
+  EXPECT_EQ(a.berichten(),
+            std::vector<std::string>{"Dit apparaat hoort niet meer bij je vuur. Je voortgang hier blijft staan."});
+  EXPECT_EQ(a.ronde(), SyncAfloop::ongekoppeld);
+}
+
+TEST(SyncTaak, DeKlokNeemtDeTijdVanDeDienst) {
+  ProefDienst d;
+  ProefApparaat a(d.adres());
+  a.koppel(proef::maak_vuur(*a.net(), "Laptop"));
+  d.server().zet_scheve_klok(600'000);
+  EXPECT_EQ(a.ronde(), SyncAfloop::gedaan);
+  const std::int64_t klok = a.toestand().boek.klok;
+  // The round trip on loopback is short; the offset is the skew within it.
+  EXPECT_NEAR(static_cast<double>(klok), 600'000.0, 4'000.0);
+  EXPECT_EQ(a.klok().verschil(), klok);
+}
+
+TEST(SyncTaak, DeDienstOverleeftEenHerstartMetZijnBestand) {
+  TestMap map;
+  const auto bestand = map / "dienst.db";
+  auto d = std::make_unique<ProefDienst>(dienst::open_sqlite_opslag(bestand));
+  ProefApparaat a("http://127.0.0.1:1");
+  const std::string eerste_adres = d->adres();
+  a.net()->adres = eerste_adres;
+  a.koppel(proef::maak_vuur(*a.net(), "Laptop"));
+  krijg_tegoed(a, "x:1", 300);
+  ASSERT_EQ(a.tot_bij(), SyncAfloop::gedaan);
+  const std::uint16_t poort = d->poort();
+  d.reset();
+
+  d = std::make_unique<ProefDienst>(dienst::open_sqlite_opslag(bestand),
+                                    dienst::ServerInstellingen{.poort = poort, .storingen = true, .logboek = false});
+  krijg_tegoed(a, "x:2", 60);
+  EXPECT_EQ(a.tot_bij(), SyncAfloop::gedaan);
+  EXPECT_EQ(a.staat().tegoedSeconds, 360);
+  EXPECT_TRUE(a.toestand().boek.koppeling);
+}
+
+TEST(SyncTaak, RondeberichtenVanEenAnderApparaat) {
+  const Zone zone = *Zone::genaamd("Europe/Amsterdam");
+  const std::string vandaag = "2025-12-14";
+  auto met = [&](Fase fase, std::int64_t rondes) {
+    Staat s;
+    s.phase = fase;
+    if (rondes > 0) s.stats[vandaag].rounds = rondes;
+    return s;
+  };
+  struct Geval {
+    Staat voor, na;
+    std::optional<RondeBericht> verwacht;
+  };
+  const Geval gevallen[] = {
+      {met(Fase::atHearth, 0), met(Fase::burning, 0),
+       RondeBericht{"De vlam brandt. Ontstoken op Desktop.", Stijl::succes, true}},
+      {met(Fase::awaitingHearth, 1), met(Fase::atHearth, 2), RondeBericht{"Ronde binnengehaald op Desktop.", Stijl::succes, false}},
+      {met(Fase::burning, 1), met(Fase::atHearth, 1), RondeBericht{"De vlam is gedoofd op Desktop.", Stijl::info, false}},
+      {met(Fase::awaitingHearth, 1), met(Fase::atHearth, 1), std::nullopt},
+      {met(Fase::burning, 0), met(Fase::burning, 0), std::nullopt},
+      {met(Fase::atHearth, 0), met(Fase::carried, 0), std::nullopt},
+  };
+  for (const Geval& g : gevallen) {
+    EXPECT_EQ(ronde_bericht(g.voor, g.na, "Desktop", proef::kNu, zone), g.verwacht);
+  }
+}
+
+// The loop until `stop` is signalled, so the task lets go of the App when the test ends.
+schil::Taak<void> tot_stop(std::shared_ptr<schil::App> app, std::shared_ptr<schil::Melder> stop) {
+  auto lus = sync_taak(std::move(app), SyncTijden{.nalooptijd = std::chrono::milliseconds(1)});
+  auto einde = stop->wacht();
+  co_await schil::wedren(std::move(lus), std::move(einde));
+}
+
+TEST(SyncTaak, DeLusSynctNaHetSignaal) {
+  ProefDienst d;
+  ProefApparaat a(d.adres());
+  a.koppel(proef::maak_vuur(*a.net(), "Laptop"));
+  const auto stop = std::make_shared<schil::Melder>();
+  a.app()->taken().start("de sync", tot_stop(a.app(), stop));
+  krijg_tegoed(a, "x:1", 300);  // the publish step wakes the task
+  EXPECT_TRUE(proef::wacht_tot([&] {
+    const Toestand t = a.toestand();
+    return t.boek.laatsteSync.has_value() && t.boek.wachtrij.empty() && t.kern.staat.tegoedSeconds == 300;
+  }));
+  stop->meld();
+}
+
+}  // namespace
+}  // namespace torvel
