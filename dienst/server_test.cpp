@@ -1,0 +1,143 @@
+#include "dienst/server.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <nlohmann/json.hpp>
+
+namespace torvel::dienst {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using Json = nlohmann::json;
+
+// A blocking client with a receive time-out, so a missing answer fails the test instead of hanging.
+tcp::socket verbind(asio::io_context& io, std::uint16_t poort) {
+  tcp::socket s(io);
+  s.connect({asio::ip::make_address("127.0.0.1"), poort});
+  const timeval vijf{5, 0};
+  setsockopt(s.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &vijf, sizeof vijf);
+  return s;
+}
+
+http::response<http::string_body> vraag(std::uint16_t poort, http::request<http::string_body> v) {
+  asio::io_context io;
+  tcp::socket s = verbind(io, poort);
+  v.set(http::field::host, "127.0.0.1");
+  v.prepare_payload();
+  http::write(s, v);
+  beast::flat_buffer b;
+  http::response<http::string_body> a;
+  http::read(s, b, a);
+  return a;
+}
+
+Json post(std::uint16_t poort, const std::string& pad, const Json& lichaam, const std::string& token = "") {
+  http::request<http::string_body> v{http::verb::post, pad, 11};
+  if (!token.empty()) v.set(http::field::authorization, "Bearer " + token);
+  v.body() = lichaam.dump();
+  auto a = vraag(poort, std::move(v));
+  if (a.result_int() != 200) throw std::runtime_error("status " + std::to_string(a.result_int()));
+  return Json::parse(a.body());
+}
+
+class Live {
+ public:
+  Live(std::uint16_t poort, const std::string& token) : ws_(verbind(io_, poort)) {
+    ws_.set_option(websocket::stream_base::decorator(
+        [token](websocket::request_type& v) { v.set(http::field::authorization, "Bearer " + token); }));
+    ws_.handshake("127.0.0.1", "/v1/live");
+  }
+  void stuur(const std::string& tekst) {
+    ws_.text(true);
+    ws_.write(asio::buffer(tekst));
+  }
+  // The next text, or the close code as "sluit {code}".
+  std::string lees() {
+    beast::flat_buffer b;
+    beast::error_code fout;
+    ws_.read(b, fout);
+    if (fout == websocket::error::closed) return "sluit " + std::to_string(ws_.reason().code);
+    if (fout) return "fout " + fout.message();
+    return beast::buffers_to_string(b.data());
+  }
+
+ private:
+  asio::io_context io_;
+  websocket::stream<tcp::socket> ws_;
+};
+
+class ServerTest : public ::testing::Test {
+ protected:
+  ServerTest()
+      : server_(std::make_shared<Dienst>(maak_geheugen_opslag()),
+                ServerInstellingen{.maxLichaam = 4096, .storingen = true, .logboek = false}) {
+    laptop_ = post(poort(), "/v1/vuur", {{"naam", "Laptop"}, {"platform", "windows"}});
+    const Json v = post(poort(), "/v1/verzoek", {{"naam", "Desktop"}, {"platform", "windows"}});
+    post(poort(), "/v1/verzoek/keur", {{"code", v["code"]}}, laptop_["token"]);
+    desktop_ = post(poort(), "/v1/verzoek/haal", {{"code", v["code"]}, {"geheim", v["geheim"]}});
+  }
+  std::uint16_t poort() const { return server_.poort(); }
+
+  Server server_;
+  Json laptop_;
+  Json desktop_;
+};
+
+TEST_F(ServerTest, LiveSocketHoortPongEnNieuweVersiesVanAndereApparaten) {
+  Live live(poort(), laptop_["token"]);
+  live.stuur("ping");
+  EXPECT_EQ(live.lees(), "pong");
+  const Json a = post(poort(), "/v1/sync",
+                      {{"versie", 0}, {"tijdperk", 0}, {"registers", {{"config", {{"w", {{"a", 1}}}, {"b", 0}}}}}},
+                      desktop_["token"]);
+  EXPECT_EQ(Json::parse(live.lees()), (Json{{"t", "nieuw"}, {"versie", a["versie"]}}));
+  // The group sees the laptop as live.
+  for (const Json& apparaat : a["apparaten"]) EXPECT_EQ(apparaat["live"], apparaat["naam"] == "Laptop");
+}
+
+TEST_F(ServerTest, LiveSocketsSluitenMetDeCodesVanVerwijderenEnWissen) {
+  Live laptop(poort(), laptop_["token"]);
+  Live desktop(poort(), desktop_["token"]);
+  post(poort(), "/v1/apparaat/weg", {{"apparaat", desktop_["apparaat"]}}, laptop_["token"]);
+  EXPECT_EQ(desktop.lees(), "sluit 4001");
+  EXPECT_EQ(Json::parse(laptop.lees())["t"], "nieuw");
+  post(poort(), "/v1/vuur/wis", Json::object(), laptop_["token"]);
+  EXPECT_EQ(laptop.lees(), "sluit 4002");
+}
+
+TEST_F(ServerTest, HanddrukWordtGeweigerdVoorOnbekendeTokensEnOpVerzoek) {
+  EXPECT_THROW(Live(poort(), "onbekend"), beast::system_error);
+  server_.weiger_handdruk(1);
+  EXPECT_THROW(Live(poort(), laptop_["token"]), beast::system_error);
+  Live live(poort(), laptop_["token"]);
+  server_.sluit_live(4000);
+  EXPECT_EQ(live.lees(), "sluit 4000");
+}
+
+TEST_F(ServerTest, AlleenPostEnBinnenDeGrenzen) {
+  EXPECT_EQ(vraag(poort(), {http::verb::get, "/v1/sync", 11}).result_int(), 405u);
+  http::request<http::string_body> groot{http::verb::post, "/v1/sync", 11};
+  groot.body() = std::string(5000, ' ');
+  EXPECT_EQ(vraag(poort(), std::move(groot)).result_int(), 413u);
+  http::request<http::string_body> kop{http::verb::post, "/v1/sync", 11};
+  kop.set("X-Lang", std::string(9000, 'x'));
+  EXPECT_EQ(vraag(poort(), std::move(kop)).result_int(), 431u);
+}
+
+TEST(Server, ZonderCertificaatAlleenOpLoopback) {
+  EXPECT_THROW(Server(std::make_shared<Dienst>(maak_geheugen_opslag()), {.adres = "0.0.0.0"}), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace torvel::dienst
