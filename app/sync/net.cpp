@@ -62,8 +62,9 @@ std::string_view host_van(std::string_view adres) {
   return rest.substr(0, rest.find(':'));
 }
 
-// The header line for a token, or none when the token cannot be a header value.
-std::optional<std::string> token_kop(const std::string& token) {
+// The bearer header line for a token, or none when the token cannot be a header value. libcurl
+// sends no debug output here, so the header never shows.
+std::optional<std::string> met_token(const std::string& token) {
   if (token.empty()) return std::nullopt;
   for (const char c : token) {
     const auto u = static_cast<unsigned char>(c);
@@ -112,7 +113,7 @@ NetAntwoord post_json(const Net& net, std::string_view pad, const nlohmann::orde
   // A token that cannot be a header value is never sent.
   std::optional<std::string> kop;
   if (token) {
-    kop = token_kop(*token);
+    kop = met_token(*token);
     if (!kop) return NetFout::verbinding();
   }
   struct curl_slist* koppen = curl_slist_append(nullptr, "Content-Type: application/json");

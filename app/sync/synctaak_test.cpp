@@ -112,6 +112,22 @@ TEST(SyncTaak, EenWisBegintEenNieuwTijdperkVoorDeHeleGroep) {
   }
 }
 
+TEST(SyncTaak, EenLangeWachtrijGaatInDelenVanVijfhonderd) {
+  ProefDienst d;
+  ProefApparaat a(d.adres());
+  a.koppel(proef::maak_vuur(*a.net(), "Laptop"));
+  a.zet([](Toestand& t) {
+    for (int i = 0; i < 1200; ++i) t.boek.wachtrij.push_back(Feit{.k = "x:" + std::to_string(i), .tg = 1});
+  });
+  EXPECT_EQ(a.ronde(), SyncAfloop::meer);
+  EXPECT_EQ(a.toestand().boek.wachtrij.size(), 700u);
+  EXPECT_EQ(a.ronde(), SyncAfloop::meer);
+  EXPECT_EQ(a.toestand().boek.wachtrij.size(), 200u);
+  EXPECT_EQ(a.ronde(), SyncAfloop::gedaan);
+  EXPECT_TRUE(a.toestand().boek.wachtrij.empty());
+  EXPECT_EQ(a.staat().tegoedSeconds, 1200);
+}
+
 TEST(SyncTaak, StoringenVanDeDienst) {
   ProefDienst d;
   ProefApparaat a(d.adres());
