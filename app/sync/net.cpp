@@ -138,7 +138,7 @@ NetAntwoord post_json(const Net& net, std::string_view pad, const nlohmann::orde
       curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, als_ms(net.http.verbinden)) == CURLE_OK &&
       curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, als_ms(net.http.totaal)) == CURLE_OK &&
       curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-      curl_easy_setopt(h, CURLOPT_PROXY, "") == CURLE_OK &&
+      curl_easy_setopt(h, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1") == CURLE_OK &&
       curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<std::uint64_t>(o.max, kI64Max))) == CURLE_OK &&
       (net.http.gebruiker.empty() || curl_easy_setopt(h, CURLOPT_USERAGENT, net.http.gebruiker.c_str()) == CURLE_OK) &&
       curl_easy_setopt(h, CURLOPT_HTTPHEADER, koppen) == CURLE_OK &&
