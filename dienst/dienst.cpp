@@ -278,8 +278,9 @@ DienstAntwoord Dienst::behandel_binnen(const DienstVerzoek& v) {
     const auto naam = korte_tekst(o, "naam");
     const auto platform = korte_tekst(o, "platform");
     if (!naam || !platform) return fout(400, "naam en platform ontbreken");
+    db.wis_verlopen_verzoeken(v.nu);
     std::string code = nieuwe_code();
-    for (auto oud = db.verzoek(code); oud && oud->verloopt >= v.nu; oud = db.verzoek(code)) code = nieuwe_code();
+    while (db.verzoek(code)) code = nieuwe_code();
     const std::string geheim = willekeurig_hex(32);
     const std::int64_t verloopt = plus_sat(v.nu, instellingen_.codeGeldig);
     db.zet_verzoek({code, hash_van(geheim), *naam, *platform, verloopt});
@@ -458,7 +459,8 @@ DienstAntwoord Dienst::behandel_binnen(const DienstVerzoek& v) {
   }
   Geordend apparaten = Geordend::array();
   for (const ApparaatRij& a : db.apparaten(vuur.id)) {
-    if (a.weg) continue;
+    // An admitted device belongs to the group once it has picked up its token.
+    if (a.weg || a.tokenHash.empty()) continue;
     apparaten.push_back(Geordend{{"id", a.id},
                                  {"ik", a.id == ik.id},
                                  {"naam", a.naam},

@@ -205,6 +205,8 @@ TEST_F(DienstTest, KoppelenMetCode) {
   EXPECT_EQ(post("/v1/verzoek/haal", {{"code", code}, {"geheim", v.lichaam["geheim"]}}).lichaam["status"], "wacht");
   Uit keur = post("/v1/verzoek/keur", {{"code", code}}, a["token"].get<std::string>());
   EXPECT_EQ(keur.lichaam, (Json{{"apparaat", {{"naam", "Desktop"}, {"platform", "macos"}}}}));
+  // The admitted device joins the device list once it has picked up its token.
+  EXPECT_EQ(sync(a["token"], leeg_sync()).lichaam["apparaten"].size(), 1u);
   Uit haal = post("/v1/verzoek/haal", {{"code", code}, {"geheim", v.lichaam["geheim"]}});
   EXPECT_EQ(haal.lichaam["status"], "klaar");
   EXPECT_EQ(haal.lichaam["vuur"], a["vuur"]);

@@ -103,6 +103,8 @@ class Opslag {
   virtual std::optional<VerzoekRij> verzoek(const std::string& code) = 0;
   virtual void zet_verzoek(const VerzoekRij& rij) = 0;
   virtual void wis_verzoek(const std::string& code) = 0;
+  // Drops every request that expired before `nu`.
+  virtual void wis_verlopen_verzoeken(std::int64_t nu) = 0;
 };
 
 std::unique_ptr<Opslag> maak_geheugen_opslag();

@@ -191,6 +191,9 @@ class SqliteOpslag final : public Opslag {
   void wis_verzoek(const std::string& code) override {
     maak("DELETE FROM verzoek WHERE code = ?").bind(code).voer_uit();
   }
+  void wis_verlopen_verzoeken(std::int64_t nu) override {
+    maak("DELETE FROM verzoek WHERE verloopt < ?").bind(nu).voer_uit();
+  }
 
  private:
   static constexpr const char* kApparaatSelect =
