@@ -241,9 +241,8 @@ struct Server::Binnen {
     beast::get_lowest_layer(*ws).expires_never();
     ws->set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
     ws->read_message_max(4096);
-    if (auto [fout] = co_await ws->async_accept(v, kTuple); fout) co_return;
-    log(101, "/v1/live");
-
+    // Registered before the handshake is answered, so nothing sent to the group after the client
+    // sees the connection up is missed; what arrives meanwhile waits in the queue.
     auto sessie = std::make_shared<LiveSessie>(ws->get_executor());
     sessie->vuur = toegang.vuur;
     sessie->apparaat = toegang.apparaat;
@@ -251,6 +250,11 @@ struct Server::Binnen {
       std::lock_guard slot(mutex);
       sessies.push_back(sessie);
     }
+    if (auto [fout] = co_await ws->async_accept(v, kTuple); fout) {
+      sessie->klaar = true;
+      co_return;
+    }
+    log(101, "/v1/live");
     dienst->zet_live(sessie->apparaat, true);
     asio::co_spawn(ws->get_executor(), schrijver(ws, sessie), [](std::exception_ptr) {});
 

@@ -4,6 +4,10 @@
 #include <sys/socket.h>
 
 #include <boost/asio/connect.hpp>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
+#include <thread>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
@@ -21,18 +25,33 @@ namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 using Json = nlohmann::json;
 
-// A blocking client with a receive time-out, so a missing answer fails the test instead of hanging.
 tcp::socket verbind(asio::io_context& io, std::uint16_t poort) {
   tcp::socket s(io);
   s.connect({asio::ip::make_address("127.0.0.1"), poort});
-  const timeval vijf{5, 0};
-  setsockopt(s.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &vijf, sizeof vijf);
   return s;
 }
+
+// Shuts a blocking client's socket down when the test has not let go of it within 30 seconds, so a
+// missing answer fails the test instead of hanging it.
+class Waakhond {
+ public:
+  explicit Waakhond(int fd)
+      : draad_([fd](std::stop_token stop) {
+          std::mutex m;
+          std::condition_variable_any cv;
+          std::unique_lock slot(m);
+          cv.wait_for(slot, stop, std::chrono::seconds(30), [] { return false; });
+          if (!stop.stop_requested()) ::shutdown(fd, SHUT_RDWR);
+        }) {}
+
+ private:
+  std::jthread draad_;
+};
 
 http::response<http::string_body> vraag(std::uint16_t poort, http::request<http::string_body> v) {
   asio::io_context io;
   tcp::socket s = verbind(io, poort);
+  Waakhond waakhond(s.native_handle());
   v.set(http::field::host, "127.0.0.1");
   v.prepare_payload();
   http::write(s, v);
@@ -53,7 +72,8 @@ Json post(std::uint16_t poort, const std::string& pad, const Json& lichaam, cons
 
 class Live {
  public:
-  Live(std::uint16_t poort, const std::string& token) : ws_(verbind(io_, poort)) {
+  Live(std::uint16_t poort, const std::string& token)
+      : ws_(verbind(io_, poort)), waakhond_(ws_.next_layer().native_handle()) {
     ws_.set_option(websocket::stream_base::decorator(
         [token](websocket::request_type& v) { v.set(http::field::authorization, "Bearer " + token); }));
     ws_.handshake("127.0.0.1", "/v1/live");
@@ -75,6 +95,7 @@ class Live {
  private:
   asio::io_context io_;
   websocket::stream<tcp::socket> ws_;
+  Waakhond waakhond_;
 };
 
 class ServerTest : public ::testing::Test {
@@ -121,6 +142,8 @@ TEST_F(ServerTest, HanddrukWordtGeweigerdVoorOnbekendeTokensEnOpVerzoek) {
   server_.weiger_handdruk(1);
   EXPECT_THROW(Live(poort(), laptop_["token"]), beast::system_error);
   Live live(poort(), laptop_["token"]);
+  live.stuur("ping");
+  EXPECT_EQ(live.lees(), "pong");
   server_.sluit_live(4000);
   EXPECT_EQ(live.lees(), "sluit 4000");
 }
