@@ -118,35 +118,38 @@ schil::Taak<SyncAfloop> sync_ronde(std::shared_ptr<schil::App> app, std::shared_
     }
   });
 
-  // The merge step.
-  auto voeg_samen = [&](Toestand& t, Tijd nu1) {
-    Samengevoegd uit;
-    if (!t.boek.koppeling || t.boek.koppeling->token != token) return uit;
-    const Staat voor = t.kern.staat;
-    Staat kopie = t.kern.staat;
-    const Samenvoeging s = voeg_antwoord_samen(t.boek, verzending->verzoek.pakket, *stand, kopie, t.bureaublad,
-                                               t.kern.zone, nu1, t.kern.toeval);
-    t.syncUitkomst = SyncUitkomst::gelukt;
-    t.kern.staat = std::move(kopie);
-    t.kern.gewijzigd = true;
-    const std::string& ik = t.boek.koppeling->apparaat;
-    for (const auto& [naam, door] : s.wijzigingen) {
-      if (naam != "sessie" || door == ik) continue;
-      std::string apparaat = "een ander apparaat";
-      for (const Apparaat& a : t.boek.apparaten) {
-        if (a.id == door) {
-          apparaat = a.naam;
-          break;
+  // The merge step, on the blocking pool (publishing may write the state file). The job owns what
+  // it reads: a task that is cancelled meanwhile does not take it along.
+  auto schrijf = [gedeeld, token, pakket = std::move(verzending->verzoek.pakket), stand = std::move(*stand)] {
+    auto voeg_samen = [&](Toestand& t, Tijd nu1) {
+      Samengevoegd uit;
+      if (!t.boek.koppeling || t.boek.koppeling->token != token) return uit;
+      const Staat voor = t.kern.staat;
+      Staat kopie = t.kern.staat;
+      const Samenvoeging s =
+          voeg_antwoord_samen(t.boek, pakket, stand, kopie, t.bureaublad, t.kern.zone, nu1, t.kern.toeval);
+      t.syncUitkomst = SyncUitkomst::gelukt;
+      t.kern.staat = std::move(kopie);
+      t.kern.gewijzigd = true;
+      const std::string& ik = t.boek.koppeling->apparaat;
+      for (const auto& [naam, door] : s.wijzigingen) {
+        if (naam != "sessie" || door == ik) continue;
+        std::string apparaat = "een ander apparaat";
+        for (const Apparaat& a : t.boek.apparaten) {
+          if (a.id == door) {
+            apparaat = a.naam;
+            break;
+          }
         }
+        uit.bericht = ronde_bericht(voor, t.kern.staat, apparaat, nu1, t.kern.zone);
+        break;
       }
-      uit.bericht = ronde_bericht(voor, t.kern.staat, apparaat, nu1, t.kern.zone);
-      break;
-    }
-    uit.meldingen = t.voorkeuren.meldingen;
-    uit.afloop = s.meer ? SyncAfloop::meer : SyncAfloop::gedaan;
-    return uit;
+      uit.meldingen = t.voorkeuren.meldingen;
+      uit.afloop = s.meer ? SyncAfloop::meer : SyncAfloop::gedaan;
+      return uit;
+    };
+    return gedeeld->schrijf(voeg_samen);
   };
-  auto schrijf = [&gedeeld, &voeg_samen] { return gedeeld->schrijf(voeg_samen); };
   const Samengevoegd uit = co_await app->taken().blokkerend(std::move(schrijf));
   if (uit.bericht) {
     toon_bericht(*app, uit.bericht->tekst, uit.bericht->stijl);

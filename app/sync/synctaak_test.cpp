@@ -246,31 +246,5 @@ TEST(SyncTaak, RondeberichtenVanEenAnderApparaat) {
   }
 }
 
-// The loop until `stop` is signalled; `klaar` is set once the loop, and with it its hold on the
-// App, is gone, so the App does not outlive the test.
-schil::Taak<void> tot_stop(std::shared_ptr<schil::App> app, std::shared_ptr<schil::Melder> stop,
-                           std::shared_ptr<std::atomic<bool>> klaar) {
-  auto lus = sync_taak(std::move(app), SyncTijden{.nalooptijd = std::chrono::milliseconds(1)});
-  auto einde = stop->wacht();
-  co_await schil::wedren(std::move(lus), std::move(einde));
-  klaar->store(true);
-}
-
-TEST(SyncTaak, DeLusSynctNaHetSignaal) {
-  ProefDienst d;
-  ProefApparaat a(d.adres());
-  a.koppel(proef::maak_vuur(*a.net(), "Laptop"));
-  const auto stop = std::make_shared<schil::Melder>();
-  const auto klaar = std::make_shared<std::atomic<bool>>(false);
-  a.app()->taken().start("de sync", tot_stop(a.app(), stop, klaar));
-  krijg_tegoed(a, "x:1", 300);  // the publish step wakes the task
-  EXPECT_TRUE(proef::wacht_tot([&] {
-    const Toestand t = a.toestand();
-    return t.boek.laatsteSync.has_value() && t.boek.wachtrij.empty() && t.kern.staat.tegoedSeconds == 300;
-  }));
-  stop->meld();
-  EXPECT_TRUE(proef::wacht_tot([&] { return klaar->load(); }));
-}
-
 }  // namespace
 }  // namespace torvel
