@@ -26,6 +26,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "app/beeldmerk.h"
 #include "app/bestand.h"
 #include "app/bijwerklijst.h"
 #include "app/klok.h"
@@ -82,6 +83,12 @@ struct Toestand {
   bool opslagOnaantastbaar = false;
   std::string laatsteBeeld;
   std::string laatstBewaard;
+  // Raised by Gedeeld, never by hand: on every hand-out for writing and after a time step that
+  // changed the core. The publish step remembers what it built its last texts from.
+  std::uint64_t wijzigingen = 0;
+  std::optional<BeeldMerk> beeldMerk;       // what laatsteBeeld was built from
+  std::optional<std::uint64_t> bewaardBij;  // wijzigingen when laatstBewaard matched the state
+  std::optional<std::uint64_t> sectiesGelijkBij;  // wijzigingen when no sync section differed
   std::optional<CodeAntwoord> lopendVerzoek;
   std::optional<SchildDoel> schildDoel;
   std::map<std::string, std::string> blindeBrowsers;  // lower-case executable -> display name
@@ -115,6 +122,7 @@ class Gedeeld {
   auto schrijf(F&& verander) -> std::invoke_result_t<F, Toestand&, Tijd> {
     std::lock_guard slot(mutex_);
     const Tijd nu = klok_.nu();
+    ++toestand_.wijzigingen;
     if constexpr (std::is_void_v<std::invoke_result_t<F, Toestand&, Tijd>>) {
       std::forward<F>(verander)(toestand_, nu);
       na_verandering(nu);
@@ -124,6 +132,10 @@ class Gedeeld {
       return uitkomst;
     }
   }
+
+  // The calling pattern with no change of its own: the time step and the publish. Only the time
+  // step can change the state here, and the core reports that in its changed flag.
+  void tijdstap();
 
   // Reading without changing: no time step, no publish.
   template <typename F>
@@ -137,6 +149,7 @@ class Gedeeld {
   template <typename F>
   void zet_stil(F&& zet) {
     std::lock_guard slot(mutex_);
+    ++toestand_.wijzigingen;  // counted all the same, in case a field ever does show
     std::forward<F>(zet)(toestand_);
   }
 

@@ -59,8 +59,7 @@ void Hartslag::slag() {
 void Hartslag::klok() {
   const auto gedeeld = app_->zoek<Gedeeld>();
   if (gedeeld) {
-    // Nothing to change: the calling pattern alone runs the time step and publishes.
-    gedeeld->schrijf([](Toestand&, Tijd) {});
+    gedeeld->tijdstap();
     if (gedeeld->klok().neem_sprong()) {
       log_waarschuwing("torvel_lib", "de klok van de computer is versprongen; de dienst wordt gevraagd hoe laat het is");
       wek_sync(*app_);

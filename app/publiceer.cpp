@@ -79,14 +79,18 @@ void verwerk_feiten(Toestand& t, bool wis) {
   t.kern.gewijzigd = false;
 }
 
-// Step 4: the snapshot, emitted only when its text changed.
+// Step 4: the snapshot, emitted only when its text changed. The text is built only when the state
+// changed or a value derived from the time moved: on a quiet beat nothing is serialised.
 void verstuur_beeld(schil::App& app, Toestand& t, Tijd nu, std::int64_t klok_verschil) {
-  auto document = beeld_naar_json(maak_beeld(t, nu, klok_verschil));
+  BeeldMerk merk{t.wijzigingen, klok_verschil, beeld_tijd(t, nu)};
+  if (t.beeldMerk == merk) return;
+  auto document = beeld_naar_json(maak_beeld(t, merk.tijd, klok_verschil));
   if (!document) {
     log_fout(kDoelKern, "het beeld is niet te versturen: {}", document.fout());
     return;
   }
   std::string tekst = json_tekst(*document);
+  t.beeldMerk = std::move(merk);
   if (tekst == t.laatsteBeeld) return;
   t.laatsteBeeld = tekst;
   (void)app.vensters().stuur_alle("beeld", std::move(tekst));
@@ -94,6 +98,7 @@ void verstuur_beeld(schil::App& app, Toestand& t, Tijd nu, std::int64_t klok_ver
 
 // Step 5: the state file and its reserve copy, written only when the text changed.
 void bewaar(schil::App& app, Toestand& t) {
+  if (t.bewaardBij == t.wijzigingen) return;  // the file text depends on the state alone
   const auto bescherming = app.zoek<Bescherming>();
   if (!bescherming) {
     log_fout(kDoelKern, "de opslag is niet te schrijven: {}", "geen bescherming voor de geheimen");
@@ -105,7 +110,10 @@ void bewaar(schil::App& app, Toestand& t) {
     log_fout(kDoelKern, "de opslag is niet te schrijven: {}", tekst.fout());
     return;
   }
-  if (*tekst == t.laatstBewaard) return;
+  if (*tekst == t.laatstBewaard) {
+    t.bewaardBij = t.wijzigingen;
+    return;
+  }
   if (!t.opslagOnaantastbaar) {
     if (const auto fout = schrijf_atomair(t.opslagPad, *tekst)) {
       log_fout(kDoelKern, "bewaren mislukt: {}", fout.message());
@@ -122,6 +130,7 @@ void bewaar(schil::App& app, Toestand& t) {
     }
   }
   t.laatstBewaard = std::move(*tekst);
+  t.bewaardBij = t.wijzigingen;
 }
 
 // Step 6: the tray view, handed to the main thread only when it changed.
@@ -170,12 +179,15 @@ void wek_sync_waar_nodig(schil::App& app, Toestand& t, Tijd nu) {
     wek_sync(app);
     return;
   }
+  // After the time step the sections depend on the state alone: compare them after a change only.
+  if (t.sectiesGelijkBij == t.wijzigingen) return;
   for (std::string_view sectie : kSecties) {
     if (sectie_gewijzigd(t.boek.basis, sectie, t.kern.staat, t.bureaublad, nu)) {
       wek_sync(app);
       return;
     }
   }
+  t.sectiesGelijkBij = t.wijzigingen;
 }
 
 }  // namespace
