@@ -24,10 +24,15 @@ env -u XDG_DATA_HOME -u XDG_STATE_HOME HOME="$thuis" XDG_RUNTIME_DIR="$thuis/run
 pid=$!
 sleep 2  # let the start settle before measuring
 lees_cpu() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+# The clock ticks above count in 10 ms steps, too coarse for a share of 0.05 %: the run time of the
+# threads in nanoseconds (threads that end while measuring are not in it) gives the finer figure.
+lees_ns() { cat /proc/"$pid"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%d", s}'; }
 tikken=$(getconf CLK_TCK)
 begin=$(lees_cpu)
+begin_ns=$(lees_ns)
 sleep "$duur"
 eind=$(lees_cpu)
+eind_ns=$(lees_ns)
 piek=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status")
 rss=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status")
 kill -TERM "$pid"
@@ -35,4 +40,6 @@ wait "$pid" || true
 
 cpu_s=$(awk -v b="$begin" -v e="$eind" -v t="$tikken" 'BEGIN {printf "%.2f", (e - b) / t}')
 aandeel=$(awk -v b="$begin" -v e="$eind" -v t="$tikken" -v d="$duur" 'BEGIN {printf "%.3f", 100 * (e - b) / t / d}')
-echo "stil gedurende ${duur} s${dagen:+ met $dagen dagen en $sites sites}: CPU ${cpu_s} s (${aandeel}% van een kern), piek RSS ${piek} kB, RSS ${rss} kB"
+fijn=$(awk -v b="$begin_ns" -v e="$eind_ns" -v d="$duur" 'BEGIN {printf "%.4f", 100 * (e - b) / 1e9 / d}')
+echo "stil gedurende ${duur} s${dagen:+ met $dagen dagen en $sites sites}: CPU ${cpu_s} s (${aandeel}% van een kern;" \
+  "draden ${fijn}%), piek RSS ${piek} kB, RSS ${rss} kB"
