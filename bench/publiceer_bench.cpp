@@ -49,6 +49,7 @@ void BM_publiceer_gewijzigd(benchmark::State& state) {
   Bank b(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   for (auto _ : state) {
     ++b.t.kern.staat.tegoedSeconds;
+    ++b.t.wijzigingen;  // as the shared state counts every write
     publiceer(b.schil.app, b.t, kNu);
     b.schil.lus.verwerk({});
   }
