@@ -10,6 +10,7 @@
 #include "app/beeld.h"
 #include "app/opslag.h"
 #include "app/test_map.h"
+#include "kern/sectie.h"
 
 #include "platform/schil/geheugen.h"
 #include "platform/schil/testhulp.h"
@@ -396,6 +397,31 @@ TEST(Publiceer, TijdAlleenVerandertHetBeeld) {
     EXPECT_EQ(v.beelden().back(), v.vers_beeld()) << g.naam;
     EXPECT_EQ(v.bestand(), bestand) << g.naam;
   }
+}
+
+// True when the sync-now signal holds a permit (a wake-up that was given).
+schil::Taak<bool> gewekt(Net& net) {
+  using namespace std::chrono_literals;
+  auto uit = co_await schil::wedren(net.syncNu.wacht(), schil::slaap(60s));
+  co_return uit.index() == 0;
+}
+
+// The group's sections are compared only after a change; a change after quiet beats still wakes
+// the sync task.
+TEST(Publiceer, EenGewijzigdeSectieWektDeSyncNaStilleSlagen) {
+  Verloop v;
+  v.t.boek.koppeling = Koppeling{"vuur", "dev", "token"};
+  for (const std::string_view naam : kSecties) {
+    if (const auto waarde = sectie_waarde(naam, v.t.kern.staat, v.t.bureaublad, kNu)) {
+      v.t.boek.basis[std::string(naam)] = Basis{*waarde, 1};
+    }
+  }
+  v.start(kNu);
+  v.slag(kNu + 1000);
+  v.slag(kNu + 2000);
+  v.schrijf([](Toestand& t) { t.bureaublad.sites.push_back("reddit.com"); });
+  const auto net = v.schil.app->zoek<Net>();
+  EXPECT_TRUE(v.schil.app->taken().wacht_op(gewekt(*net)));
 }
 
 TEST(Publiceer, EenNieuwKlokverschilVerandertHetBeeld) {
