@@ -18,6 +18,7 @@
 #include "kern/reken.h"
 #include "kern/tekst.h"
 #include "kern/zone.h"
+#include "platform/schil/log.h"
 
 namespace torvel {
 // The years 1 to 9999: what a log stamp can show.
@@ -174,6 +175,13 @@ void installeer_logboek(int bestand) {
     l.bestand = bestand;
   }
   g_max_niveau.store(static_cast<int>(Niveau::info));
+  // The shell's lines (the page host's refusals and limits among them) belong in the same file.
+  schil::zet_loghaak([](schil::LogNiveau niveau, std::string_view doel, std::string_view bericht) {
+    logboek_schrijf(niveau == schil::LogNiveau::fout           ? Niveau::fout
+                    : niveau == schil::LogNiveau::waarschuwing ? Niveau::waarschuwing
+                                                               : Niveau::info,
+                    doel, bericht);
+  });
 }
 
 void installeer_paniek_haak() {
