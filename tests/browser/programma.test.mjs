@@ -79,9 +79,8 @@ test("lighting the flame sends the new snapshot before the reply", ruim, async (
   const brandt = volgorde.gezien.indexOf("beeld burning");
   assert.ok(brandt >= 0, JSON.stringify(volgorde));
   assert.ok(brandt < volgorde.gezien.indexOf("antwoord null"), JSON.stringify(volgorde));
-  // A second light while the flame burns is refused with one Dutch sentence.
-  assert.notEqual(volgorde.tweede, "geen weigering");
-  assert.doesNotMatch(volgorde.tweede, /Command|invalid/);
+  // A second light while the flame burns is refused with the command's own sentence.
+  assert.equal(volgorde.tweede, "Er loopt al een ronde.");
 
   // The snapshot command reads the same state.
   const beeld = await tab.evaluate(() => window.__TORVEL_SCHIL__.invoke("beeld", {}));
