@@ -5,7 +5,7 @@
 // TORVEL_PROGRAMMA names the program (default: the one in build/), CHROMIUM the browser.
 
 import { spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { createInterface } from "node:readline";
@@ -86,6 +86,25 @@ test("lighting the flame sends the new snapshot before the reply", ruim, async (
   const beeld = await tab.evaluate(() => window.__TORVEL_SCHIL__.invoke("beeld", {}));
   assert.equal(beeld.staat.phase, "burning");
   assert.equal(beeld.statusRegel, "Focus · de vlam brandt");
+});
+
+test("the page host's warnings reach the program's log file", ruim, async () => {
+  const tab = await context.newPage();
+  await tab.goto(adres);
+  await tab.waitForFunction(() => window.__TORVEL_BRUG__?.status === "verbonden");
+  // A channel of this page's own origin, with a wrong secret.
+  const code = await tab.evaluate(
+    () =>
+      new Promise((los) => {
+        const ws = new WebSocket(`ws://${location.host}/_torvel/kanaal/hoofd`);
+        ws.onopen = () => ws.send(JSON.stringify({ sleutel: "0".repeat(64) }));
+        ws.onclose = (e) => los(e.code);
+      }),
+  );
+  assert.equal(code, 1008);
+  const log = readFileSync(join(thuis, ".local/share/com.ovrand.torvel.desktop/torvel.log"), "utf8");
+  assert.match(log, / WARN  een pagina van hoofd gaf geen of een verkeerde sleutel\n/);
+  await tab.close();
 });
 
 test("the program ends cleanly when asked to stop", ruim, async () => {
