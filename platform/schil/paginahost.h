@@ -70,7 +70,7 @@ class PaginaHost {
     std::chrono::milliseconds leestijd{2'000};
     // Deadline for sending one answer, and for the handshake's reply.
     std::chrono::milliseconds schrijftijd{10'000};
-    std::size_t max_onbekend = 16;        // open connections that have not shown the secret
+    std::size_t max_onbekend = 32;        // open connections that have not shown the secret
     std::size_t max_kanalen = 64;         // channels that showed it
     std::size_t max_lopend = 128;         // calls of one channel waiting for their reply
     std::size_t max_bericht = 1 << 20;    // bytes of one message from a page
