@@ -27,6 +27,10 @@
 // and messages have size caps, and a page that stops reading loses its channel before its queue
 // grows past a cap. The secret is never logged.
 //
+// A channel beyond the limit of channels is closed with 1013 (try again later). Every accepted
+// socket sends at once (TCP_NODELAY): a page's calls and replies are small and each waits for
+// the one before.
+//
 // A message on an open channel that is no call is refused when it names its call's number, else
 // dropped and logged; the channel stays open. A page with too many calls waiting for their reply
 // has the next ones refused until some are answered.
