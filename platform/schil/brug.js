@@ -7,7 +7,8 @@
 //   invoke(opdracht, args)        a promise of the reply, rejected with the refusal text
 //   listen(gebeurtenis, handler)  a promise of a function that ends the subscription; the
 //                                 handler gets {event, id, payload}
-//   verbonden                     a promise: true once the host let the page in, else false
+//   verbonden                     a promise: true once the host let the page in, false when
+//                                 it refused the page's secret
 // window.__TORVEL_BRUG__ = {status, venster} is always there. Its status is "verbinden",
 // "verbonden", "geweigerd" (the host refused the page's secret), "verbroken" (the channel was
 // lost and is being opened again) or "geen-sleutel": the page was opened without the run's
