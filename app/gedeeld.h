@@ -82,6 +82,7 @@ struct Toestand {
   bool opslagOnaantastbaar = false;
   std::string laatsteBeeld;
   std::string laatstBewaard;
+  bool bewarenMislukt = false;  // the last write of the main file failed; the user was told once
   std::optional<CodeAntwoord> lopendVerzoek;
   std::optional<SchildDoel> schildDoel;
   std::map<std::string, std::string> blindeBrowsers;  // lower-case executable -> display name

@@ -15,6 +15,7 @@
 
 #include <date/date.h>
 
+#include "app/opslag.h"
 #include "kern/reken.h"
 #include "kern/tekst.h"
 #include "kern/zone.h"
@@ -157,8 +158,7 @@ std::string log_tijdstempel() {
 }
 
 int open_logbestand(const std::filesystem::path& pad) {
-  std::error_code fout;
-  std::filesystem::create_directories(pad.parent_path(), fout);
+  (void)maak_map(pad.parent_path());  // without the folder the open below fails, and that is reported
   int vlaggen = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
   struct stat info {};
   if (::stat(pad.c_str(), &info) == 0 && static_cast<std::uintmax_t>(info.st_size) > kLogGrens) {

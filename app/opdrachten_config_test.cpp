@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "app/laden.h"
 #include "app/lage_testhulp.h"
+#include "app/opslag.h"
+#include "app/test_map.h"
 #include "app/opdracht_testhulp.h"
+#include "kern/sectie.h"
+#include "kern/staat_json.h"
 #include "kern/tekst.h"
 
 namespace torvel {
@@ -98,6 +103,57 @@ TEST(WijzigConfig, ArgumentEnOpgeslagenConfig) {
     EXPECT_EQ(s.phase, g.antwoord.gelukt ? Fase::awaitingHearth : Fase::burning) << g.argumenten;
     EXPECT_EQ(o.uitzendingen("beeld").empty(), !g.antwoord.gelukt) << g.argumenten;
     EXPECT_EQ(std::filesystem::exists(o.map() / "torvel.json"), g.antwoord.gelukt) << g.argumenten;
+  }
+}
+
+TEST(WijzigConfig, OnmogelijkeOpeningstijdVerspertGeenLatereWijziging) {
+  // The page sends the whole config back with every change, so an opening time that can never
+  // open and came in by another road would have every later change refused.
+  Config slecht;
+  slecht.tijdvakken = {Tijdvak{"laat", {2}, 600, 2000}, Tijdvak{"dag9", {9}, 600, 700}, Tijdvak{"goed", {2}, 600, 700}};
+  const std::vector<Tijdvak> over = {Tijdvak{"goed", {2}, 600, 700}};
+  const auto argument = [](const Config& c) { return json_tekst(Json{{"config", config_json<Json>(c)}}); };
+
+  // The third road refuses such an opening time itself.
+  {
+    OpdrachtOpstelling o;
+    EXPECT_EQ(o.roep("wijzig_config", argument(slecht)),
+              nee("Die openingstijd kan niet: kies dagen van zondag tot en met zaterdag en tijden tussen 0:00 en "
+                  "23:59."));
+  }
+
+  TestMap map;
+  Bescherming bescherming(map / "sleutel");
+  Bestand bestand;
+  bestand.voorkeuren.slotToken = std::string(32, 'a');
+  bestand.staat.config = slecht;
+  ASSERT_FALSE(schrijf_atomair(map / "torvel.json", *bestand_naar_json(bestand, bescherming)));
+  Staat ontvangen;
+  Bureaublad blad;
+  Staat afzender;
+  afzender.config = slecht;
+  pas_sectie_toe("config", *sectie_waarde("config", afzender, blad, kNu), ontvangen, blad);
+
+  struct Weg {
+    const char* naam;
+    Config config;
+  };
+  const Weg wegen[] = {
+      {"het opslagbestand", laad_opslag(map / "torvel.json", std::nullopt, bescherming, 1).bestand.staat.config},
+      {"een ontvangen sectie", ontvangen.config},
+  };
+  for (const auto& w : wegen) {
+    Config c = w.config;
+    // The received road keeps the day-9 opening time without its day, which no rule looks at.
+    std::erase_if(c.tijdvakken, [](const Tijdvak& t) { return t.dagen.empty(); });
+    EXPECT_EQ(c.tijdvakken, over) << w.naam;
+    Toestand t;
+    t.kern.staat.config = w.config;
+    OpdrachtOpstelling o(std::move(t));
+    Config gewijzigd = w.config;
+    gewijzigd.focusMinutes = 50;
+    EXPECT_EQ(o.roep("wijzig_config", argument(gewijzigd)), ok()) << w.naam;
+    EXPECT_EQ(o.staat().config.focusMinutes, 50) << w.naam;
   }
 }
 

@@ -22,6 +22,10 @@ constexpr std::string_view kDoelKern = "torvel_lib::kern";
 constexpr std::string_view kDoelOpslag = "torvel_lib::opslag";
 constexpr std::string_view kDoelMeestarten = "torvel_lib::meestarten";
 
+constexpr std::string_view kBewarenMislukt =
+    "Je wijzigingen worden nu niet bewaard: Torvel kan zijn gegevensbestand niet schrijven. Torvel blijft het "
+    "proberen.";
+
 // Set while writing the reserve copy fails, so the warning is logged once.
 std::atomic<bool> reserve_waarschuwing{false};
 
@@ -92,6 +96,20 @@ void verstuur_beeld(schil::App& app, Toestand& t, Tijd nu, std::int64_t klok_ver
   (void)app.vensters().stuur_alle("beeld", std::move(tekst));
 }
 
+// Tells the log and the user once when saving starts to fail, and again only after it worked in
+// between; the failed save is retried by every publish.
+void meld_bewaren(schil::App& app, Toestand& t, const std::error_code& fout) {
+  if (!fout) {
+    if (t.bewarenMislukt) log_info(kDoelKern, "bewaren lukt weer");
+    t.bewarenMislukt = false;
+    return;
+  }
+  if (t.bewarenMislukt) return;
+  t.bewarenMislukt = true;
+  log_fout(kDoelKern, "bewaren mislukt: {}", fout.message());
+  toon_bericht(app, kBewarenMislukt, Stijl::waarschuwing);
+}
+
 // Step 5: the state file and its reserve copy, written only when the text changed.
 void bewaar(schil::App& app, Toestand& t) {
   const auto bescherming = app.zoek<Bescherming>();
@@ -106,12 +124,10 @@ void bewaar(schil::App& app, Toestand& t) {
     return;
   }
   if (*tekst == t.laatstBewaard) return;
-  if (!t.opslagOnaantastbaar) {
-    if (const auto fout = schrijf_atomair(t.opslagPad, *tekst)) {
-      log_fout(kDoelKern, "bewaren mislukt: {}", fout.message());
-      return;
-    }
-  }
+  const std::error_code fout = t.opslagOnaantastbaar ? std::error_code{} : schrijf_atomair(t.opslagPad, *tekst);
+  meld_bewaren(app, t, fout);
+  // The reserve copy is written even when the main file was not: it may be the only copy that
+  // holds this change.
   if (t.reservePad) {
     if (const auto fout = schrijf_atomair(*t.reservePad, *tekst)) {
       if (!reserve_waarschuwing.exchange(true)) {
@@ -121,7 +137,8 @@ void bewaar(schil::App& app, Toestand& t) {
       reserve_waarschuwing.store(false);
     }
   }
-  t.laatstBewaard = std::move(*tekst);
+  // After a failure laatstBewaard stays as it was, so the next publish tries again.
+  if (!fout) t.laatstBewaard = std::move(*tekst);
 }
 
 // Step 6: the tray view, handed to the main thread only when it changed.
