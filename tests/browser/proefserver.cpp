@@ -68,7 +68,7 @@ int main() {
   auto gezag = Rechtengezag::maak();
   if (!std::holds_alternative<Rechtengezag>(gezag)) return 1;
   auto host = PaginaHost::start(
-      vensters, Paginadienst(ingebouwde_middelen()),
+      vensters, Paginadienst(proefpagina_middelen()),
       std::make_shared<const Rechtengezag>(std::move(std::get<Rechtengezag>(gezag))),
       [&](std::string naam, std::string args, Antwoorder antwoord) {
         return verdeel(vensters, naam, args, antwoord);
