@@ -54,15 +54,18 @@ export const pauzeActief = (m: Model, nu: number) => m.staat.pauseEndsAt !== nul
 export const brandt = (m: Model) => m.staat.phase === "burning";
 export const strikt = (m: Model) => m.staat.config.strictChips && m.staat.knownRoles.length > 0;
 
+// As the native verdict, first match wins: a running unlock opens the lock; earning mode shuts it
+// always; in opening-times mode a burning round shuts it, an open opening time opens it, else it
+// is shut until the next one. With the scope `ronde` only a burning round shuts it.
 export function slotReden(m: Model, nu: number, bereik: "altijd" | "ronde"): SlotReden | null {
   const s = m.staat;
-  if (brandt(m) && s.roundEndsAt !== null) return { soort: "ronde", tot: s.roundEndsAt };
-  if (bereik === "ronde" || scrollActief(m, nu)) return null;
-  if (s.config.slotModus === "schema") {
-    const t = tijdvakken(m, nu);
-    return t.lopendEinde !== null ? null : { soort: "gesloten", open: t.volgendeStart };
-  }
-  return { soort: "altijd" };
+  const ronde: SlotReden | null = brandt(m) && s.roundEndsAt !== null && nu < s.roundEndsAt ? { soort: "ronde", tot: s.roundEndsAt } : null;
+  if (bereik === "ronde") return ronde;
+  if (scrollActief(m, nu)) return null;
+  if (s.config.slotModus === "verdienen") return { soort: "altijd" };
+  if (ronde) return ronde;
+  const t = tijdvakken(m, nu);
+  return t.lopendEinde !== null ? null : { soort: "gesloten", open: t.volgendeStart };
 }
 
 export function kluisDicht(m: Model, nu: number): boolean {

@@ -37,6 +37,7 @@ describe("the mock against the program's own rules", () => {
     b.model.staat.knownRoles = ["haard"];
     b.model.toestemmingen["com.google.Chrome"] = "geweigerd";
     b.model.staat.config.tijdvakken = structuredClone(TIJDVAKKEN);
+    b.model.staat.config.slotModus = "schema";
     await b.vraag("start_ronde");
     await b.vraag("vraag_code");
     const beeld = await b.vraag<Beeld>("beeld");
@@ -115,7 +116,7 @@ describe("maakMock", () => {
 describe("scenarios", () => {
   it.each([
     ["rust", (b: Beeld) => [b.statusRegel, b.dagReeks, b.staat.streak], ["De vlam wacht op jou", 4, 2]],
-    ["brandt", (b: Beeld) => [b.staat.phase, b.slot.reden?.soort, b.meestartenVast], ["burning", "ronde", "Uitzetten kan na je ronde"]],
+    ["brandt", (b: Beeld) => [b.staat.phase, b.slot.reden?.soort, b.meestartenVast], ["burning", "altijd", "Uitzetten kan na je ronde"]],
     ["pauze", (b: Beeld) => [b.statusRegel, b.tegoedMinuten], ["Pauze · de vlam rust bij de haard", 20]],
     ["scroll", (b: Beeld) => [b.scrollActief, b.slot.reden], [true, null]],
     ["kluis", (b: Beeld) => [b.slot.kluisDicht, b.slot.reden?.soort, b.slot.volgendTijdvakStart], [true, "gesloten", new Date("2026-12-14T12:30:00").getTime()]],
