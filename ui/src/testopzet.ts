@@ -9,7 +9,7 @@ HTMLElement.prototype.getClientRects = function (this: HTMLElement) {
   for (let e: HTMLElement | null = this; e; e = e.parentElement) {
     if (getComputedStyle(e).display === "none") return [] as unknown as DOMRectList;
   }
-  return (this.isConnected ? [new DOMRect(0, 0, 1, 1)] : []) as unknown as DOMRectList;
+  return (this.isConnected ? [{ x: 0, y: 0, width: 1, height: 1 }] : []) as unknown as DOMRectList;
 };
 
 afterEach(() => cleanup());

@@ -9,7 +9,10 @@ const FOCUSBAAR = 'button:not(:disabled), input:not(:disabled), select:not(:disa
 
 // Only elements that are rendered count: a hidden one cannot take the focus.
 export function focusbare(binnen: HTMLElement): HTMLElement[] {
-  return Array.from(binnen.querySelectorAll<HTMLElement>(FOCUSBAAR)).filter((e) => e.getClientRects().length > 0);
+  // Sorted into document order: not every DOM implementation keeps it for a list of selectors.
+  return Array.from(binnen.querySelectorAll<HTMLElement>(FOCUSBAAR))
+    .filter((e) => e.getClientRects().length > 0)
+    .sort((a, b) => (a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1));
 }
 
 export function Blad({ sluit, children, breed = false, vast = false, label }: { sluit: () => void; children: ReactNode; breed?: boolean; vast?: boolean; label: string }) {
@@ -24,7 +27,7 @@ export function Blad({ sluit, children, breed = false, vast = false, label }: { 
     if (!b) return;
     const eerst =
       b.querySelector<HTMLElement>(`[${FOCUS_MERK}]`) ??
-      Array.from(b.querySelectorAll<HTMLElement>("input, button")).find((e) => !e.classList.contains("sluit") && !(e as HTMLButtonElement).disabled);
+      focusbare(b).find((e) => (e instanceof HTMLInputElement || e instanceof HTMLButtonElement) && !e.classList.contains("sluit"));
     eerst?.focus();
     const terug = eerder.current;
     return () => {
