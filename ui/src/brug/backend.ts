@@ -13,6 +13,7 @@ import type {
   ToestemmingStand,
 } from "../soorten/beeld";
 import type { Stopper } from "./schil/gebeurtenis";
+import { heeftSchil } from "./schil/globaal";
 
 export type Args = Record<string, unknown>;
 
@@ -68,7 +69,7 @@ async function maakNatief(): Promise<Backend> {
 
 export function startBackend(): Promise<Backend> {
   if (!bezig) {
-    bezig = (window.__TORVEL_SCHIL__ ? maakNatief() : import("../mock/mock").then((m) => m.maakMock())).then(
+    bezig = (heeftSchil() ? maakNatief() : import("../mock/mock").then((m) => m.maakMock())).then(
       (b) => (klaar = b),
     );
   }

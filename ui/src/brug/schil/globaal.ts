@@ -20,6 +20,11 @@ declare global {
   }
 }
 
+// Inside the program: the bridge script put its object on the page.
+export function heeftSchil(): boolean {
+  return window.__TORVEL_SCHIL__ !== undefined;
+}
+
 export function schil(): Schil {
   const s = window.__TORVEL_SCHIL__;
   if (!s) throw new Error("Torvel: de brug van het programma ontbreekt");
