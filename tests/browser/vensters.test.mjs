@@ -152,3 +152,15 @@ test("a page opened without the run's secret runs on the development mock", ruim
   assert.deepEqual(fouten, []);
   await tab.close();
 });
+
+test("with reduced motion the panels appear without movement", ruim, async () => {
+  const herkomst = new URL(programma.adres).origin;
+  const tab = await context.newPage();
+  await tab.emulateMedia({ reducedMotion: "reduce" });
+  await tab.goto(`${herkomst}/schild/?venster=schild&scenario=brandt`);
+  const paneel = tab.getByRole("alertdialog");
+  await paneel.waitFor();
+  const duur = await paneel.evaluate((e) => getComputedStyle(e).animationDuration);
+  assert.equal(duur, "1e-05s");
+  await tab.close();
+});
