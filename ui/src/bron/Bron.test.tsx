@@ -4,7 +4,7 @@ import beeldRijk from "../../../app/testdata/beeld_rijk.json";
 import { zetBackend, type Backend } from "../brug/backend";
 import type { Beeld, CatalogusRij } from "../soorten/beeld";
 import { Bron, TOAST_VERVAAGT, TOAST_WEG, useActie, useBeeld, useCatalogus, useMelding, useToast, ToastRegel } from "./Bron";
-import { klokNu, useKlok, volgendeTik, zetKlokVerschil } from "./klok";
+import { klokNu, useKlok, useMedia, usePixelRatio, volgendeTik, zetKlokVerschil } from "./klok";
 
 const golden = beeldRijk as Beeld;
 
@@ -214,5 +214,41 @@ describe("the application clock", () => {
     act(() => vi.advanceTimersByTime(5000));
     expect(result.current).toBe(10_000);
     expect(vi.getTimerCount()).toBe(0);
+  });
+});
+
+describe("media hooks", () => {
+  // A matchMedia whose queries the test switches by hand.
+  function nepMedia(past: (q: string) => boolean) {
+    const lijsten = new Map<string, Set<() => void>>();
+    vi.stubGlobal("matchMedia", (q: string) => ({
+      get matches() {
+        return past(q);
+      },
+      addEventListener: (_: string, h: () => void) => lijsten.set(q, (lijsten.get(q) ?? new Set()).add(h)),
+      removeEventListener: (_: string, h: () => void) => lijsten.get(q)?.delete(h),
+    }));
+    return (q: string) => lijsten.get(q)?.forEach((h) => h());
+  }
+  afterEach(() => vi.unstubAllGlobals());
+
+  it("usePixelRatio follows a move to another monitor", () => {
+    vi.stubGlobal("devicePixelRatio", 1);
+    const meld = nepMedia(() => true);
+    const { result } = renderHook(() => usePixelRatio());
+    expect(result.current).toBe(1);
+    vi.stubGlobal("devicePixelRatio", 2);
+    act(() => meld("(resolution: 1dppx)"));
+    expect(result.current).toBe(2);
+  });
+
+  it("useMedia answers the query and its changes", () => {
+    let klein = false;
+    const meld = nepMedia((q) => q === "(max-width: 620px)" && klein);
+    const { result } = renderHook(() => useMedia("(max-width: 620px)"));
+    expect(result.current).toBe(false);
+    klein = true;
+    act(() => meld("(max-width: 620px)"));
+    expect(result.current).toBe(true);
   });
 });

@@ -91,7 +91,10 @@ describe("maakMock", () => {
     const b = mock("?scenario=brandt");
     const berichten: unknown[] = [];
     b.luister("bericht", (x) => berichten.push(x));
-    await vi.advanceTimersByTimeAsync(16 * 60_000 + 1000);
+    await b.vraag("proef", { actie: "bijnaKlaar" });
+    await vi.advanceTimersByTimeAsync(4000);
+    expect((await b.vraag<Beeld>("beeld")).staat.phase).toBe("burning");
+    await vi.advanceTimersByTimeAsync(2000);
     expect((await b.vraag<Beeld>("beeld")).staat.phase).toBe("awaitingHearth");
     expect(berichten).toEqual([{ tekst: "Ronde klaar! Haal je beloning op.", stijl: "succes" }]);
   });
