@@ -150,3 +150,41 @@ describe("normaliseerSite", () => {
     ["a..b", null],
   ])("%j", (invoer, regel) => expect(normaliseerSite(invoer)).toBe(regel));
 });
+
+describe("the mock's refusals are the native sentences", () => {
+  it.each([
+    ["strikt", "start_ronde", {}, "Strikte modus: start je ronde met je chip."],
+    ["strikt", "haal_binnen", {}, "Strikte modus: haal je beloning op met je chip."],
+    ["brandt", "start_scroll", { minuten: 5 }, "De vlam brandt. Verzilveren kan na je ronde."],
+    ["brandt", "schone_lei", {}, "Tijdens een ronde blijft je slot zoals het is."],
+    ["brandt", "stop_app", {}, "Stoppen kan nu niet: je hebt een afspraak met jezelf lopen."],
+    ["kluis", "sites_weg", { sites: ["youtube.com"] }, "De kluis is dicht. Aanpassen kan tijdens een openingstijd."],
+    ["kluis", "zet_bereik", { bereik: "ronde" }, "De kluis is dicht. Aanpassen kan tijdens een openingstijd."],
+    ["kluis", "vraag_code", {}, "De kluis is dicht. Aansluiten bij een ander vuur kan tijdens een openingstijd."],
+    ["kluis", "start_sleutel", {}, "Er is nu geen sleutel te halen."],
+    ["bedenktijd", "zet_autostart", { aan: false }, "Blijft aan zolang je vangnet aan staat."],
+    ["scroll", "start_scroll", { minuten: 5 }, "Daar is nu geen tegoed voor."],
+    ["rust", "werk_bij", {}, "Je hebt de nieuwste versie al."],
+    ["rust&bijwerken=pagina", "werk_bij", {}, "Torvel kan zichzelf op deze plek niet bijwerken. Haal de nieuwe versie op de downloadpagina."],
+    ["rust&bijwerken=uit", "werk_bij", {}, "Bijwerken kan hier niet."],
+    ["rust&bijwerken=fout", "werk_bij", {}, "Geen verbinding. Probeer het zo nog eens."],
+  ])("%s: %s", async (scenario, naam, args, zin) => {
+    await expect(mock(`?scenario=${scenario}`).vraag(naam, args)).rejects.toBe(zin);
+  });
+
+  it.each([
+    ["ZZ123456", "Die code klopt niet of is verlopen."],
+    ["ABC", "Die code klopt niet of is verlopen."],
+  ])("bekijk_code %s", async (code, zin) => {
+    const antwoord = mock().vraag("bekijk_code", { code });
+    const klaar = expect(antwoord).rejects.toBe(zin);
+    await vi.advanceTimersByTimeAsync(500);
+    await klaar;
+  });
+
+  it("bekijk_code names the device by the code's start", async () => {
+    const antwoord = mock().vraag("bekijk_code", { code: "ww12-3456" });
+    await vi.advanceTimersByTimeAsync(500);
+    expect(await antwoord).toEqual({ naam: "Thuis-pc", platform: "windows" });
+  });
+});
