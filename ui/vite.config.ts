@@ -12,7 +12,6 @@ export default defineConfig({
     assetsInlineLimit: 0,
     chunkSizeWarningLimit: 800,
   },
-  server: { fs: { allow: [".."] } },
   test: {
     environment: "jsdom",
     setupFiles: ["src/testopzet.ts"],
