@@ -624,12 +624,12 @@ TEST_F(PaginaHostTest, TellsThePersonWhereThePagesAre) {
 TEST(PaginaHostStart, FailsWhenThePortIsTaken) {
   GebeurtenisLus lus;
   VensterModel vensters(lus, {});
-  auto eerste = PaginaHost::start(vensters, Paginadienst(ingebouwde_middelen()), gezag(), {}, {});
+  auto eerste = PaginaHost::start(vensters, Paginadienst(proefpagina_middelen()), gezag(), {}, {});
   ASSERT_TRUE(eerste);
   PaginaHost::Opties opties;
   opties.poort = eerste.waarde()->poort();
   const auto tweede =
-      PaginaHost::start(vensters, Paginadienst(ingebouwde_middelen()), gezag(), {}, opties);
+      PaginaHost::start(vensters, Paginadienst(proefpagina_middelen()), gezag(), {}, opties);
   ASSERT_FALSE(tweede);
   EXPECT_TRUE(tweede.fout().tekst.starts_with(
       tekst("De paginahost kon poort {} op 127.0.0.1 niet openen", opties.poort)));

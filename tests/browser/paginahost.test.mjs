@@ -1,5 +1,5 @@
 // The page host in a real browser: Debian's Chromium, headless, driven by Playwright. The test
-// server (tests/browser/proefserver.cpp) serves the embedded front end with a small dispatch:
+// server (tests/browser/proefserver.cpp) serves the stand-in front end with a small dispatch:
 // "echo", "weiger", "zend" (which sends an event), and "beeld" with "zet_beeld".
 //
 // TORVEL_PAGINAPROEF names the server (default: the one in build/), CHROMIUM the browser

@@ -81,7 +81,7 @@ int main() {
   if (!std::holds_alternative<Rechtengezag>(gezag)) return 1;
   std::string beeld;
   auto host = PaginaHost::start(
-      vensters, Paginadienst(ingebouwde_middelen()),
+      vensters, Paginadienst(proefpagina_middelen()),
       std::make_shared<const Rechtengezag>(std::move(std::get<Rechtengezag>(gezag))),
       [&](std::string naam, std::string args, Antwoorder antwoord) {
         return verdeel(vensters, beeld, naam, args, antwoord);
