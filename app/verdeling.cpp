@@ -11,6 +11,7 @@
 #include "app/opdrachten_lijsten.h"
 #include "app/opdrachten_meestarten.h"
 #include "app/opdrachten_ronde.h"
+#include "app/opdrachten_schil.h"
 #include "app/opdrachten_tegoed.h"
 #include "app/opdrachten_vangnet.h"
 #include "app/opdrachten_voorkeur.h"
@@ -73,6 +74,8 @@ constexpr Opdracht kOpdrachten[] = {
     {"app_icoon", opdrachten::app_icoon},
     {"zet_autostart", synchroon<opdrachten::zet_autostart>},
     {"autostart_staat", synchroon<opdrachten::autostart_staat>},
+    {"venster", synchroon<opdrachten::venster>},
+    {"stop_app", synchroon<opdrachten::stop_app>},
 };
 
 schil::Taak<void> beantwoord(OpdrachtTaak taak, Oproep oproep, Antwoorder antwoord) {

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "app/opdracht_testhulp.h"
 
 namespace torvel {
@@ -20,17 +26,46 @@ TEST(Verdeling, OnbekendeNamenStartenNiets) {
   EXPECT_EQ(opdracht_onbekend("Doof"), "Command Doof not found");
 }
 
-TEST(Verdeling, ElkeOpdrachtKrijgtEenAntwoord) {
+// The command names the pages know, from the one list they share with the native side.
+std::vector<std::string> opdrachtenlijst() {
+  std::ifstream in(TORVEL_OPDRACHTENLIJST);
+  return Json::parse(in).get<std::vector<std::string>>();
+}
+
+// Commands whose subsystem is not built yet. Every name here must still be unknown to the dispatch:
+// the test fails once one answers, so the set shrinks as they arrive.
+const std::set<std::string> kNogNietGebouwd = {
+    "schild_stand", "schild_actie",  "toon_schild_voorbeeld", "vraag_toestemming", "open_toestemmingen",
+    "maak_vuur",    "vraag_code",    "annuleer_code",         "bekijk_code",       "keur_code",
+    "hernoem_apparaat", "verwijder_apparaat", "verlaat_vuur", "wis_vuur",          "sync_nu",
+};
+
+// What the page gets for a call: the command's reply, or the framework's answer to an unknown name.
+proef::Reactie roep_zoals_de_pagina(OpdrachtOpstelling& o, const std::string& naam) {
+  const auto antwoord = o.roep(naam);
+  return antwoord == proef::nee("<onbekend>") ? proef::nee(opdracht_onbekend(naam)) : antwoord;
+}
+
+TEST(Verdeling, DeLijstHoudtAchtenveertigVerschillendeNamen) {
+  const auto namen = opdrachtenlijst();
+  EXPECT_EQ(namen.size(), 48u);
+  EXPECT_EQ(std::set<std::string>(namen.begin(), namen.end()).size(), namen.size());
+  for (const auto& naam : kNogNietGebouwd) {
+    EXPECT_NE(std::find(namen.begin(), namen.end(), naam), namen.end()) << naam;
+  }
+}
+
+TEST(Verdeling, ElkeNaamVanDeLijstKrijgtEenAntwoord) {
   OpdrachtOpstelling o;
-  for (const char* naam : {"start_ronde", "doof", "haal_binnen", "leg_terug", "sla_pauze_over", "start_scroll",
-                           "stop_scroll", "start_sleutel", "vangnet_aan", "vangnet_uit_aanvragen",
-                           "vangnet_uit_annuleren", "schone_lei", "beeld", "log_regel", "proef", "wijzig_config",
-                           "app_weg", "app_erbij", "sites_weg", "sites_erbij", "site_catalogus", "zet_bereik",
-                           "zet_voorkeur", "browsers", "toestemming", "apps_lijst", "app_icoon", "zet_autostart",
-                           "autostart_staat", "zoek_bijwerking", "werk_bij"}) {
-    const auto antwoord = o.roep(naam);
-    EXPECT_NE(antwoord, proef::nee("<onbekend>")) << naam;
-    EXPECT_NE(antwoord, proef::nee("<geen antwoord>")) << naam;
+  for (const auto& naam : opdrachtenlijst()) {
+    const auto antwoord = roep_zoals_de_pagina(o, naam);
+    const auto onbekend = proef::nee(opdracht_onbekend(naam));
+    if (kNogNietGebouwd.contains(naam)) {
+      EXPECT_EQ(antwoord, onbekend) << naam << " antwoordt al: haal hem uit kNogNietGebouwd";
+    } else {
+      EXPECT_NE(antwoord, onbekend) << naam;
+      EXPECT_NE(antwoord, proef::nee("<geen antwoord>")) << naam;
+    }
   }
 }
 
