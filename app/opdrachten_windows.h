@@ -38,8 +38,8 @@ schil::Taak<Antwoord> apps_lijst(Oproep oproep);
 schil::Taak<Antwoord> app_icoon(Oproep oproep);
 
 // The parts, for tests.
-Json browser_json(const windows::GevondenBrowser& browser);
-Json app_json(const windows::GevondenApp& app);
+AntwoordJson browser_json(const windows::GevondenBrowser& browser);
+AntwoordJson app_json(const windows::GevondenApp& app);
 // The lower-case ids (full Unicode mapping) of the browsers whose permission is given.
 std::vector<std::string> gegeven_browsers(const std::vector<windows::GevondenBrowser>& lijst);
 // Removes the ids (compared byte for byte) from the unreadable browsers; only when one of them is

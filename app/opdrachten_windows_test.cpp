@@ -31,16 +31,16 @@ class KapotteProcessen final : public windows::Processen {
   void sluit(windows::ProcesHandvat) override {}
 };
 
-TEST(Browsers, LijstInDeVolgordeVanDeTabel) {
+TEST(Browsers, LijstInDeVolgordeVanDeTabelMetVasteLedenvolgorde) {
   Opstelling o;
   EXPECT_EQ(o.roep("browsers"), ok("[]"));
   o.bureau.installeer(std::string(nep::kProgrammaMap) + "\\Mozilla Firefox\\firefox.exe");
   o.bureau.processen->start("C:\\Elders\\vivaldi.exe");
   EXPECT_EQ(o.roep("browsers"),
-            ok(R"([{"actief":false,"id":"firefox.exe","naam":"Firefox","ondersteund":true,"plek":null,)"
-               R"("soort":"firefox","toestemming":"nietNodig"},)"
-               R"({"actief":true,"id":"vivaldi.exe","naam":"Vivaldi","ondersteund":false,"plek":null,)"
-               R"("soort":"chromium","toestemming":"nietNodig"}])"));
+            ok(R"([{"id":"firefox.exe","naam":"Firefox","soort":"firefox","ondersteund":true,"actief":false,)"
+               R"("toestemming":"nietNodig","plek":null},)"
+               R"({"id":"vivaldi.exe","naam":"Vivaldi","soort":"chromium","ondersteund":false,"actief":true,)"
+               R"("toestemming":"nietNodig","plek":null}])"));
 }
 
 TEST(Browsers, EenMislukteZoektochtIsEenLegeLijst) {
@@ -81,10 +81,11 @@ TEST(Browsers, VergeetAlleenWatErStaat) {
   lijst[2] = {"ÉDGE.EXE", "", {}, true, true, ToestemmingStand::gegeven};
   lijst[3] = {"arc.exe", "", {}, true, true, ToestemmingStand::nietNodig};
   EXPECT_EQ(opdrachten::gegeven_browsers(lijst), (std::vector<std::string>{"chrome.exe", "édge.exe"}));
-  EXPECT_EQ(opdrachten::browser_json({"safari", "Safari", windows::BrowserSoort::safari, true, false,
-                                      ToestemmingStand::nogNietGevraagd, windows::ToestemmingPlek::automatisering}),
-            Json::parse(R"({"id":"safari","naam":"Safari","soort":"safari","ondersteund":true,"actief":false,)"
-                        R"("toestemming":"nogNietGevraagd","plek":"automatisering"})"));
+  EXPECT_EQ(json_tekst(opdrachten::browser_json({"safari", "Safari", windows::BrowserSoort::safari, true, false,
+                                                 ToestemmingStand::nogNietGevraagd,
+                                                 windows::ToestemmingPlek::automatisering})),
+            R"({"id":"safari","naam":"Safari","soort":"safari","ondersteund":true,"actief":false,)"
+            R"("toestemming":"nogNietGevraagd","plek":"automatisering"})");
 }
 
 TEST(Toestemming, AltijdNietNodig) {
@@ -103,6 +104,8 @@ TEST(AppsLijst, DeLijstVanDeZoektochtOngewijzigd) {
   o.bureau.installeer("C:\\Apps\\Discord\\Discord.exe");
   o.bureau.snelkoppeling(std::string(nep::kGedeeldStartmenu) + "\\Discord.lnk", "C:\\Apps\\Discord\\Discord.exe");
   o.bureau.start_met_venster("C:\\Apps\\Zzz.exe", "Zzz");
+  EXPECT_EQ(json_tekst(opdrachten::app_json({"a.exe", "A", "C:\\a.exe", true})),
+            R"({"id":"a.exe","naam":"A","pad":"C:\\a.exe","voorgesteld":true})");
   EXPECT_EQ(o.roep("apps_lijst"),
             ok(R"([{"id":"discord.exe","naam":"Discord","pad":"C:\\Apps\\Discord\\Discord.exe","voorgesteld":true},)"
                R"({"id":"zzz.exe","naam":"zzz","pad":"C:\\Apps\\Zzz.exe","voorgesteld":false}])"));

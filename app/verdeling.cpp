@@ -33,7 +33,9 @@ schil::Taak<Antwoord> synchroon(Oproep oproep) {
 // The update commands take their arguments as a parsed object; they read none.
 template <schil::Taak<Uitkomst<Json>> (*F)(std::shared_ptr<schil::App>, Json)>
 schil::Taak<Antwoord> bijwerk_opdracht(Oproep oproep) {
-  co_return co_await F(oproep.app, Json::object());
+  auto uitkomst = co_await F(oproep.app, Json::object());
+  if (!uitkomst) co_return Fout{uitkomst.fout()};
+  co_return AntwoordJson(std::move(*uitkomst));
 }
 
 struct Opdracht {
