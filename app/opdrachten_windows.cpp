@@ -14,10 +14,11 @@ namespace torvel::opdrachten {
 
 namespace {
 
-// Runs a search of the Windows layer on the blocking pool; `leeg` when there is no system or the
-// search failed (logged: the page only sees an empty answer).
+// Runs a search of the Windows layer on the pool for slow platform reads, so that searches that
+// hang never take the threads of the other commands; `leeg` when there is no system or the search
+// failed (logged: the page only sees an empty answer).
 template <typename T, typename F>
-schil::Taak<T> zoek_blokkerend(std::shared_ptr<schil::App> app, std::string opdracht, F zoek, T leeg) {
+schil::Taak<T> zoek_traag(std::shared_ptr<schil::App> app, std::string opdracht, F zoek, T leeg) {
   const auto systeem = app->zoek<windows::Systeem>();
   if (!systeem) {
     log_fout(kDoelOpdrachten, "opdracht {}: het systeem ontbreekt", opdracht);
@@ -26,7 +27,7 @@ schil::Taak<T> zoek_blokkerend(std::shared_ptr<schil::App> app, std::string opdr
   auto werk = [systeem, zoek = std::move(zoek)] { return zoek(*systeem); };  // named: see taak.h
   std::optional<T> gevonden;
   try {
-    gevonden.emplace(co_await app->taken().blokkerend(std::move(werk)));
+    gevonden.emplace(co_await app->taken().traag(std::move(werk)));
   } catch (...) {
     log_fout(kDoelOpdrachten, "opdracht {}: zoeken mislukt: {}", opdracht, schil::uitleg(std::current_exception()));
   }
@@ -68,7 +69,7 @@ void vergeet_blinde_browsers(Gedeeld& gedeeld, const std::vector<std::string>& i
 }
 
 schil::Taak<Antwoord> browsers(Oproep oproep) {
-  const auto lijst = co_await zoek_blokkerend(oproep.app, oproep.naam, windows::browsers_zoeken, std::vector<windows::GevondenBrowser>{});
+  const auto lijst = co_await zoek_traag(oproep.app, oproep.naam, windows::browsers_zoeken, std::vector<windows::GevondenBrowser>{});
   if (const auto gedeeld = gedeeld_van(oproep)) {
     auto vergeet = [gedeeld, ids = gegeven_browsers(lijst)] { vergeet_blinde_browsers(*gedeeld, ids); };
     co_await oproep.app->taken().blokkerend(std::move(vergeet));
@@ -85,7 +86,7 @@ Antwoord toestemming(const Oproep& oproep) {
 }
 
 schil::Taak<Antwoord> apps_lijst(Oproep oproep) {
-  const auto lijst = co_await zoek_blokkerend(oproep.app, oproep.naam, windows::apps_zoeken, std::vector<windows::GevondenApp>{});
+  const auto lijst = co_await zoek_traag(oproep.app, oproep.naam, windows::apps_zoeken, std::vector<windows::GevondenApp>{});
   AntwoordJson uit = AntwoordJson::array();
   for (const auto& a : lijst) uit.push_back(app_json(a));
   co_return uit;
@@ -109,7 +110,7 @@ schil::Taak<Antwoord> app_icoon(Oproep oproep) {
     if (!windows::mag_openen(*systeem.bestanden, pad)) return windows::IcoonAntwoord{std::nullopt, true};
     return windows::app_icoon_zoeken(systeem, pad);
   };
-  const auto antwoord = co_await zoek_blokkerend(oproep.app, oproep.naam, zoek, windows::IcoonAntwoord{std::nullopt, true});
+  const auto antwoord = co_await zoek_traag(oproep.app, oproep.naam, zoek, windows::IcoonAntwoord{std::nullopt, true});
   if (!antwoord.voorlopig) cache->bewaar(*pad, antwoord.url);
   co_return antwoord.url ? AntwoordJson(*antwoord.url) : AntwoordJson(nullptr);
 }

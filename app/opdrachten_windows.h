@@ -2,8 +2,9 @@
 
 // The commands that read this computer through the Windows layer: the installed browsers and a
 // browser's permission, the programs that can be locked, and a program's icon. The reading blocks
-// (registry, disk, processes, shell), so it runs on the blocking pool while the command's task
-// waits without holding any lock; only forgetting unreadable browsers touches the shared state.
+// (registry, disk, processes, shell), so it runs on the task runtime's pool for slow platform
+// reads while the command's task waits without holding any lock: however many searches wait, the
+// other commands keep their threads. Only forgetting unreadable browsers touches the shared state.
 // See opdracht.h for the frame.
 //
 // The Windows layer's seams (windows::Systeem) are managed state of the application: the real

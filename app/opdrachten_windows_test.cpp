@@ -3,8 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <stdexcept>
+#include <vector>
 
 #include "app/opdracht_testhulp.h"
 #include "platform/nep/bureau.h"
@@ -148,6 +152,72 @@ TEST(AppsLijst, ZoektZonderDeStaatVastTeHouden) {
   wachtend->verder.set_value();
   EXPECT_EQ(OpdrachtOpstelling::wacht(std::move(lijst)),
             ok(R"([{"id":"spel.exe","naam":"spel","pad":"C:\\Apps\\Spel.exe","voorgesteld":false}])"));
+}
+
+// An environment whose every call waits until the test opens the gate: the first thing the app and
+// browser searches read, so each search hangs there as a slow Windows would make it hang.
+class SluisOmgeving final : public windows::Omgeving {
+ public:
+  explicit SluisOmgeving(std::shared_ptr<windows::Omgeving> echt) : echt_(std::move(echt)) {}
+  std::optional<std::u16string> variabele(std::u16string_view naam) override {
+    wacht();
+    return echt_->variabele(naam);
+  }
+  std::optional<std::u16string> eigen_programma() override {
+    wacht();
+    return echt_->eigen_programma();
+  }
+  // True once `aantal` calls are held at the gate.
+  bool houdt_vast(int aantal) {
+    std::unique_lock slot(mutex_);
+    return veranderd_.wait_for(slot, std::chrono::minutes(1), [&] { return binnen_ >= aantal; });
+  }
+  int binnen() {
+    std::lock_guard slot(mutex_);
+    return binnen_;
+  }
+  void open() {
+    std::lock_guard slot(mutex_);
+    open_ = true;
+    veranderd_.notify_all();
+  }
+
+ private:
+  void wacht() {
+    std::unique_lock slot(mutex_);
+    if (open_) return;
+    ++binnen_;
+    veranderd_.notify_all();
+    veranderd_.wait(slot, [&] { return open_; });
+  }
+  std::shared_ptr<windows::Omgeving> echt_;
+  std::mutex mutex_;
+  std::condition_variable veranderd_;
+  int binnen_ = 0;     // guarded by mutex_
+  bool open_ = false;  // guarded by mutex_
+};
+
+TEST(TragePlatformlezingen, HoudenDeStaatsopdrachtenNietOp) {
+  // Two threads for slow platform reads; the blocking pool keeps its four for the rest.
+  OpdrachtOpstelling o({}, {.taken = {2, 4, 2}});
+  nep::Bureau bureau;
+  auto systeem = std::make_shared<windows::Systeem>(bureau.systeem());
+  const auto sluis = std::make_shared<SluisOmgeving>(systeem->omgeving);
+  systeem->omgeving = sluis;
+  o.app()->beheer(systeem);
+
+  std::vector<std::future<proef::Reactie>> vast;
+  for (int i = 0; i < 20; ++i) vast.push_back(o.start(i % 2 == 0 ? "apps_lijst" : "browsers"));
+  ASSERT_TRUE(sluis->houdt_vast(2));
+
+  // Twenty searches hang in the Windows layer; the snapshot and a state change still answer.
+  const auto beeld = OpdrachtOpstelling::wacht(o.start("beeld"));
+  EXPECT_TRUE(beeld.gelukt) << beeld;
+  EXPECT_EQ(OpdrachtOpstelling::wacht(o.start("doof")), ok());
+  EXPECT_EQ(sluis->binnen(), 2);  // the rest wait their turn on the slow pool
+
+  sluis->open();
+  for (auto& v : vast) EXPECT_TRUE(OpdrachtOpstelling::wacht(std::move(v)).gelukt);
 }
 
 TEST(AppIcoon, AlleenLokalePadenBuitenHetNetwerk) {

@@ -30,6 +30,14 @@ schil::Taak<Antwoord> synchroon(Oproep oproep) {
   co_return co_await app->taken().blokkerend(std::move(werk));
 }
 
+// A command that takes no lock (the logger's aside) and waits for nothing, run right on its task:
+// it needs no thread of the blocking pool, so commands queued there on the state lock never hold
+// it up.
+template <Antwoord (*F)(const Oproep&)>
+schil::Taak<Antwoord> direct(Oproep oproep) {
+  co_return F(oproep);
+}
+
 // The update commands take their arguments as a parsed object; they read none.
 template <schil::Taak<Uitkomst<Json>> (*F)(std::shared_ptr<schil::App>, Json)>
 schil::Taak<Antwoord> bijwerk_opdracht(Oproep oproep) {
@@ -58,20 +66,20 @@ constexpr Opdracht kOpdrachten[] = {
     {"vangnet_uit_annuleren", synchroon<opdrachten::vangnet_uit_annuleren>},
     {"schone_lei", synchroon<opdrachten::schone_lei>},
     {"beeld", synchroon<opdrachten::beeld>},
-    {"log_regel", synchroon<opdrachten::log_regel>},
-    {"proef", synchroon<opdrachten::proef>},
+    {"log_regel", direct<opdrachten::log_regel>},
+    {"proef", direct<opdrachten::proef>},
     {"wijzig_config", synchroon<opdrachten::wijzig_config>},
     {"app_weg", synchroon<opdrachten::app_weg>},
     {"app_erbij", synchroon<opdrachten::app_erbij>},
     {"sites_weg", synchroon<opdrachten::sites_weg>},
     {"sites_erbij", synchroon<opdrachten::sites_erbij>},
-    {"site_catalogus", synchroon<opdrachten::site_catalogus>},
+    {"site_catalogus", direct<opdrachten::site_catalogus>},
     {"zet_bereik", synchroon<opdrachten::zet_bereik>},
     {"zet_voorkeur", synchroon<opdrachten::zet_voorkeur>},
     {"zoek_bijwerking", bijwerk_opdracht<zoek_bijwerking>},
     {"werk_bij", bijwerk_opdracht<werk_bij>},
     {"browsers", opdrachten::browsers},
-    {"toestemming", synchroon<opdrachten::toestemming>},
+    {"toestemming", direct<opdrachten::toestemming>},
     {"apps_lijst", opdrachten::apps_lijst},
     {"app_icoon", opdrachten::app_icoon},
     {"zet_autostart", synchroon<opdrachten::zet_autostart>},

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <fstream>
+#include <future>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/opdracht_testhulp.h"
@@ -67,6 +69,32 @@ TEST(Verdeling, ElkeNaamVanDeLijstKrijgtEenAntwoord) {
       EXPECT_NE(antwoord, proef::nee("<geen antwoord>")) << naam;
     }
   }
+}
+
+TEST(Verdeling, OpdrachtenZonderSlotWachtenNietOpDeStaat) {
+  OpdrachtOpstelling o;
+  // Another holder keeps the state lock while twelve state commands queue for it.
+  std::promise<void> vast;
+  std::promise<void> los;
+  std::thread houder([&] {
+    o.gedeeld().lees([&](const Toestand&, Tijd) {
+      vast.set_value();
+      los.get_future().wait();
+    });
+  });
+  vast.get_future().wait();
+  std::vector<std::future<proef::Reactie>> wachtend;
+  for (int i = 0; i < 12; ++i) wachtend.push_back(o.start("doof"));
+
+  // Commands that take no lock answer meanwhile.
+  EXPECT_EQ(o.roep("proef", R"({"actie":"x"})"), proef::ok());
+  EXPECT_EQ(o.roep("log_regel", R"({"regel":"x"})"), proef::ok());
+  EXPECT_EQ(o.roep("toestemming", R"({"id":"x"})"), proef::ok(R"("nietNodig")"));
+  EXPECT_TRUE(o.roep("site_catalogus").gelukt);
+
+  los.set_value();
+  houder.join();
+  for (auto& w : wachtend) EXPECT_EQ(OpdrachtOpstelling::wacht(std::move(w)), proef::ok());
 }
 
 }  // namespace
