@@ -58,11 +58,14 @@ TEST(WijzigConfig, ArgumentEnOpgeslagenConfig) {
          c.slotModus = SlotModus::schema, c.uitweg = Uitweg::sommen, c.tijdvakken = {Tijdvak{"a", {1, 7}, 1439, 0}};
        })},
       {R"({"config":{"slotModus":"SCHEMA","uitweg":{"streng":null}}})", ok(), met([](Config& c) { c.uitweg = Uitweg::streng; })},
-      // A key repeated inside the value: the later one counts.
-      {R"({"config":{"focusMinutes":30,"focusMinutes":40}})", ok(), met([](Config& c) { c.focusMinutes = 40; })},
-      // Refusals: the frame's, with the reader's message and no place in it.
+      // Refusals: the frame's, with the reader's message and no place in it. A key given twice is
+      // refused at every depth, with its place.
       {R"({"config":{"focusMinutes":30},"config":{}})",
        nee(kConfigFout + "duplicate field `config` at line 1 column 38"), Config{}},
+      {R"({"config":{"focusMinutes":30,"focusMinutes":40}})",
+       nee(kConfigFout + "duplicate field `focusMinutes` at line 1 column 43"), Config{}},
+      {R"({"config":{"tijdvakken":[{"id":"a","id":"b","dagen":[1],"startMinuut":0,"eindMinuut":60}]}})",
+       nee(kConfigFout + "duplicate field `id` at line 1 column 39"), Config{}},
       {"{}", nee(kConfigFout + "command wijzig_config missing required key config"), Config{}},
       {R"({"config":"x"})", nee(kConfigFout + "invalid type: string \"x\", expected struct Config"), Config{}},
       {R"({"config":null})", nee(kConfigFout + "invalid type: null, expected struct Config"), Config{}},

@@ -219,7 +219,7 @@ Bladteksten bereken_bladteksten(const Toestand& t, Tijd nu) {
   switch (s.phase) {
     case Fase::atHearth:
     case Fase::carried:
-      b.knop = chips ? "Tik je chip met je telefoon" : tekst("Ontsteek de vlam · {} min", s.config.focusMinutes);
+      b.knop = chips ? "Tik je chip met je telefoon" : tekst("Ontsteek de vlam · {} min", focus_minuten(s.config));
       b.knopSoort = chips ? 2 : 0;
       break;
     case Fase::burning:
