@@ -143,6 +143,11 @@ std::optional<NepVenster> Venstersysteem::stand(windows::Hwnd venster) const {
   return v->second;
 }
 
+std::vector<windows::Hwnd> Venstersysteem::volgorde() const {
+  std::lock_guard slot(mutex_);
+  return volgorde_;
+}
+
 void Venstersysteem::zet_werkgebied(windows::Rechthoek gebied) {
   std::lock_guard slot(mutex_);
   werkgebied_ = gebied;

@@ -93,6 +93,8 @@ class Venstersysteem final : public windows::Vensterlijst {
   // Puts the window on top and in front, as the user clicking it would.
   void klik(windows::Hwnd venster);
   std::optional<NepVenster> stand(windows::Hwnd venster) const;
+  // The top-level windows, top first; not counted as a call.
+  std::vector<windows::Hwnd> volgorde() const;
   void zet_werkgebied(windows::Rechthoek gebied);
   // Runs at the start of every counted call, outside the lock: a test can hold a call up there.
   void zet_rem(std::function<void()> rem);

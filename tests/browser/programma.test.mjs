@@ -4,59 +4,28 @@
 //
 // TORVEL_PROGRAMMA names the program (default: the one in build/), CHROMIUM the browser.
 
-import { spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { dirname, join, resolve } from "node:path";
-import { createInterface } from "node:readline";
+import { mkdtempSync } from "node:fs";
+import { join } from "node:path";
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { fileURLToPath } from "node:url";
 import { startChromium } from "./chromium.mjs";
+import { ruimOp, startProgramma } from "./programma.mjs";
 
-const hier = dirname(fileURLToPath(import.meta.url));
-const programmaPad = process.env.TORVEL_PROGRAMMA ?? resolve(hier, "../../build/app/torvel");
 const ruim = { timeout: 120_000 };
 
-let thuis;
-let programma;
-let programmaEinde;
+let gestart;
 let adres;
 let context;
 
-function startProgramma() {
-  thuis = mkdtempSync(join(tmpdir(), "torvel-thuis-"));
-  const run = join(thuis, "run");
-  mkdirSync(run, { mode: 0o700 });
-  const omgeving = { ...process.env, HOME: thuis, XDG_RUNTIME_DIR: run };
-  delete omgeving.XDG_DATA_HOME;
-  delete omgeving.XDG_STATE_HOME;
-  delete omgeving.XDG_CONFIG_HOME;
-  delete omgeving.DBUS_SESSION_BUS_ADDRESS;
-  programma = spawn(programmaPad, ["--verborgen"], { env: omgeving, stdio: ["ignore", "pipe", "inherit"] });
-  programmaEinde = new Promise((los) => programma.once("exit", (code, signaal) => los({ code, signaal })));
-  return new Promise((los, weiger) => {
-    programma.once("error", weiger);
-    createInterface({ input: programma.stdout }).on("line", (regel) => {
-      if (regel.startsWith("Torvel: ")) los(regel.slice("Torvel: ".length));
-    });
-  });
-}
-
 before(async () => {
-  adres = await startProgramma();
-  context = await startChromium(mkdtempSync(join(thuis, "chromium-")));
+  gestart = await startProgramma();
+  adres = gestart.adres;
+  context = await startChromium(mkdtempSync(join(gestart.thuis, "chromium-")));
 });
 
 after(async () => {
   await context?.close();
-  if (programma && programma.exitCode === null) {
-    programma.kill("SIGTERM");
-    const klok = setTimeout(() => programma.kill("SIGKILL"), 30_000);
-    await programmaEinde;
-    clearTimeout(klok);
-  }
-  if (thuis) rmSync(thuis, { recursive: true, force: true });
+  await ruimOp(gestart);
 });
 
 test("lighting the flame sends the new snapshot before the reply", ruim, async () => {
@@ -90,7 +59,7 @@ test("lighting the flame sends the new snapshot before the reply", ruim, async (
 });
 
 test("the program ends cleanly when asked to stop", ruim, async () => {
-  programma.kill("SIGTERM");
-  const einde = await programmaEinde;
+  gestart.programma.kill("SIGTERM");
+  const einde = await gestart.einde;
   assert.deepEqual(einde, { code: 0, signaal: null });
 });
