@@ -66,7 +66,7 @@ enum class SchildSoort : std::uint8_t {
 struct SchildDoel {
   std::string naam;
   std::optional<VensterInfo> venster;  // the window that was in front when the shield came
-  Tijd getoond = 0;
+  Tijd getoondOp = 0;  // application time the shield came up
   bool vangnet = false;    // the lock behind it is the safety net's alone
   bool voorbeeld = false;  // made by the preview command; the guard ignores it
   SchildSoort soort = SchildSoort::app;

@@ -38,7 +38,6 @@ void stuur(windows::Invoer* invoer, windows::InvoerGebeurtenis gebeurtenis) {
 // from the program in front, else the system's own switch.
 bool via_invoer_of_wissel(const windows::Systeem& systeem, Hwnd doel, Hwnd wortel) {
   windows::Vensterlijst& vl = *systeem.vensters;
-  const auto vooraan = [&] { return windows::staat_vooraan(vl, wortel); };
   const Hwnd voorgrond = vl.voorgrond();
   const std::uint32_t eigen = vl.eigen_draad();
   if (voorgrond != 0 && !vl.hangt(voorgrond, kHangWacht)) {
@@ -47,11 +46,11 @@ bool via_invoer_of_wissel(const windows::Systeem& systeem, Hwnd doel, Hwnd worte
       (void)windows::breng_naar_voren(vl, doel);
       vl.zet_voorgrond(doel);
       vl.koppel_invoer(eigen, ander, false);
-      if (wacht(*systeem.monotoon, kVooraanWacht, vooraan)) return true;
+      if (windows::wacht_tot_vooraan(systeem, wortel, kVooraanWacht)) return true;
     }
   }
   vl.wissel_naar(doel);
-  return wacht(*systeem.monotoon, kVooraanWacht, vooraan);
+  return windows::wacht_tot_vooraan(systeem, wortel, kVooraanWacht);
 }
 
 // Brings the window back to the front; the reason when that failed.
@@ -70,18 +69,18 @@ std::optional<std::string> breng_terug(const windows::Systeem& systeem, const Ve
   const Hwnd popup = vl.laatste_popup(wortel);
   const Hwnd doel = popup != 0 && vl.bestaat(popup) && vl.is_zichtbaar(popup) ? popup : wortel;
 
-  const auto vooraan = [&] { return windows::staat_vooraan(vl, wortel); };
-  if (vooraan()) return std::nullopt;
+  const auto vooraan = [&] { return windows::wacht_tot_vooraan(systeem, wortel, kVooraanWacht); };
+  if (windows::staat_vooraan(vl, wortel)) return std::nullopt;
   // Each way asks the system more insistently than the one before.
   vl.zet_voorgrond(doel);
-  if (wacht(klok, kVooraanWacht, vooraan)) return std::nullopt;
+  if (vooraan()) return std::nullopt;
   stuur(systeem.invoer.get(), {windows::InvoerGebeurtenis::Soort::muis});
   vl.zet_voorgrond(doel);
-  if (wacht(klok, kVooraanWacht, vooraan)) return std::nullopt;
+  if (vooraan()) return std::nullopt;
   stuur(systeem.invoer.get(), {windows::InvoerGebeurtenis::Soort::toets, windows::kAltToets});
   vl.zet_voorgrond(doel);
   stuur(systeem.invoer.get(), {windows::InvoerGebeurtenis::Soort::toets, windows::kAltToets, 0, true});
-  if (wacht(klok, kVooraanWacht, vooraan)) return std::nullopt;
+  if (vooraan()) return std::nullopt;
   if (via_invoer_of_wissel(systeem, doel, wortel)) return std::nullopt;
   return "Windows liet het venster niet naar voren komen";
 }

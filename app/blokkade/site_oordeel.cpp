@@ -27,6 +27,18 @@ bool een_van(std::string_view waarde, const std::array<std::string_view, N>& rij
   return false;
 }
 
+// Every occurrence of `woord` in `tekst` replaced by one "-".
+std::string streep_door(std::string_view tekst, std::string_view woord) {
+  std::string uit;
+  for (std::size_t begin = 0;;) {
+    const auto plek = tekst.find(woord, begin);
+    uit.append(tekst.substr(begin, plek == std::string_view::npos ? std::string_view::npos : plek - begin));
+    if (plek == std::string_view::npos) return uit;
+    uit.push_back('-');
+    begin = plek + woord.size();
+  }
+}
+
 bool is_eigen_pagina(std::string_view adres, std::uint16_t poort) {
   if (adres.starts_with("http://")) adres.remove_prefix(7);
   for (const std::string& eigen : {tekst("127.0.0.1:{}", poort), tekst("localhost:{}", poort)}) {
@@ -44,11 +56,7 @@ bool vangnet_treffer(const Adres& adres) {
     if (site_past(domein, adres)) return true;
   }
   std::string kopie = adres.host;
-  for (std::string_view uitzondering : kUitzonderingen) {
-    for (auto plek = kopie.find(uitzondering); plek != std::string::npos; plek = kopie.find(uitzondering, plek + 1)) {
-      kopie.replace(plek, uitzondering.size(), "-");
-    }
-  }
+  for (std::string_view uitzondering : kUitzonderingen) kopie = streep_door(kopie, uitzondering);
   for (std::string_view deel : kWoorddelen) {
     if (kopie.find(deel) != std::string::npos) return true;
   }

@@ -119,7 +119,7 @@ void waarschuw_eens(WachterGeheugen& geheugen, std::string_view tekst, std::uint
 void wachter_slag(schil::App& app, WachterGeheugen& geheugen) {
   const auto gedeeld = app.zoek<Gedeeld>();
   const auto systeem = app.zoek<windows::Systeem>();
-  if (!gedeeld || !systeem) return;
+  if (!gedeeld || !systeem || !systeem->vensters || !systeem->processen) return;
   Invoer in = kopieer(*gedeeld);
 
   if (in.doel && !schild_blijft(in, *in.doel)) {
@@ -153,7 +153,7 @@ void wachter_slag(schil::App& app, WachterGeheugen& geheugen) {
     return;
   }
 
-  if (in.doel && in.nu - in.doel->getoond >= kOudSchild) haal_terug(app, false);
+  if (in.doel && in.nu - in.doel->getoondOp >= kOudSchild) haal_terug(app, false);
 
   if (info.browser == 255 || !sites_bewaakt) return;
   const auto verzoeker = app.zoek<windows::UiaVerzoeker>();

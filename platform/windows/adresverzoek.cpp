@@ -71,6 +71,11 @@ std::optional<std::string> uia_behandel(const UiaVerzoek& verzoek) {
 
 UiaVerzoeker::UiaVerzoeker(UiaBehandelaar behandelaar) : behandelaar_(std::move(behandelaar)) {}
 
+UiaVerzoeker::~UiaVerzoeker() {
+  std::lock_guard slot(plekMutex_);
+  if (plek_) plek_->kanaal->sluit_zenders();
+}
+
 std::optional<UiaVerzoeker::Werker> UiaVerzoeker::start_werker() {
   Werker werker{std::make_shared<Kanaal>(), std::make_shared<std::atomic<bool>>(false)};
   try {

@@ -90,6 +90,8 @@ using AdresLezing = std::variant<Adres, GeenAntwoord, NietTeBedienen>;
 class UiaVerzoeker {
  public:
   explicit UiaVerzoeker(UiaBehandelaar behandelaar = uia_behandel);
+  // Lets an idle worker end; one busy with a request ends when it is done.
+  ~UiaVerzoeker();
   UiaVerzoeker(const UiaVerzoeker&) = delete;
   UiaVerzoeker& operator=(const UiaVerzoeker&) = delete;
 
