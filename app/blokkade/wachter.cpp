@@ -76,13 +76,16 @@ bool is_geblokkeerd(const std::vector<std::string>& apps, std::string_view exe) 
 }
 
 // Takes the window off the screen and puts the shield in front; a failed minimise is warned about
-// and the shield still shown.
+// and the shield still shown. `vorig` is the shield that was up: a window that will not go is
+// shown the shield again every pass, but noted in the log once.
 void schild_ervoor(schil::App& app, const windows::Systeem& systeem, WachterGeheugen& geheugen,
-                   const VensterInfo& info, SchildDoel doel) {
+                   const std::optional<SchildDoel>& vorig, const VensterInfo& info, SchildDoel doel) {
   if (const auto fout = windows::minimaliseer_venster(systeem, info.venster, info.pid)) {
     waarschuw_eens(geheugen, tekst("{} verbergen mislukt: {}", info.naam, *fout), systeem.monotoon->ms());
   }
-  log_info(kDoel, "{} staat op slot; het schild staat ervoor", Extern{doel.naam});
+  if (!vorig || vorig->venster != doel.venster || vorig->soort != doel.soort) {
+    log_info(kDoel, "{} staat op slot; het schild staat ervoor", Extern{doel.naam});
+  }
   toon_schildvenster(app, std::move(doel));
 }
 
@@ -149,7 +152,8 @@ void wachter_slag(schil::App& app, WachterGeheugen& geheugen) {
   if (pid == systeem->processen->eigen_pid()) return;
 
   if (apps_bewaakt && is_geblokkeerd(in.apps, info.exe)) {
-    schild_ervoor(app, *systeem, geheugen, info, SchildDoel{info.naam, info, in.nu, false, false, SchildSoort::app});
+    schild_ervoor(app, *systeem, geheugen, in.doel, info,
+                  SchildDoel{info.naam, info, in.nu, false, false, SchildSoort::app});
     return;
   }
 
@@ -166,7 +170,7 @@ void wachter_slag(schil::App& app, WachterGeheugen& geheugen) {
     if (std::holds_alternative<GeenOordeel>(uitslag)) vergeet_verwijzing(geheugen, info.pid);
   } else if (std::holds_alternative<windows::NietTeBedienen>(lezing)) {
     const bool door_sites = in.dicht && !in.sites.empty();
-    schild_ervoor(app, *systeem, geheugen, info,
+    schild_ervoor(app, *systeem, geheugen, in.doel, info,
                   SchildDoel{info.naam, info, in.nu, !door_sites, false, SchildSoort::nietTeBedienen});
   }
 }

@@ -320,6 +320,7 @@ TEST_F(Wachter, MislukkendMinimaliserenWaarschuwtEenKeerPerMinuut) {
   const std::string regel = "spel verbergen mislukt: het venster liet zich niet minimaliseren";
   const auto tel = [&] { return tel_regels(o.log(), regel); };
   EXPECT_EQ(tel(), 1u);
+  EXPECT_EQ(tel_regels(o.log(), "spel staat op slot; het schild staat ervoor"), 1u);
   b.monotoon->verder(60'000);
   slag();
   EXPECT_EQ(tel(), 2u);
