@@ -121,6 +121,8 @@ std::int64_t langste_dag_reeks(const std::map<std::string, DagStats>& stats) {
   return langste;
 }
 
+double vlam_schaal(std::int64_t streak) { return 0.7 + 0.09 * static_cast<double>(klem(streak, 0, 7)); }
+
 Beeld maak_beeld(const Toestand& t, Tijd nu, std::int64_t klok_verschil) {
   const Staat& s = t.kern.staat;
   const Zone& zone = t.kern.zone;
@@ -128,7 +130,7 @@ Beeld maak_beeld(const Toestand& t, Tijd nu, std::int64_t klok_verschil) {
   Beeld b;
   b.staat = &s;
   b.statusRegel = status_regel(s, nu);
-  b.vlamSchaal = 0.7 + 0.09 * static_cast<double>(klem(s.streak, 0, 7));
+  b.vlamSchaal = vlam_schaal(s.streak);
   b.vandaag = dag_stats(s.stats, nu, zone);
   b.dagSleutel = dag_sleutel(vandaag);
   b.dagReeks = dag_reeks(s.stats, vandaag);

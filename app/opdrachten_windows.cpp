@@ -1,5 +1,7 @@
 #include "app/opdrachten_windows.h"
 
+#include "app/blokkade/opdrachten_toestemming.h"
+
 #include <algorithm>
 #include <exception>
 #include <optional>
@@ -82,7 +84,7 @@ schil::Taak<Antwoord> browsers(Oproep oproep) {
 Antwoord toestemming(const Oproep& oproep) {
   const auto id = lees_argument<std::string>(oproep, "id");
   if (!id) return Fout{id.fout()};
-  return AntwoordJson(windows::stand_naam(windows::ToestemmingStand::nietNodig));
+  return AntwoordJson(toestemming_stand_json(windows::toestemming_stand_windows(*id)));
 }
 
 schil::Taak<Antwoord> apps_lijst(Oproep oproep) {

@@ -28,7 +28,7 @@ namespace torvel::opdrachten {
 // as unreadable first.
 schil::Taak<Antwoord> browsers(Oproep oproep);
 
-// {id: string} -> "nietNodig": no browser needs a permission on this platform.
+// {id: string} -> the browser's permission state: "nietNodig" on this platform.
 Antwoord toestemming(const Oproep& oproep);
 
 // {} -> [{id, naam, pad, voorgesteld}, ...] in the order of the search; [] when it failed.

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -32,7 +33,9 @@ class KapotteProcessen final : public windows::Processen {
   std::optional<std::vector<windows::ProcesRegel>> momentopname() override { throw std::runtime_error("kapot"); }
   std::optional<windows::ProcesHandvat> open(std::uint32_t) override { throw std::runtime_error("kapot"); }
   std::optional<std::u16string> beeldpad(windows::ProcesHandvat, std::size_t) override { return std::nullopt; }
+  std::optional<std::uint64_t> starttijd(windows::ProcesHandvat) override { return std::nullopt; }
   void sluit(windows::ProcesHandvat) override {}
+  std::uint32_t eigen_pid() override { return 0; }
 };
 
 TEST(Browsers, LijstInDeVolgordeVanDeTabelMetVasteLedenvolgorde) {
@@ -115,43 +118,27 @@ TEST(AppsLijst, DeLijstVanDeZoektochtOngewijzigd) {
                R"({"id":"zzz.exe","naam":"zzz","pad":"C:\\Apps\\Zzz.exe","voorgesteld":false}])"));
 }
 
-// A window list whose enumeration waits until the test lets it go.
-class WachtendeVensters final : public windows::Vensterlijst {
- public:
-  explicit WachtendeVensters(std::shared_ptr<windows::Vensterlijst> echt) : echt_(std::move(echt)) {}
-  std::promise<void> binnen;
-  std::promise<void> verder;
-  void som_op(const std::function<bool(windows::Hwnd)>& elk) override {
-    binnen.set_value();
-    verder.get_future().wait();
-    echt_->som_op(elk);
-  }
-  void som_kinderen_op(windows::Hwnd o, const std::function<bool(windows::Hwnd)>& elk) override {
-    echt_->som_kinderen_op(o, elk);
-  }
-  bool is_zichtbaar(windows::Hwnd v) override { return echt_->is_zichtbaar(v); }
-  int titel(windows::Hwnd v, int b) override { return echt_->titel(v, b); }
-  windows::Hwnd eigenaar(windows::Hwnd v) override { return echt_->eigenaar(v); }
-  std::uint32_t uitgebreide_stijl(windows::Hwnd v) override { return echt_->uitgebreide_stijl(v); }
-  std::optional<std::uint32_t> verhuld(windows::Hwnd v) override { return echt_->verhuld(v); }
-  std::uint32_t proces_id(windows::Hwnd v) override { return echt_->proces_id(v); }
-
- private:
-  std::shared_ptr<windows::Vensterlijst> echt_;
-};
-
 TEST(AppsLijst, ZoektZonderDeStaatVastTeHouden) {
   Opstelling o;
-  const auto wachtend = std::make_shared<WachtendeVensters>(o.bureau.vensters);
-  o.app()->zoek<windows::Systeem>()->vensters = wachtend;
+  // The first window call waits until the test lets it go.
+  std::promise<void> binnen;
+  std::promise<void> verder;
+  auto los = verder.get_future().share();
+  std::atomic<bool> eerste{true};
   o.bureau.start_met_venster("C:\\Apps\\Spel.exe", "Spel");
+  o.bureau.vensters->zet_rem([&, los] {
+    if (!eerste.exchange(false)) return;
+    binnen.set_value();
+    los.wait();
+  });
   auto lijst = o.start("apps_lijst");
-  wachtend->binnen.get_future().wait();
+  binnen.get_future().wait();
   // While the search is held inside the Windows layer, a command that changes the state goes through.
   EXPECT_EQ(o.roep("zet_voorkeur", R"({"naam":"ingewerkt","waarde":true})"), ok());
-  wachtend->verder.set_value();
+  verder.set_value();
   EXPECT_EQ(OpdrachtOpstelling::wacht(std::move(lijst)),
             ok(R"([{"id":"spel.exe","naam":"spel","pad":"C:\\Apps\\Spel.exe","voorgesteld":false}])"));
+  o.bureau.vensters->zet_rem({});
 }
 
 // An environment whose every call waits until the test opens the gate: the first thing the app and

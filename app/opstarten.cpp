@@ -13,7 +13,7 @@
 #include "app/hartslag.h"
 #include "app/sneltoets.h"
 #include "app/vensters.h"
-#include "app/wachter.h"
+#include "app/blokkade/wachter.h"
 #include "app/gedeeld.h"
 #include "app/geheim.h"
 #include "app/laden.h"
@@ -151,8 +151,10 @@ std::optional<std::string> zet_op(const std::shared_ptr<schil::App>& app, Opstar
   // The first time step and publish: writes the state file and sends the first snapshot.
   gedeeld->schrijf([](Toestand&, Tijd) {});
 
-  if (instellingen.start_hartslag) start_hartslag(app);  // logs its own failure; the start goes on
-  start_wachter(app);
+  if (instellingen.start_hartslag) {
+    start_hartslag(app);  // both log their own failure; the start goes on
+    start_wachter(app);
+  }
   start_sync(app);
   start_bijwerken(app, bijwerk_omgeving(instellingen.argumenten));
 

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "app/bijwerken.h"
+#include "app/blokkade/opdrachten_schild.h"
+#include "app/blokkade/opdrachten_toestemming.h"
 #include "app/logboek.h"
 #include "app/opdrachten_beeld.h"
 #include "app/opdrachten_config.h"
@@ -86,6 +88,12 @@ constexpr Opdracht kOpdrachten[] = {
     {"autostart_staat", synchroon<opdrachten::autostart_staat>},
     {"venster", synchroon<opdrachten::venster>},
     {"stop_app", synchroon<opdrachten::stop_app>},
+    // The shield and the browser permissions.
+    {"schild_stand", synchroon<opdrachten::schild_stand>},
+    {"schild_actie", synchroon<opdrachten::schild_actie>},
+    {"toon_schild_voorbeeld", synchroon<opdrachten::toon_schild_voorbeeld>},
+    {"vraag_toestemming", opdrachten::vraag_toestemming},
+    {"open_toestemmingen", synchroon<opdrachten::open_toestemmingen>},
 };
 
 schil::Taak<void> beantwoord(OpdrachtTaak taak, Oproep oproep, Antwoorder antwoord) {

@@ -37,9 +37,8 @@ std::vector<std::string> opdrachtenlijst() {
 // Commands whose subsystem is not built yet. Every name here must still be unknown to the dispatch:
 // the test fails once one answers, so the set shrinks as they arrive.
 const std::set<std::string> kNogNietGebouwd = {
-    "schild_stand", "schild_actie",  "toon_schild_voorbeeld", "vraag_toestemming", "open_toestemmingen",
-    "maak_vuur",    "vraag_code",    "annuleer_code",         "bekijk_code",       "keur_code",
-    "hernoem_apparaat", "verwijder_apparaat", "verlaat_vuur", "wis_vuur",          "sync_nu",
+    "maak_vuur",        "vraag_code",         "annuleer_code", "bekijk_code", "keur_code",
+    "hernoem_apparaat", "verwijder_apparaat", "verlaat_vuur",  "wis_vuur",    "sync_nu",
 };
 
 // What the page gets for a call: the command's reply, or the framework's answer to an unknown name.

@@ -1,5 +1,6 @@
 // The whole program for the browser tests: build/app/torvel runs under a temporary home with a
-// runtime folder of its own, and announces its windows' page addresses there.
+// runtime folder of its own, and announces its windows' page addresses there. Only the given
+// variables are added to the environment.
 //
 // TORVEL_PROGRAMMA names the program (default: the one in build/).
 
@@ -14,11 +15,10 @@ const hier = dirname(fileURLToPath(import.meta.url));
 const programmaPad = process.env.TORVEL_PROGRAMMA ?? resolve(hier, "../../build/app/torvel");
 
 // Starts the program hidden; resolves once it printed the main window's address.
-export async function startProgramma() {
-  const thuis = mkdtempSync(join(tmpdir(), "torvel-thuis-"));
+export async function startProgramma(extra = {}, thuis = mkdtempSync(join(tmpdir(), "torvel-thuis-"))) {
   const run = join(thuis, "run");
-  mkdirSync(run, { mode: 0o700 });
-  const omgeving = { ...process.env, HOME: thuis, XDG_RUNTIME_DIR: run };
+  mkdirSync(run, { mode: 0o700, recursive: true });
+  const omgeving = { ...process.env, HOME: thuis, XDG_RUNTIME_DIR: run, ...extra };
   delete omgeving.XDG_DATA_HOME;
   delete omgeving.XDG_STATE_HOME;
   delete omgeving.XDG_CONFIG_HOME;
@@ -43,6 +43,7 @@ export async function startProgramma() {
       const regels = readFileSync(join(run, bestand), "utf8").trim().split("\n");
       return Object.fromEntries(regels.map((r) => r.split(" ")));
     },
+    // Stops the program if it still runs (SIGTERM, SIGKILL after 30 s) and removes its home.
     async stop() {
       if (proces.exitCode === null && proces.signalCode === null) {
         proces.kill("SIGTERM");
@@ -53,4 +54,9 @@ export async function startProgramma() {
       rmSync(thuis, { recursive: true, force: true });
     },
   };
+}
+
+// Stops a program that may never have started.
+export async function ruimOp(gestart) {
+  await gestart?.stop();
 }
