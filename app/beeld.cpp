@@ -121,6 +121,8 @@ std::int64_t langste_dag_reeks(const std::map<std::string, DagStats>& stats) {
   return langste;
 }
 
+double vlam_schaal(std::int64_t streak) { return 0.7 + 0.09 * static_cast<double>(klem(streak, 0, 7)); }
+
 BeeldTijd beeld_tijd(const Toestand& t, Tijd nu) {
   const Staat& s = t.kern.staat;
   const Zone& zone = t.kern.zone;
@@ -146,7 +148,7 @@ Beeld maak_beeld(const Toestand& t, const BeeldTijd& tijd, std::int64_t klok_ver
   Beeld b;
   b.staat = &s;
   b.statusRegel = tijd.statusRegel;
-  b.vlamSchaal = 0.7 + 0.09 * static_cast<double>(klem(s.streak, 0, 7));
+  b.vlamSchaal = vlam_schaal(s.streak);
   b.dagSleutel = dag_sleutel(tijd.vandaag);
   if (const auto vandaag = s.stats.find(b.dagSleutel); vandaag != s.stats.end()) b.vandaag = vandaag->second;
   b.dagReeks = dag_reeks(s.stats, tijd.vandaag);

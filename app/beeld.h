@@ -73,6 +73,9 @@ Beeld maak_beeld(const Toestand& toestand, Tijd nu, std::int64_t klok_verschil);
 Uitkomst<Json> beeld_naar_json(const Beeld& beeld);
 
 // The day streaks over the stats: the current run (today or ending yesterday) and the longest.
+// How large the flame is drawn for a streak: 0.7 at 0 or less, 1.33 from 7 on.
+double vlam_schaal(std::int64_t streak);
+
 std::int64_t dag_reeks(const std::map<std::string, DagStats>& stats, const Datum& vandaag);
 std::int64_t langste_dag_reeks(const std::map<std::string, DagStats>& stats);
 

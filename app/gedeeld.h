@@ -56,14 +56,21 @@ struct VensterInfo {
   friend bool operator==(const VensterInfo&, const VensterInfo&) = default;
 };
 
+// Why the shield stands in front of a target.
+enum class SchildSoort : std::uint8_t {
+  nietTeBedienen = 1,  // a browser whose address bar this program cannot drive
+  app = 2,             // a locked app came to the front; also the preview
+  blijftStaan = 4,     // a browser kept showing a locked site after three redirects
+};
+
 // What the shield window shows while it is up.
 struct SchildDoel {
   std::string naam;
-  std::optional<VensterInfo> venster;
-  Tijd getoond = 0;
-  bool vangnet = false;
-  bool voorbeeld = false;
-  std::uint8_t soort = 0;
+  std::optional<VensterInfo> venster;  // the window that was in front when the shield came
+  Tijd getoondOp = 0;  // application time the shield came up
+  bool vangnet = false;    // the lock behind it is the safety net's alone
+  bool voorbeeld = false;  // made by the preview command; the guard ignores it
+  SchildSoort soort = SchildSoort::app;
   friend bool operator==(const SchildDoel&, const SchildDoel&) = default;
 };
 
@@ -89,6 +96,7 @@ struct Toestand {
   std::optional<BeeldMerk> beeldMerk;       // what laatsteBeeld was built from
   std::optional<std::uint64_t> bewaardBij;  // wijzigingen when laatstBewaard matched the state
   std::optional<std::uint64_t> sectiesGelijkBij;  // wijzigingen when no sync section differed
+  bool bewarenMislukt = false;  // the last write of the main file failed; the user was told once
   std::optional<CodeAntwoord> lopendVerzoek;
   std::optional<SchildDoel> schildDoel;
   std::map<std::string, std::string> blindeBrowsers;  // lower-case executable -> display name

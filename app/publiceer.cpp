@@ -22,6 +22,10 @@ constexpr std::string_view kDoelKern = "torvel_lib::kern";
 constexpr std::string_view kDoelOpslag = "torvel_lib::opslag";
 constexpr std::string_view kDoelMeestarten = "torvel_lib::meestarten";
 
+constexpr std::string_view kBewarenMislukt =
+    "Je wijzigingen worden nu niet bewaard: Torvel kan zijn gegevensbestand niet schrijven. Torvel blijft het "
+    "proberen.";
+
 // Set while writing the reserve copy fails, so the warning is logged once.
 std::atomic<bool> reserve_waarschuwing{false};
 
@@ -96,6 +100,20 @@ void verstuur_beeld(schil::App& app, Toestand& t, Tijd nu, std::int64_t klok_ver
   (void)app.vensters().stuur_alle("beeld", std::move(tekst));
 }
 
+// Tells the log and the user once when saving starts to fail, and again only after it worked in
+// between; the failed save is retried by every publish.
+void meld_bewaren(schil::App& app, Toestand& t, const std::error_code& fout) {
+  if (!fout) {
+    if (t.bewarenMislukt) log_info(kDoelKern, "bewaren lukt weer");
+    t.bewarenMislukt = false;
+    return;
+  }
+  if (t.bewarenMislukt) return;
+  t.bewarenMislukt = true;
+  log_fout(kDoelKern, "bewaren mislukt: {}", fout.message());
+  toon_bericht(app, kBewarenMislukt, Stijl::waarschuwing);
+}
+
 // Step 5: the state file and its reserve copy, written only when the text changed.
 void bewaar(schil::App& app, Toestand& t) {
   if (t.bewaardBij == t.wijzigingen) return;  // the file text depends on the state alone
@@ -114,21 +132,21 @@ void bewaar(schil::App& app, Toestand& t) {
     t.bewaardBij = t.wijzigingen;
     return;
   }
-  if (!t.opslagOnaantastbaar) {
-    if (const auto fout = schrijf_atomair(t.opslagPad, *tekst)) {
-      log_fout(kDoelKern, "bewaren mislukt: {}", fout.message());
-      return;
-    }
-  }
+  const std::error_code fout = t.opslagOnaantastbaar ? std::error_code{} : schrijf_atomair(t.opslagPad, *tekst);
+  meld_bewaren(app, t, fout);
+  // The reserve copy is written even when the main file was not: it may be the only copy that
+  // holds this change.
   if (t.reservePad) {
-    if (const auto fout = schrijf_atomair(*t.reservePad, *tekst)) {
+    if (const auto reserve_fout = schrijf_atomair(*t.reservePad, *tekst)) {
       if (!reserve_waarschuwing.exchange(true)) {
-        log_waarschuwing(kDoelOpslag, "de reservekopie bijwerken mislukt: {}", fout.message());
+        log_waarschuwing(kDoelOpslag, "de reservekopie bijwerken mislukt: {}", reserve_fout.message());
       }
     } else {
       reserve_waarschuwing.store(false);
     }
   }
+  // After a failure laatstBewaard and bewaardBij stay as they were, so the next publish tries again.
+  if (fout) return;
   t.laatstBewaard = std::move(*tekst);
   t.bewaardBij = t.wijzigingen;
 }
@@ -214,7 +232,7 @@ Bladteksten bereken_bladteksten(const Toestand& t, Tijd nu) {
   switch (s.phase) {
     case Fase::atHearth:
     case Fase::carried:
-      b.knop = chips ? "Tik je chip met je telefoon" : tekst("Ontsteek de vlam · {} min", s.config.focusMinutes);
+      b.knop = chips ? "Tik je chip met je telefoon" : tekst("Ontsteek de vlam · {} min", focus_minuten(s.config));
       b.knopSoort = chips ? 2 : 0;
       break;
     case Fase::burning:

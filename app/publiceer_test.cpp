@@ -9,6 +9,7 @@
 
 #include "app/beeld.h"
 #include "app/opslag.h"
+#include "app/schrijfproef.h"
 #include "app/test_map.h"
 #include "kern/sectie.h"
 
@@ -126,18 +127,51 @@ TEST(Publiceer, WisEnNieuweFeiten) {
   }
 }
 
-TEST(Publiceer, MisluktBewarenWordtLaterOpnieuwGeprobeerd) {
+TEST(Publiceer, MisluktBewarenWordtGemeldEnLaterOpnieuwGeprobeerd) {
   Opstelling o;
-  // The main file's folder is a file: every write fails until it is moved away.
-  std::filesystem::create_directories(o.map / "logs");
-  { std::ofstream(o.map / "data") << "in de weg"; }
+  proef::Schrijfproef proef;
+  const std::string tmp = (o.map / "data/torvel.tmp").string();
+  const std::string melding =
+      R"({"tekst":"Je wijzigingen worden nu niet bewaard: Torvel kan zijn gegevensbestand niet schrijven. Torvel )"
+      R"(blijft het proberen.","stijl":"waarschuwing"})";
+  const auto meldingen = [&] {
+    std::size_t n = 0;
+    for (const auto& u : o.schil.vensters.uitzendingen()) n += u.gebeurtenis == "bericht" && u.json == melding;
+    return n;
+  };
+  const auto reserve = [&] { return std::get<std::string>(lees_bytes(*o.t.reservePad)); };
+
+  // A full disk under the main file: the reserve copy still takes the change, and the user hears
+  // of it once, however many changes follow.
+  proef.faal_open(tmp, ENOSPC);
+  o.t.kern.staat.totalRounds = 1;
+  ++o.t.wijzigingen;  // counted as the shared state counts every writer
   o.publiceer_nu();
   EXPECT_TRUE(o.t.laatstBewaard.empty());
-  EXPECT_FALSE(std::filesystem::exists(*o.t.reservePad));  // the reserve copy waits for the main file
-  std::filesystem::remove(o.map / "data");
-  o.publiceer_nu();  // nothing changed, yet the change is written now
-  EXPECT_FALSE(o.bestand().empty());
+  EXPECT_FALSE(std::filesystem::exists(o.t.opslagPad));
+  EXPECT_NE(reserve().find(R"("totalRounds":1)"), std::string::npos);
+  EXPECT_EQ(meldingen(), 1u);
+  o.t.kern.staat.totalRounds = 2;
+  ++o.t.wijzigingen;  // counted as the shared state counts every writer
+  o.publiceer_nu();
+  o.publiceer_nu();
+  EXPECT_NE(reserve().find(R"("totalRounds":2)"), std::string::npos);
+  EXPECT_EQ(meldingen(), 1u);
+
+  // The disk has room again: the next publish writes the change, though nothing changed since.
+  proef.faal_open(tmp, 0);
+  o.publiceer_nu();
   EXPECT_EQ(o.t.laatstBewaard, o.bestand());
+  EXPECT_NE(o.bestand().find(R"("totalRounds":2)"), std::string::npos);
+  EXPECT_EQ(meldingen(), 1u);
+
+  // Failing again after it worked in between: told again.
+  proef.faal_open(tmp, EROFS);
+  o.t.kern.staat.totalRounds = 3;
+  ++o.t.wijzigingen;  // counted as the shared state counts every writer
+  o.publiceer_nu();
+  EXPECT_EQ(meldingen(), 2u);
+  EXPECT_NE(reserve().find(R"("totalRounds":3)"), std::string::npos);
 }
 
 TEST(Publiceer, Bladteksten) {
