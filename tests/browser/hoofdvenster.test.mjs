@@ -116,6 +116,7 @@ test("a key is taken by solving the sums", ruim, async () => {
   await blad.waitFor();
   const kop = await blad.getByRole("heading", { name: /Sleutel · som 1 van \d+/ }).textContent();
   const nodig = Number(kop.match(/van (\d+)/)[1]);
+  await tab.waitForTimeout(500);
   bewaar("sleutel-1280x800", await tab.screenshot());
   for (let i = 0; i < nodig; i++) {
     // The sum is drawn by the style sheet from its attribute, so it cannot be selected.
@@ -171,12 +172,14 @@ test("every screen and dialog at 800×600 and 1280×800", ruim, async () => {
     for (const [knop, scherm] of [["Slot", "slot"], ["Inzichten", "inzichten"], ["Apparaten", "apparaten"], ["Instellingen", "instellingen"]]) {
       await tab.getByRole("navigation").getByRole("button", { name: knop }).click();
       await tab.locator(`.schil[data-scherm="${scherm}"]`).waitFor();
+      await tab.waitForTimeout(300);
       bewaar(`${scherm}-${naam}`, await tab.screenshot());
     }
     await tab.keyboard.press("Control+Digit1");
     await tab.locator('.schil[data-scherm="vlam"]').waitFor();
     await tab.getByRole("button", { name: /Scroll-tegoed/ }).click();
     await tab.getByRole("dialog", { name: "Verzilveren" }).waitFor();
+    await tab.waitForTimeout(500);
     bewaar(`verzilver-${naam}`, await tab.screenshot());
     await tab.keyboard.press("Escape");
     await tab.getByRole("button", { name: /Ontsteek de vlam/ }).click();
@@ -185,6 +188,7 @@ test("every screen and dialog at 800×600 and 1280×800", ruim, async () => {
     bewaar(`vlam-brandt-${naam}`, await tab.screenshot());
     await tab.getByRole("button", { name: "Doof de vlam" }).click();
     await tab.getByRole("dialog", { name: "De vlam doven?" }).waitFor();
+    await tab.waitForTimeout(500);
     bewaar(`doof-${naam}`, await tab.screenshot());
     await tab.getByRole("dialog").getByRole("button", { name: "Doof de vlam" }).click();
     await tab.getByRole("button", { name: /Ontsteek de vlam/ }).waitFor();
