@@ -3,43 +3,22 @@
 // shield's preview. Screenshots of every screen at two window sizes go to TORVEL_SCHERMEN when it
 // names a folder.
 
-import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { startChromium } from "./chromium.mjs";
-import { startProgramma } from "./programma.mjs";
+import { bewaar, programmaPerBestand } from "./hoofdhulp.mjs";
 
 const ruim = { timeout: 180_000 };
-const schermenMap = process.env.TORVEL_SCHERMEN;
 const GROOT = { width: 1280, height: 800 };
 const KLEIN = { width: 800, height: 600 };
-
-let programma;
-let context;
-
-before(async () => {
-  programma = await startProgramma();
-  context = await startChromium(mkdtempSync(join(programma.thuis, "chromium-")));
-  if (schermenMap) mkdirSync(schermenMap, { recursive: true });
-});
-
-after(async () => {
-  await context?.close();
-  await programma?.stop();
-});
-
-function bewaar(naam, png) {
-  if (schermenMap) writeFileSync(join(schermenMap, `${naam}.png`), png);
-}
+const stand = programmaPerBestand();
 
 async function open(venster, maat = GROOT) {
-  const tab = await context.newPage();
+  const tab = await stand.context.newPage();
   await tab.setViewportSize(maat);
   const fouten = [];
   tab.on("pageerror", (f) => fouten.push(`pagina: ${f.message}`));
   tab.on("console", (b) => b.type() === "error" && fouten.push(`console: ${b.text()}`));
-  await tab.goto(programma.adressen()[venster]);
+  await tab.goto(stand.programma.adressen()[venster]);
   await tab.waitForFunction(() => window.__TORVEL_BRUG__?.status === "verbonden");
   return { tab, fouten };
 }

@@ -1,35 +1,19 @@
 // A collected round celebrated in the real program. The round is one minute long (the shortest
 // focus length there is), so this file runs beside the others rather than after them.
 
-import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { startChromium } from "./chromium.mjs";
-import { startProgramma } from "./programma.mjs";
+import { bewaar, programmaPerBestand } from "./hoofdhulp.mjs";
 
-const schermenMap = process.env.TORVEL_SCHERMEN;
-let programma;
-let context;
-
-before(async () => {
-  programma = await startProgramma();
-  context = await startChromium(mkdtempSync(join(programma.thuis, "chromium-")));
-  if (schermenMap) mkdirSync(schermenMap, { recursive: true });
-});
-
-after(async () => {
-  await context?.close();
-  await programma?.stop();
-});
+const stand = programmaPerBestand();
 
 test("a collected round is celebrated, and the celebration closes by itself", { timeout: 180_000 }, async () => {
-  const tab = await context.newPage();
+  const tab = await stand.context.newPage();
   await tab.setViewportSize({ width: 1280, height: 800 });
   const fouten = [];
   tab.on("pageerror", (f) => fouten.push(`pagina: ${f.message}`));
   tab.on("console", (b) => b.type() === "error" && fouten.push(`console: ${b.text()}`));
-  await tab.goto(programma.adressen().hoofd);
+  await tab.goto(stand.programma.adressen().hoofd);
   await tab.waitForFunction(() => window.__TORVEL_BRUG__?.status === "verbonden");
   await tab.evaluate(async () => {
     const schil = window.__TORVEL_SCHIL__;
@@ -46,7 +30,7 @@ test("a collected round is celebrated, and the celebration closes by itself", { 
   await viering.waitFor();
   assert.equal(await tab.evaluate(() => document.activeElement?.textContent), "Verder");
   await viering.getByText("+10 min scroll-tegoed").waitFor({ state: "visible" });
-  if (schermenMap) writeFileSync(join(schermenMap, "viering-1280x800.png"), await tab.screenshot());
+  bewaar("viering-1280x800", await tab.screenshot());
   await viering.waitFor({ state: "detached", timeout: 10_000 });
   await tab.getByText("10 min", { exact: true }).first().waitFor();
   assert.deepEqual(fouten, []);
