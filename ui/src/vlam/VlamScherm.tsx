@@ -315,8 +315,7 @@ export function VlamScherm({ actie, klaar }: SchermProps) {
     if (actie !== "sleutel") return;
     if (beeld.staat.config.slotModus === "schema" && beeld.slot.sleutelBlokkade === null) zetDialoog("sleutel");
     klaar();
-    // Runs once per action; the snapshot of that moment decides.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // Runs once per action; the snapshot of that moment decides, later ones do not re-run it.
   }, [actie]);
 
   const sluit = () => zetDialoog(null);
