@@ -47,6 +47,8 @@ async function open(ctx, venster, adres) {
   tab.on("console", (b) => b.type() === "error" && fouten.push(`console: ${b.text()}`));
   await tab.goto(adres);
   await tab.waitForFunction(() => window.__TORVEL_BRUG__?.status === "verbonden");
+  // Past the onboarding, so that the main window shows its flame screen.
+  if (venster === "hoofd") await tab.evaluate(() => window.__TORVEL_SCHIL__.invoke("zet_voorkeur", { naam: "ingewerkt", waarde: true }));
   return { tab, fouten };
 }
 
@@ -56,7 +58,7 @@ test("the three windows connect and render without errors", ruim, async () => {
 
   const hoofd = await open(context, "hoofd", adressen.hoofd);
   await hoofd.tab.getByRole("button", { name: "Ontsteek de vlam" }).waitFor();
-  assert.equal(await hoofd.tab.getByRole("heading").textContent(), "De vlam wacht op jou");
+  assert.equal(await hoofd.tab.locator(".status").textContent(), "De vlam wacht op jou");
   assert.equal(await hoofd.tab.evaluate(() => document.documentElement.classList.contains("doorzichtig")), false);
   // The font comes from the program itself.
   assert.ok(await hoofd.tab.evaluate(() => document.fonts.check('16px "Nunito Variable"')));
@@ -94,8 +96,8 @@ test("a burning round shows its countdown, at two pixel ratios", ruim, async () 
   const hoofd = await open(context, "hoofd", adressen.hoofd);
   await hoofd.tab.getByRole("button", { name: "Ontsteek de vlam" }).click();
   await hoofd.tab.getByRole("button", { name: "Doof de vlam" }).waitFor();
-  assert.equal(await hoofd.tab.getByRole("heading").textContent(), "Focus · de vlam brandt");
-  assert.match(await hoofd.tab.locator(".aftel").textContent(), /^2[45]:\d\d$/);
+  assert.equal(await hoofd.tab.locator(".status").textContent(), "Focus · de vlam brandt");
+  assert.match(await hoofd.tab.getByRole("timer").textContent(), /^2[45]:\d\d$/);
   const mini = await open(dubbel, "mini", adressen.mini);
   await mini.tab.locator(".tijd").filter({ hasText: /^2[45]:\d\d$/ }).waitFor();
   const scherp = await open(dubbel, "hoofd", adressen.hoofd);
@@ -105,10 +107,12 @@ test("a burning round shows its countdown, at two pixel ratios", ruim, async () 
   bewaar("hoofd-brandt-1x", await hoofd.tab.screenshot());
   bewaar("hoofd-brandt-2x", await scherp.tab.screenshot());
   bewaar("mini-brandt-2x", await mini.tab.screenshot({ omitBackground: true }));
-  const backing = await scherp.tab.evaluate(() => [...document.querySelectorAll("canvas")].map((c) => [c.width, c.getBoundingClientRect().width]));
+  // The layout width, not the drawn one: a short window scales the ring and flame down as a whole.
+  const backing = await scherp.tab.evaluate(() => [...document.querySelectorAll("canvas")].map((c) => [c.width, c.offsetWidth]));
   for (const [pixels, css] of backing) assert.equal(pixels, Math.round(css * 2));
 
   await hoofd.tab.getByRole("button", { name: "Doof de vlam" }).click();
+  await hoofd.tab.getByRole("dialog").getByRole("button", { name: "Doof de vlam" }).click();
   await hoofd.tab.getByRole("status").filter({ hasText: "Ronde afgebroken." }).waitFor();
   await hoofd.tab.getByRole("button", { name: "Ontsteek de vlam" }).waitFor();
   for (const v of [hoofd, mini, scherp]) {

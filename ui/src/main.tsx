@@ -18,7 +18,7 @@ void startBackend().then((backend) => {
     soort === "schild" ? (
       <SchildVenster />
     ) : (
-      <Bron>{soort === "mini" ? <MiniVenster /> : <HoofdVenster />}</Bron>
+      <Bron toasts={soort !== "mini"}>{soort === "mini" ? <MiniVenster /> : <HoofdVenster />}</Bron>
     );
   createRoot(document.getElementById("wortel")!).render(<StrictMode>{inhoud}</StrictMode>);
 });

@@ -49,7 +49,8 @@ export function ToastRegel({ toast }: { toast: Toast | null }) {
   );
 }
 
-export function Bron({ children }: { children: ReactNode }) {
+// `toasts` false leaves the window's messages unshown: the floating flame has no room for them.
+export function Bron({ children, toasts = true }: { children: ReactNode; toasts?: boolean }) {
   const [beeld, zetBeeld] = useState<Beeld | null>(null);
   const [catalogus, zetCatalogus] = useState<CatalogusRij[] | null>(null);
   const [toast, toon] = useToast();
@@ -83,7 +84,7 @@ export function Bron({ children }: { children: ReactNode }) {
       <CatalogusContext.Provider value={catalogus}>
         <MeldingContext.Provider value={toon}>
           {children}
-          <ToastRegel toast={toast} />
+          {toasts && <ToastRegel toast={toast} />}
         </MeldingContext.Provider>
       </CatalogusContext.Provider>
     </BeeldContext.Provider>

@@ -17,6 +17,7 @@ describe("aftelTekst", () => {
 
 describe("duurTekst", () => {
   it.each([
+    [-5, "0 min"],
     [0, "0 min"],
     [25, "25 min"],
     [59, "59 min"],

@@ -14,7 +14,9 @@ export function aftelTekst(einde: number, nu: number): string {
   return `${Math.floor(s / 60)}:${twee(seconden)}`;
 }
 
+// A negative duration (a clock that ran back, a late snapshot) reads as none at all.
 export function duurTekst(minuten: number): string {
+  minuten = Math.max(0, Math.round(minuten));
   if (minuten < 60) return `${minuten} min`;
   const u = Math.floor(minuten / 60);
   const m = minuten % 60;

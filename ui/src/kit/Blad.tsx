@@ -4,6 +4,7 @@ import { createPortal } from "react-dom";
 import { X } from "@phosphor-icons/react";
 import { Achtergrond } from "./Achtergrond";
 import { FOCUS_MERK, GroteKnop, IcoonKnop } from "./knoppen";
+import { useOpenBlad } from "./lagen";
 
 const FOCUSBAAR = 'button:not(:disabled), input:not(:disabled), select:not(:disabled), textarea:not(:disabled), a[href], [tabindex]:not([tabindex="-1"])';
 
@@ -16,6 +17,7 @@ export function focusbare(binnen: HTMLElement): HTMLElement[] {
 }
 
 export function Blad({ sluit, children, breed = false, vast = false, label }: { sluit: () => void; children: ReactNode; breed?: boolean; vast?: boolean; label: string }) {
+  useOpenBlad();
   const blad = useRef<HTMLDivElement>(null);
   const sluitRef = useRef(sluit);
   sluitRef.current = sluit;

@@ -1,6 +1,7 @@
 // The shield in front of a locked app: reads its record every second and on every event, and
 // sends the user's choice back. It runs without the data provider.
 import { useCallback, useEffect, useRef, useState } from "react";
+import { Eye } from "@phosphor-icons/react";
 import { api } from "../brug/backend";
 import { zetKlokVerschil } from "../bron/klok";
 import { Achtergrond } from "../kit/Achtergrond";
@@ -61,7 +62,12 @@ export function SchildVenster() {
       <section key={stand.doelwit} className="schild" role="alertdialog" aria-labelledby="schild-titel">
         <Achtergrond fase={s ? "burning" : "atHearth"} kracht={s ? 1 : 1.3} warmY="26%" />
         <div className="sleep" data-sleepgebied="" />
-        {stand.voorbeeld && <span className="chip grijs voorbeeld">Voorbeeld</span>}
+        {stand.voorbeeld && (
+          <span className="chip grijs voorbeeld">
+            <Eye weight="bold" />
+            Voorbeeld
+          </span>
+        )}
         <div className="podium">
           {s && stand.rondeStart !== null && stand.rondeEinde !== null && (
             <div className="ringplek">
