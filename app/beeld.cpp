@@ -121,41 +121,55 @@ std::int64_t langste_dag_reeks(const std::map<std::string, DagStats>& stats) {
   return langste;
 }
 
-Beeld maak_beeld(const Toestand& t, Tijd nu, std::int64_t klok_verschil) {
+double vlam_schaal(std::int64_t streak) { return 0.7 + 0.09 * static_cast<double>(klem(streak, 0, 7)); }
+
+BeeldTijd beeld_tijd(const Toestand& t, Tijd nu) {
   const Staat& s = t.kern.staat;
   const Zone& zone = t.kern.zone;
-  const Datum vandaag = lokale_datum(zone, nu);
+  BeeldTijd b;
+  b.vandaag = lokale_datum(zone, nu);
+  b.statusRegel = status_regel(s, nu);
+  b.scrollActief = s.scrollEndsAt && nu < *s.scrollEndsAt;
+  b.pauzeActief = s.pauseEndsAt && nu < *s.pauseEndsAt;
+  b.slot.reden = slot_reden(s, nu, zone);
+  b.slot.hier = slot_reden_hier(s, t.voorkeuren.bereik, nu, zone);
+  b.slot.kluisDicht = kluis_dicht(s, nu, zone);
+  b.slot.sleutelBlokkade = sleutel_blokkade(s, nu, zone);
+  b.slot.lopendTijdvakEinde = lopend_tijdvak_einde(s.config.tijdvakken, nu, zone);
+  b.slot.volgendTijdvakStart = volgend_tijdvak_start(s.config.tijdvakken, nu, zone);
+  b.slot.vangnetActief = s.config.vangnet;
+  b.meestartenVast = meestarten_vast(s, nu);
+  if (const auto vast = bijwerk_blokkade_tekst(stop_blokkade(t.kern, nu))) b.bijwerkenVast = std::string(*vast);
+  return b;
+}
+
+Beeld maak_beeld(const Toestand& t, const BeeldTijd& tijd, std::int64_t klok_verschil) {
+  const Staat& s = t.kern.staat;
   Beeld b;
   b.staat = &s;
-  b.statusRegel = status_regel(s, nu);
-  b.vlamSchaal = 0.7 + 0.09 * static_cast<double>(klem(s.streak, 0, 7));
-  b.vandaag = dag_stats(s.stats, nu, zone);
-  b.dagSleutel = dag_sleutel(vandaag);
-  b.dagReeks = dag_reeks(s.stats, vandaag);
+  b.statusRegel = tijd.statusRegel;
+  b.vlamSchaal = vlam_schaal(s.streak);
+  b.dagSleutel = dag_sleutel(tijd.vandaag);
+  if (const auto vandaag = s.stats.find(b.dagSleutel); vandaag != s.stats.end()) b.vandaag = vandaag->second;
+  b.dagReeks = dag_reeks(s.stats, tijd.vandaag);
   b.langsteDagReeks = langste_dag_reeks(s.stats);
   for (const auto& [dag, d] : s.stats) {
     b.totaalFocusMinuten = plus_sat(b.totaalFocusMinuten, d.focusMinutes);
     if (d.rounds <= 0) continue;
     if (!b.besteDag || d.rounds >= b.besteDag->rondes) b.besteDag = BesteDag{dag, d.rounds, d.focusMinutes};
   }
-  b.scrollActief = s.scrollEndsAt && nu < *s.scrollEndsAt;
-  b.pauzeActief = s.pauseEndsAt && nu < *s.pauseEndsAt;
+  b.scrollActief = tijd.scrollActief;
+  b.pauzeActief = tijd.pauzeActief;
   b.tegoedMinuten = s.tegoedSeconds / 60;
   b.verdientTegoed = s.config.slotModus == SlotModus::verdienen;
   b.haardBekend = heeft_haard(s);
   b.chipsInGebruik = !s.knownRoles.empty();
   b.handmatig = !s.config.strictChips || s.knownRoles.empty();
 
-  b.slot.reden = slot_reden(s, nu, zone);
-  b.slot.hier = slot_reden_hier(s, t.voorkeuren.bereik, nu, zone);
-  b.slot.kluisDicht = kluis_dicht(s, nu, zone);
-  b.slot.sleutelBlokkade = sleutel_blokkade(s, nu, zone);
+  b.slot = tijd.slot;
   b.slot.sommenVoorSleutel = sommen_voor_sleutel(b.vandaag.sleutels);
-  b.slot.lopendTijdvakEinde = lopend_tijdvak_einde(s.config.tijdvakken, nu, zone);
-  b.slot.volgendTijdvakStart = volgend_tijdvak_start(s.config.tijdvakken, nu, zone);
-  b.slot.vangnetActief = s.config.vangnet;
 
-  b.week = dag_rijen(s.stats, vandaag, 0, 7);
+  b.week = dag_rijen(s.stats, tijd.vandaag, 0, 7);
   b.bureaublad = &t.bureaublad;
   for (const auto& [exe, naam] : t.blindeBrowsers) b.toestemmingNodig.push_back(naam);
   b.voorkeuren = &t.voorkeuren;
@@ -168,10 +182,14 @@ Beeld maak_beeld(const Toestand& t, Tijd nu, std::int64_t klok_verschil) {
   b.sync.verzoek = t.lopendVerzoek ? &*t.lopendVerzoek : nullptr;
 
   b.klokVerschil = klok_verschil;
-  b.meestartenVast = meestarten_vast(s, nu);
+  b.meestartenVast = tijd.meestartenVast;
   b.bijwerken = &t.bijwerken;
-  if (const auto vast = bijwerk_blokkade_tekst(stop_blokkade(t.kern, nu))) b.bijwerkenVast = std::string(*vast);
+  b.bijwerkenVast = tijd.bijwerkenVast;
   return b;
+}
+
+Beeld maak_beeld(const Toestand& t, Tijd nu, std::int64_t klok_verschil) {
+  return maak_beeld(t, beeld_tijd(t, nu), klok_verschil);
 }
 
 Uitkomst<Json> beeld_naar_json(const Beeld& b) {

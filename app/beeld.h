@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/beeldmerk.h"
 #include "app/gedeeld.h"
 #include "kern/json.h"
 #include "kern/kalender.h"
@@ -23,17 +24,6 @@ struct BesteDag {
   std::string dag;
   std::int64_t rondes = 0;
   std::int64_t focusMinuten = 0;
-};
-
-struct SlotBeeld {
-  std::optional<SlotReden> reden;
-  std::optional<SlotReden> hier;
-  bool kluisDicht = false;
-  std::optional<SleutelBlokkade> sleutelBlokkade;
-  std::int64_t sommenVoorSleutel = 0;
-  OptTijd lopendTijdvakEinde;
-  OptTijd volgendTijdvakStart;
-  bool vangnetActief = false;
 };
 
 struct SyncBeeld {
@@ -74,10 +64,18 @@ struct Beeld {
   std::optional<std::string> bijwerkenVast;
 };
 
+// The values of the snapshot that depend on the time, at `nu`; cheap, so a publish can compare
+// them on every beat.
+BeeldTijd beeld_tijd(const Toestand& toestand, Tijd nu);
+// The snapshot of the state with its time-derived values; reads no time of its own.
+Beeld maak_beeld(const Toestand& toestand, const BeeldTijd& tijd, std::int64_t klok_verschil);
 Beeld maak_beeld(const Toestand& toestand, Tijd nu, std::int64_t klok_verschil);
 Uitkomst<Json> beeld_naar_json(const Beeld& beeld);
 
 // The day streaks over the stats: the current run (today or ending yesterday) and the longest.
+// How large the flame is drawn for a streak: 0.7 at 0 or less, 1.33 from 7 on.
+double vlam_schaal(std::int64_t streak);
+
 std::int64_t dag_reeks(const std::map<std::string, DagStats>& stats, const Datum& vandaag);
 std::int64_t langste_dag_reeks(const std::map<std::string, DagStats>& stats);
 

@@ -118,23 +118,17 @@ Uitkomst<OJson> boek_json(const Boek& boek, Bescherming& bescherming) {
   }
   uit["versie"] = boek.versie;
   uit["tijdperk"] = boek.tijdperk;
-  OJson basis = OJson::object();
-  for (const auto& [naam, b] : boek.basis) {
+  uit["basis"] = object_uit_map<OJson>(boek.basis, [](const Basis& b) {
     OJson een;
     een["v"] = b.v;
     een["w"] = OJson(b.w);
-    basis[naam] = std::move(een);
-  }
-  uit["basis"] = std::move(basis);
-  OJson ruw = OJson::object();
-  for (const auto& [naam, w] : boek.ruw) ruw[naam] = OJson(w);
-  uit["ruw"] = std::move(ruw);
+    return een;
+  });
+  uit["ruw"] = object_uit_map<OJson>(boek.ruw, [](const Json& w) { return OJson(w); });
   uit["wachtrij"] = feiten_naar_json(boek.wachtrij);
   OJson server;
   server["totalen"] = {{"tegoed", boek.server.totalen.tegoed}, {"rondes", boek.server.totalen.rondes}};
-  OJson dagen = OJson::object();
-  for (const auto& [dag, d] : boek.server.dagen) dagen[dag] = dagstats_json<OJson>(d);
-  server["dagen"] = std::move(dagen);
+  server["dagen"] = object_uit_map<OJson>(boek.server.dagen, dagstats_json<OJson>);
   uit["server"] = std::move(server);
   uit["inheems"] = boek.inheems;
   uit["wisGepland"] = boek.wisGepland;

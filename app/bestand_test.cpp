@@ -1,8 +1,10 @@
 #include "app/bestand.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "app/test_map.h"
+#include "kern/kalender.h"
 
 namespace torvel {
 namespace {
@@ -33,6 +35,31 @@ class BestandTest : public ::testing::Test {
   TestMap map;
   Bescherming bescherming{map / "sleutel"};
 };
+
+// Ten years of figures, in the state and in the group's sums: every day in key order, each
+// member in field order, the same bytes as the text written member by member.
+TEST_F(BestandTest, JarenAanDagcijfersInVasteVolgorde) {
+  Bestand b;
+  std::string stats;
+  const Datum begin{date::year{2016}, date::month{1}, date::day{1}};
+  for (int i = 0; i < 3650; ++i) {
+    const std::string dag = dag_sleutel(*dagen_verder(begin, i));
+    const DagStats d{i % 7, i % 3, 25 * (i % 7), 10 * (i % 7), i % 5, i % 2};
+    b.staat.stats[dag] = d;
+    b.boek.server.dagen[dag] = d;
+    stats += (i == 0 ? "\"" : ",\"") + dag + "\":" +
+             fmt::format(R"({{"rounds":{},"aborted":{},"focusMinutes":{},"earnedMinutes":{},"spentMinutes":{},)"
+                         R"("sleutels":{}}})",
+                         d.rounds, d.aborted, d.focusMinutes, d.earnedMinutes, d.spentMinutes, d.sleutels);
+  }
+  std::string verwacht = kStandaardTekst;
+  for (const std::string_view leeg : {R"("stats":{})", R"("dagen":{})"}) {
+    const auto plek = verwacht.find(leeg);
+    ASSERT_NE(plek, std::string::npos);
+    verwacht.replace(plek, leeg.size(), std::string(leeg.substr(0, leeg.size() - 1)) + stats + "}");
+  }
+  EXPECT_EQ(schrijf(b), verwacht);
+}
 
 Bestand rijk_bestand() {
   Bestand b;

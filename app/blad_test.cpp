@@ -45,6 +45,20 @@ TEST(BladIcoon, GrijsUitEnBrandendAan) {
   EXPECT_GT(aan->rgba[p], aan->rgba[p + 2] + 100);
 }
 
+TEST(BladMenu, StartknopNoemtDeDuurVanDeRondeDieHijStart) {
+  // A hand-edited state file may hold any focus length; the round clamps it, so the label does too.
+  const std::pair<std::int64_t, const char*> gevallen[] = {
+      {25, "Ontsteek de vlam · 25 min"},  {0, "Ontsteek de vlam · 1 min"},
+      {-7, "Ontsteek de vlam · 1 min"},   {500, "Ontsteek de vlam · 240 min"},
+      {240, "Ontsteek de vlam · 240 min"},
+  };
+  for (const auto& [minuten, knop] : gevallen) {
+    Toestand t;
+    t.kern.staat.config.focusMinutes = minuten;
+    EXPECT_EQ(bereken_bladteksten(t, proef::kBegin).knop, knop) << minuten;
+  }
+}
+
 TEST(BladMenu, ItemsVolgenDeWeergave) {
   Bladteksten basis;
   basis.status = "De vlam wacht op jou";

@@ -13,6 +13,19 @@ void noem_draad(std::string_view naam) {
   pthread_setname_np(pthread_self(), kort.c_str());
 }
 
+bool vang_paniek(std::string_view fase, const std::function<void()>& werk) {
+  try {
+    werk();
+    return true;
+  } catch (const std::exception& e) {
+    log_fout("torvel_lib::hartslag", "{}: {}", fase, Extern{e.what()});
+  } catch (...) {
+    log_fout("torvel_lib::hartslag", "{}: een onbekende fout", fase);
+  }
+  log_fout("torvel_lib::hartslag", "{}: deze slag is afgebroken; de lus loopt door", fase);
+  return false;
+}
+
 bool zonder_uitzondering(std::string_view naam, const std::function<void()>& werk) {
   try {
     werk();

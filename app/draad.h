@@ -17,6 +17,11 @@ void noem_draad(std::string_view naam);
 // Runs `werk`, logging any exception that leaves it [torvel_lib]; returns whether it ended normally.
 bool zonder_uitzondering(std::string_view naam, const std::function<void()>& werk);
 
+// One pass of a long-lived loop under the phase name `fase`: an exception ends only this pass and
+// is logged at error level, followed by "{fase}: deze slag is afgebroken; de lus loopt door"
+// [torvel_lib::hartslag]; the caller's loop goes on. Returns whether the pass ended normally.
+bool vang_paniek(std::string_view fase, const std::function<void()>& werk);
+
 // Starts a named thread that runs `werk` under zonder_uitzondering. When the system cannot create
 // the thread, `fout` says why and the returned thread is not joinable.
 std::thread start_draad(std::string naam, std::function<void()> werk, std::error_code& fout);

@@ -17,11 +17,17 @@ void Gedeeld::zet_publiceer(Publiceer publiceer) {
   publiceer_ = std::move(publiceer);
 }
 
+void Gedeeld::tijdstap() {
+  std::lock_guard slot(mutex_);
+  na_verandering(klok_.nu());
+}
+
 void Gedeeld::na_verandering(Tijd nu) {
   const bool gekoppeld = toestand_.boek.koppeling.has_value();
   toestand_.kern.gekoppeld = gekoppeld;
   klok_.zet_gekoppeld(gekoppeld);
   tik(toestand_.kern, nu);
+  if (toestand_.kern.gewijzigd) ++toestand_.wijzigingen;
   if (publiceer_) publiceer_(toestand_, nu);
 }
 

@@ -26,6 +26,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "app/beeldmerk.h"
 #include "app/bestand.h"
 #include "app/bijwerklijst.h"
 #include "app/klok.h"
@@ -55,14 +56,21 @@ struct VensterInfo {
   friend bool operator==(const VensterInfo&, const VensterInfo&) = default;
 };
 
+// Why the shield stands in front of a target.
+enum class SchildSoort : std::uint8_t {
+  nietTeBedienen = 1,  // a browser whose address bar this program cannot drive
+  app = 2,             // a locked app came to the front; also the preview
+  blijftStaan = 4,     // a browser kept showing a locked site after three redirects
+};
+
 // What the shield window shows while it is up.
 struct SchildDoel {
   std::string naam;
-  std::optional<VensterInfo> venster;
-  Tijd getoond = 0;
-  bool vangnet = false;
-  bool voorbeeld = false;
-  std::uint8_t soort = 0;
+  std::optional<VensterInfo> venster;  // the window that was in front when the shield came
+  Tijd getoondOp = 0;  // application time the shield came up
+  bool vangnet = false;    // the lock behind it is the safety net's alone
+  bool voorbeeld = false;  // made by the preview command; the guard ignores it
+  SchildSoort soort = SchildSoort::app;
   friend bool operator==(const SchildDoel&, const SchildDoel&) = default;
 };
 
@@ -82,6 +90,13 @@ struct Toestand {
   bool opslagOnaantastbaar = false;
   std::string laatsteBeeld;
   std::string laatstBewaard;
+  // Raised by Gedeeld, never by hand: on every hand-out for writing and after a time step that
+  // changed the core. The publish step remembers what it built its last texts from.
+  std::uint64_t wijzigingen = 0;
+  std::optional<BeeldMerk> beeldMerk;       // what laatsteBeeld was built from
+  std::optional<std::uint64_t> bewaardBij;  // wijzigingen when laatstBewaard matched the state
+  std::optional<std::uint64_t> sectiesGelijkBij;  // wijzigingen when no sync section differed
+  bool bewarenMislukt = false;  // the last write of the main file failed; the user was told once
   std::optional<CodeAntwoord> lopendVerzoek;
   std::optional<SchildDoel> schildDoel;
   std::map<std::string, std::string> blindeBrowsers;  // lower-case executable -> display name
@@ -115,6 +130,7 @@ class Gedeeld {
   auto schrijf(F&& verander) -> std::invoke_result_t<F, Toestand&, Tijd> {
     std::lock_guard slot(mutex_);
     const Tijd nu = klok_.nu();
+    ++toestand_.wijzigingen;
     if constexpr (std::is_void_v<std::invoke_result_t<F, Toestand&, Tijd>>) {
       std::forward<F>(verander)(toestand_, nu);
       na_verandering(nu);
@@ -124,6 +140,10 @@ class Gedeeld {
       return uitkomst;
     }
   }
+
+  // The calling pattern with no change of its own: the time step and the publish. Only the time
+  // step can change the state here, and the core reports that in its changed flag.
+  void tijdstap();
 
   // Reading without changing: no time step, no publish.
   template <typename F>
@@ -137,6 +157,7 @@ class Gedeeld {
   template <typename F>
   void zet_stil(F&& zet) {
     std::lock_guard slot(mutex_);
+    ++toestand_.wijzigingen;  // counted all the same, in case a field ever does show
     std::forward<F>(zet)(toestand_);
   }
 

@@ -31,6 +31,26 @@ TEST(Gedeeld, WeigerenLooptOokDoorTijdstapEnPubliceren) {
   EXPECT_EQ(o.gepubliceerd.size(), 1u);  // reading publishes nothing
 }
 
+// The publish step trusts this count to tell a quiet beat from a change.
+TEST(Gedeeld, ElkeSchrijfbeurtTeltAlsWijziging) {
+  Toestand t;
+  t.kern.staat.phase = Fase::burning;
+  t.kern.staat.roundStartedAt = 1'765'711'800'000 - 1'500'000;
+  t.kern.staat.roundEndsAt = 1'765'711'800'000 + 1000;
+  Opstelling o(std::move(t));
+  auto wijzigingen = [&] { return o.gedeeld.lees([](const Toestand& t, Tijd) { return t.wijzigingen; }); };
+  o.gedeeld.tijdstap();
+  EXPECT_EQ(wijzigingen(), 0u);  // nothing due: no change
+  o.gedeeld.schrijf([](Toestand&, Tijd) {});
+  EXPECT_EQ(wijzigingen(), 1u);  // a writer counts even when it changes nothing
+  o.gedeeld.zet_stil([](Toestand&) {});
+  EXPECT_EQ(wijzigingen(), 2u);
+  o.wand += 1000;
+  o.gedeeld.tijdstap();  // the round ends in the time step
+  EXPECT_EQ(wijzigingen(), 3u);
+  EXPECT_EQ(o.gepubliceerd.size(), 3u);
+}
+
 TEST(Gedeeld, GroepslidmaatschapSchakeltDeKlok) {
   Opstelling o;
   o.gedeeld.schrijf([](Toestand& t, Tijd) { t.boek.koppeling = Koppeling{"v", "a", "t"}; });

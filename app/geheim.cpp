@@ -1,15 +1,11 @@
 #include "app/geheim.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <chrono>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 
 #include <sodium.h>
 
+#include "app/opslag.h"
 #include "kern/kern.h"
 #include "kern/tekst.h"
 
@@ -19,38 +15,72 @@ std::string willekeurige_hex() { return tekst("{:016x}", willekeurig_u64()); }
 
 Bescherming::Bescherming(std::filesystem::path sleutelbestand) : pad_(std::move(sleutelbestand)) {}
 
-bool Bescherming::laad_sleutel() {
-  if (sleutel_) return true;
-  {
-    std::ifstream in(pad_, std::ios::binary);
-    std::string inhoud((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (inhoud.size() == crypto_secretbox_KEYBYTES) {
-      sleutel_ = std::move(inhoud);
-      return true;
-    }
-    if (in.is_open() && !inhoud.empty()) {
-      // A damaged key file is never overwritten: it may be repaired by hand.
-      std::string nieuw(crypto_secretbox_KEYBYTES, '\0');
-      crypto_secretbox_keygen(reinterpret_cast<unsigned char*>(nieuw.data()));
-      sleutel_ = std::move(nieuw);
-      return true;
-    }
+namespace {
+
+std::string nieuwe_sleutel() {
+  std::string sleutel(crypto_secretbox_KEYBYTES, '\0');
+  crypto_secretbox_keygen(reinterpret_cast<unsigned char*>(sleutel.data()));
+  return sleutel;
+}
+
+std::int64_t unix_seconden() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+void Bescherming::laad_sleutel() {
+  if (sleutel_) return;
+  using Soort = Sleutelstand::Soort;
+  Bytes gelezen = lees_inhoud(pad_);
+  if (const auto* inhoud = std::get_if<std::string>(&gelezen); inhoud && inhoud->size() == crypto_secretbox_KEYBYTES) {
+    sleutel_ = *inhoud;
+    stand_ = {Soort::gelezen, {}};
+    return;
   }
-  std::string nieuw(crypto_secretbox_KEYBYTES, '\0');
-  crypto_secretbox_keygen(reinterpret_cast<unsigned char*>(nieuw.data()));
-  std::error_code fout;
-  std::filesystem::create_directories(pad_.parent_path(), fout);
-  const int fd = ::open(pad_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd >= 0) {
-    const bool goed =
-        ::write(fd, nieuw.data(), nieuw.size()) == static_cast<ssize_t>(nieuw.size()) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!goed) ::unlink(pad_.c_str());
+  sleutel_ = nieuwe_sleutel();
+  if (const auto* fout = std::get_if<Leesfout>(&gelezen); fout && !fout->inhoud) {
+    // The file may be fine: leave it for a later start, and protect this run's secrets with a key
+    // of this run only.
+    stand_ = {Soort::onleesbaar,
+              tekst("de beschermsleutel is onleesbaar ({}); hij blijft staan, en torvel.json wordt deze keer niet "
+                    "bewaard",
+                    fout->tekst)};
+    return;
   }
-  // Even when the key could not be kept on disk, this run protects with it: the secrets are then
-  // unreadable at the next start (and made anew there), but never stored in the clear.
-  sleutel_ = std::move(nieuw);
-  return true;
+  std::string vervangen;
+  if (!std::holds_alternative<Ontbreekt>(gelezen)) {
+    // Damaged or empty: kept aside for repair by hand, never overwritten.
+    auto opzij = zet_opzij(pad_, unix_seconden(), "");
+    if (const auto* fout = std::get_if<std::error_code>(&opzij)) {
+      stand_ = {Soort::onleesbaar,
+                tekst("de beschermsleutel is beschadigd en niet opzij te zetten ({}); hij blijft staan, en "
+                      "torvel.json wordt deze keer niet bewaard",
+                      fout->message())};
+      return;
+    }
+    vervangen = std::get<std::filesystem::path>(opzij).string();
+  }
+  if (const auto fout = schrijf_atomair(pad_, *sleutel_)) {
+    // This run still protects with the new key, so nothing is stored in the clear; the secrets
+    // are unreadable at the next start and made anew there.
+    stand_ = {Soort::niet_bewaard, tekst("de beschermsleutel is niet te bewaren: {}", fout.message())};
+    return;
+  }
+  if (vervangen.empty()) {
+    stand_ = {Soort::nieuw, {}};
+  } else {
+    stand_ = {Soort::vervangen,
+              tekst("de beschermsleutel was beschadigd en is opzij gezet als {}; het slotgeheim en de "
+                    "groepskoppeling worden opnieuw gemaakt",
+                    vervangen)};
+  }
+}
+
+Sleutelstand Bescherming::laad() {
+  std::lock_guard slot(mutex_);
+  laad_sleutel();
+  return stand_;
 }
 
 std::optional<std::string> Bescherming::bescherm(std::string_view platte) {
@@ -72,7 +102,7 @@ void Bescherming::onthoud(const std::string& platte, const std::string& bescherm
 }
 
 std::optional<std::string> Bescherming::bescherm_onder_slot(std::string_view platte) {
-  if (!laad_sleutel()) return std::nullopt;
+  laad_sleutel();
   std::string doos(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + platte.size(), '\0');
   auto* bytes = reinterpret_cast<unsigned char*>(doos.data());
   randombytes_buf(bytes, crypto_secretbox_NONCEBYTES);
@@ -97,7 +127,7 @@ Geheim Bescherming::lees(std::string_view opgeslagen) {
     return onbruikbaar;
   }
   std::lock_guard slot(mutex_);
-  if (!laad_sleutel()) return onbruikbaar;
+  laad_sleutel();
   const auto* bytes = reinterpret_cast<const unsigned char*>(doos.data());
   std::string platte(lengte - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES, '\0');
   if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(platte.data()), bytes + crypto_secretbox_NONCEBYTES,

@@ -8,6 +8,7 @@
 // secrets. This is weaker than a key store of the operating system: anyone who can read the
 // user's files can read the key too. Thread-safe.
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -33,12 +34,30 @@ struct Geheim {
   friend bool operator==(const Geheim&, const Geheim&) = default;
 };
 
+// How the key was found when it was loaded.
+struct Sleutelstand {
+  enum class Soort : std::uint8_t {
+    gelezen,      // the key file was read
+    nieuw,        // there was none: a new key was made and kept
+    vervangen,    // the file was damaged: it is set aside and a new key kept, so the secrets are made anew once
+    onleesbaar,   // the system would not let the file be read: it is left alone and this run's key is not kept
+    niet_bewaard, // a new key was made but could not be kept: this run's secrets are unreadable at the next start
+  };
+  Soort soort = Soort::gelezen;
+  std::string tekst;  // the log line saying why, empty for gelezen and nieuw
+};
+
 class Bescherming {
  public:
-  // The key lives in `sleutelbestand`; it is made on first use when missing.
+  // The key lives in `sleutelbestand`; it is loaded on first use, or by laad. A missing key is
+  // made and kept with an atomic write, so a power loss leaves either the whole key or none.
   explicit Bescherming(std::filesystem::path sleutelbestand);
   Bescherming(const Bescherming&) = delete;
   Bescherming& operator=(const Bescherming&) = delete;
+
+  // Loads the key when that has not happened yet, and says how it was found. Never fails: without
+  // a usable key file this run protects with a key of its own.
+  Sleutelstand laad();
 
   // The protected text of a plain secret; none when no key could be had.
   std::optional<std::string> bescherm(std::string_view platte);
@@ -52,13 +71,14 @@ class Bescherming {
   std::optional<std::string> opslagvorm(std::string_view platte);
 
  private:
-  bool laad_sleutel();
+  void laad_sleutel();
   std::optional<std::string> bescherm_onder_slot(std::string_view platte);
   void onthoud(const std::string& platte, const std::string& beschermd);
 
   std::mutex mutex_;
   std::filesystem::path pad_;
   std::optional<std::string> sleutel_;
+  Sleutelstand stand_;
   std::map<std::string, std::string> vormen_;  // plain -> protected, for the few secrets of a run
 };
 

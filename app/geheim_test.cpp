@@ -2,11 +2,15 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
+#include <optional>
 #include <set>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/schrijfproef.h"
 #include "app/test_map.h"
 
 namespace torvel {
@@ -69,17 +73,117 @@ TEST(Geheim, LeestPlatteEnOnbruikbareTeksten) {
   }
 }
 
-TEST(Geheim, BeschadigdeSleutelWordtNietOverschreven) {
+std::string inhoud_van(const std::filesystem::path& pad) {
+  std::ifstream in(pad, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> namen_in(const std::filesystem::path& map) {
+  std::vector<std::string> namen;
+  for (const auto& e : std::filesystem::directory_iterator(map)) namen.push_back(e.path().filename().string());
+  std::sort(namen.begin(), namen.end());
+  return namen;
+}
+
+TEST(Geheim, BeschadigdeOfLegeSleutelGaatOpzijEnWordtEenKeerVervangen) {
+  for (const std::string& kapot : {std::string("te kort"), std::string(), std::string(33, 'x')}) {
+    TestMap map;
+    const auto pad = map / "sleutel";
+    std::ofstream(pad, std::ios::binary) << kapot;
+    Bescherming bescherming(pad);
+    const Sleutelstand stand = bescherming.laad();
+    EXPECT_EQ(stand.soort, Sleutelstand::Soort::vervangen) << kapot.size();
+    EXPECT_TRUE(stand.tekst.starts_with("de beschermsleutel was beschadigd en is opzij gezet als ")) << stand.tekst;
+
+    // The damaged file is kept for repair by hand, and a new key is kept in its place.
+    const auto namen = namen_in(map.pad());
+    ASSERT_EQ(namen.size(), 2u);
+    EXPECT_TRUE(namen[1].starts_with("sleutel.kapot-")) << namen[1];
+    EXPECT_EQ(inhoud_van(map / namen[1]), kapot);
+    EXPECT_EQ(inhoud_van(pad).size(), 32u);
+    struct stat info{};
+    ASSERT_EQ(::stat(pad.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600);
+
+    // So the secrets are made anew once: the next start reads the new key.
+    const auto beschermd = bescherming.bescherm("geheim");
+    Bescherming later(pad);
+    EXPECT_EQ(later.laad().soort, Sleutelstand::Soort::gelezen);
+    EXPECT_EQ(later.lees(*beschermd).platte, "geheim");
+  }
+}
+
+TEST(Geheim, OnleesbareSleutelBlijftStaan) {
   TestMap map;
-  std::ofstream(map / "sleutel") << "te kort";
-  Bescherming bescherming(map / "sleutel");
-  const auto beschermd = bescherming.bescherm("x");  // with a key of this run only
+  const auto pad = map / "sleutel";
+  std::filesystem::create_directory(pad);  // reading it fails for a reason of the system
+  Bescherming bescherming(pad);
+  const Sleutelstand stand = bescherming.laad();
+  EXPECT_EQ(stand.soort, Sleutelstand::Soort::onleesbaar);
+  EXPECT_TRUE(stand.tekst.starts_with("de beschermsleutel is onleesbaar (")) << stand.tekst;
+  EXPECT_TRUE(std::filesystem::is_directory(pad));
+  EXPECT_EQ(namen_in(map.pad()), std::vector<std::string>{"sleutel"});
+  // This run still protects its secrets, with a key of its own that is never kept.
+  const auto beschermd = bescherming.bescherm("geheim");
   ASSERT_TRUE(beschermd);
-  EXPECT_EQ(bescherming.lees(*beschermd).platte, "x");
-  std::ifstream in(map / "sleutel");
-  std::string inhoud;
-  std::getline(in, inhoud);
-  EXPECT_EQ(inhoud, "te kort");
+  EXPECT_EQ(bescherming.lees(*beschermd).platte, "geheim");
+  EXPECT_EQ(namen_in(map.pad()), std::vector<std::string>{"sleutel"});
+}
+
+TEST(Geheim, StroomuitvalTijdensHetEersteBewarenVanDeSleutel) {
+  TestMap map;
+  const auto pad = map / "lokaal/sleutel";
+  const std::string tmp = (map / "lokaal/sleutel.tmp").string();
+  {
+    // The first key goes to a temporary file, to the disk, and only then to its name.
+    proef::Schrijfproef proef;
+    Bescherming bescherming(pad);
+    EXPECT_EQ(bescherming.laad().soort, Sleutelstand::Soort::nieuw);
+    const auto aanroepen = proef.aanroepen();
+    ASSERT_GE(aanroepen.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(aanroepen.begin(), aanroepen.begin() + 3),
+              (std::vector<std::string>{"open " + tmp, "fsync " + tmp, "rename " + tmp + " " + pad.string()}));
+  }
+
+  // The power fails before the rename: what the next start finds is never taken for a damaged key.
+  struct Geval {
+    const char* naam;
+    std::optional<std::string> tijdelijk;  // what the temporary file holds, if anything
+  };
+  const Geval gevallen[] = {
+      {"niets geschreven", std::nullopt},
+      {"leeg tijdelijk bestand", ""},
+      {"half tijdelijk bestand", std::string(10, 'k')},
+      {"heel tijdelijk bestand", std::string(32, 'k')},
+  };
+  for (const auto& g : gevallen) {
+    std::filesystem::remove_all(map / "lokaal");
+    std::filesystem::create_directories(map / "lokaal");
+    if (g.tijdelijk) std::ofstream(tmp, std::ios::binary) << *g.tijdelijk;
+    Bescherming bescherming(pad);
+    const Sleutelstand stand = bescherming.laad();
+    EXPECT_EQ(stand.soort, Sleutelstand::Soort::nieuw) << g.naam;
+    EXPECT_TRUE(stand.tekst.empty()) << g.naam;
+    EXPECT_EQ(namen_in(map / "lokaal"), std::vector<std::string>{"sleutel"}) << g.naam;
+    EXPECT_EQ(inhoud_van(pad).size(), 32u) << g.naam;
+  }
+
+  // A key that could not be kept protects this run only; the next start makes a new one.
+  std::filesystem::remove_all(map / "lokaal");
+  std::optional<std::string> beschermd;
+  {
+    proef::Schrijfproef proef;
+    proef.faal_rename(pad.string(), EIO);
+    Bescherming bescherming(pad);
+    const Sleutelstand stand = bescherming.laad();
+    EXPECT_EQ(stand.soort, Sleutelstand::Soort::niet_bewaard);
+    EXPECT_TRUE(stand.tekst.starts_with("de beschermsleutel is niet te bewaren: ")) << stand.tekst;
+    beschermd = bescherming.bescherm("geheim");
+    ASSERT_TRUE(beschermd);
+  }
+  Bescherming later(pad);
+  EXPECT_EQ(later.laad().soort, Sleutelstand::Soort::nieuw);
+  EXPECT_TRUE(later.lees(*beschermd).onbruikbaar);
 }
 
 }  // namespace

@@ -15,20 +15,6 @@ namespace {
 
 constexpr std::uint64_t kWachterStil = 20'001;  // ms without a sign of life before a new guard
 
-// Runs one phase; a failure is logged and ends only this phase of this beat.
-template <typename F>
-void fase(std::string_view naam, F&& werk) {
-  try {
-    werk();
-    return;
-  } catch (const std::exception& e) {
-    log_fout("torvel_lib::hartslag", "{}: {}", naam, e.what());
-  } catch (...) {
-    log_fout("torvel_lib::hartslag", "{}: een onbekende fout", naam);
-  }
-  log_fout("torvel_lib::hartslag", "{}: deze slag is afgebroken; de lus loopt door", naam);
-}
-
 }  // namespace
 
 std::chrono::milliseconds slaapduur(Tijd nu) { return std::chrono::milliseconds(1005 - rest_omlaag(nu, 1000)); }
@@ -51,16 +37,15 @@ Hartslag::Hartslag(std::shared_ptr<schil::App> app, HartslagOpties opties)
 void Hartslag::slag() {
   const auto gedeeld = app_->zoek<Gedeeld>();
   Klok& tijd = gedeeld ? gedeeld->klok() : app_klok();
-  fase("slaap", [&] { opties_.slaap(slaapduur(tijd.nu())); });
-  fase("klok", [this] { klok(); });
-  fase("bewaking", [this] { bewaking(); });
+  vang_paniek("slaap", [&] { opties_.slaap(slaapduur(tijd.nu())); });
+  vang_paniek("klok", [this] { klok(); });
+  vang_paniek("bewaking", [this] { bewaking(); });
 }
 
 void Hartslag::klok() {
   const auto gedeeld = app_->zoek<Gedeeld>();
   if (gedeeld) {
-    // Nothing to change: the calling pattern alone runs the time step and publishes.
-    gedeeld->schrijf([](Toestand&, Tijd) {});
+    gedeeld->tijdstap();
     if (gedeeld->klok().neem_sprong()) {
       log_waarschuwing("torvel_lib", "de klok van de computer is versprongen; de dienst wordt gevraagd hoe laat het is");
       wek_sync(*app_);

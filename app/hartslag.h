@@ -20,7 +20,7 @@
 #include <optional>
 #include <thread>
 
-#include "app/wachter.h"
+#include "app/blokkade/wachter.h"
 #include "kern/staat.h"
 #include "platform/schil/app.h"
 

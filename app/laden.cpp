@@ -30,6 +30,17 @@ void zet_opzij_met_log(const fs::path& pad, std::int64_t unix_seconden, std::vec
   }
 }
 
+// Opening times that can never open are dropped where they come in, so that a vault does not stay
+// shut for good and the page's next settings change is not refused for them.
+void neem_bestand(Geladen& uit, Bestand bestand) {
+  if (const std::size_t weg = laat_onmogelijke_tijdvakken_vallen(bestand.staat.config)) {
+    uit.regels.push_back({false, tekst("{} openingstijd(en) weggelaten: een dag buiten de week of een tijd buiten "
+                                       "de dag",
+                                       weg)});
+  }
+  uit.bestand = std::move(bestand);
+}
+
 }  // namespace
 
 Geladen laad_opslag(const fs::path& hoofd, const std::optional<fs::path>& reserve, Bescherming& bescherming,
@@ -37,7 +48,7 @@ Geladen laad_opslag(const fs::path& hoofd, const std::optional<fs::path>& reserv
   Geladen uit;
   Leesuitkomst eerste = lees_opslag(hoofd, bescherming);
   if (auto* gelezen = std::get_if<Gelezen>(&eerste)) {
-    uit.bestand = std::move(gelezen->bestand);
+    neem_bestand(uit, std::move(gelezen->bestand));
     uit.bron = Bron::hoofd;
     return uit;
   }
@@ -54,7 +65,7 @@ Geladen laad_opslag(const fs::path& hoofd, const std::optional<fs::path>& reserv
     Leesuitkomst tweede = lees_opslag(*reserve, bescherming);
     if (auto* gelezen = std::get_if<Gelezen>(&tweede)) {
       uit.regels.push_back({false, "de opslag is teruggezet uit de reservekopie"});
-      uit.bestand = std::move(gelezen->bestand);
+      neem_bestand(uit, std::move(gelezen->bestand));
       uit.bron = Bron::reserve;
       uit.hersteld = true;
       return uit;
@@ -63,9 +74,9 @@ Geladen laad_opslag(const fs::path& hoofd, const std::optional<fs::path>& reserv
       uit.regels.push_back({true, tekst("ook de reservekopie is onleesbaar ({}); opnieuw begonnen", fout->tekst)});
       if (!fout->inhoud) {
         uit.reserveOnaantastbaar = true;
-      } else if (std::holds_alternative<Leesfout>(eerste)) {
-        // Both copies are damaged: keep the reserve copy for repair by hand before the defaults
-        // overwrite it.
+      } else {
+        // The defaults are about to overwrite it, and it may be the last copy there is: keep it
+        // for repair by hand.
         zet_opzij_met_log(*reserve, unix_seconden, uit.regels);
       }
     }

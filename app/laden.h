@@ -1,8 +1,9 @@
 #pragma once
 
 // The load at start: the main state file, else its reserve copy, else the defaults. An unreadable
-// main file is set aside under a new name; so is an unreadable reserve copy when both are broken,
-// so that the last copy that could be repaired by hand is never overwritten. A file that cannot be
+// main file is set aside under a new name; so is an unreadable reserve copy before the defaults
+// replace it, so that the last copy that could be repaired by hand is never overwritten. Opening
+// times that can never open are dropped from the state taken, with a warning. A file that cannot be
 // read for a reason of the system (rights, I/O) is not taken for damaged: it is left alone and not
 // written during this run.
 

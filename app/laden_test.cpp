@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/pijpproef.h"
 #include "app/test_map.h"
 
 namespace torvel {
@@ -58,8 +59,9 @@ TEST(Laden, HoofdbestandReservekopieOfStandaard) {
       {"beide kapot", Inhoud::geenJson, Inhoud::leeg, Bron::standaard, false,
        {"opslag onleesbaar: ", "opzij gezet als ", "ook de reservekopie is onleesbaar (", "opzij gezet als "},
        {"torvel.kapot-1765650000.json"}, {"torvel.reserve.kapot-1765650000.json"}},
-      {"alleen reserve kapot", Inhoud::geen, Inhoud::geenJson, Bron::standaard, false,
-       {"ook de reservekopie is onleesbaar ("}, {}, {"torvel.reserve.json"}},
+      // The reserve copy is the last copy there is: it is kept before the defaults replace it.
+      {"hoofd ontbreekt, reserve kapot", Inhoud::geen, Inhoud::geenJson, Bron::standaard, false,
+       {"ook de reservekopie is onleesbaar (", "opzij gezet als "}, {}, {"torvel.reserve.kapot-1765650000.json"}},
       {"hoofd onleesbaar door het systeem", Inhoud::map, Inhoud::goed, Bron::reserve, true,
        {"opslag onleesbaar: ", "de opslag is teruggezet uit de reservekopie"}, {"torvel.json"},
        {"torvel.reserve.json"}},
@@ -88,6 +90,49 @@ TEST(Laden, HoofdbestandReservekopieOfStandaard) {
     EXPECT_EQ(namen_in(data), g.data) << g.naam;
     EXPECT_EQ(namen_in(logs), g.logs) << g.naam;
     EXPECT_EQ(uit.hoofdOnaantastbaar, g.hoofd == Inhoud::map) << g.naam;
+  }
+}
+
+TEST(Laden, PijpInPlaatsVanHetHoofdbestand) {
+  TestMap map;
+  Bescherming bescherming(map / "lokaal/sleutel");
+  Bestand goed;
+  goed.voorkeuren.slotToken = "0123456789abcdef0123456789abcdef";
+  goed.staat.totalRounds = 7;
+  const fs::path data = map / "data";
+  const fs::path logs = map / "logs";
+  fs::create_directories(data);
+  ASSERT_EQ(::mkfifo(hoofdpad(data).c_str(), 0600), 0);
+  leg_neer(*reservepad(logs), Inhoud::goed, *bestand_naar_json(goed, bescherming));
+
+  const auto uit = proef::zonder_wachten_op<Geladen>(
+      hoofdpad(data), [&] { return laad_opslag(hoofdpad(data), reservepad(logs), bescherming, 1'765'650'000); });
+  ASSERT_TRUE(uit);
+  EXPECT_EQ(uit->bron, Bron::reserve);
+  EXPECT_EQ(uit->bestand.staat.totalRounds, 7);
+  EXPECT_EQ(namen_in(data), std::vector<std::string>{"torvel.kapot-1765650000.json"});  // the pipe, set aside
+}
+
+TEST(Laden, OnmogelijkeOpeningstijdenVallenWegMetEenWaarschuwing) {
+  for (const bool uit_reserve : {false, true}) {
+    TestMap map;
+    Bescherming bescherming(map / "lokaal/sleutel");
+    Bestand opgeslagen;
+    opgeslagen.voorkeuren.slotToken = "0123456789abcdef0123456789abcdef";
+    Config& c = opgeslagen.staat.config;
+    c.slotModus = SlotModus::schema;
+    c.uitweg = Uitweg::kluis;
+    c.focusMinutes = 50;
+    c.tijdvakken = {Tijdvak{"dag9", {9}, 600, 700}, Tijdvak{"laat", {2}, 600, 2000}, Tijdvak{"goed", {2}, 600, 700}};
+    const fs::path pad = uit_reserve ? *reservepad(map / "logs") : hoofdpad(map / "data");
+    leg_neer(pad, Inhoud::goed, *bestand_naar_json(opgeslagen, bescherming));
+
+    const Geladen uit = laad_opslag(hoofdpad(map / "data"), reservepad(map / "logs"), bescherming, 1);
+    Config verwacht = c;
+    verwacht.tijdvakken = {Tijdvak{"goed", {2}, 600, 700}};
+    EXPECT_EQ(uit.bestand.staat.config, verwacht) << uit_reserve;
+    const LogRegel waarschuwing{false, "2 openingstijd(en) weggelaten: een dag buiten de week of een tijd buiten de dag"};
+    EXPECT_EQ(std::count(uit.regels.begin(), uit.regels.end(), waarschuwing), 1) << uit_reserve;
   }
 }
 

@@ -15,9 +15,11 @@
 
 #include <date/date.h>
 
+#include "app/opslag.h"
 #include "kern/reken.h"
 #include "kern/tekst.h"
 #include "kern/zone.h"
+#include "platform/schil/log.h"
 
 namespace torvel {
 // The years 1 to 9999: what a log stamp can show.
@@ -156,8 +158,7 @@ std::string log_tijdstempel() {
 }
 
 int open_logbestand(const std::filesystem::path& pad) {
-  std::error_code fout;
-  std::filesystem::create_directories(pad.parent_path(), fout);
+  (void)maak_map(pad.parent_path());  // without the folder the open below fails, and that is reported
   int vlaggen = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
   struct stat info {};
   if (::stat(pad.c_str(), &info) == 0 && static_cast<std::uintmax_t>(info.st_size) > kLogGrens) {
@@ -174,6 +175,13 @@ void installeer_logboek(int bestand) {
     l.bestand = bestand;
   }
   g_max_niveau.store(static_cast<int>(Niveau::info));
+  // The shell's lines (the page host's refusals and limits among them) belong in the same file.
+  schil::zet_loghaak([](schil::LogNiveau niveau, std::string_view doel, std::string_view bericht) {
+    logboek_schrijf(niveau == schil::LogNiveau::fout           ? Niveau::fout
+                    : niveau == schil::LogNiveau::waarschuwing ? Niveau::waarschuwing
+                                                               : Niveau::info,
+                    doel, bericht);
+  });
 }
 
 void installeer_paniek_haak() {

@@ -9,6 +9,7 @@
 
 #include "app/draad.h"
 #include "app/proef.h"
+#include "platform/schil/log.h"
 
 namespace torvel {
 namespace {
@@ -55,6 +56,15 @@ TEST_F(Logboek, RegelsGaanHeelNaarHetBestand) {
   const std::string stempel = "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}";
   EXPECT_THAT(inhoud(), MatchesRegex(stempel + " INFO  opgeslagen\n" + stempel + " WARN  let op: 7\n" +
                                      stempel + " ERROR regel een\nregel twee\n"));
+}
+
+TEST_F(Logboek, RegelsVanDeSchilGaanOokNaarHetBestand) {
+  schil::log(schil::LogNiveau::waarschuwing, schil::kSchilDoel, "een pagina gaf een verkeerde sleutel");
+  schil::log(schil::LogNiveau::fout, schil::kSchilDoel, "de paginahost faalde");
+  schil::log(schil::LogNiveau::info, schil::kSchilDoel, "paginahost gestart");
+  const std::string stempel = "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}";
+  EXPECT_THAT(inhoud(), MatchesRegex(stempel + " WARN  een pagina gaf een verkeerde sleutel\n" + stempel +
+                                     " ERROR de paginahost faalde\n" + stempel + " INFO  paginahost gestart\n"));
 }
 
 TEST(LogRegel, NiveauOpVijfTekensUitgelijnd) {

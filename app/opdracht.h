@@ -50,9 +50,12 @@ struct Oproep {
 };
 
 // The reply: a JSON value (JSON null for a command without a result), or the rejection's text.
-using Antwoord = Uitkomst<Json>;
+// Its objects keep their members in the order they were put in, so a record with a fixed member
+// order reaches the page in that order; a sorted `Json` converts into it as it is.
+using AntwoordJson = nlohmann::ordered_json;
+using Antwoord = Uitkomst<AntwoordJson>;
 
-inline Antwoord antwoord_null() { return Json(nullptr); }
+inline Antwoord antwoord_null() { return AntwoordJson(nullptr); }
 
 // Logs under this target.
 inline constexpr std::string_view kDoelOpdrachten = "torvel_lib::opdrachten";

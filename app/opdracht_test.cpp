@@ -75,7 +75,7 @@ schil::Taak<Antwoord> met_argument(Oproep o) {
 }
 schil::Taak<Antwoord> fase_lezen(Oproep o) {
   co_return lees_staat(o, [](const Toestand& t, Tijd nu) -> Antwoord {
-    return Json{{"fase", static_cast<int>(t.kern.staat.phase)}, {"nu", nu}};
+    return AntwoordJson{{"fase", static_cast<int>(t.kern.staat.phase)}, {"nu", nu}};
   });
 }
 schil::Taak<Antwoord> tel_traag(Oproep o) {

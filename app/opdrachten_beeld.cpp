@@ -17,7 +17,7 @@ Antwoord beeld(const Oproep& oproep) {
     // Converted under the lock: the snapshot refers to the block lists inside the state.
     auto document = beeld_naar_json(maak_beeld(t, nu, app_klok().verschil()));
     if (!document) return antwoord_null();
-    return std::move(*document);
+    return AntwoordJson(std::move(*document));
   });
 }
 

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "app/laden.h"
 #include "app/lage_testhulp.h"
+#include "app/opslag.h"
+#include "app/test_map.h"
 #include "app/opdracht_testhulp.h"
+#include "kern/sectie.h"
+#include "kern/staat_json.h"
 #include "kern/tekst.h"
 
 namespace torvel {
@@ -53,11 +58,14 @@ TEST(WijzigConfig, ArgumentEnOpgeslagenConfig) {
          c.slotModus = SlotModus::schema, c.uitweg = Uitweg::sommen, c.tijdvakken = {Tijdvak{"a", {1, 7}, 1439, 0}};
        })},
       {R"({"config":{"slotModus":"SCHEMA","uitweg":{"streng":null}}})", ok(), met([](Config& c) { c.uitweg = Uitweg::streng; })},
-      // A key repeated inside the value: the later one counts.
-      {R"({"config":{"focusMinutes":30,"focusMinutes":40}})", ok(), met([](Config& c) { c.focusMinutes = 40; })},
-      // Refusals: the frame's, with the reader's message and no place in it.
+      // Refusals: the frame's, with the reader's message and no place in it. A key given twice is
+      // refused at every depth, with its place.
       {R"({"config":{"focusMinutes":30},"config":{}})",
        nee(kConfigFout + "duplicate field `config` at line 1 column 38"), Config{}},
+      {R"({"config":{"focusMinutes":30,"focusMinutes":40}})",
+       nee(kConfigFout + "duplicate field `focusMinutes` at line 1 column 43"), Config{}},
+      {R"({"config":{"tijdvakken":[{"id":"a","id":"b","dagen":[1],"startMinuut":0,"eindMinuut":60}]}})",
+       nee(kConfigFout + "duplicate field `id` at line 1 column 39"), Config{}},
       {"{}", nee(kConfigFout + "command wijzig_config missing required key config"), Config{}},
       {R"({"config":"x"})", nee(kConfigFout + "invalid type: string \"x\", expected struct Config"), Config{}},
       {R"({"config":null})", nee(kConfigFout + "invalid type: null, expected struct Config"), Config{}},
@@ -98,6 +106,57 @@ TEST(WijzigConfig, ArgumentEnOpgeslagenConfig) {
     EXPECT_EQ(s.phase, g.antwoord.gelukt ? Fase::awaitingHearth : Fase::burning) << g.argumenten;
     EXPECT_EQ(o.uitzendingen("beeld").empty(), !g.antwoord.gelukt) << g.argumenten;
     EXPECT_EQ(std::filesystem::exists(o.map() / "torvel.json"), g.antwoord.gelukt) << g.argumenten;
+  }
+}
+
+TEST(WijzigConfig, OnmogelijkeOpeningstijdVerspertGeenLatereWijziging) {
+  // The page sends the whole config back with every change, so an opening time that can never
+  // open and came in by another road would have every later change refused.
+  Config slecht;
+  slecht.tijdvakken = {Tijdvak{"laat", {2}, 600, 2000}, Tijdvak{"dag9", {9}, 600, 700}, Tijdvak{"goed", {2}, 600, 700}};
+  const std::vector<Tijdvak> over = {Tijdvak{"goed", {2}, 600, 700}};
+  const auto argument = [](const Config& c) { return json_tekst(Json{{"config", config_json<Json>(c)}}); };
+
+  // The third road refuses such an opening time itself.
+  {
+    OpdrachtOpstelling o;
+    EXPECT_EQ(o.roep("wijzig_config", argument(slecht)),
+              nee("Die openingstijd kan niet: kies dagen van zondag tot en met zaterdag en tijden tussen 0:00 en "
+                  "23:59."));
+  }
+
+  TestMap map;
+  Bescherming bescherming(map / "sleutel");
+  Bestand bestand;
+  bestand.voorkeuren.slotToken = std::string(32, 'a');
+  bestand.staat.config = slecht;
+  ASSERT_FALSE(schrijf_atomair(map / "torvel.json", *bestand_naar_json(bestand, bescherming)));
+  Staat ontvangen;
+  Bureaublad blad;
+  Staat afzender;
+  afzender.config = slecht;
+  pas_sectie_toe("config", *sectie_waarde("config", afzender, blad, kNu), ontvangen, blad);
+
+  struct Weg {
+    const char* naam;
+    Config config;
+  };
+  const Weg wegen[] = {
+      {"het opslagbestand", laad_opslag(map / "torvel.json", std::nullopt, bescherming, 1).bestand.staat.config},
+      {"een ontvangen sectie", ontvangen.config},
+  };
+  for (const auto& w : wegen) {
+    Config c = w.config;
+    // The received road keeps the day-9 opening time without its day, which no rule looks at.
+    std::erase_if(c.tijdvakken, [](const Tijdvak& t) { return t.dagen.empty(); });
+    EXPECT_EQ(c.tijdvakken, over) << w.naam;
+    Toestand t;
+    t.kern.staat.config = w.config;
+    OpdrachtOpstelling o(std::move(t));
+    Config gewijzigd = w.config;
+    gewijzigd.focusMinutes = 50;
+    EXPECT_EQ(o.roep("wijzig_config", argument(gewijzigd)), ok()) << w.naam;
+    EXPECT_EQ(o.staat().config.focusMinutes, 50) << w.naam;
   }
 }
 

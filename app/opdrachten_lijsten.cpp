@@ -33,7 +33,7 @@ Antwoord sites_erbij(const Oproep& oproep) {
   if (regels.empty()) return Fout{std::string(kGeenWebsite)};
   auto antwoord = verander_staat(oproep, [&](Toestand& t, Tijd) { voeg_sites_toe(t.bureaublad, regels); });
   if (!antwoord) return antwoord;
-  return Json(regels);
+  return AntwoordJson(regels);
 }
 
 Antwoord sites_weg(const Oproep& oproep) {
@@ -46,7 +46,6 @@ Antwoord sites_weg(const Oproep& oproep) {
   });
 }
 
-// The frame's reply is a plain JSON value, whose objects keep their members sorted by name.
-Antwoord site_catalogus(const Oproep&) { return Json(catalogus_json()); }
+Antwoord site_catalogus(const Oproep&) { return catalogus_json(); }
 
 }  // namespace torvel::opdrachten

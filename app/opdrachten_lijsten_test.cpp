@@ -138,7 +138,10 @@ TEST(SiteCatalogus, ZonderSlotEnOngeachtDeLage) {
     OpdrachtOpstelling o(in_lage(lage));
     const Reactie antwoord = o.gedeeld().lees([&](const Toestand&, Tijd) { return o.roep("site_catalogus"); });
     ASSERT_TRUE(antwoord.gelukt) << antwoord;
-    EXPECT_EQ(antwoord.tekst, json_tekst(Json(catalogus_json())));
+    EXPECT_EQ(antwoord.tekst, json_tekst(catalogus_json()));
+    // Each row's members in the order naam, domeinen, groep.
+    EXPECT_TRUE(antwoord.tekst.starts_with(R"([{"naam":"Instagram","domeinen":["instagram.com"],"groep":"sociaal"},)"))
+        << antwoord.tekst.substr(0, 80);
     const Json rijen = Json::parse(antwoord.tekst);
     ASSERT_EQ(rijen.size(), 46u);
     EXPECT_EQ(rijen[18], Json::parse(R"({"naam":"Disney+","domeinen":["disneyplus.com"],"groep":"video"})"));

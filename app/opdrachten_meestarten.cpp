@@ -4,7 +4,7 @@
 
 namespace torvel::opdrachten {
 
-Antwoord autostart_staat(const Oproep& oproep) { return Json(meestarten_is_aan(oproep.app->meestarten())); }
+Antwoord autostart_staat(const Oproep& oproep) { return AntwoordJson(meestarten_is_aan(oproep.app->meestarten())); }
 
 Antwoord zet_autostart(const Oproep& oproep) {
   const auto aan = lees_argument<bool>(oproep, "aan");

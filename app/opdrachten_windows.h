@@ -2,8 +2,9 @@
 
 // The commands that read this computer through the Windows layer: the installed browsers and a
 // browser's permission, the programs that can be locked, and a program's icon. The reading blocks
-// (registry, disk, processes, shell), so it runs on the blocking pool while the command's task
-// waits without holding any lock; only forgetting unreadable browsers touches the shared state.
+// (registry, disk, processes, shell), so it runs on the task runtime's pool for slow platform
+// reads while the command's task waits without holding any lock: however many searches wait, the
+// other commands keep their threads. Only forgetting unreadable browsers touches the shared state.
 // See opdracht.h for the frame.
 //
 // The Windows layer's seams (windows::Systeem) are managed state of the application: the real
@@ -27,7 +28,7 @@ namespace torvel::opdrachten {
 // as unreadable first.
 schil::Taak<Antwoord> browsers(Oproep oproep);
 
-// {id: string} -> "nietNodig": no browser needs a permission on this platform.
+// {id: string} -> the browser's permission state: "nietNodig" on this platform.
 Antwoord toestemming(const Oproep& oproep);
 
 // {} -> [{id, naam, pad, voorgesteld}, ...] in the order of the search; [] when it failed.
@@ -38,8 +39,8 @@ schil::Taak<Antwoord> apps_lijst(Oproep oproep);
 schil::Taak<Antwoord> app_icoon(Oproep oproep);
 
 // The parts, for tests.
-Json browser_json(const windows::GevondenBrowser& browser);
-Json app_json(const windows::GevondenApp& app);
+AntwoordJson browser_json(const windows::GevondenBrowser& browser);
+AntwoordJson app_json(const windows::GevondenApp& app);
 // The lower-case ids (full Unicode mapping) of the browsers whose permission is given.
 std::vector<std::string> gegeven_browsers(const std::vector<windows::GevondenBrowser>& lijst);
 // Removes the ids (compared byte for byte) from the unreadable browsers; only when one of them is

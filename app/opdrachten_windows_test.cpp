@@ -3,8 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <stdexcept>
+#include <vector>
 
 #include "app/opdracht_testhulp.h"
 #include "platform/nep/bureau.h"
@@ -28,19 +33,21 @@ class KapotteProcessen final : public windows::Processen {
   std::optional<std::vector<windows::ProcesRegel>> momentopname() override { throw std::runtime_error("kapot"); }
   std::optional<windows::ProcesHandvat> open(std::uint32_t) override { throw std::runtime_error("kapot"); }
   std::optional<std::u16string> beeldpad(windows::ProcesHandvat, std::size_t) override { return std::nullopt; }
+  std::optional<std::uint64_t> starttijd(windows::ProcesHandvat) override { return std::nullopt; }
   void sluit(windows::ProcesHandvat) override {}
+  std::uint32_t eigen_pid() override { return 0; }
 };
 
-TEST(Browsers, LijstInDeVolgordeVanDeTabel) {
+TEST(Browsers, LijstInDeVolgordeVanDeTabelMetVasteLedenvolgorde) {
   Opstelling o;
   EXPECT_EQ(o.roep("browsers"), ok("[]"));
   o.bureau.installeer(std::string(nep::kProgrammaMap) + "\\Mozilla Firefox\\firefox.exe");
   o.bureau.processen->start("C:\\Elders\\vivaldi.exe");
   EXPECT_EQ(o.roep("browsers"),
-            ok(R"([{"actief":false,"id":"firefox.exe","naam":"Firefox","ondersteund":true,"plek":null,)"
-               R"("soort":"firefox","toestemming":"nietNodig"},)"
-               R"({"actief":true,"id":"vivaldi.exe","naam":"Vivaldi","ondersteund":false,"plek":null,)"
-               R"("soort":"chromium","toestemming":"nietNodig"}])"));
+            ok(R"([{"id":"firefox.exe","naam":"Firefox","soort":"firefox","ondersteund":true,"actief":false,)"
+               R"("toestemming":"nietNodig","plek":null},)"
+               R"({"id":"vivaldi.exe","naam":"Vivaldi","soort":"chromium","ondersteund":false,"actief":true,)"
+               R"("toestemming":"nietNodig","plek":null}])"));
 }
 
 TEST(Browsers, EenMislukteZoektochtIsEenLegeLijst) {
@@ -81,10 +88,11 @@ TEST(Browsers, VergeetAlleenWatErStaat) {
   lijst[2] = {"ÉDGE.EXE", "", {}, true, true, ToestemmingStand::gegeven};
   lijst[3] = {"arc.exe", "", {}, true, true, ToestemmingStand::nietNodig};
   EXPECT_EQ(opdrachten::gegeven_browsers(lijst), (std::vector<std::string>{"chrome.exe", "édge.exe"}));
-  EXPECT_EQ(opdrachten::browser_json({"safari", "Safari", windows::BrowserSoort::safari, true, false,
-                                      ToestemmingStand::nogNietGevraagd, windows::ToestemmingPlek::automatisering}),
-            Json::parse(R"({"id":"safari","naam":"Safari","soort":"safari","ondersteund":true,"actief":false,)"
-                        R"("toestemming":"nogNietGevraagd","plek":"automatisering"})"));
+  EXPECT_EQ(json_tekst(opdrachten::browser_json({"safari", "Safari", windows::BrowserSoort::safari, true, false,
+                                                 ToestemmingStand::nogNietGevraagd,
+                                                 windows::ToestemmingPlek::automatisering})),
+            R"({"id":"safari","naam":"Safari","soort":"safari","ondersteund":true,"actief":false,)"
+            R"("toestemming":"nogNietGevraagd","plek":"automatisering"})");
 }
 
 TEST(Toestemming, AltijdNietNodig) {
@@ -103,48 +111,100 @@ TEST(AppsLijst, DeLijstVanDeZoektochtOngewijzigd) {
   o.bureau.installeer("C:\\Apps\\Discord\\Discord.exe");
   o.bureau.snelkoppeling(std::string(nep::kGedeeldStartmenu) + "\\Discord.lnk", "C:\\Apps\\Discord\\Discord.exe");
   o.bureau.start_met_venster("C:\\Apps\\Zzz.exe", "Zzz");
+  EXPECT_EQ(json_tekst(opdrachten::app_json({"a.exe", "A", "C:\\a.exe", true})),
+            R"({"id":"a.exe","naam":"A","pad":"C:\\a.exe","voorgesteld":true})");
   EXPECT_EQ(o.roep("apps_lijst"),
             ok(R"([{"id":"discord.exe","naam":"Discord","pad":"C:\\Apps\\Discord\\Discord.exe","voorgesteld":true},)"
                R"({"id":"zzz.exe","naam":"zzz","pad":"C:\\Apps\\Zzz.exe","voorgesteld":false}])"));
 }
 
-// A window list whose enumeration waits until the test lets it go.
-class WachtendeVensters final : public windows::Vensterlijst {
- public:
-  explicit WachtendeVensters(std::shared_ptr<windows::Vensterlijst> echt) : echt_(std::move(echt)) {}
-  std::promise<void> binnen;
-  std::promise<void> verder;
-  void som_op(const std::function<bool(windows::Hwnd)>& elk) override {
-    binnen.set_value();
-    verder.get_future().wait();
-    echt_->som_op(elk);
-  }
-  void som_kinderen_op(windows::Hwnd o, const std::function<bool(windows::Hwnd)>& elk) override {
-    echt_->som_kinderen_op(o, elk);
-  }
-  bool is_zichtbaar(windows::Hwnd v) override { return echt_->is_zichtbaar(v); }
-  int titel(windows::Hwnd v, int b) override { return echt_->titel(v, b); }
-  windows::Hwnd eigenaar(windows::Hwnd v) override { return echt_->eigenaar(v); }
-  std::uint32_t uitgebreide_stijl(windows::Hwnd v) override { return echt_->uitgebreide_stijl(v); }
-  std::optional<std::uint32_t> verhuld(windows::Hwnd v) override { return echt_->verhuld(v); }
-  std::uint32_t proces_id(windows::Hwnd v) override { return echt_->proces_id(v); }
-
- private:
-  std::shared_ptr<windows::Vensterlijst> echt_;
-};
-
 TEST(AppsLijst, ZoektZonderDeStaatVastTeHouden) {
   Opstelling o;
-  const auto wachtend = std::make_shared<WachtendeVensters>(o.bureau.vensters);
-  o.app()->zoek<windows::Systeem>()->vensters = wachtend;
+  // The first window call waits until the test lets it go.
+  std::promise<void> binnen;
+  std::promise<void> verder;
+  auto los = verder.get_future().share();
+  std::atomic<bool> eerste{true};
   o.bureau.start_met_venster("C:\\Apps\\Spel.exe", "Spel");
+  o.bureau.vensters->zet_rem([&, los] {
+    if (!eerste.exchange(false)) return;
+    binnen.set_value();
+    los.wait();
+  });
   auto lijst = o.start("apps_lijst");
-  wachtend->binnen.get_future().wait();
+  binnen.get_future().wait();
   // While the search is held inside the Windows layer, a command that changes the state goes through.
   EXPECT_EQ(o.roep("zet_voorkeur", R"({"naam":"ingewerkt","waarde":true})"), ok());
-  wachtend->verder.set_value();
+  verder.set_value();
   EXPECT_EQ(OpdrachtOpstelling::wacht(std::move(lijst)),
             ok(R"([{"id":"spel.exe","naam":"spel","pad":"C:\\Apps\\Spel.exe","voorgesteld":false}])"));
+  o.bureau.vensters->zet_rem({});
+}
+
+// An environment whose every call waits until the test opens the gate: the first thing the app and
+// browser searches read, so each search hangs there as a slow Windows would make it hang.
+class SluisOmgeving final : public windows::Omgeving {
+ public:
+  explicit SluisOmgeving(std::shared_ptr<windows::Omgeving> echt) : echt_(std::move(echt)) {}
+  std::optional<std::u16string> variabele(std::u16string_view naam) override {
+    wacht();
+    return echt_->variabele(naam);
+  }
+  std::optional<std::u16string> eigen_programma() override {
+    wacht();
+    return echt_->eigen_programma();
+  }
+  // True once `aantal` calls are held at the gate.
+  bool houdt_vast(int aantal) {
+    std::unique_lock slot(mutex_);
+    return veranderd_.wait_for(slot, std::chrono::minutes(1), [&] { return binnen_ >= aantal; });
+  }
+  int binnen() {
+    std::lock_guard slot(mutex_);
+    return binnen_;
+  }
+  void open() {
+    std::lock_guard slot(mutex_);
+    open_ = true;
+    veranderd_.notify_all();
+  }
+
+ private:
+  void wacht() {
+    std::unique_lock slot(mutex_);
+    if (open_) return;
+    ++binnen_;
+    veranderd_.notify_all();
+    veranderd_.wait(slot, [&] { return open_; });
+  }
+  std::shared_ptr<windows::Omgeving> echt_;
+  std::mutex mutex_;
+  std::condition_variable veranderd_;
+  int binnen_ = 0;     // guarded by mutex_
+  bool open_ = false;  // guarded by mutex_
+};
+
+TEST(TragePlatformlezingen, HoudenDeStaatsopdrachtenNietOp) {
+  // Two threads for slow platform reads; the blocking pool keeps its four for the rest.
+  OpdrachtOpstelling o({}, {.taken = {2, 4, 2}});
+  nep::Bureau bureau;
+  auto systeem = std::make_shared<windows::Systeem>(bureau.systeem());
+  const auto sluis = std::make_shared<SluisOmgeving>(systeem->omgeving);
+  systeem->omgeving = sluis;
+  o.app()->beheer(systeem);
+
+  std::vector<std::future<proef::Reactie>> vast;
+  for (int i = 0; i < 20; ++i) vast.push_back(o.start(i % 2 == 0 ? "apps_lijst" : "browsers"));
+  ASSERT_TRUE(sluis->houdt_vast(2));
+
+  // Twenty searches hang in the Windows layer; the snapshot and a state change still answer.
+  const auto beeld = OpdrachtOpstelling::wacht(o.start("beeld"));
+  EXPECT_TRUE(beeld.gelukt) << beeld;
+  EXPECT_EQ(OpdrachtOpstelling::wacht(o.start("doof")), ok());
+  EXPECT_EQ(sluis->binnen(), 2);  // the rest wait their turn on the slow pool
+
+  sluis->open();
+  for (auto& v : vast) EXPECT_TRUE(OpdrachtOpstelling::wacht(std::move(v)).gelukt);
 }
 
 TEST(AppIcoon, AlleenLokalePadenBuitenHetNetwerk) {

@@ -38,7 +38,7 @@ class Bestandsgreep {
 
 std::error_code schrijf_alles(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    const ssize_t n = schrijfaanroepen().write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return laatste_fout();
@@ -49,9 +49,9 @@ std::error_code schrijf_alles(int fd, std::string_view bytes) {
 }
 
 std::error_code spoel_map(const fs::path& map) {
-  Bestandsgreep greep(::open(map.empty() ? "." : map.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  Bestandsgreep greep(schrijfaanroepen().open(map.empty() ? "." : map.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
   if (greep.fd() < 0) return laatste_fout();
-  if (::fsync(greep.fd()) != 0) return laatste_fout();
+  if (schrijfaanroepen().fsync(greep.fd()) != 0) return laatste_fout();
   return {};
 }
 
@@ -72,33 +72,70 @@ bool hernoem_zonder_vervangen(const fs::path& van, const fs::path& naar, std::er
 
 }  // namespace
 
+Schrijfaanroepen::Schrijfaanroepen()
+    : open([](const char* pad, int vlaggen, mode_t rechten) { return ::open(pad, vlaggen, rechten); }),
+      write([](int fd, const void* bytes, std::size_t aantal) { return ::write(fd, bytes, aantal); }),
+      fsync([](int fd) { return ::fsync(fd); }),
+      rename([](const char* van, const char* naar) { return ::rename(van, naar); }) {}
+
+Schrijfaanroepen& schrijfaanroepen() {
+  static Schrijfaanroepen aanroepen;
+  return aanroepen;
+}
+
+std::error_code maak_map(const fs::path& map) {
+  if (map.empty()) return {};
+  fs::path pad;
+  for (const fs::path& deel : map) {
+    pad /= deel;
+    if (::mkdir(pad.c_str(), 0700) == 0) {
+      // The umask may have taken rights away that the program needs for itself.
+      if (::chmod(pad.c_str(), 0700) != 0) return laatste_fout();
+    } else if (errno != EEXIST) {
+      return laatste_fout();
+    }
+  }
+  struct stat info {};
+  if (::stat(map.c_str(), &info) != 0) return laatste_fout();
+  if (!S_ISDIR(info.st_mode)) return std::make_error_code(std::errc::not_a_directory);
+  return {};
+}
+
 std::error_code schrijf_atomair(const fs::path& doel, std::string_view bytes) {
   std::error_code fout;
   const fs::path map = doel.parent_path();
-  if (!map.empty()) {
-    fs::create_directories(map, fout);
-    if (fout) return fout;
-  }
+  if ((fout = maak_map(map))) return fout;
   fs::path tijdelijk = doel;
   tijdelijk.replace_extension("tmp");
 
-  Bestandsgreep greep(::open(tijdelijk.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  // Whatever lies at the temporary name (a file left by an interrupted write, or a link placed
+  // there) is removed, not written through.
+  if (::unlink(tijdelijk.c_str()) != 0 && errno != ENOENT) return laatste_fout();
+  Bestandsgreep greep(
+      schrijfaanroepen().open(tijdelijk.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (greep.fd() < 0) return laatste_fout();
-  // A temporary file left by an older run may have wider rights.
+  // The umask may have taken the owner's rights away.
   if (::fchmod(greep.fd(), 0600) != 0) return laatste_fout();
   if ((fout = schrijf_alles(greep.fd(), bytes))) return fout;
-  if (::fsync(greep.fd()) != 0) return laatste_fout();
+  if (schrijfaanroepen().fsync(greep.fd()) != 0) return laatste_fout();
   if ((fout = greep.sluit())) return fout;
-  if (::rename(tijdelijk.c_str(), doel.c_str()) != 0) return laatste_fout();
+  if (schrijfaanroepen().rename(tijdelijk.c_str(), doel.c_str()) != 0) return laatste_fout();
   return spoel_map(map);
 }
 
-Bytes lees_bytes(const fs::path& pad) {
-  Bestandsgreep greep(::open(pad.c_str(), O_RDONLY | O_CLOEXEC));
+Bytes lees_inhoud(const fs::path& pad) {
+  // Without blocking: opening a named pipe for reading would otherwise wait for a writer.
+  Bestandsgreep greep(::open(pad.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (greep.fd() < 0) {
     if (errno == ENOENT) return Ontbreekt{};
     return Leesfout{std::error_code(errno, std::generic_category()).message(), false};
   }
+  struct stat info {};
+  if (::fstat(greep.fd(), &info) != 0) {
+    return Leesfout{std::error_code(errno, std::generic_category()).message(), false};
+  }
+  if (S_ISDIR(info.st_mode)) return Leesfout{std::make_error_code(std::errc::is_a_directory).message(), false};
+  if (!S_ISREG(info.st_mode)) return Leesfout{"het is geen gewoon bestand", true};
   std::string inhoud;
   char buffer[65536];
   for (;;) {
@@ -111,19 +148,26 @@ Bytes lees_bytes(const fs::path& pad) {
     }
     inhoud.append(buffer, static_cast<std::size_t>(n));
   }
-  if (!is_geldig_utf8(inhoud)) return Leesfout{"de inhoud is geen geldige UTF-8", true};
   return inhoud;
 }
 
-fs::path opzij_naam(const fs::path& pad, std::int64_t unix_seconden) {
+Bytes lees_bytes(const fs::path& pad) {
+  Bytes bytes = lees_inhoud(pad);
+  if (const auto* inhoud = std::get_if<std::string>(&bytes); inhoud && !is_geldig_utf8(*inhoud)) {
+    return Leesfout{"de inhoud is geen geldige UTF-8", true};
+  }
+  return bytes;
+}
+
+fs::path opzij_naam(const fs::path& pad, std::int64_t unix_seconden, std::string_view extensie) {
   fs::path naam = pad;
-  naam.replace_extension(tekst("kapot-{}.json", unix_seconden < 0 ? 0 : unix_seconden));
+  naam.replace_extension(tekst("kapot-{}{}", unix_seconden < 0 ? 0 : unix_seconden, extensie));
   return naam;
 }
 
-std::variant<fs::path, std::error_code> zet_opzij(const fs::path& pad, std::int64_t unix_seconden) {
-  const fs::path basis = opzij_naam(pad, unix_seconden);
-  fs::path naam = basis;
+std::variant<fs::path, std::error_code> zet_opzij(const fs::path& pad, std::int64_t unix_seconden,
+                                                  std::string_view extensie) {
+  fs::path naam = opzij_naam(pad, unix_seconden, extensie);
   for (int poging = 2;; ++poging) {
     std::error_code fout;
     if (hernoem_zonder_vervangen(pad, naam, fout)) {
@@ -131,9 +175,8 @@ std::variant<fs::path, std::error_code> zet_opzij(const fs::path& pad, std::int6
       return naam;
     }
     if (fout != std::errc::file_exists || poging > 1000) return fout;
-    naam = basis;
-    naam.replace_extension();  // drops ".json"
-    naam += tekst("-{}.json", poging);
+    naam = pad;
+    naam.replace_extension(tekst("kapot-{}-{}{}", unix_seconden < 0 ? 0 : unix_seconden, poging, extensie));
   }
 }
 

@@ -5,8 +5,11 @@
 // function here is safe to call from any thread, but callers serialise writes to one path (the
 // publish step does so under the state lock).
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -17,9 +20,27 @@ namespace torvel {
 // Replaces the file at `doel` with exactly `bytes`: the bytes go to a temporary file beside it
 // (the target's extension replaced by "tmp"), which is flushed to disk and renamed over the
 // target; the folder is flushed too, so the rename itself survives a power loss. Missing parent
-// folders are made. The file is private to the user (0600): it holds protected secrets. On failure
-// the target keeps its previous content.
+// folders are made (maak_map). The temporary file is always made new (a stale one is removed
+// first, and a link in its place is never followed), so a save cannot be redirected to another
+// file. The file is private to the user (0600): it holds protected secrets. On failure the target
+// keeps its previous content.
 std::error_code schrijf_atomair(const std::filesystem::path& doel, std::string_view bytes);
+
+// Makes `map` with every missing folder above it. Every folder made here is private to the user
+// (0700), whatever the umask; folders that exist are left as they are.
+std::error_code maak_map(const std::filesystem::path& map);
+
+// The system calls of the atomic write, so that tests can watch them or make one fail (with -1
+// and errno, as the system does). Abstract only for tests: replace them while no write runs, and
+// put the defaults back (Schrijfaanroepen{}) afterwards.
+struct Schrijfaanroepen {
+  std::function<int(const char* pad, int vlaggen, mode_t rechten)> open;
+  std::function<ssize_t(int fd, const void* bytes, std::size_t aantal)> write;
+  std::function<int(int fd)> fsync;
+  std::function<int(const char* van, const char* naar)> rename;
+  Schrijfaanroepen();
+};
+Schrijfaanroepen& schrijfaanroepen();
 
 // The result of reading the bytes of one file.
 struct Ontbreekt {};
@@ -31,14 +52,23 @@ struct Leesfout {
 };
 using Bytes = std::variant<std::string, Ontbreekt, Leesfout>;
 
+// The bytes of a regular file, as they are. The file is opened without blocking: something other
+// than a regular file in its place (a named pipe, a device) is a Leesfout of its content, never
+// a wait; a folder is an error of the system.
+Bytes lees_inhoud(const std::filesystem::path& pad);
+
+// The same, for a text file: content that is not valid UTF-8 is a Leesfout of its content.
 Bytes lees_bytes(const std::filesystem::path& pad);
 
-// The set-aside name of an unreadable file: its extension replaced by "kapot-{seconds}.json".
-std::filesystem::path opzij_naam(const std::filesystem::path& pad, std::int64_t unix_seconden);
+// The set-aside name of an unreadable file: its extension replaced by "kapot-{seconds}" followed
+// by `extensie`.
+std::filesystem::path opzij_naam(const std::filesystem::path& pad, std::int64_t unix_seconden,
+                                 std::string_view extensie = ".json");
 
 // Renames `pad` to its set-aside name, never replacing an existing file: on a collision a suffix
-// "-2", "-3", ... is added before ".json". Returns the new path or the error.
+// "-2", "-3", ... is added before `extensie`. Returns the new path or the error.
 std::variant<std::filesystem::path, std::error_code> zet_opzij(const std::filesystem::path& pad,
-                                                               std::int64_t unix_seconden);
+                                                               std::int64_t unix_seconden,
+                                                               std::string_view extensie = ".json");
 
 }  // namespace torvel

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/pijpproef.h"
+#include "app/schrijfproef.h"
 #include "app/test_map.h"
 
 namespace torvel {
@@ -32,6 +34,64 @@ TEST(Opslag, SchrijftAtomairEnPrivé) {
   std::ofstream(map / "diep/in/torvel.tmp") << "half geschreven";
   ASSERT_FALSE(schrijf_atomair(doel, "nieuw"));
   EXPECT_EQ(inhoud_van(doel), "nieuw");
+}
+
+TEST(Opslag, SpoeltBestandEnMapVoorEnNaHetHernoemen) {
+  TestMap map;
+  const fs::path doel = map / "data/torvel.json";
+  ASSERT_FALSE(schrijf_atomair(doel, "oud"));
+  proef::Schrijfproef proef;
+  ASSERT_FALSE(schrijf_atomair(doel, "nieuw"));
+  const std::string tmp = (map / "data/torvel.tmp").string();
+  const std::string data = (map / "data").string();
+  // The file reaches the disk before it replaces the target, and the folder after, so that the
+  // rename itself survives a power loss.
+  EXPECT_EQ(proef.aanroepen(), (std::vector<std::string>{"open " + tmp, "fsync " + tmp,
+                                                         "rename " + tmp + " " + doel.string(), "open " + data,
+                                                         "fsync " + data}));
+}
+
+TEST(Opslag, VolgtGeenKoppelingOpDeTijdelijkeNaam) {
+  for (const bool bestaat : {true, false}) {
+    TestMap map;
+    const fs::path doel = map / "torvel.json";
+    const fs::path ander = map / "ander-bestand";
+    if (bestaat) std::ofstream(ander) << "van iemand anders";
+    fs::create_symlink(ander, map / "torvel.tmp");
+    ASSERT_FALSE(schrijf_atomair(doel, "nieuw")) << bestaat;
+    EXPECT_EQ(inhoud_van(doel), "nieuw");
+    EXPECT_FALSE(fs::is_symlink(doel));
+    EXPECT_EQ(fs::exists(ander), bestaat);
+    if (bestaat) {
+      EXPECT_EQ(inhoud_van(ander), "van iemand anders");
+    }
+  }
+}
+
+TEST(Opslag, MaaktMappenPrivéWatDeUmaskOokIs) {
+  for (const mode_t masker : {mode_t{0022}, mode_t{0277}}) {
+    TestMap map;
+    const mode_t vorig = ::umask(masker);
+    const std::error_code fout = schrijf_atomair(map / "a/b/torvel.json", "x");
+    ::umask(vorig);
+    ASSERT_FALSE(fout) << fout.message();
+    for (const char* deel : {"a", "a/b"}) {
+      struct stat info{};
+      ASSERT_EQ(::stat((map / deel).c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 0777, 0700) << deel << " met umask " << masker;
+    }
+    struct stat bestand{};
+    ASSERT_EQ(::stat((map / "a/b/torvel.json").c_str(), &bestand), 0);
+    EXPECT_EQ(bestand.st_mode & 0777, 0600);
+  }
+  TestMap map;
+  ::chmod(map.pad().c_str(), 0755);  // a folder that exists is left as it is
+  ASSERT_FALSE(maak_map(map.pad()));
+  struct stat info{};
+  ASSERT_EQ(::stat(map.pad().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0755);
+  std::ofstream(map / "bestand") << "x";
+  EXPECT_TRUE(maak_map(map / "bestand"));
 }
 
 TEST(Opslag, MisluktSchrijvenLaatHetDoelHeel) {
@@ -61,6 +121,21 @@ TEST(Opslag, LeestBytesOfZegtWaaromNiet) {
 
   std::ofstream(map / "leeg.json");
   EXPECT_EQ(inhoud_van(map / "leeg.json"), "");
+}
+
+TEST(Opslag, PijpOfApparaatIsOnleesbaarZonderTeWachten) {
+  TestMap map;
+  const fs::path pijp = map / "torvel.json";
+  ASSERT_EQ(::mkfifo(pijp.c_str(), 0600), 0);
+  const auto gelezen = proef::zonder_wachten_op<Bytes>(pijp, [&] { return lees_bytes(pijp); });
+  ASSERT_TRUE(gelezen && std::holds_alternative<Leesfout>(*gelezen));
+  EXPECT_TRUE(std::get<Leesfout>(*gelezen).inhoud);  // not a state file: it may be set aside
+
+  const fs::path apparaat = map / "apparaat.json";
+  fs::create_symlink("/dev/null", apparaat);
+  const Bytes leeg = lees_bytes(apparaat);
+  ASSERT_TRUE(std::holds_alternative<Leesfout>(leeg));
+  EXPECT_EQ(std::get<Leesfout>(leeg).tekst, "het is geen gewoon bestand");
 }
 
 TEST(Opslag, ZetOpzijZonderIetsTeVervangen) {

@@ -13,11 +13,12 @@
 #include "app/hartslag.h"
 #include "app/sneltoets.h"
 #include "app/vensters.h"
-#include "app/wachter.h"
+#include "app/blokkade/wachter.h"
 #include "app/gedeeld.h"
 #include "app/geheim.h"
 #include "app/laden.h"
 #include "app/logboek.h"
+#include "app/opslag.h"
 #include "app/publiceer.h"
 #include "app/sync/bewaking.h"
 #include "app/sync/net.h"
@@ -85,13 +86,14 @@ std::optional<std::string> apparaatnaam_uit(std::string_view computernaam) {
   return std::string(naam);
 }
 
-std::optional<std::string> opstarten(const std::shared_ptr<schil::App>& app, OpstartOpties opties,
-                                     const OpstartInstellingen& instellingen) {
+namespace {
+
+std::optional<std::string> zet_op(const std::shared_ptr<schil::App>& app, OpstartOpties opties,
+                                  const OpstartInstellingen& instellingen) {
   const std::string versie(lopende_versie());
   const OpstartMappen& mappen = instellingen.mappen;
   if (!mappen.data) return "de gegevensmap is niet te vinden";
-  std::error_code genegeerd;
-  std::filesystem::create_directories(*mappen.data, genegeerd);
+  (void)maak_map(*mappen.data);  // a failure shows when the log and the state file cannot be written
   if (instellingen.installeer_logboek) {
     installeer_logboek(open_logbestand(*mappen.data / "torvel.log"));
     installeer_paniek_haak();
@@ -100,6 +102,8 @@ std::optional<std::string> opstarten(const std::shared_ptr<schil::App>& app, Ops
 
   // The state file.
   auto bescherming = std::make_shared<Bescherming>(mappen.lokaal.value_or(*mappen.data) / "beschermsleutel");
+  const Sleutelstand sleutel = bescherming->laad();
+  if (!sleutel.tekst.empty()) log_waarschuwing("torvel_lib::opslag", "{}", sleutel.tekst);
   const auto seconden = std::chrono::duration_cast<std::chrono::seconds>(
                             std::chrono::system_clock::now().time_since_epoch()).count();
   Geladen geladen = laad_opslag(hoofdpad(*mappen.data), reservepad(mappen.logs), *bescherming, seconden);
@@ -127,7 +131,9 @@ std::optional<std::string> opstarten(const std::shared_ptr<schil::App>& app, Ops
   toestand.voorkeuren = std::move(voorkeuren);
   toestand.opslagPad = hoofdpad(*mappen.data);
   toestand.reservePad = geladen.reserveOnaantastbaar ? std::nullopt : reservepad(mappen.logs);
-  toestand.opslagOnaantastbaar = geladen.hoofdOnaantastbaar;
+  // Without its own key the main file's secrets could only be written under a key of this run,
+  // which would lose them for good once the key file can be read again.
+  toestand.opslagOnaantastbaar = geladen.hoofdOnaantastbaar || sleutel.soort == Sleutelstand::Soort::onleesbaar;
   app->beheer(bescherming);
   auto gedeeld = std::make_shared<Gedeeld>(std::move(toestand));
   if (!app->beheer(gedeeld)) gedeeld = app->zoek<Gedeeld>();
@@ -151,8 +157,10 @@ std::optional<std::string> opstarten(const std::shared_ptr<schil::App>& app, Ops
   // The first time step and publish: writes the state file and sends the first snapshot.
   gedeeld->schrijf([](Toestand&, Tijd) {});
 
-  if (instellingen.start_hartslag) start_hartslag(app);  // logs its own failure; the start goes on
-  start_wachter(app);
+  if (instellingen.start_hartslag) {
+    start_hartslag(app);  // both log their own failure; the start goes on
+    start_wachter(app);
+  }
   start_sync(app);
   start_bijwerken(app, bijwerk_omgeving(instellingen.argumenten));
 
@@ -176,6 +184,21 @@ std::optional<std::string> opstarten(const std::shared_ptr<schil::App>& app, Ops
   }
   if (aankomst.toon_hoofdvenster) toon_hoofd_in_draad(app);
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> opstarten(const std::shared_ptr<schil::App>& app, OpstartOpties opties,
+                                     const OpstartInstellingen& instellingen) {
+  // A start that cannot finish ends the program, rather than leaving it running without its
+  // heartbeat and state.
+  try {
+    return zet_op(app, std::move(opties), instellingen);
+  } catch (const std::exception& e) {
+    return tekst("de start liep vast: {}", e.what());
+  } catch (...) {
+    return std::string("de start liep vast");
+  }
 }
 
 }  // namespace torvel

@@ -26,7 +26,7 @@ struct OpstartMappen {
 struct OpstartInstellingen {
   OpstartMappen mappen;
   bool installeer_logboek = true;  // tests leave the process-wide logger alone
-  bool start_hartslag = true;      // tests drive time themselves
+  bool start_hartslag = true;      // tests drive time themselves: neither heartbeat nor guard runs
   std::chrono::milliseconds bericht_wacht{4000};  // before the start-up notices
   std::vector<std::string> argumenten;  // the process's own command line, program path first
 };

@@ -1,6 +1,7 @@
 #include "app/opstarten.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -151,6 +152,70 @@ TEST(Opstarten, TerugNaOnverwachtStoppen) {
       EXPECT_TRUE(getoond.empty());
     }
   }
+}
+
+std::string inhoud_van(const fs::path& pad) {
+  auto bytes = lees_inhoud(pad);
+  return std::holds_alternative<std::string>(bytes) ? std::get<std::string>(bytes) : "<geen>";
+}
+
+// A later start of the program on the same folders.
+Toestand herstart(const OpstartInstellingen& instellingen) {
+  schil::GeheugenSchil schil = schil::maak_geheugen_schil();
+  EXPECT_FALSE(opstarten(schil.app, {}, instellingen));
+  return schil.app->zoek<Gedeeld>()->lees([](const Toestand& t, Tijd) { return t; });
+}
+
+Bestand in_een_groep() {
+  Bestand b = met_geheim();
+  b.boek.koppeling = Koppeling{"vuur", "ik", "groepstoken"};
+  return b;
+}
+
+TEST(Opstarten, OnleesbareBeschermsleutelLaatDeStartDoorgaan) {
+  Start s;
+  s.leg_neer(in_een_groep());
+  const fs::path sleutel = s.map / "lokaal/beschermsleutel";
+  const std::string hoofd = inhoud_van(s.map / "data/torvel.json");
+  fs::rename(sleutel, s.map / "sleutel-elders");
+  fs::create_directory(sleutel);  // reading the key fails for a reason of the system
+
+  ASSERT_FALSE(s.draai());
+  EXPECT_TRUE(s.toestand().opslagOnaantastbaar);
+  EXPECT_FALSE(s.toestand().laatsteBeeld.empty());  // the first publish ran
+  s.schil.app->zoek<Gedeeld>()->schrijf([](Toestand& t, Tijd) { t.kern.staat.totalRounds = 3; });
+  // The main file and the key are left as they are; the reserve copy keeps this run's changes.
+  EXPECT_EQ(inhoud_van(s.map / "data/torvel.json"), hoofd);
+  EXPECT_TRUE(fs::is_directory(sleutel));
+  EXPECT_TRUE(fs::exists(s.map / "logs/torvel.reserve.json"));
+
+  // Once the key can be read again, the secrets are there as they were.
+  fs::remove(sleutel);
+  fs::rename(s.map / "sleutel-elders", sleutel);
+  const Toestand later = herstart(s.instellingen);
+  EXPECT_EQ(later.voorkeuren.slotToken, met_geheim().voorkeuren.slotToken);
+  EXPECT_EQ(later.boek.koppeling, in_een_groep().boek.koppeling);
+}
+
+TEST(Opstarten, BeschadigdeBeschermsleutelMaaktDeGeheimenEenKeerOpnieuw) {
+  Start s;
+  s.leg_neer(in_een_groep());
+  std::ofstream(s.map / "lokaal/beschermsleutel", std::ios::binary) << "kapot";
+
+  ASSERT_FALSE(s.draai());
+  const Toestand eerst = s.toestand();
+  EXPECT_NE(eerst.voorkeuren.slotToken, met_geheim().voorkeuren.slotToken);
+  EXPECT_EQ(eerst.voorkeuren.slotToken.size(), 32u);
+  EXPECT_FALSE(eerst.boek.koppeling);
+  std::vector<std::string> opzij;
+  for (const auto& e : fs::directory_iterator(s.map / "lokaal")) {
+    if (e.path().filename().string().starts_with("beschermsleutel.kapot-")) opzij.push_back(e.path());
+  }
+  ASSERT_EQ(opzij.size(), 1u);
+  EXPECT_EQ(inhoud_van(opzij[0]), "kapot");
+
+  // Made anew once: the next start keeps the new lock secret.
+  EXPECT_EQ(herstart(s.instellingen).voorkeuren.slotToken, eerst.voorkeuren.slotToken);
 }
 
 TEST(Opstarten, ZonderGegevensmapGeenStart) {

@@ -22,6 +22,10 @@ constexpr std::string_view kDoelKern = "torvel_lib::kern";
 constexpr std::string_view kDoelOpslag = "torvel_lib::opslag";
 constexpr std::string_view kDoelMeestarten = "torvel_lib::meestarten";
 
+constexpr std::string_view kBewarenMislukt =
+    "Je wijzigingen worden nu niet bewaard: Torvel kan zijn gegevensbestand niet schrijven. Torvel blijft het "
+    "proberen.";
+
 // Set while writing the reserve copy fails, so the warning is logged once.
 std::atomic<bool> reserve_waarschuwing{false};
 
@@ -79,21 +83,40 @@ void verwerk_feiten(Toestand& t, bool wis) {
   t.kern.gewijzigd = false;
 }
 
-// Step 4: the snapshot, emitted only when its text changed.
+// Step 4: the snapshot, emitted only when its text changed. The text is built only when the state
+// changed or a value derived from the time moved: on a quiet beat nothing is serialised.
 void verstuur_beeld(schil::App& app, Toestand& t, Tijd nu, std::int64_t klok_verschil) {
-  auto document = beeld_naar_json(maak_beeld(t, nu, klok_verschil));
+  BeeldMerk merk{t.wijzigingen, klok_verschil, beeld_tijd(t, nu)};
+  if (t.beeldMerk == merk) return;
+  auto document = beeld_naar_json(maak_beeld(t, merk.tijd, klok_verschil));
   if (!document) {
     log_fout(kDoelKern, "het beeld is niet te versturen: {}", document.fout());
     return;
   }
   std::string tekst = json_tekst(*document);
+  t.beeldMerk = std::move(merk);
   if (tekst == t.laatsteBeeld) return;
   t.laatsteBeeld = tekst;
   (void)app.vensters().stuur_alle("beeld", std::move(tekst));
 }
 
+// Tells the log and the user once when saving starts to fail, and again only after it worked in
+// between; the failed save is retried by every publish.
+void meld_bewaren(schil::App& app, Toestand& t, const std::error_code& fout) {
+  if (!fout) {
+    if (t.bewarenMislukt) log_info(kDoelKern, "bewaren lukt weer");
+    t.bewarenMislukt = false;
+    return;
+  }
+  if (t.bewarenMislukt) return;
+  t.bewarenMislukt = true;
+  log_fout(kDoelKern, "bewaren mislukt: {}", fout.message());
+  toon_bericht(app, kBewarenMislukt, Stijl::waarschuwing);
+}
+
 // Step 5: the state file and its reserve copy, written only when the text changed.
 void bewaar(schil::App& app, Toestand& t) {
+  if (t.bewaardBij == t.wijzigingen) return;  // the file text depends on the state alone
   const auto bescherming = app.zoek<Bescherming>();
   if (!bescherming) {
     log_fout(kDoelKern, "de opslag is niet te schrijven: {}", "geen bescherming voor de geheimen");
@@ -105,23 +128,27 @@ void bewaar(schil::App& app, Toestand& t) {
     log_fout(kDoelKern, "de opslag is niet te schrijven: {}", tekst.fout());
     return;
   }
-  if (*tekst == t.laatstBewaard) return;
-  if (!t.opslagOnaantastbaar) {
-    if (const auto fout = schrijf_atomair(t.opslagPad, *tekst)) {
-      log_fout(kDoelKern, "bewaren mislukt: {}", fout.message());
-      return;
-    }
+  if (*tekst == t.laatstBewaard) {
+    t.bewaardBij = t.wijzigingen;
+    return;
   }
+  const std::error_code fout = t.opslagOnaantastbaar ? std::error_code{} : schrijf_atomair(t.opslagPad, *tekst);
+  meld_bewaren(app, t, fout);
+  // The reserve copy is written even when the main file was not: it may be the only copy that
+  // holds this change.
   if (t.reservePad) {
-    if (const auto fout = schrijf_atomair(*t.reservePad, *tekst)) {
+    if (const auto reserve_fout = schrijf_atomair(*t.reservePad, *tekst)) {
       if (!reserve_waarschuwing.exchange(true)) {
-        log_waarschuwing(kDoelOpslag, "de reservekopie bijwerken mislukt: {}", fout.message());
+        log_waarschuwing(kDoelOpslag, "de reservekopie bijwerken mislukt: {}", reserve_fout.message());
       }
     } else {
       reserve_waarschuwing.store(false);
     }
   }
+  // After a failure laatstBewaard and bewaardBij stay as they were, so the next publish tries again.
+  if (fout) return;
   t.laatstBewaard = std::move(*tekst);
+  t.bewaardBij = t.wijzigingen;
 }
 
 // Step 6: the tray view, handed to the main thread only when it changed.
@@ -170,12 +197,15 @@ void wek_sync_waar_nodig(schil::App& app, Toestand& t, Tijd nu) {
     wek_sync(app);
     return;
   }
+  // After the time step the sections depend on the state alone: compare them after a change only.
+  if (t.sectiesGelijkBij == t.wijzigingen) return;
   for (std::string_view sectie : kSecties) {
     if (sectie_gewijzigd(t.boek.basis, sectie, t.kern.staat, t.bureaublad, nu)) {
       wek_sync(app);
       return;
     }
   }
+  t.sectiesGelijkBij = t.wijzigingen;
 }
 
 }  // namespace
@@ -202,7 +232,7 @@ Bladteksten bereken_bladteksten(const Toestand& t, Tijd nu) {
   switch (s.phase) {
     case Fase::atHearth:
     case Fase::carried:
-      b.knop = chips ? "Tik je chip met je telefoon" : tekst("Ontsteek de vlam · {} min", s.config.focusMinutes);
+      b.knop = chips ? "Tik je chip met je telefoon" : tekst("Ontsteek de vlam · {} min", focus_minuten(s.config));
       b.knopSoort = chips ? 2 : 0;
       break;
     case Fase::burning:

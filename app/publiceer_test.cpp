@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "app/opslag.h"
-#include "app/test_map.h"
 #include <fstream>
+
+#include "app/beeld.h"
+#include "app/opslag.h"
+#include "app/schrijfproef.h"
+#include "app/test_map.h"
+#include "kern/sectie.h"
 
 #include "platform/schil/geheugen.h"
 #include "platform/schil/testhulp.h"
@@ -123,18 +127,51 @@ TEST(Publiceer, WisEnNieuweFeiten) {
   }
 }
 
-TEST(Publiceer, MisluktBewarenWordtLaterOpnieuwGeprobeerd) {
+TEST(Publiceer, MisluktBewarenWordtGemeldEnLaterOpnieuwGeprobeerd) {
   Opstelling o;
-  // The main file's folder is a file: every write fails until it is moved away.
-  std::filesystem::create_directories(o.map / "logs");
-  { std::ofstream(o.map / "data") << "in de weg"; }
+  proef::Schrijfproef proef;
+  const std::string tmp = (o.map / "data/torvel.tmp").string();
+  const std::string melding =
+      R"({"tekst":"Je wijzigingen worden nu niet bewaard: Torvel kan zijn gegevensbestand niet schrijven. Torvel )"
+      R"(blijft het proberen.","stijl":"waarschuwing"})";
+  const auto meldingen = [&] {
+    std::size_t n = 0;
+    for (const auto& u : o.schil.vensters.uitzendingen()) n += u.gebeurtenis == "bericht" && u.json == melding;
+    return n;
+  };
+  const auto reserve = [&] { return std::get<std::string>(lees_bytes(*o.t.reservePad)); };
+
+  // A full disk under the main file: the reserve copy still takes the change, and the user hears
+  // of it once, however many changes follow.
+  proef.faal_open(tmp, ENOSPC);
+  o.t.kern.staat.totalRounds = 1;
+  ++o.t.wijzigingen;  // counted as the shared state counts every writer
   o.publiceer_nu();
   EXPECT_TRUE(o.t.laatstBewaard.empty());
-  EXPECT_FALSE(std::filesystem::exists(*o.t.reservePad));  // the reserve copy waits for the main file
-  std::filesystem::remove(o.map / "data");
-  o.publiceer_nu();  // nothing changed, yet the change is written now
-  EXPECT_FALSE(o.bestand().empty());
+  EXPECT_FALSE(std::filesystem::exists(o.t.opslagPad));
+  EXPECT_NE(reserve().find(R"("totalRounds":1)"), std::string::npos);
+  EXPECT_EQ(meldingen(), 1u);
+  o.t.kern.staat.totalRounds = 2;
+  ++o.t.wijzigingen;  // counted as the shared state counts every writer
+  o.publiceer_nu();
+  o.publiceer_nu();
+  EXPECT_NE(reserve().find(R"("totalRounds":2)"), std::string::npos);
+  EXPECT_EQ(meldingen(), 1u);
+
+  // The disk has room again: the next publish writes the change, though nothing changed since.
+  proef.faal_open(tmp, 0);
+  o.publiceer_nu();
   EXPECT_EQ(o.t.laatstBewaard, o.bestand());
+  EXPECT_NE(o.bestand().find(R"("totalRounds":2)"), std::string::npos);
+  EXPECT_EQ(meldingen(), 1u);
+
+  // Failing again after it worked in between: told again.
+  proef.faal_open(tmp, EROFS);
+  o.t.kern.staat.totalRounds = 3;
+  ++o.t.wijzigingen;  // counted as the shared state counts every writer
+  o.publiceer_nu();
+  EXPECT_EQ(meldingen(), 2u);
+  EXPECT_NE(reserve().find(R"("totalRounds":3)"), std::string::npos);
 }
 
 TEST(Publiceer, Bladteksten) {
@@ -255,6 +292,180 @@ TEST(Publiceer, SchilAanroepTijdensPublicerenLooptNietVast) {
   EXPECT_TRUE(schil::wacht_tot([&] { return ontvangen.load() >= 50; }));
   o.schil.lus.sluit_af(0);
   lus.join();
+}
+
+}  // namespace
+}  // namespace torvel
+
+namespace torvel {
+namespace {
+
+// The publish step behind a shared state whose clock the test moves, as the heartbeat and the
+// commands drive it.
+struct Verloop : Opstelling {
+  Tijd wand = kNu;
+  Klok klok{[this] { return wand; }, [this] { return wand; }};
+  std::shared_ptr<Gedeeld> gedeeld;
+
+  void start(Tijd nu) {
+    wand = nu;
+    gedeeld = std::make_shared<Gedeeld>(Toestand(t), klok);  // t keeps the paths for the checks
+    verbind_publiceer(*gedeeld, schil.app);
+    gedeeld->tijdstap();
+    schil.lus.verwerk({});
+  }
+  void slag(Tijd nu) {
+    wand = nu;
+    gedeeld->tijdstap();
+    schil.lus.verwerk({});
+  }
+  template <typename F>
+  void schrijf(F&& verander) {
+    gedeeld->schrijf([&](Toestand& toestand, Tijd) { verander(toestand); });
+    schil.lus.verwerk({});
+  }
+  std::vector<std::string> beelden() const {
+    std::vector<std::string> teksten;
+    for (const auto& u : schil.vensters.uitzendingen()) {
+      if (u.gebeurtenis == "beeld") teksten.push_back(u.json);
+    }
+    return teksten;
+  }
+  // The texts as built afresh from the state now: what the last publish must have sent and saved.
+  std::string vers_beeld() {
+    return gedeeld->lees([](const Toestand& toestand, Tijd nu) {
+      return json_tekst(*beeld_naar_json(maak_beeld(toestand, nu, app_klok().verschil())));
+    });
+  }
+  std::string vers_bestand() {
+    auto bescherming = schil.app->zoek<Bescherming>();
+    return gedeeld->lees([&](const Toestand& toestand, Tijd) {
+      return *bestand_naar_json({toestand.kern.staat, toestand.bureaublad, toestand.boek, toestand.voorkeuren},
+                                *bescherming);
+    });
+  }
+  std::uint64_t wijzigingen() {
+    return gedeeld->lees([](const Toestand& toestand, Tijd) { return toestand.wijzigingen; });
+  }
+};
+
+TEST(Publiceer, ElkeSoortWijzigingGaatNaarBeeldEnBestand) {
+  struct Geval {
+    const char* naam;
+    std::function<void(Toestand&)> verander;
+    bool inBeeld, inBestand;
+  };
+  const Geval gevallen[] = {
+      {"tegoed", [](Toestand& t) { t.kern.staat.tegoedSeconds += 60; }, true, true},
+      {"dagcijfers", [](Toestand& t) { t.kern.staat.stats["2025-12-14"].rounds += 1; }, true, true},
+      {"instellingen", [](Toestand& t) { t.kern.staat.config.focusMinutes = 50; }, true, true},
+      {"site", [](Toestand& t) { t.bureaublad.sites.push_back("reddit.com"); }, true, true},
+      {"voorkeur", [](Toestand& t) { t.voorkeuren.apparaatNaam = "Thuis"; }, true, true},
+      {"groep", [](Toestand& t) { t.boek.koppeling = Koppeling{"vuur", "dev", "token"}; }, true, true},
+      {"apparaat", [](Toestand& t) { t.boek.apparaten.push_back(Apparaat{"d", "Laptop", "windows", kNu, true, false}); },
+       true, true},
+      {"groepsdag", [](Toestand& t) { t.boek.server.dagen["2025-12-14"] = DagStats{3, 0, 75, 30, 0, 0}; }, false, true},
+      {"syncuitkomst", [](Toestand& t) { t.syncUitkomst = SyncUitkomst::mislukt; }, true, false},
+      {"blinde browser", [](Toestand& t) { t.blindeBrowsers["zen.exe"] = "Zen"; }, true, false},
+      {"koppelverzoek", [](Toestand& t) { t.lopendVerzoek = CodeAntwoord{"ABC-123", "geheim", kNu + 60'000}; }, true, false},
+      {"bijwerken", [](Toestand& t) { t.bijwerken.stand = BijwerkFase::zoekt; }, true, false},
+  };
+  Verloop v;
+  v.start(kNu);
+  for (const auto& g : gevallen) {
+    const std::size_t voor = v.beelden().size();
+    const std::string bestand_voor = v.bestand();
+    v.schrijf(g.verander);
+    ASSERT_EQ(v.beelden().size(), voor + (g.inBeeld ? 1 : 0)) << g.naam;
+    EXPECT_EQ(v.beelden().back(), v.vers_beeld()) << g.naam;
+    EXPECT_EQ(v.bestand(), v.vers_bestand()) << g.naam;
+    EXPECT_EQ(v.bestand() != bestand_voor, g.inBestand) << g.naam;
+    v.slag(kNu + 100);  // a quiet beat after the change sends nothing more
+    EXPECT_EQ(v.beelden().size(), voor + (g.inBeeld ? 1 : 0)) << g.naam;
+  }
+}
+
+TEST(Publiceer, EenStilleSlagBouwtEnStuurtNiets) {
+  Verloop v;
+  v.t.kern.staat.stats["2025-12-13"] = DagStats{4, 0, 100, 40, 0, 0};
+  v.start(kNu);
+  const std::uint64_t wijzigingen = v.wijzigingen();
+  std::filesystem::remove(v.t.opslagPad);
+  for (Tijd nu = kNu + 1005; nu < kNu + 10'000; nu += 1000) v.slag(nu);
+  EXPECT_EQ(v.beelden().size(), 1u);
+  EXPECT_EQ(v.wijzigingen(), wijzigingen);  // nothing changed, so no text was even built
+  EXPECT_FALSE(std::filesystem::exists(v.t.opslagPad));
+}
+
+// Values the snapshot derives from the time alone move without any change of the state: each
+// still sends a new snapshot, equal to one built afresh, and leaves the file alone.
+TEST(Publiceer, TijdAlleenVerandertHetBeeld) {
+  constexpr Tijd kMiddernacht = 1'765'753'200'000;  // Monday 2025-12-15 00:00 in Amsterdam
+  struct Geval {
+    const char* naam;
+    std::function<void(Toestand&)> zet;
+    Tijd ervoor, erna;
+  };
+  const Geval gevallen[] = {
+      {"middernacht", [](Toestand& t) { t.kern.staat.stats["2025-12-14"] = DagStats{4, 0, 100, 40, 0, 1}; },
+       kMiddernacht - 995, kMiddernacht + 5},
+      {"sleutel weer toegestaan", [](Toestand& t) {
+         t.kern.staat.config.slotModus = SlotModus::schema;
+         t.kern.staat.config.uitweg = Uitweg::streng;
+         t.kern.staat.volgendeSleutelVanaf = kNu + 2000;
+       }, kNu + 1005, kNu + 2005},
+      {"openingstijd begint", [](Toestand& t) {
+         t.kern.staat.config.slotModus = SlotModus::schema;
+         t.kern.staat.config.tijdvakken = {Tijdvak{"middag", {1}, 12 * 60 + 31, 13 * 60}};
+       }, kNu + 59'005, kNu + 60'005},
+  };
+  for (const auto& g : gevallen) {
+    Verloop v;
+    g.zet(v.t);
+    v.start(g.ervoor - 1000);
+    v.slag(g.ervoor);
+    const std::string bestand = v.bestand();
+    ASSERT_EQ(v.beelden().size(), 1u) << g.naam;
+    v.slag(g.erna);
+    ASSERT_EQ(v.beelden().size(), 2u) << g.naam;
+    EXPECT_EQ(v.beelden().back(), v.vers_beeld()) << g.naam;
+    EXPECT_EQ(v.bestand(), bestand) << g.naam;
+  }
+}
+
+// True when the sync-now signal holds a permit (a wake-up that was given).
+schil::Taak<bool> gewekt(Net& net) {
+  using namespace std::chrono_literals;
+  auto uit = co_await schil::wedren(net.syncNu.wacht(), schil::slaap(60s));
+  co_return uit.index() == 0;
+}
+
+// The group's sections are compared only after a change; a change after quiet beats still wakes
+// the sync task.
+TEST(Publiceer, EenGewijzigdeSectieWektDeSyncNaStilleSlagen) {
+  Verloop v;
+  v.t.boek.koppeling = Koppeling{"vuur", "dev", "token"};
+  for (const std::string_view naam : kSecties) {
+    if (const auto waarde = sectie_waarde(naam, v.t.kern.staat, v.t.bureaublad, kNu)) {
+      v.t.boek.basis[std::string(naam)] = Basis{*waarde, 1};
+    }
+  }
+  v.start(kNu);
+  v.slag(kNu + 1000);
+  v.slag(kNu + 2000);
+  v.schrijf([](Toestand& t) { t.bureaublad.sites.push_back("reddit.com"); });
+  const auto net = v.schil.app->zoek<Net>();
+  EXPECT_TRUE(v.schil.app->taken().wacht_op(gewekt(*net)));
+}
+
+TEST(Publiceer, EenNieuwKlokverschilVerandertHetBeeld) {
+  Verloop v;
+  v.start(kNu);
+  app_klok().zet_verschil(1500);
+  v.slag(kNu + 1000);
+  app_klok().zet_verschil(0);
+  ASSERT_EQ(v.beelden().size(), 2u);
+  EXPECT_NE(v.beelden().back().find(R"("klokVerschil":1500)"), std::string::npos);
 }
 
 }  // namespace

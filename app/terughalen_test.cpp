@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include "app/opstelling.h"
 #include "app/vensters.h"
+#include "platform/nep/processen.h"
+#include "platform/windows/systeem.h"
 #include "kern/tekst.h"
 
 namespace torvel {
@@ -18,55 +21,80 @@ using ::testing::IsEmpty;
 using ::testing::Not;
 using proef::Opstelling;
 
-constexpr Handvat kVenster = 42;
-constexpr Handvat kPopup = 43;
-constexpr Handvat kAnder = 99;  // the window in front when the bring-back starts
+using windows::Hwnd;
+
+constexpr Hwnd kVenster = 42;
+constexpr Hwnd kPopup = 43;
+constexpr Hwnd kAnder = 99;  // the window in front when the bring-back starts
 
 // A desktop where the window of the shield's target is somewhere behind another program. The
-// system lets it come in front at the `lukt_bij`-th request (0: never); every call is noted.
-class NepVoorgrond final : public Voorgrond {
+// system lets it come in front at the `lukt_bij`-th request (0: never); every call that acts is
+// noted.
+class NepVoorgrond final : public windows::Vensterlijst, public windows::Invoer, public windows::Monotoon {
  public:
-  Uitkomst<Handvat> venster_van_app(Handvat venster, std::uint32_t pid) override {
-    noteer(tekst("van_app {} {}", venster, pid));
-    return van_app;
-  }
-  bool is_venster(Handvat v) override { return bestaat.contains(v); }
-  bool is_zichtbaar(Handvat v) override { return v != kPopup || popup_zichtbaar; }
-  bool is_geminimaliseerd(Handvat) override { return minimaal; }
-  Handvat wortel(Handvat v) override { return v; }
-  Handvat laatste_popup(Handvat) override { return popup; }
-  void herstel_async(Handvat v) override {
+  void som_op(const std::function<bool(Hwnd)>&) override {}
+  void som_kinderen_op(Hwnd, const std::function<bool(Hwnd)>&) override {}
+  bool is_zichtbaar(Hwnd v) override { return v != kPopup || popup_zichtbaar; }
+  int titel(Hwnd, int) override { return 0; }
+  Hwnd eigenaar(Hwnd) override { return 0; }
+  std::uint32_t uitgebreide_stijl(Hwnd) override { return 0; }
+  std::optional<std::uint32_t> verhuld(Hwnd) override { return 0; }
+  std::uint32_t proces_id(Hwnd v) override { return v == kVenster || v == kPopup ? pid : 9; }
+  std::uint32_t draad_id(Hwnd v) override { return v == kAnder ? 2 : 1; }
+  bool bestaat(Hwnd v) override { return bestaande.contains(v); }
+  Hwnd voorgrond() override { return vooraan; }
+  Hwnd wortel_eigenaar(Hwnd v) override { return v == kPopup ? kVenster : v; }
+  bool is_geminimaliseerd(Hwnd) override { return minimaal; }
+  Hwnd laatste_popup(Hwnd) override { return popup; }
+  std::u16string klassenaam(Hwnd, int) override { return {}; }
+  std::uint32_t stijl(Hwnd) override { return 0; }
+  std::optional<windows::Rechthoek> rechthoek(Hwnd) override { return std::nullopt; }
+  std::optional<windows::Rechthoek> werkgebied(Hwnd) override { return std::nullopt; }
+  bool hangt(Hwnd, std::uint32_t) override { return false; }
+  void toon_async(Hwnd v, windows::Tonen wat) override {
+    if (wat != windows::Tonen::herstel) return;
     noteer(tekst("herstel {}", v));
     if (herstel_lukt) minimaal = false;
   }
-  bool staat_vooraan(Handvat v) override { return voorgrond == v || (voorgrond == kPopup && v == kVenster); }
-  Handvat voorgrondvenster() override { return voorgrond; }
-  bool zet_voorgrond(Handvat v) override {
+  std::optional<std::uint32_t> naar_boven(Hwnd v) override {
+    noteer(tekst("naar_voren {}", v));
+    return std::nullopt;
+  }
+  bool zet_voorgrond(Hwnd v) override {
     noteer(tekst("zet {}", v));
-    if (++verzoeken == lukt_bij) voorgrond = v;
+    if (++verzoeken == lukt_bij) vooraan = v;
     return true;
   }
-  void breng_naar_voren(Handvat v) override { noteer(tekst("naar_voren {}", v)); }
-  void wissel_naar(Handvat v) override {
+  void wissel_naar(Hwnd v) override {
     noteer(tekst("wissel {}", v));
-    if (wissel_lukt) voorgrond = v;
+    if (wissel_lukt) vooraan = v;
   }
-  void lege_muisinvoer() override { noteer("muis"); }
-  void alt_toets(bool neer) override { noteer(neer ? "alt neer" : "alt op"); }
-  bool hangt(Handvat) override { return false; }
-  std::uint32_t draad_van(Handvat v) override { return v == kAnder ? 2 : 1; }
   std::uint32_t eigen_draad() override { return 1; }
   bool koppel_invoer(std::uint32_t van, std::uint32_t naar, bool koppel) override {
     noteer(tekst("koppel {} {} {}", van, naar, koppel ? "aan" : "los"));
     return true;
   }
-  std::uint64_t monotoon_ms() override { return tijd; }
-  void slaap_ms(std::uint32_t ms) override { tijd += ms; }
 
-  Uitkomst<Handvat> van_app = kVenster;
-  std::set<Handvat> bestaat{kVenster, kPopup, kAnder};
-  Handvat voorgrond = kAnder;
-  Handvat popup = 0;
+  std::uint32_t stuur(const std::vector<windows::InvoerGebeurtenis>& lijst) override {
+    for (const auto& g : lijst) {
+      if (g.soort == windows::InvoerGebeurtenis::Soort::muis) {
+        noteer("muis");
+      } else if (g.toets == windows::kAltToets) {
+        noteer(g.los ? "alt op" : "alt neer");
+      }
+    }
+    return static_cast<std::uint32_t>(lijst.size());
+  }
+  bool ingedrukt(std::uint16_t) override { return false; }
+  std::uint16_t scancode(std::uint16_t toets) override { return toets; }
+
+  std::uint64_t ms() override { return tijd; }
+  void slaap(std::uint32_t ms) override { tijd += ms; }
+
+  std::uint32_t pid = 7;
+  std::set<Hwnd> bestaande{kVenster, kPopup, kAnder};
+  Hwnd vooraan = kAnder;
+  Hwnd popup = 0;
   bool popup_zichtbaar = true;
   bool minimaal = false;
   bool herstel_lukt = true;
@@ -80,10 +108,20 @@ class NepVoorgrond final : public Voorgrond {
   void noteer(std::string oproep) { oproepen.push_back(std::move(oproep)); }
 };
 
+// The seams with the fake for windows, input and clock, and an empty process list.
+void beheer_bureau(schil::App& app, const std::shared_ptr<NepVoorgrond>& bureau) {
+  windows::Systeem systeem;
+  systeem.vensters = bureau;
+  systeem.invoer = bureau;
+  systeem.monotoon = bureau;
+  systeem.processen = std::make_shared<nep::Processysteem>();
+  app.beheer(std::make_shared<windows::Systeem>(std::move(systeem)));
+}
+
 class Terughalen : public ::testing::Test {
  protected:
   Terughalen() {
-    o.app->beheer<Voorgrond>(nep);
+    beheer_bureau(*o.app, nep);
     toon_schildvenster(*o.app, SchildDoel{"Spel", VensterInfo{"spel.exe", "Spel", kVenster, 7, 255}, o.nu()});
   }
 
@@ -105,21 +143,21 @@ TEST_F(Terughalen, ZonderVraagAlleenSchildWeg) {
 
 TEST_F(Terughalen, DeEersteManierLukt) {
   haal_terug(*o.app, true);
-  EXPECT_THAT(oproepen(), ElementsAre("van_app 42 7", "zet 42"));
+  EXPECT_THAT(oproepen(), ElementsAre("zet 42"));
   EXPECT_TRUE(doel_weg());
   EXPECT_THAT(o.log(), Not(HasSubstr("terughalen mislukt")));
 }
 
 TEST_F(Terughalen, AlVooraanDoetNiets) {
-  nep->voorgrond = kVenster;
+  nep->vooraan = kVenster;
   haal_terug(*o.app, true);
-  EXPECT_THAT(oproepen(), ElementsAre("van_app 42 7"));
+  EXPECT_THAT(oproepen(), IsEmpty());
 }
 
 TEST_F(Terughalen, ElkeManierDringtMeerAan) {
   nep->lukt_bij = 3;
   haal_terug(*o.app, true);
-  EXPECT_THAT(oproepen(), ElementsAre("van_app 42 7", "zet 42", "muis", "zet 42", "alt neer", "zet 42", "alt op"));
+  EXPECT_THAT(oproepen(), ElementsAre("zet 42", "muis", "zet 42", "alt neer", "zet 42", "alt op"));
   EXPECT_LE(nep->tijd, 2 * 150 + 8u);  // two ways waited out their 150 ms
 }
 
@@ -127,14 +165,14 @@ TEST_F(Terughalen, EenGeminimaliseerdVensterKomtEerstOmhoogEnDePopupKrijgtDeVoor
   nep->minimaal = true;
   nep->popup = kPopup;
   haal_terug(*o.app, true);
-  EXPECT_THAT(oproepen(), ElementsAre("van_app 42 7", "herstel 42", "zet 43"));
+  EXPECT_THAT(oproepen(), ElementsAre("herstel 42", "zet 43"));
 }
 
 TEST_F(Terughalen, EenOnzichtbarePopupTeltNiet) {
   nep->popup = kPopup;
   nep->popup_zichtbaar = false;
   haal_terug(*o.app, true);
-  EXPECT_THAT(oproepen(), ElementsAre("van_app 42 7", "zet 42"));
+  EXPECT_THAT(oproepen(), ElementsAre("zet 42"));
 }
 
 TEST_F(Terughalen, HerstellenWachtHoogstens400ms) {
@@ -148,12 +186,12 @@ TEST_F(Terughalen, HerstellenWachtHoogstens400ms) {
 TEST_F(Terughalen, ViaInvoerKoppelingOfWissel) {
   nep->lukt_bij = 4;  // the request made with the input attached to the program in front
   haal_terug(*o.app, true);
-  EXPECT_THAT(oproepen(), ElementsAre("van_app 42 7", "zet 42", "muis", "zet 42", "alt neer", "zet 42", "alt op",
+  EXPECT_THAT(oproepen(), ElementsAre("zet 42", "muis", "zet 42", "alt neer", "zet 42", "alt op",
                                       "koppel 1 2 aan", "naar_voren 42", "zet 42", "koppel 1 2 los"));
 
   nep->oproepen.clear();
   nep->verzoeken = 0;
-  nep->voorgrond = kAnder;
+  nep->vooraan = kAnder;
   nep->lukt_bij = 0;
   nep->wissel_lukt = true;
   toon_schildvenster(*o.app, SchildDoel{"Spel", VensterInfo{"spel.exe", "Spel", kVenster, 7, 255}, o.nu()});
@@ -169,10 +207,8 @@ TEST_F(Terughalen, MislukkingenZijnWaarschuwingen) {
     std::string reden;
   };
   const Geval gevallen[] = {
-      {"van een andere app", [](NepVoorgrond& n) { n.van_app = Fout{"het venster is niet meer van deze app"}; },
-       "het venster is niet meer van deze app"},
-      {"venster gesloten", [](NepVoorgrond& n) { n.bestaat.erase(kVenster); }, "het venster bestaat niet meer"},
-      {"nul", [](NepVoorgrond& n) { n.van_app = Handvat{0}; }, "het venster bestaat niet meer"},
+      {"van een andere app", [](NepVoorgrond& n) { n.pid = 8; }, "het venster is niet meer van deze app"},
+      {"venster gesloten", [](NepVoorgrond& n) { n.bestaande.erase(kVenster); }, "het venster bestaat niet meer"},
       {"het systeem weigert", [](NepVoorgrond& n) { n.lukt_bij = 0; },
        "Windows liet het venster niet naar voren komen"},
   };
@@ -180,7 +216,7 @@ TEST_F(Terughalen, MislukkingenZijnWaarschuwingen) {
     Opstelling o;
     auto nep = std::make_shared<NepVoorgrond>();
     g.zet(*nep);
-    o.app->beheer<Voorgrond>(nep);
+    beheer_bureau(*o.app, nep);
     toon_schildvenster(*o.app, SchildDoel{"Spel\n", VensterInfo{"spel.exe", "Spel\n", kVenster, 7, 255}, o.nu()});
     haal_terug(*o.app, true);
     EXPECT_THAT(o.log(), HasSubstr("WARN  Spel\\n terughalen mislukt: " + g.reden)) << g.naam;

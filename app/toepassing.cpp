@@ -3,6 +3,10 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "app/logboek.h"
@@ -12,6 +16,9 @@
 #include "config/middelen.h"
 #include "config/serveren.h"
 #include "config/vermogen.h"
+#include "app/draad.h"
+#include "app/opslag.h"
+#include "platform/nep/beschrijving.h"
 #include "platform/nep/bureau.h"
 #include "platform/schil/paginahost.h"
 #include "platform/windows/systeem.h"
@@ -55,6 +62,56 @@ schil::PaginaHost* start_paginahost(const std::shared_ptr<schil::App>& app) {
   return gedeeld.get();
 }
 
+// This build has no Windows: installed browsers, programs, windows and icons come from a
+// simulated desktop. It starts with only this program on it; TORVEL_BUREAU may name a JSON
+// description to fill it (see platform/nep/beschrijving.h). The guard waits on the real clock.
+struct GesimuleerdBureau {
+  std::shared_ptr<nep::Bureau> bureau = std::make_shared<nep::Bureau>();
+  std::optional<std::string> verslag;  // where to report the desktop's state
+  std::optional<std::string> fout;     // why the description could not be read, to be logged
+};
+
+GesimuleerdBureau maak_bureau() {
+  GesimuleerdBureau uit;
+  const char* beschrijving = std::getenv("TORVEL_BUREAU");
+  if (beschrijving == nullptr || *beschrijving == '\0') return uit;
+  std::error_code fout;
+  if (!std::filesystem::is_regular_file(beschrijving, fout)) {
+    uit.fout = tekst("de beschrijving van het bureaublad {} is er niet", Extern{beschrijving});
+    return uit;
+  }
+  std::ifstream in(beschrijving, std::ios::binary);
+  std::ostringstream inhoud;
+  inhoud << in.rdbuf();
+  auto gevuld = nep::vul_bureau(*uit.bureau, inhoud.str());
+  if (gevuld) {
+    uit.verslag = gevuld->verslag;
+  } else {
+    uit.fout = gevuld.fout();
+  }
+  return uit;
+}
+
+// Writes the simulated desktop's windows and whether the shield shows to `pad` whenever that
+// changes, so that a test outside the program can watch the guard at work.
+void start_bureauverslag(const std::shared_ptr<schil::App>& app, std::shared_ptr<nep::Bureau> bureau,
+                         std::filesystem::path pad) {
+  start_losse_draad("torvel_lib", "het verslag van het bureaublad",
+                    [zwak = std::weak_ptr<schil::App>(app), bureau = std::move(bureau), pad = std::move(pad)] {
+                      std::string laatste;
+                      for (;;) {
+                        const auto app = zwak.lock();
+                        if (!app) return;
+                        const auto zichtbaar = app->vensters().is_zichtbaar(kSchild);
+                        const bool schild = zichtbaar && zichtbaar.waarde();
+                        std::string verslag =
+                            tekst(R"({{"schild":{},"vensters":{}}})", schild, nep::vensters_verslag(*bureau));
+                        if (verslag != laatste && !schrijf_atomair(pad, verslag)) laatste = std::move(verslag);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                      }
+                    });
+}
+
 }  // namespace
 
 void tweede_exemplaar(const TweedeStart& start) {
@@ -80,9 +137,10 @@ int draai_toepassing(Context context, OpstartOpties opties, Exemplaar* exemplaar
   instellingen.argumenten = schil_opties.argumenten;
   schil::LinuxSchil schil = schil::maak_linux_schil(std::move(schil_opties));
   schil.app->beheer(std::make_shared<Context>(std::move(context)));
-  // This build has no Windows: installed browsers, programs and icons come from the simulated
-  // desktop.
-  schil.app->beheer(std::make_shared<windows::Systeem>(nep::Bureau().systeem()));
+  GesimuleerdBureau bureau = maak_bureau();
+  windows::Systeem systeem = bureau.bureau->systeem();
+  systeem.monotoon = std::make_shared<windows::SysteemMonotoon>();
+  schil.app->beheer(std::make_shared<windows::Systeem>(std::move(systeem)));
   schil::PaginaHost* host = start_paginahost(schil.app);
 
   int code = 0;
@@ -93,6 +151,8 @@ int draai_toepassing(Context context, OpstartOpties opties, Exemplaar* exemplaar
       schil.app->lus().sluit_af(1);
       return;
     }
+    if (bureau.fout) log_waarschuwing("torvel_lib", "{}", *bureau.fout);
+    if (bureau.verslag) start_bureauverslag(schil.app, bureau.bureau, *bureau.verslag);
     if (host != nullptr) {
       const auto pad = paginas_bestand();
       if (pad) (void)schil::kondig_adressen_aan(*host, *pad, stdout);

@@ -407,7 +407,7 @@ TEST(ZwevendeVlamRace, HartslagEnOpdrachtTegelijkLatenHemNietHangen) {
 TEST(Schild, TonenBewaartHetDoelEnKomtGecentreerdNaarVoren) {
   Opstelling o({}, {.monitoren = {monitor(0, 0, 1920, 1040, 1)}});
   ASSERT_TRUE(maak_hoofdvenster(*o.app, true));
-  const SchildDoel eerste{"Spel", VensterInfo{"spel.exe", "Spel", 42, 7, 255}, o.nu(), false, false, 1};
+  const SchildDoel eerste{"Spel", VensterInfo{"spel.exe", "Spel", 42, 7, 255}, o.nu(), false, false, SchildSoort::nietTeBedienen};
   toon_schildvenster(*o.app, eerste);
   auto stand = o.venster(kSchild);
   ASSERT_TRUE(stand);

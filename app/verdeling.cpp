@@ -5,12 +5,15 @@
 #include <utility>
 
 #include "app/bijwerken.h"
+#include "app/blokkade/opdrachten_schild.h"
+#include "app/blokkade/opdrachten_toestemming.h"
 #include "app/logboek.h"
 #include "app/opdrachten_beeld.h"
 #include "app/opdrachten_config.h"
 #include "app/opdrachten_lijsten.h"
 #include "app/opdrachten_meestarten.h"
 #include "app/opdrachten_ronde.h"
+#include "app/opdrachten_schil.h"
 #include "app/opdrachten_tegoed.h"
 #include "app/opdrachten_vangnet.h"
 #include "app/opdrachten_voorkeur.h"
@@ -30,10 +33,20 @@ schil::Taak<Antwoord> synchroon(Oproep oproep) {
   co_return co_await app->taken().blokkerend(std::move(werk));
 }
 
+// A command that takes no lock (the logger's aside) and waits for nothing, run right on its task:
+// it needs no thread of the blocking pool, so commands queued there on the state lock never hold
+// it up.
+template <Antwoord (*F)(const Oproep&)>
+schil::Taak<Antwoord> direct(Oproep oproep) {
+  co_return F(oproep);
+}
+
 // The update commands take their arguments as a parsed object; they read none.
 template <schil::Taak<Uitkomst<Json>> (*F)(std::shared_ptr<schil::App>, Json)>
 schil::Taak<Antwoord> bijwerk_opdracht(Oproep oproep) {
-  co_return co_await F(oproep.app, Json::object());
+  auto uitkomst = co_await F(oproep.app, Json::object());
+  if (!uitkomst) co_return Fout{uitkomst.fout()};
+  co_return AntwoordJson(std::move(*uitkomst));
 }
 
 struct Opdracht {
@@ -56,24 +69,32 @@ constexpr Opdracht kOpdrachten[] = {
     {"vangnet_uit_annuleren", synchroon<opdrachten::vangnet_uit_annuleren>},
     {"schone_lei", synchroon<opdrachten::schone_lei>},
     {"beeld", synchroon<opdrachten::beeld>},
-    {"log_regel", synchroon<opdrachten::log_regel>},
-    {"proef", synchroon<opdrachten::proef>},
+    {"log_regel", direct<opdrachten::log_regel>},
+    {"proef", direct<opdrachten::proef>},
     {"wijzig_config", synchroon<opdrachten::wijzig_config>},
     {"app_weg", synchroon<opdrachten::app_weg>},
     {"app_erbij", synchroon<opdrachten::app_erbij>},
     {"sites_weg", synchroon<opdrachten::sites_weg>},
     {"sites_erbij", synchroon<opdrachten::sites_erbij>},
-    {"site_catalogus", synchroon<opdrachten::site_catalogus>},
+    {"site_catalogus", direct<opdrachten::site_catalogus>},
     {"zet_bereik", synchroon<opdrachten::zet_bereik>},
     {"zet_voorkeur", synchroon<opdrachten::zet_voorkeur>},
     {"zoek_bijwerking", bijwerk_opdracht<zoek_bijwerking>},
     {"werk_bij", bijwerk_opdracht<werk_bij>},
     {"browsers", opdrachten::browsers},
-    {"toestemming", synchroon<opdrachten::toestemming>},
+    {"toestemming", direct<opdrachten::toestemming>},
     {"apps_lijst", opdrachten::apps_lijst},
     {"app_icoon", opdrachten::app_icoon},
     {"zet_autostart", synchroon<opdrachten::zet_autostart>},
     {"autostart_staat", synchroon<opdrachten::autostart_staat>},
+    {"venster", synchroon<opdrachten::venster>},
+    {"stop_app", synchroon<opdrachten::stop_app>},
+    // The shield and the browser permissions.
+    {"schild_stand", synchroon<opdrachten::schild_stand>},
+    {"schild_actie", synchroon<opdrachten::schild_actie>},
+    {"toon_schild_voorbeeld", synchroon<opdrachten::toon_schild_voorbeeld>},
+    {"vraag_toestemming", opdrachten::vraag_toestemming},
+    {"open_toestemmingen", synchroon<opdrachten::open_toestemmingen>},
     {"sync_nu", synchroon<opdrachten::sync_nu>},
 };
 

@@ -18,8 +18,11 @@
 //
 // Adding a command: one row in the table. A command that does its work at once is a function
 // `Antwoord f(const Oproep&)`, written `synchroon<f>` in its row; it runs on the blocking pool,
-// because its publish step may write the state file. A command that waits (slow platform work,
-// the network) is a task `schil::Taak<Antwoord> f(Oproep)` of its own, in its row as it is.
+// because its publish step may write the state file. One that takes no lock (the logger's aside)
+// and waits for nothing is written `direct<f>`: it runs on its task and so answers even while
+// the blocking pool is taken by commands waiting for the state lock. A command that waits (slow
+// platform work, the network) is a task `schil::Taak<Antwoord> f(Oproep)` of its own, in its row
+// as it is; slow platform reads go to the runtime's pool for them (Taken::traag).
 
 #include <functional>
 #include <memory>

@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <future>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "app/opdracht_testhulp.h"
 
 namespace torvel {
@@ -20,18 +28,72 @@ TEST(Verdeling, OnbekendeNamenStartenNiets) {
   EXPECT_EQ(opdracht_onbekend("Doof"), "Command Doof not found");
 }
 
-TEST(Verdeling, ElkeOpdrachtKrijgtEenAntwoord) {
-  OpdrachtOpstelling o;
-  for (const char* naam : {"start_ronde", "doof", "haal_binnen", "leg_terug", "sla_pauze_over", "start_scroll",
-                           "stop_scroll", "start_sleutel", "vangnet_aan", "vangnet_uit_aanvragen",
-                           "vangnet_uit_annuleren", "schone_lei", "beeld", "log_regel", "proef", "wijzig_config",
-                           "app_weg", "app_erbij", "sites_weg", "sites_erbij", "site_catalogus", "zet_bereik",
-                           "zet_voorkeur", "browsers", "toestemming", "apps_lijst", "app_icoon", "zet_autostart",
-                           "autostart_staat", "zoek_bijwerking", "werk_bij"}) {
-    const auto antwoord = o.roep(naam);
-    EXPECT_NE(antwoord, proef::nee("<onbekend>")) << naam;
-    EXPECT_NE(antwoord, proef::nee("<geen antwoord>")) << naam;
+// The command names the pages know, from the one list they share with the native side.
+std::vector<std::string> opdrachtenlijst() {
+  std::ifstream in(TORVEL_OPDRACHTENLIJST);
+  return Json::parse(in).get<std::vector<std::string>>();
+}
+
+// Commands whose subsystem is not built yet. Every name here must still be unknown to the dispatch:
+// the test fails once one answers, so the set shrinks as they arrive.
+const std::set<std::string> kNogNietGebouwd = {
+    "maak_vuur",        "vraag_code",         "annuleer_code", "bekijk_code", "keur_code",
+    "hernoem_apparaat", "verwijder_apparaat", "verlaat_vuur",  "wis_vuur",
+};
+
+// What the page gets for a call: the command's reply, or the framework's answer to an unknown name.
+proef::Reactie roep_zoals_de_pagina(OpdrachtOpstelling& o, const std::string& naam) {
+  const auto antwoord = o.roep(naam);
+  return antwoord == proef::nee("<onbekend>") ? proef::nee(opdracht_onbekend(naam)) : antwoord;
+}
+
+TEST(Verdeling, DeLijstHoudtAchtenveertigVerschillendeNamen) {
+  const auto namen = opdrachtenlijst();
+  EXPECT_EQ(namen.size(), 48u);
+  EXPECT_EQ(std::set<std::string>(namen.begin(), namen.end()).size(), namen.size());
+  for (const auto& naam : kNogNietGebouwd) {
+    EXPECT_NE(std::find(namen.begin(), namen.end(), naam), namen.end()) << naam;
   }
+}
+
+TEST(Verdeling, ElkeNaamVanDeLijstKrijgtEenAntwoord) {
+  OpdrachtOpstelling o;
+  for (const auto& naam : opdrachtenlijst()) {
+    const auto antwoord = roep_zoals_de_pagina(o, naam);
+    const auto onbekend = proef::nee(opdracht_onbekend(naam));
+    if (kNogNietGebouwd.contains(naam)) {
+      EXPECT_EQ(antwoord, onbekend) << naam << " antwoordt al: haal hem uit kNogNietGebouwd";
+    } else {
+      EXPECT_NE(antwoord, onbekend) << naam;
+      EXPECT_NE(antwoord, proef::nee("<geen antwoord>")) << naam;
+    }
+  }
+}
+
+TEST(Verdeling, OpdrachtenZonderSlotWachtenNietOpDeStaat) {
+  OpdrachtOpstelling o;
+  // Another holder keeps the state lock while twelve state commands queue for it.
+  std::promise<void> vast;
+  std::promise<void> los;
+  std::thread houder([&] {
+    o.gedeeld().lees([&](const Toestand&, Tijd) {
+      vast.set_value();
+      los.get_future().wait();
+    });
+  });
+  vast.get_future().wait();
+  std::vector<std::future<proef::Reactie>> wachtend;
+  for (int i = 0; i < 12; ++i) wachtend.push_back(o.start("doof"));
+
+  // Commands that take no lock answer meanwhile.
+  EXPECT_EQ(o.roep("proef", R"({"actie":"x"})"), proef::ok());
+  EXPECT_EQ(o.roep("log_regel", R"({"regel":"x"})"), proef::ok());
+  EXPECT_EQ(o.roep("toestemming", R"({"id":"x"})"), proef::ok(R"("nietNodig")"));
+  EXPECT_TRUE(o.roep("site_catalogus").gelukt);
+
+  los.set_value();
+  houder.join();
+  for (auto& w : wachtend) EXPECT_EQ(OpdrachtOpstelling::wacht(std::move(w)), proef::ok());
 }
 
 }  // namespace

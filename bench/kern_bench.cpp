@@ -42,6 +42,22 @@ void BM_tik_met_brandende_ronde(benchmark::State& state) {
 }
 BENCHMARK(BM_tik_met_brandende_ronde);
 
+// The beat at which the round ends: the phase moves on, with its message and its notification.
+void BM_tik_ronde_eindigt(benchmark::State& state) {
+  torvel::Kern k = volle_kern();
+  const torvel::Staat brandend = k.staat;
+  const Tijd einde = *brandend.roundEndsAt;
+  for (auto _ : state) {
+    k.staat.phase = torvel::Fase::burning;
+    k.staat.roundStartedAt = brandend.roundStartedAt;
+    k.staat.roundEndsAt = einde;
+    torvel::tik(k, einde);
+    benchmark::DoNotOptimize(k.staat);
+    k.uitgaand.clear();
+  }
+}
+BENCHMARK(BM_tik_ronde_eindigt);
+
 // Light, end by the time step, count: what one round costs the core, outbox drained as publish does.
 void BM_hele_ronde(benchmark::State& state) {
   torvel::Kern k = volle_kern();

@@ -1,23 +1,38 @@
 #!/usr/bin/env bash
 # Starts Torvel under a fresh temporary home, lets it idle, and reports the CPU time it used and
-# its peak resident memory. Usage: bench/stil.sh [seconds] (default 60).
+# its peak resident memory. Usage: bench/stil.sh [seconds [days sites]] (default 60 seconds, a new
+# install). With days and sites it idles with the state of a long-time user: that many days of
+# figures and blocked sites. BOUWMAP picks the build folder (default build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 duur=${1:-60}
-programma=build/app/torvel
-[ -x "$programma" ] || scripts/bouw.sh
+dagen=${2:-}
+sites=${3:-0}
+map=${BOUWMAP:-build}
+programma=$map/app/torvel
+[ -x "$programma" ] || BOUWMAP="$map" scripts/bouw.sh
 thuis=$(mktemp -d)
 trap 'rm -rf "$thuis"' EXIT
 mkdir -p "$thuis/run" && chmod 700 "$thuis/run"
+if [ -n "$dagen" ]; then
+  [ -x "$map/bench/torvel_grote_staat" ] || cmake --build "$map" --target torvel_grote_staat
+  "$map/bench/torvel_grote_staat" "$thuis/.local/share/com.ovrand.torvel.desktop" \
+    "$thuis/.local/state/com.ovrand.torvel.desktop" "$dagen" "$sites"
+fi
 
-HOME="$thuis" XDG_RUNTIME_DIR="$thuis/run" "$programma" --verborgen >"$thuis/uit.txt" 2>&1 &
+env -u XDG_DATA_HOME -u XDG_STATE_HOME HOME="$thuis" XDG_RUNTIME_DIR="$thuis/run" "$programma" --verborgen >"$thuis/uit.txt" 2>&1 &
 pid=$!
 sleep 2  # let the start settle before measuring
 lees_cpu() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+# The clock ticks above count in 10 ms steps, too coarse for a share of 0.05 %: the run time of the
+# threads in nanoseconds (threads that end while measuring are not in it) gives the finer figure.
+lees_ns() { cat /proc/"$pid"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%d", s}'; }
 tikken=$(getconf CLK_TCK)
 begin=$(lees_cpu)
+begin_ns=$(lees_ns)
 sleep "$duur"
 eind=$(lees_cpu)
+eind_ns=$(lees_ns)
 piek=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status")
 rss=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status")
 kill -TERM "$pid"
@@ -25,4 +40,6 @@ wait "$pid" || true
 
 cpu_s=$(awk -v b="$begin" -v e="$eind" -v t="$tikken" 'BEGIN {printf "%.2f", (e - b) / t}')
 aandeel=$(awk -v b="$begin" -v e="$eind" -v t="$tikken" -v d="$duur" 'BEGIN {printf "%.3f", 100 * (e - b) / t / d}')
-echo "stil gedurende ${duur} s: CPU ${cpu_s} s (${aandeel}% van een kern), piek RSS ${piek} kB, RSS ${rss} kB"
+fijn=$(awk -v b="$begin_ns" -v e="$eind_ns" -v d="$duur" 'BEGIN {printf "%.4f", 100 * (e - b) / 1e9 / d}')
+echo "stil gedurende ${duur} s${dagen:+ met $dagen dagen en $sites sites}: CPU ${cpu_s} s (${aandeel}% van een kern;" \
+  "draden ${fijn}%), piek RSS ${piek} kB, RSS ${rss} kB"

@@ -47,8 +47,12 @@ class Middelen {
   std::span<const std::string_view> script_hashes_;
 };
 
-// The front end that the build step packed into this executable: the built `ui/dist`, or the
-// small stand-in page of config/fixture while there is none.
+// The front end that the build step packed into this executable: the built `ui/`, or the small
+// stand-in page of config/fixture when the build was configured without the front end.
 Middelen ingebouwde_middelen();
+
+// The stand-in page of config/fixture, always; only in the library torvel_proefpagina, which the
+// page host's tests and test server link.
+Middelen proefpagina_middelen();
 
 }  // namespace torvel

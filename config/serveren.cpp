@@ -1,8 +1,11 @@
 #include "config/serveren.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 #include "config/vensters.h"
+#include "config/vingerafdruk.h"
 #include "kern/tekst.h"
 
 namespace torvel {
@@ -115,8 +118,36 @@ std::string_view media_type(std::string_view sleutel) {
   return "application/octet-stream";
 }
 
+// One decompressed file and its fingerprint.
+struct Bewaard {
+  std::string inhoud;
+  std::string vingerafdruk;
+};
+
+struct Paginadienst::Voorraad {
+  std::mutex mutex;
+  std::map<std::string, std::shared_ptr<const Bewaard>, std::less<>> bestanden;  // by key
+
+  // The file under `sleutel`, decompressed on its first use; none when the table has no such
+  // file (or its stream is damaged: that is asked again, it costs nothing to keep).
+  std::shared_ptr<const Bewaard> haal(const Middelen& middelen, std::string_view sleutel) {
+    {
+      std::lock_guard lock(mutex);
+      if (const auto it = bestanden.find(sleutel); it != bestanden.end()) return it->second;
+    }
+    // Decompressed outside the lock; two first requests at once both do it, one copy is kept.
+    auto inhoud = middelen.haal(sleutel);
+    if (!inhoud) return nullptr;
+    auto nieuw = std::make_shared<const Bewaard>(Bewaard{*inhoud, sha256_base64(*inhoud)});
+    std::lock_guard lock(mutex);
+    return bestanden.try_emplace(std::string(sleutel), std::move(nieuw)).first->second;
+  }
+};
+
 Paginadienst::Paginadienst(Middelen middelen, std::string_view beleid)
-    : middelen_(middelen), beleid_kop_(beleid_met_hashes(beleid, middelen.script_hashes())) {}
+    : middelen_(middelen),
+      beleid_kop_(beleid_met_hashes(beleid, middelen.script_hashes())),
+      voorraad_(std::make_shared<Voorraad>()) {}
 
 Serveerantwoord Paginadienst::serveer(std::string_view venster, std::string_view doel) const {
   Serveerantwoord antwoord;
@@ -134,8 +165,8 @@ Serveerantwoord Paginadienst::serveer(std::string_view venster, std::string_view
   const std::string pogingen[] = {*sleutel, *sleutel + ".html", *sleutel + "/index.html",
                                   std::string(kPagina)};
   for (const std::string& poging : pogingen) {
-    auto inhoud = middelen_.haal(poging);
-    if (!inhoud) {
+    const auto bewaard = voorraad_->haal(middelen_, poging);
+    if (!bewaard) {
       continue;
     }
     antwoord.media_type = media_type(poging);
@@ -143,7 +174,8 @@ Serveerantwoord Paginadienst::serveer(std::string_view venster, std::string_view
     if (is_pagina(poging)) {
       antwoord.koppen.emplace_back("Content-Security-Policy", beleid_kop_);
     }
-    antwoord.inhoud = std::move(*inhoud);
+    antwoord.inhoud = bewaard->inhoud;
+    antwoord.vingerafdruk = bewaard->vingerafdruk;
     return antwoord;
   }
   antwoord.status = 404;

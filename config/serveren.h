@@ -5,8 +5,11 @@
 // policy header carrying the fingerprints of the scripts.
 //
 // The answer does not depend on anything but the request, so one Paginadienst may serve every
-// window from any thread at the same time.
+// window from any thread at the same time. Each file is decompressed once, when it is first
+// asked for, and its bytes are kept for the object's life (copies share them): the front end is
+// a few dozen files, so what is kept is bounded by what the program carries.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +26,9 @@ struct Serveerantwoord {
   std::string media_type;
   std::vector<std::pair<std::string, std::string>> koppen;  // further headers, in this order
   std::string inhoud;
+  // The SHA-256 of `inhoud` in Base64, for an entity tag: equal for equal content. Empty when the
+  // status is not 200.
+  std::string vingerafdruk;
   std::string fout;  // for the log when the status is not 200; never shown to the page
 };
 
@@ -50,8 +56,11 @@ class Paginadienst {
   const std::string& beleid_kop() const { return beleid_kop_; }
 
  private:
+  struct Voorraad;
+
   Middelen middelen_;
   std::string beleid_kop_;
+  std::shared_ptr<Voorraad> voorraad_;
 };
 
 }  // namespace torvel

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "config/inpakker/comprimeer.h"
 #include "config/proef_middelen.h"
+#include "config/vingerafdruk.h"
 
 namespace torvel {
 namespace {
@@ -105,6 +109,28 @@ TEST_F(Serveren, AlleenPaginasKrijgenHetBeleid) {
     EXPECT_EQ(dienst.serveer("mini", doel).koppen, gewoon) << doel;
   }
   EXPECT_EQ(beleid.find("nonce"), std::string::npos);
+}
+
+TEST(ServerenBewaart, PaktElkBestandEenmaalUitMetZijnVingerafdruk) {
+  const std::string inhoud = "console.log('een keer')";
+  std::string stroom = comprimeer(inhoud);
+  const Middel tabel[] = {
+      {"/assets/a.js",
+       {reinterpret_cast<const unsigned char*>(stroom.data()), stroom.size()},
+       inhoud.size()}};
+  const Paginadienst dienst{Middelen(tabel, {})};
+  const Paginadienst kopie = dienst;
+  const Serveerantwoord eerste = dienst.serveer("hoofd", "/assets/a.js");
+  ASSERT_EQ(eerste.status, 200u);
+  EXPECT_EQ(eerste.vingerafdruk, sha256_base64(inhoud));
+  // The stored stream is spoiled: only the bytes kept from the first request can still answer.
+  std::fill(stroom.begin(), stroom.end(), '\xff');
+  for (const Paginadienst* d : {&dienst, &kopie}) {
+    const Serveerantwoord a = d->serveer("mini", "/assets/a.js?v=2");
+    EXPECT_EQ(a.status, 200u);
+    EXPECT_EQ(a.inhoud, inhoud);
+    EXPECT_EQ(a.vingerafdruk, eerste.vingerafdruk);
+  }
 }
 
 TEST(ServerenZonderPagina, NietsGevonden) {

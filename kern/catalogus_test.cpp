@@ -1,5 +1,7 @@
 #include "kern/catalogus.h"
 
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -123,6 +125,17 @@ TEST(Catalogus, JsonVoorDePagina) {
   EXPECT_EQ(per_groep, (std::map<std::string, int>{{"sociaal", 14}, {"video", 11}, {"nieuws", 7}, {"winkelen", 8},
                                                    {"spel", 6}}));
   EXPECT_EQ(regels, 52u);
+}
+
+// The development mock of the front end serves the catalogue from a copy of this table; the copy
+// must be the table, row for row. After a change here, write the new copy with the JSON below.
+TEST(Catalogus, DeKopieVanDeVoorkantIsDezeTabel) {
+  std::ifstream in(std::string(TORVEL_BRONMAP) + "/ui/src/mock/catalogus.json");
+  ASSERT_TRUE(in) << "ui/src/mock/catalogus.json ontbreekt";
+  const std::string tekst{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const auto kopie = nlohmann::ordered_json::parse(tekst, nullptr, false);
+  EXPECT_EQ(kopie, catalogus_json()) << "ui/src/mock/catalogus.json hoort te zijn:\n"
+                                     << catalogus_json().dump(2);
 }
 
 }  // namespace

@@ -15,10 +15,8 @@ Uitkomst<Config> lees_config_waarde(const Json& waarde) {
 }
 
 std::optional<std::string> openingstijd_fout(const Config& config) {
-  const auto minuut_past = [](std::int64_t m) { return m >= 0 && m <= 1439; };
   for (const Tijdvak& t : config.tijdvakken) {
-    const bool dagen_passen = t.dagen.empty() || (*t.dagen.begin() >= 1 && *t.dagen.rbegin() <= 7);
-    if (!dagen_passen || !minuut_past(t.startMinuut) || !minuut_past(t.eindMinuut)) {
+    if (!tijdvak_mogelijk(t)) {
       return "Die openingstijd kan niet: kies dagen van zondag tot en met zaterdag en tijden tussen 0:00 en "
              "23:59.";
     }

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
@@ -24,5 +25,23 @@ bool zelfde_inhoud(const std::map<std::string, Json>& a, const std::map<std::str
 // instead of throwing, so a writer cannot fail on bytes that came from outside.
 std::string json_tekst(const nlohmann::ordered_json& waarde);
 std::string json_tekst(const Json& waarde);
+
+// An object with one member per entry of a std::map, in the map's order, `waarde` turning each
+// mapped value into JSON. Built in linear time: ordered_json looks for the key on every insert,
+// so filling it with `uit[sleutel] = ...` takes time quadratic in the number of members. The
+// map's keys are unique and ascending, so no search is needed.
+template <typename J, typename Map, typename Fn>
+J object_uit_map(const Map& map, Fn waarde) {
+  J uit = J::object();
+  auto& leden = uit.template get_ref<typename J::object_t&>();
+  if constexpr (std::is_same_v<J, nlohmann::ordered_json>) {
+    auto& rij = static_cast<typename J::object_t::Container&>(leden);
+    rij.reserve(map.size());
+    for (const auto& [sleutel, w] : map) rij.emplace_back(sleutel, waarde(w));
+  } else {
+    for (const auto& [sleutel, w] : map) leden.emplace_hint(leden.end(), sleutel, waarde(w));
+  }
+  return uit;
+}
 
 }  // namespace torvel

@@ -330,7 +330,11 @@ bool JsonLezer::bouw_waarde(Json& doel) {
   switch (volgende()) {
     case Soort::object: {
       doel = Json::object();
-      return lees_object("a map", [&](const std::string& naam) { return bouw_waarde(doel[naam]); });
+      return lees_object("a map", [&](const std::string& naam) {
+        // A parsed value can hold a member only once; keeping one of two would silently drop the other.
+        if (doel.contains(naam)) return fout(tekst("duplicate field `{}`", naam));
+        return bouw_waarde(doel[naam]);
+      });
     }
     case Soort::lijst: {
       doel = Json::array();

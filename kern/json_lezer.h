@@ -69,8 +69,9 @@ class JsonLezer {
   bool lees_geheel(std::int64_t& doel, std::int64_t laag, std::int64_t hoog, std::string_view verwacht);
   bool lees_vlag(bool& doel);
   bool lees_tekst(std::string& doel);
-  // Any value, kept as it is. Duplicate members inside it: the later one wins. Integers beyond
-  // the unsigned 64-bit range are held as fractions, as nlohmann holds them.
+  // Any value, kept as it is. A member given twice in any object inside it is "duplicate field
+  // `{}`", at every depth. Integers beyond the unsigned 64-bit range are held as fractions, as
+  // nlohmann holds them.
   bool lees_waarde(Json& doel);
   // Consumes one value of any kind; its syntax and depth are still checked.
   bool sla_over();

@@ -117,12 +117,30 @@ TEST(JsonLezer, DiepteGrensGeldtOokInOverslagenEnRuweWaarden) {
 }
 
 TEST(JsonLezer, RuweWaardeBlijftZoalsGeschreven) {
-  JsonLezer l(R"({"b":[1,1.0,-2,18446744073709551615,null,{"x":"y"}],"a":true,"a":false})");
+  JsonLezer l(R"({"b":[1,1.0,-2,18446744073709551615,null,{"x":"y"}],"a":false})");
   Json ruw;
   ASSERT_TRUE(l.lees_waarde(ruw) && l.afsluiten()) << l.foutmelding();
   EXPECT_EQ(json_tekst(ruw), R"({"a":false,"b":[1,1.0,-2,18446744073709551615,null,{"x":"y"}]})");
   EXPECT_TRUE(ruw["b"][0].is_number_integer());
   EXPECT_TRUE(ruw["b"][1].is_number_float());
+}
+
+TEST(JsonLezer, RuweWaardeWeigertEenDubbelLidOpElkeDiepte) {
+  const std::pair<std::string, std::string> gevallen[] = {
+      {R"({"a":true,"a":false})", "duplicate field `a` at line 1 column 13"},
+      {R"({"b":[{"x":1,"x":2}],"a":true})", "duplicate field `x` at line 1 column 16"},
+      {R"([{"p":{"q":{"r":1,"r":1}}}])", "duplicate field `r` at line 1 column 21"},
+  };
+  for (const auto& [tekst, fout] : gevallen) {
+    JsonLezer l(tekst);
+    Json ruw;
+    EXPECT_FALSE(l.lees_waarde(ruw)) << tekst;
+    EXPECT_EQ(l.foutmelding(), fout);
+  }
+  // The same name in two different objects is no repeat.
+  JsonLezer l(R"({"a":{"x":1},"b":{"x":2}})");
+  Json ruw;
+  EXPECT_TRUE(l.lees_waarde(ruw) && l.afsluiten()) << l.foutmelding();
 }
 
 TEST(JsonLezer, SyntaxfoutInOverslagenWaardeTeltOok) {

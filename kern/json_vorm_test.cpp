@@ -113,7 +113,7 @@ TEST(JsonVorm, Foutteksten) {
       {R"({"kleur":{}})", "invalid length 0, expected enum Kleur at line 1 column 11"},
       {"5", "invalid type: integer `5`, expected struct Proef at line 1 column 1"},
       {"[1,true,\"n\",null,[],{},[],null,\"rood\",\"rood\",null,0]", "trailing characters at line 1 column 51"},
-      {R"({"ruw":[[[{"a":1,"a":}]]]})", "syntax error while parsing value - unexpected '}'; expected '[', '{', or a "
+      {R"({"ruw":[[[{"a":1,"b":}]]]})", "syntax error while parsing value - unexpected '}'; expected '[', '{', or a "
                                         "literal at line 1 column 22"},
       {"{} {}", "trailing characters at line 1 column 4"},
   };

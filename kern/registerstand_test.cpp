@@ -96,6 +96,10 @@ TEST(RegisterStand, OnleesbareAntwoordenMetFouttekstEnPositie) {
       {R"({"registers":{"sessie":5}})", "invalid type: integer `5`, expected struct RegisterWaarde at line 1 column 24"},
       {R"({"registers":{"sessie":{"door":null}}})", "invalid type: null, expected a string at line 1 column 35"},
       {R"({"registers":{"sessie":{"v":1,"v":2}}})", "duplicate field `v` at line 1 column 33"},
+      // Inside a register's value too: an app entry naming two ids leaves the whole answer, and so
+      // the app list, unapplied.
+      {R"({"registers":{"bureaublad":{"w":{"sites":[],"apps":{"windows":[{"id":"a.exe","naam":"A","id":"b.exe"}]}},"v":3}}})",
+       "duplicate field `id` at line 1 column 92"},
       {R"({"registers":{"sessie":[null,1,"d",0]}})", "trailing characters at line 1 column 36"},
       {R"({"afgewezen":"sessie"})", "invalid type: string \"sessie\", expected a sequence at line 1 column 21"},
       {R"({"afgewezen":[1]})", "invalid type: integer `1`, expected a string at line 1 column 15"},

@@ -413,6 +413,17 @@ TEST(Samenvoegen, GroepscijfersMetDeWachtrij) {
                                                             {"2026-05-05", {.rounds = 1, .aborted = -1}}}));
 }
 
+TEST(Samenvoegen, OntvangenOpeningstijdBuitenDeDagValtWeg) {
+  Opzet o;
+  const auto uit = o.voeg_samen(R"({"registers":{"config":{"w":{"focusMinuten":30,"slotModus":"schema",
+      "uitweg":"kluis","tijdvakken":[{"id":"a","dagen":[2],"start":600,"einde":2000},
+      {"id":"b","dagen":[2],"start":600,"einde":700}]},"v":3,"door":"telefoon"}}})");
+  EXPECT_EQ(o.staat.config.tijdvakken, (std::vector<Tijdvak>{Tijdvak{"b", {2}, 600, 700}}));
+  EXPECT_EQ(o.staat.config.uitweg, Uitweg::kluis);
+  EXPECT_EQ(o.staat.config.focusMinutes, 30);  // the rest of the settings comes in
+  EXPECT_EQ(uit.weggelatenTijdvakken, 1u);
+}
+
 TEST(Samenvoegen, RollenEnZonderKoppeling) {
   Opzet o;
   o.staat = Staat{.tegoedSeconds = 77, .totalRounds = 5, .stats = {{"2026-05-01", {.rounds = 1}}}};

@@ -168,9 +168,7 @@ J staat_json(const Staat& s) {
   uit["streak"] = s.streak;
   uit["tegoedSeconds"] = s.tegoedSeconds;
   uit["totalRounds"] = s.totalRounds;
-  J stats = J::object();
-  for (const auto& [dag, figuren] : s.stats) stats[dag] = dagstats_json<J>(figuren);
-  uit["stats"] = std::move(stats);
+  uit["stats"] = object_uit_map<J>(s.stats, dagstats_json<J>);
   uit["knownRoles"] = lijst_json<J>(s.knownRoles, [](const std::string& r) { return J(r); });
   uit["config"] = config_json<J>(s.config);
   uit["lastGoalCelebrationDay"] = s.lastGoalCelebrationDay ? J(*s.lastGoalCelebrationDay) : J(nullptr);

@@ -95,6 +95,37 @@ TEST(Config, KluisZonderGeldigeOpeningstijdWordtSommen) {
   EXPECT_EQ(c.uitweg, Uitweg::kluis);
 }
 
+TEST(Config, OnmogelijkeOpeningstijdenVallenWeg) {
+  struct Geval {
+    const char* naam;
+    std::vector<Tijdvak> voor;
+    Uitweg uitweg;
+    std::vector<Tijdvak> na;
+    Uitweg uitwegNa;
+  };
+  const Tijdvak goed = vak({2}, 600, 700);
+  const Geval gevallen[] = {
+      {"alles past", {vak({1, 7}, 0, 1439), goed}, Uitweg::kluis, {vak({1, 7}, 0, 1439), goed}, Uitweg::kluis},
+      {"dag 9 naast een goede", {vak({2, 9}, 600, 700), goed}, Uitweg::kluis, {goed}, Uitweg::kluis},
+      {"alleen dag 9: de kluis zou nooit opengaan", {vak({9}, 600, 700)}, Uitweg::kluis, {}, Uitweg::sommen},
+      {"dag 0", {vak({0}, 600, 700)}, Uitweg::streng, {}, Uitweg::streng},
+      {"minuten buiten de dag", {vak({2}, -1, 700), vak({2}, 600, 1440), goed}, Uitweg::kluis, {goed}, Uitweg::kluis},
+      // Empty days can be stored and sent; the rules skip such an opening time.
+      {"geen dagen blijft", {vak({}, 600, 700)}, Uitweg::sommen, {vak({}, 600, 700)}, Uitweg::sommen},
+  };
+  for (const auto& g : gevallen) {
+    Config c;
+    c.slotModus = SlotModus::schema;
+    c.uitweg = g.uitweg;
+    c.tijdvakken = g.voor;
+    c.focusMinutes = 999;  // nothing but the opening times and the vault's fallback changes
+    EXPECT_EQ(laat_onmogelijke_tijdvakken_vallen(c), g.voor.size() - g.na.size()) << g.naam;
+    EXPECT_EQ(c.tijdvakken, g.na) << g.naam;
+    EXPECT_EQ(c.uitweg, g.uitwegNa) << g.naam;
+    EXPECT_EQ(c.focusMinutes, 999) << g.naam;
+  }
+}
+
 TEST(Config, LijstenVanOpeningstijdenVergelijkenPerPositie) {
   const std::vector<Tijdvak> a = {vak({2, 3}, 600, 700), Tijdvak{"b", {4}, 0, 60}};
   std::vector<Tijdvak> b = a;

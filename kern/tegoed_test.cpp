@@ -147,6 +147,23 @@ TEST(Tegoed, StopOntgrendeling) {
   }
 }
 
+TEST(Tegoed, StopZonderBekendeStartGeeftNietsTerug) {
+  // An unlock whose start is unknown (a received one, or a hand-edited file) has no planned
+  // length to limit the refund by: whatever rest the caller computes, no credit comes back.
+  for (const std::int64_t rest : {std::int64_t{0}, std::int64_t{200}, std::int64_t{3600}, kI64Max}) {
+    Kern k = test::kern_in_amsterdam();
+    k.staat.scrollEndsAt = kNu + 300'000;
+    k.staat.tegoedSeconds = 1000;
+    stop_ontgrendeling(k, kNu + 100'000, rest);
+    EXPECT_EQ(k.staat.tegoedSeconds, 1000) << rest;
+    ASSERT_EQ(k.nieuweFeiten.size(), 1u) << rest;
+    EXPECT_EQ(k.nieuweFeiten[0].tg, 0) << rest;
+    EXPECT_EQ(k.uitgaand, std::vector<Uitgaand>{(Bericht{"Scroll-tijd voorbij. Het slot is weer dicht.", Stijl::info})})
+        << rest;
+    EXPECT_FALSE(k.staat.scrollEndsAt) << rest;
+  }
+}
+
 TEST(Tegoed, SessiefeitZonderStartOfZonderOntgrendeling) {
   const Toeval toeval = [] { return std::uint64_t{0xff}; };
   Staat s;

@@ -23,20 +23,25 @@ done
 command -v node >/dev/null 2>&1 || ontbreekt+=(nodejs)
 command -v npm >/dev/null 2>&1 || ontbreekt+=(npm)
 
-if [ ${#ontbreekt[@]} -eq 0 ]; then
-  exit 0
+if [ ${#ontbreekt[@]} -gt 0 ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    als_root=()
+  elif command -v sudo >/dev/null 2>&1; then
+    als_root=(sudo)
+  else
+    echo "Ontbrekende pakketten: ${ontbreekt[*]}; installeer ze als root (sudo ontbreekt)." >&2
+    exit 1
+  fi
+  echo "Pakketten installeren: ${ontbreekt[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${als_root[@]}" apt-get update -q
+  "${als_root[@]}" apt-get install -y -q --no-install-recommends "${ontbreekt[@]}"
 fi
 
-if [ "$(id -u)" -eq 0 ]; then
-  als_root=()
-elif command -v sudo >/dev/null 2>&1; then
-  als_root=(sudo)
-else
-  echo "Ontbrekende pakketten: ${ontbreekt[*]}; installeer ze als root (sudo ontbreekt)." >&2
+# The front end's build (Vite 7, Vitest 4) needs Node 20.19 or newer.
+if ! node -e 'const [a, b] = process.versions.node.split(".").map(Number); process.exit(a > 20 || (a === 20 && b >= 19) ? 0 : 1)'; then
+  echo "Torvel heeft Node 20.19 of nieuwer nodig; deze is $(node --version)." >&2
+  echo "Installeer een nieuwere Node (bijvoorbeeld Debian's nodejs uit bookworm-backports of een" >&2
+  echo "Node-release van 20.19 of hoger), zet die vooraan in PATH en draai dit script opnieuw." >&2
   exit 1
 fi
-
-echo "Pakketten installeren: ${ontbreekt[*]}"
-export DEBIAN_FRONTEND=noninteractive
-"${als_root[@]}" apt-get update -q
-"${als_root[@]}" apt-get install -y -q --no-install-recommends "${ontbreekt[@]}"

@@ -2,7 +2,9 @@
 // Brotli stream under its path key ("/" and its path inside the folder), and every script gets
 // the fingerprint that the pages' policy names. Runs at build time:
 //
-//   torvel_inpakker <front-end folder> <output .cpp>
+//   torvel_inpakker <front-end folder> <output .cpp> [function name]
+//
+// The function that returns the table is `ingebouwde_middelen` unless another name is given.
 //
 // It refuses a front end without "/index.html" and a page with a script written inside it: the
 // policy allows scripts from files only.
@@ -54,9 +56,10 @@ int fout(const std::string& zin) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    return fout("gebruik: torvel_inpakker <map van de voorkant> <uitvoer.cpp>");
+  if (argc != 3 && argc != 4) {
+    return fout("gebruik: torvel_inpakker <map van de voorkant> <uitvoer.cpp> [functienaam]");
   }
+  const std::string functie = argc == 4 ? argv[3] : "ingebouwde_middelen";
   const fs::path map = argv[1];
   std::error_code ec;
   std::vector<Bestand> bestanden;
@@ -119,8 +122,8 @@ int main(int argc, char** argv) {
   for (const std::string& h : hashes) {
     bron << "    " << als_literal(h) << ",\n";
   }
-  bron << "};\n\n}  // namespace\n\nMiddelen ingebouwde_middelen() { return Middelen(kTabel, "
-          "kScriptHashes); }\n\n}  // namespace torvel\n";
+  bron << "};\n\n}  // namespace\n\nMiddelen " << functie
+       << "() { return Middelen(kTabel, kScriptHashes); }\n\n}  // namespace torvel\n";
 
   const fs::path doel = argv[2];
   const fs::path tijdelijk = doel.string() + ".tmp";

@@ -8,7 +8,10 @@ Bureau::Bureau()
       omgeving(std::make_shared<NepOmgeving>()),
       processen(std::make_shared<Processysteem>()),
       vensters(std::make_shared<Venstersysteem>()),
-      shell(std::make_shared<NepShell>(bestanden)) {
+      shell(std::make_shared<NepShell>(bestanden)),
+      invoer(std::make_shared<NepInvoer>()),
+      monotoon(std::make_shared<NepMonotoon>()),
+      procescache(std::make_shared<windows::ProcesCache>()) {
   for (const char* map : {kWindowsMap, kProgrammaMap, kProgrammaMap32, kLokaleAppData, kAppData,
                           kGedeeldStartmenu, kEigenStartmenu}) {
     bestanden->maak_map(map);
@@ -25,11 +28,11 @@ Bureau::Bureau()
   shell->zet_bekende_map(windows::BekendeMap::programmas, kEigenStartmenu);
   installeer(kEigenProgramma, "Torvel");
   omgeving->zet_eigen_programma(kEigenProgramma);
-  start_met_venster(kEigenProgramma, "Torvel");
+  processen->zet_eigen_pid(start_met_venster(kEigenProgramma, "Torvel"));
 }
 
 windows::Systeem Bureau::systeem() const {
-  return windows::Systeem{register_, bestanden, omgeving, processen, vensters, shell};
+  return windows::Systeem{register_, bestanden, omgeving, processen, vensters, shell, invoer, monotoon, procescache};
 }
 
 void Bureau::installeer(const std::string& pad, std::optional<std::string> beschrijving) {

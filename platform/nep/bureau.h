@@ -7,7 +7,8 @@
 // A new Bureau looks like a fresh installation for the user "gebruiker": drive C: with the
 // Windows folder, the program folders, the user's AppData, both Start-menu folders (also as
 // known folders), the usual environment variables, and this program installed and running as
-// C:\Program Files\Torvel\torvel.exe.
+// C:\Program Files\Torvel\torvel.exe, which is also the process asking (its pid is the
+// current process id). Its clock is virtual: sleeping moves it on at once.
 
 #include <cstdint>
 #include <memory>
@@ -44,8 +45,11 @@ class Bureau {
   const std::shared_ptr<Processysteem> processen;
   const std::shared_ptr<Venstersysteem> vensters;
   const std::shared_ptr<NepShell> shell;
+  const std::shared_ptr<NepInvoer> invoer;
+  const std::shared_ptr<NepMonotoon> monotoon;
+  const std::shared_ptr<windows::ProcesCache> procescache;
 
-  // The seams, sharing this desktop's parts.
+  // The seams, sharing this desktop's parts (its virtual clock and its process cache too).
   windows::Systeem systeem() const;
 
   // Conveniences for the usual cases.

@@ -7,12 +7,46 @@
 
 namespace torvel::nep {
 
+namespace {
+
+// Creation times are unique across every simulated desktop of the process.
+std::uint64_t nieuwe_starttijd() {
+  static std::atomic<std::uint64_t> volgende{133'000'000'000'000'000};
+  return volgende += 10'000;
+}
+
+}  // namespace
+
 std::uint32_t Processysteem::start(std::string pad, bool openbaar) {
   std::lock_guard slot(mutex_);
   const std::uint32_t pid = volgendePid_;
   volgendePid_ += 4;
-  processen_[pid] = Proces{std::move(pad), openbaar};
+  processen_[pid] = Proces{std::move(pad), openbaar, nieuwe_starttijd()};
   return pid;
+}
+
+void Processysteem::hergebruik(std::uint32_t pid, std::string pad) {
+  std::lock_guard slot(mutex_);
+  processen_[pid] = Proces{std::move(pad), true, nieuwe_starttijd()};
+}
+
+void Processysteem::zet_eigen_pid(std::uint32_t pid) {
+  std::lock_guard slot(mutex_);
+  eigenPid_ = pid;
+}
+
+std::uint32_t Processysteem::eigen_pid() {
+  std::lock_guard slot(mutex_);
+  return eigenPid_;
+}
+
+std::optional<std::uint64_t> Processysteem::starttijd(windows::ProcesHandvat proces) {
+  std::lock_guard slot(mutex_);
+  const auto h = open_.find(proces);
+  if (h == open_.end()) return std::nullopt;
+  const auto p = processen_.find(h->second);
+  if (p == processen_.end()) return std::nullopt;
+  return p->second.starttijd;
 }
 
 void Processysteem::stop(std::uint32_t pid) {
@@ -72,8 +106,11 @@ windows::Hwnd Venstersysteem::open(NepVenster venster) {
   std::lock_guard slot(mutex_);
   const windows::Hwnd hwnd = volgende_;
   volgende_ += 0x10;
-  if (venster.ouder == 0) volgorde_.insert(volgorde_.begin(), hwnd);
+  const bool bovenaan = venster.ouder == 0;
+  const bool vooraan = bovenaan && venster.zichtbaar && venster.eigenaar == 0 && !venster.geminimaliseerd;
   vensters_[hwnd] = std::move(venster);
+  if (bovenaan) volgorde_.insert(volgorde_.begin(), hwnd);
+  if (vooraan) voorgrond_ = hwnd;
   return hwnd;
 }
 
@@ -81,9 +118,58 @@ void Venstersysteem::sluit(windows::Hwnd venster) {
   std::lock_guard slot(mutex_);
   vensters_.erase(venster);
   std::erase(volgorde_, venster);
+  if (voorgrond_ == venster) voorgrond_ = 0;
 }
 
-std::optional<NepVenster> Venstersysteem::zoek(windows::Hwnd venster) const {
+void Venstersysteem::bovenop(windows::Hwnd venster) {
+  if (std::find(volgorde_.begin(), volgorde_.end(), venster) == volgorde_.end()) return;
+  std::erase(volgorde_, venster);
+  volgorde_.insert(volgorde_.begin(), venster);
+}
+
+void Venstersysteem::klik(windows::Hwnd venster) {
+  std::lock_guard slot(mutex_);
+  const auto v = vensters_.find(venster);
+  if (v == vensters_.end()) return;
+  v->second.geminimaliseerd = false;
+  bovenop(venster);
+  voorgrond_ = venster;
+}
+
+std::optional<NepVenster> Venstersysteem::stand(windows::Hwnd venster) const {
+  std::lock_guard slot(mutex_);
+  const auto v = vensters_.find(venster);
+  if (v == vensters_.end()) return std::nullopt;
+  return v->second;
+}
+
+std::vector<windows::Hwnd> Venstersysteem::volgorde() const {
+  std::lock_guard slot(mutex_);
+  return volgorde_;
+}
+
+void Venstersysteem::zet_werkgebied(windows::Rechthoek gebied) {
+  std::lock_guard slot(mutex_);
+  werkgebied_ = gebied;
+}
+
+void Venstersysteem::zet_rem(std::function<void()> rem) {
+  std::lock_guard slot(mutex_);
+  rem_ = std::move(rem);
+}
+
+void Venstersysteem::tel() {
+  ++oproepen_;
+  std::function<void()> rem;
+  {
+    std::lock_guard slot(mutex_);
+    rem = rem_;
+  }
+  if (rem) rem();
+}
+
+std::optional<NepVenster> Venstersysteem::zoek(windows::Hwnd venster) {
+  tel();
   std::lock_guard slot(mutex_);
   const auto v = vensters_.find(venster);
   if (v == vensters_.end()) return std::nullopt;
@@ -91,6 +177,7 @@ std::optional<NepVenster> Venstersysteem::zoek(windows::Hwnd venster) const {
 }
 
 void Venstersysteem::som_op(const std::function<bool(windows::Hwnd)>& elk) {
+  tel();
   std::vector<windows::Hwnd> kopie;
   {
     std::lock_guard slot(mutex_);
@@ -102,6 +189,7 @@ void Venstersysteem::som_op(const std::function<bool(windows::Hwnd)>& elk) {
 }
 
 void Venstersysteem::som_kinderen_op(windows::Hwnd ouder, const std::function<bool(windows::Hwnd)>& elk) {
+  tel();
   std::vector<windows::Hwnd> kinderen;
   {
     std::lock_guard slot(mutex_);
@@ -145,6 +233,154 @@ std::uint32_t Venstersysteem::proces_id(windows::Hwnd venster) {
   const auto v = zoek(venster);
   return v ? v->pid : 0;
 }
+
+std::uint32_t Venstersysteem::draad_id(windows::Hwnd venster) {
+  const auto v = zoek(venster);
+  return v ? v->pid + 1 : 0;  // one thread per simulated process
+}
+
+bool Venstersysteem::bestaat(windows::Hwnd venster) { return zoek(venster).has_value(); }
+
+windows::Hwnd Venstersysteem::voorgrond() {
+  tel();
+  std::lock_guard slot(mutex_);
+  return voorgrond_;
+}
+
+windows::Hwnd Venstersysteem::wortel_eigenaar(windows::Hwnd venster) {
+  tel();
+  std::lock_guard slot(mutex_);
+  auto v = vensters_.find(venster);
+  if (v == vensters_.end()) return 0;
+  windows::Hwnd wortel = venster;
+  // Owners form a chain up to a window without one; a broken chain ends at its last window.
+  for (std::size_t stap = 0; stap < vensters_.size() && v->second.eigenaar != 0; ++stap) {
+    const auto hoger = vensters_.find(v->second.eigenaar);
+    if (hoger == vensters_.end()) break;
+    wortel = hoger->first;
+    v = hoger;
+  }
+  return wortel;
+}
+
+bool Venstersysteem::is_geminimaliseerd(windows::Hwnd venster) {
+  const auto v = zoek(venster);
+  return v && v->geminimaliseerd;
+}
+
+windows::Hwnd Venstersysteem::laatste_popup(windows::Hwnd venster) { return bestaat(venster) ? venster : 0; }
+
+std::u16string Venstersysteem::klassenaam(windows::Hwnd venster, int buffer) {
+  const auto v = zoek(venster);
+  if (!v || buffer <= 0) return {};
+  std::u16string naam = naar_utf16(v->klasse);
+  if (naam.size() > static_cast<std::size_t>(buffer - 1)) naam.resize(static_cast<std::size_t>(buffer - 1));
+  return naam;
+}
+
+std::uint32_t Venstersysteem::stijl(windows::Hwnd venster) {
+  const auto v = zoek(venster);
+  return v ? v->venster_stijl : 0;
+}
+
+std::optional<windows::Rechthoek> Venstersysteem::rechthoek(windows::Hwnd venster) {
+  const auto v = zoek(venster);
+  if (!v) return std::nullopt;
+  return v->rechthoek;
+}
+
+std::optional<windows::Rechthoek> Venstersysteem::werkgebied(windows::Hwnd venster) {
+  if (!zoek(venster)) return std::nullopt;
+  std::lock_guard slot(mutex_);
+  return werkgebied_;
+}
+
+bool Venstersysteem::hangt(windows::Hwnd venster, std::uint32_t) {
+  const auto v = zoek(venster);
+  return !v || v->hangt;
+}
+
+void Venstersysteem::toon_async(windows::Hwnd venster, windows::Tonen wat) {
+  tel();
+  std::lock_guard slot(mutex_);
+  const auto v = vensters_.find(venster);
+  if (v == vensters_.end() || v->second.hangt) return;
+  NepVenster& nv = v->second;
+  switch (wat) {
+    case windows::Tonen::herstel:
+      nv.geminimaliseerd = false;
+      return;
+    case windows::Tonen::minimaliseer:
+      if (nv.minimaliseren != Minimaliseren::gewoon) return;
+      break;
+    case windows::Tonen::forceer_minimaliseer:
+      if (nv.minimaliseren == Minimaliseren::nooit) return;
+      break;
+  }
+  nv.geminimaliseerd = true;
+  if (voorgrond_ == venster) voorgrond_ = 0;
+}
+
+std::optional<std::uint32_t> Venstersysteem::naar_boven(windows::Hwnd venster) {
+  tel();
+  std::lock_guard slot(mutex_);
+  if (!vensters_.contains(venster)) return 1400;  // ERROR_INVALID_WINDOW_HANDLE
+  bovenop(venster);
+  return std::nullopt;
+}
+
+bool Venstersysteem::zet_voorgrond(windows::Hwnd venster) {
+  tel();
+  std::lock_guard slot(mutex_);
+  if (!vensters_.contains(venster)) return false;
+  bovenop(venster);
+  voorgrond_ = venster;
+  return true;
+}
+
+void Venstersysteem::wissel_naar(windows::Hwnd venster) {
+  tel();
+  std::lock_guard slot(mutex_);
+  const auto v = vensters_.find(venster);
+  if (v == vensters_.end()) return;
+  v->second.geminimaliseerd = false;
+  bovenop(venster);
+  voorgrond_ = venster;
+}
+
+std::uint32_t Venstersysteem::eigen_draad() {
+  tel();
+  return 1;
+}
+
+bool Venstersysteem::koppel_invoer(std::uint32_t, std::uint32_t, bool) {
+  tel();
+  return true;
+}
+
+std::vector<windows::InvoerGebeurtenis> NepInvoer::gestuurd() const {
+  std::lock_guard slot(mutex_);
+  return gestuurd_;
+}
+
+void NepInvoer::houd_ingedrukt(std::uint16_t toets, bool ingedrukt) {
+  std::lock_guard slot(mutex_);
+  ingedrukt_[toets] = ingedrukt;
+}
+
+std::uint32_t NepInvoer::stuur(const std::vector<windows::InvoerGebeurtenis>& gebeurtenissen) {
+  std::lock_guard slot(mutex_);
+  gestuurd_.insert(gestuurd_.end(), gebeurtenissen.begin(), gebeurtenissen.end());
+  return static_cast<std::uint32_t>(gebeurtenissen.size());
+}
+
+bool NepInvoer::ingedrukt(std::uint16_t toets) {
+  std::lock_guard slot(mutex_);
+  const auto t = ingedrukt_.find(toets);
+  return t != ingedrukt_.end() && t->second;
+}
+
+std::uint16_t NepInvoer::scancode(std::uint16_t toets) { return toets; }
 
 void NepOmgeving::zet(std::string naam, std::string waarde) {
   std::lock_guard slot(mutex_);

@@ -6,6 +6,7 @@
 // its callback on a copy of the list). Process handles are counted, so tests can see that every
 // process opened is closed.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/windows/invoer.h"
+#include "platform/windows/monotoon.h"
 #include "platform/windows/omgeving.h"
 #include "platform/windows/processen.h"
 #include "platform/windows/vensterlijst.h"
@@ -26,8 +29,13 @@ class Processysteem final : public windows::Processen {
  public:
   // Starts a process of the executable at `pad`; `openbaar` false: it cannot be opened (another
   // user's or a protected process). Returns its pid.
+  // Each start gets a creation time of its own, so a reused pid is a new process.
   std::uint32_t start(std::string pad, bool openbaar = true);
   void stop(std::uint32_t pid);
+  // A new process under a pid the system handed out before: another creation time.
+  void hergebruik(std::uint32_t pid, std::string pad);
+  // The pid that GetCurrentProcessId answers.
+  void zet_eigen_pid(std::uint32_t pid);
   // The next snapshots fail.
   void laat_momentopname_falen(bool falen);
   std::size_t open_handvatten() const;
@@ -35,12 +43,15 @@ class Processysteem final : public windows::Processen {
   std::optional<std::vector<windows::ProcesRegel>> momentopname() override;
   std::optional<windows::ProcesHandvat> open(std::uint32_t pid) override;
   std::optional<std::u16string> beeldpad(windows::ProcesHandvat proces, std::size_t buffer) override;
+  std::optional<std::uint64_t> starttijd(windows::ProcesHandvat proces) override;
   void sluit(windows::ProcesHandvat proces) override;
+  std::uint32_t eigen_pid() override;
 
  private:
   struct Proces {
     std::string pad;
     bool openbaar = true;
+    std::uint64_t starttijd = 0;
   };
   mutable std::mutex mutex_;
   std::map<std::uint32_t, Proces> processen_;            // guarded by mutex_
@@ -48,7 +59,11 @@ class Processysteem final : public windows::Processen {
   std::uint32_t volgendePid_ = 1000;                     // guarded by mutex_
   windows::ProcesHandvat volgendHandvat_ = 0x200;       // guarded by mutex_
   bool momentopnameFaalt_ = false;                       // guarded by mutex_
+  std::uint32_t eigenPid_ = 0;                           // guarded by mutex_
 };
+
+// How a window takes a request to minimise.
+enum class Minimaliseren : std::uint8_t { gewoon, alleenGedwongen, nooit };
 
 struct NepVenster {
   std::uint32_t pid = 0;
@@ -58,13 +73,33 @@ struct NepVenster {
   std::uint32_t stijl = 0;                   // extended style
   std::optional<std::uint32_t> verhuld = 0;  // none: the attribute cannot be read
   windows::Hwnd ouder = 0;                   // a child window of `ouder`
+  std::string klasse = "Venster";
+  bool geminimaliseerd = false;
+  Minimaliseren minimaliseren = Minimaliseren::gewoon;
+  bool hangt = false;  // its thread does not answer messages
+  std::uint32_t venster_stijl = windows::kTitelbalk;
+  windows::Rechthoek rechthoek{100, 100, 900, 700};
 };
 
+// The windows of the simulated desktop with a foreground window. Every call of the seam is
+// counted, so a test can see that an operation touched no window at all. A minimise request takes
+// effect at once (unless the window refuses); a minimised foreground window leaves no foreground.
 class Venstersysteem final : public windows::Vensterlijst {
  public:
-  // Opens the window on top of the others (or as the last child of its parent).
+  // Opens the window on top of the others (or as the last child of its parent); a visible
+  // top-level window without owner becomes the foreground window.
   windows::Hwnd open(NepVenster venster);
   void sluit(windows::Hwnd venster);
+  // Puts the window on top and in front, as the user clicking it would.
+  void klik(windows::Hwnd venster);
+  std::optional<NepVenster> stand(windows::Hwnd venster) const;
+  // The top-level windows, top first; not counted as a call.
+  std::vector<windows::Hwnd> volgorde() const;
+  void zet_werkgebied(windows::Rechthoek gebied);
+  // Runs at the start of every counted call, outside the lock: a test can hold a call up there.
+  void zet_rem(std::function<void()> rem);
+  // The calls made through the seam so far.
+  std::uint64_t oproepen() const { return oproepen_.load(); }
 
   void som_op(const std::function<bool(windows::Hwnd)>& elk) override;
   void som_kinderen_op(windows::Hwnd ouder, const std::function<bool(windows::Hwnd)>& elk) override;
@@ -74,13 +109,64 @@ class Venstersysteem final : public windows::Vensterlijst {
   std::uint32_t uitgebreide_stijl(windows::Hwnd venster) override;
   std::optional<std::uint32_t> verhuld(windows::Hwnd venster) override;
   std::uint32_t proces_id(windows::Hwnd venster) override;
+  std::uint32_t draad_id(windows::Hwnd venster) override;
+  bool bestaat(windows::Hwnd venster) override;
+  windows::Hwnd voorgrond() override;
+  windows::Hwnd wortel_eigenaar(windows::Hwnd venster) override;
+  bool is_geminimaliseerd(windows::Hwnd venster) override;
+  windows::Hwnd laatste_popup(windows::Hwnd venster) override;
+  std::u16string klassenaam(windows::Hwnd venster, int buffer) override;
+  std::uint32_t stijl(windows::Hwnd venster) override;
+  std::optional<windows::Rechthoek> rechthoek(windows::Hwnd venster) override;
+  std::optional<windows::Rechthoek> werkgebied(windows::Hwnd venster) override;
+  bool hangt(windows::Hwnd venster, std::uint32_t ms) override;
+  void toon_async(windows::Hwnd venster, windows::Tonen wat) override;
+  std::optional<std::uint32_t> naar_boven(windows::Hwnd venster) override;
+  bool zet_voorgrond(windows::Hwnd venster) override;
+  void wissel_naar(windows::Hwnd venster) override;
+  std::uint32_t eigen_draad() override;
+  bool koppel_invoer(std::uint32_t van, std::uint32_t naar, bool koppel) override;
 
  private:
-  std::optional<NepVenster> zoek(windows::Hwnd venster) const;
+  std::optional<NepVenster> zoek(windows::Hwnd venster);
+  void tel();
+  void bovenop(windows::Hwnd venster);  // requires mutex_
+
   mutable std::mutex mutex_;
   std::map<windows::Hwnd, NepVenster> vensters_;  // guarded by mutex_
   std::vector<windows::Hwnd> volgorde_;           // z-order, top first; guarded by mutex_
   windows::Hwnd volgende_ = 0x10010;              // guarded by mutex_
+  windows::Hwnd voorgrond_ = 0;                   // guarded by mutex_
+  windows::Rechthoek werkgebied_{0, 0, 1920, 1040};  // guarded by mutex_
+  std::function<void()> rem_;                     // guarded by mutex_
+  std::atomic<std::uint64_t> oproepen_{0};
+};
+
+// Keyboard input: records what was sent; keys are held only when a test says so.
+class NepInvoer final : public windows::Invoer {
+ public:
+  std::vector<windows::InvoerGebeurtenis> gestuurd() const;
+  void houd_ingedrukt(std::uint16_t toets, bool ingedrukt);
+
+  std::uint32_t stuur(const std::vector<windows::InvoerGebeurtenis>& gebeurtenissen) override;
+  bool ingedrukt(std::uint16_t toets) override;
+  std::uint16_t scancode(std::uint16_t toets) override;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<windows::InvoerGebeurtenis> gestuurd_;  // guarded by mutex_
+  std::map<std::uint16_t, bool> ingedrukt_;           // guarded by mutex_
+};
+
+// A virtual monotonic clock: sleeping moves it on at once.
+class NepMonotoon final : public windows::Monotoon {
+ public:
+  std::uint64_t ms() override { return ms_.load(); }
+  void slaap(std::uint32_t ms) override { ms_ += ms; }
+  void verder(std::uint64_t ms) { ms_ += ms; }
+
+ private:
+  std::atomic<std::uint64_t> ms_{1'000'000};
 };
 
 class NepOmgeving final : public windows::Omgeving {

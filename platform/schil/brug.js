@@ -7,11 +7,17 @@
 //   invoke(opdracht, args)        a promise of the reply, rejected with the refusal text
 //   listen(gebeurtenis, handler)  a promise of a function that ends the subscription; the
 //                                 handler gets {event, id, payload}
-//   verbonden                     a promise: true once the host let the page in, else false
+//   verbonden                     a promise: true once the host let the page in, false when
+//                                 it refused the page's secret
 // window.__TORVEL_BRUG__ = {status, venster} is always there. Its status is "verbinden",
-// "verbonden", "geweigerd" (the host refused the page), "verbroken" (the channel closed later)
-// or "geen-sleutel": the page was opened without the run's secret. Then there is no
-// __TORVEL_SCHIL__ and the front end runs on its development mock.
+// "verbonden", "geweigerd" (the host refused the page's secret), "verbroken" (the channel was
+// lost and is being opened again) or "geen-sleutel": the page was opened without the run's
+// secret. Then there is no __TORVEL_SCHIL__ and the front end runs on its development mock.
+//
+// A lost channel is opened again after a short pause that grows while it fails. Calls still
+// waiting when it is lost, and calls made while it is down, are rejected with "Geen verbinding
+// met Torvel."; calls made while it opens wait for it. Listeners stay: the new channel is told of
+// them, and those of "beeld" get a fresh snapshot, since events sent meanwhile were lost.
 //
 // Drag regions: a press of the main button on an element with the attribute data-sleepgebied,
 // not on a control inside it, moves the window; a double click maximises or restores it.
@@ -24,6 +30,10 @@
 
   const OPSLAG = "torvel-sleutel";
   const GEEN_VERBINDING = "Geen verbinding met Torvel.";
+  const WEIGERING = 1008; // the close code of a channel whose secret the host refused
+  // A lost channel is opened again after a pause that doubles up to the longest.
+  const EERSTE_PAUZE = 100;
+  const LANGSTE_PAUZE = 3000;
 
   // The secret comes in the fragment of the page's address, which the browser never sends to a
   // server. It then leaves the address bar, so that it is not copied along with the address; the
@@ -57,34 +67,79 @@
   }
 
   const wachtend = new Map(); // call id -> {los, weiger}
-  const luisteraars = new Map(); // listener number -> {gebeurtenis, handler}
-  const voorWelkom = []; // calls made before the host let the page in
+  // The page's listeners by their own number; `nr` is the host's number on the current channel.
+  const luisteraars = new Map(); // number -> {gebeurtenis, handler, nr}
+  const voorWelkom = []; // calls made while the channel opens, sent once the host let it in
   let volgendId = 1;
-  let binnen = false;
-  let dicht = false;
+  let volgendeLuisteraar = 1;
+  let kanaal = null; // the open or opening channel; none while waiting to open it again
+  let binnen = false; // the host let the current channel in
+  let ooitBinnen = false;
+  let pauze = EERSTE_PAUZE;
+  let beeldenGezien = 0; // "beeld" events received, so an older snapshot never follows a newer
   let meldVerbonden;
   const verbonden = new Promise((los) => {
     meldVerbonden = los;
   });
 
   const basis = new URL(script ? script.src : location.href);
-  const kanaal = new WebSocket(`ws://${basis.host}/_torvel/kanaal/${encodeURIComponent(venster)}`);
+  const kanaalAdres = `ws://${basis.host}/_torvel/kanaal/${encodeURIComponent(venster)}`;
 
-  kanaal.addEventListener("open", () => kanaal.send(JSON.stringify({ sleutel })));
+  function deel(gebeurtenis, payload) {
+    for (const [id, l] of luisteraars) {
+      if (l.gebeurtenis !== gebeurtenis) continue;
+      try {
+        l.handler({ event: gebeurtenis, id, payload });
+      } catch (fout) {
+        // Reported like any uncaught error of the page, without stopping the other handlers.
+        setTimeout(() => {
+          throw fout;
+        });
+      }
+    }
+  }
 
-  kanaal.addEventListener("message", (e) => {
+  // Asks the host to send this listener's event on the current channel.
+  function meldAan(nummer, l) {
+    l.nr = null;
+    return invoke("plugin:event|listen", { event: l.gebeurtenis }).then((nr) => {
+      if (luisteraars.get(nummer) === l) l.nr = nr;
+      else if (binnen) invoke("plugin:event|unlisten", { event: l.gebeurtenis, eventId: nr }).catch(() => {});
+    });
+  }
+
+  function welkom() {
+    binnen = true;
+    pauze = EERSTE_PAUZE;
+    const terug = ooitBinnen;
+    ooitBinnen = true;
+    brug.status = "verbonden";
+    meldVerbonden(true);
+    // A new channel knows none of the page's listeners: they go first, before any call.
+    for (const [nummer, l] of luisteraars) meldAan(nummer, l).catch(() => {});
+    for (const b of voorWelkom) kanaal.send(b);
+    voorWelkom.length = 0;
+    // What happened while the channel was down is only in a fresh snapshot.
+    if (terug && [...luisteraars.values()].some((l) => l.gebeurtenis === "beeld")) {
+      const gezien = beeldenGezien;
+      invoke("beeld", {}).then(
+        (beeld) => {
+          if (beeldenGezien === gezien) deel("beeld", beeld);
+        },
+        () => {},
+      );
+    }
+  }
+
+  function ontvang(data) {
     let bericht;
     try {
-      bericht = JSON.parse(e.data);
+      bericht = JSON.parse(data);
     } catch {
       return;
     }
     if (bericht.welkom) {
-      binnen = true;
-      brug.status = "verbonden";
-      meldVerbonden(true);
-      for (const b of voorWelkom) kanaal.send(b);
-      voorWelkom.length = 0;
+      welkom();
     } else if (typeof bericht.id === "number") {
       const w = wachtend.get(bericht.id);
       if (!w) return;
@@ -92,31 +147,42 @@
       if ("fout" in bericht) w.weiger(bericht.fout);
       else w.los(bericht.ok);
     } else if (typeof bericht.gebeurtenis === "string") {
-      for (const [id, l] of luisteraars) {
-        if (l.gebeurtenis !== bericht.gebeurtenis) continue;
-        try {
-          l.handler({ event: bericht.gebeurtenis, id, payload: bericht.payload });
-        } catch (fout) {
-          // Reported like any uncaught error of the page, without stopping the other handlers.
-          setTimeout(() => {
-            throw fout;
-          });
-        }
-      }
+      if (bericht.gebeurtenis === "beeld") beeldenGezien++;
+      deel(bericht.gebeurtenis, bericht.payload);
     }
-  });
+  }
 
-  kanaal.addEventListener("close", () => {
-    dicht = true;
-    brug.status = binnen ? "verbroken" : "geweigerd";
-    meldVerbonden(false);
+  function verloren(code) {
+    kanaal = null;
+    binnen = false;
     for (const w of wachtend.values()) w.weiger(GEEN_VERBINDING);
     wachtend.clear();
     voorWelkom.length = 0;
-  });
+    // The host refused the secret: this page belongs to another run of the program.
+    if (code === WEIGERING) {
+      brug.status = "geweigerd";
+      meldVerbonden(false);
+      return;
+    }
+    brug.status = ooitBinnen ? "verbroken" : "verbinden";
+    setTimeout(verbind, pauze);
+    pauze = Math.min(2 * pauze, LANGSTE_PAUZE);
+  }
+
+  function verbind() {
+    const ws = new WebSocket(kanaalAdres);
+    kanaal = ws;
+    ws.addEventListener("open", () => ws.send(JSON.stringify({ sleutel })));
+    ws.addEventListener("message", (e) => {
+      if (ws === kanaal) ontvang(e.data);
+    });
+    ws.addEventListener("close", (e) => {
+      if (ws === kanaal) verloren(e.code);
+    });
+  }
 
   function invoke(opdracht, args) {
-    if (dicht) return Promise.reject(GEEN_VERBINDING);
+    if (!kanaal) return Promise.reject(GEEN_VERBINDING);
     let bericht;
     const id = volgendId++;
     try {
@@ -131,14 +197,29 @@
     });
   }
 
+  // A listener lasts until the page ends it, across lost channels: each new channel is told of it.
   async function listen(gebeurtenis, handler) {
-    const id = await invoke("plugin:event|listen", { event: gebeurtenis });
-    luisteraars.set(id, { gebeurtenis, handler });
+    const nummer = volgendeLuisteraar++;
+    const l = { gebeurtenis, handler, nr: null };
+    luisteraars.set(nummer, l);
+    if (binnen) {
+      try {
+        await meldAan(nummer, l);
+      } catch (fout) {
+        // Refused by the host; a channel lost meanwhile tells the next one instead.
+        if (binnen) {
+          luisteraars.delete(nummer);
+          throw fout;
+        }
+      }
+    }
     return () => {
-      if (!luisteraars.delete(id)) return Promise.resolve();
-      return invoke("plugin:event|unlisten", { event: gebeurtenis, eventId: id }).catch(() => {});
+      if (!luisteraars.delete(nummer) || l.nr === null || !binnen) return Promise.resolve();
+      return invoke("plugin:event|unlisten", { event: gebeurtenis, eventId: l.nr }).catch(() => {});
     };
   }
+
+  verbind();
 
   const BEDIENING = "button, a, input, select, textarea, label, [contenteditable]";
   document.addEventListener("mousedown", (e) => {

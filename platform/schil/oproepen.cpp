@@ -264,18 +264,27 @@ std::optional<std::string> lees_sleutelbericht(std::string_view bericht) {
   return sleutel->get<std::string>();
 }
 
-std::optional<Aanroep> lees_aanroep(std::string_view bericht) {
+std::variant<Aanroep, GeenAanroep> lees_aanroep(std::string_view bericht) {
+  const auto geen = [](std::optional<std::uint64_t> id, std::string_view reden) {
+    return GeenAanroep{id, tekst("Dit bericht is geen geldige aanroep: {}.", reden)};
+  };
   const Json j = Json::parse(bericht, nullptr, false);
-  if (!j.is_object()) return std::nullopt;
+  if (j.is_discarded()) return geen(std::nullopt, "het is geen JSON");
+  if (!j.is_object()) return geen(std::nullopt, "het is geen JSON-object");
   const auto id = j.find("id");
-  const auto opdracht = j.find("opdracht");
-  const auto args = j.find("args");
-  if (id == j.end() || !id->is_number_unsigned() || opdracht == j.end() ||
-      !opdracht->is_string() || (args != j.end() && !args->is_string())) {
-    return std::nullopt;
+  if (id == j.end() || !id->is_number_unsigned()) {
+    return geen(std::nullopt, "het nummer (id) ontbreekt of is geen natuurlijk getal");
   }
-  Aanroep a{id->get<std::uint64_t>(), opdracht->get<std::string>()};
-  if (args != j.end()) a.args = args->get<std::string>();
+  const std::uint64_t nr = id->get<std::uint64_t>();
+  const auto opdracht = j.find("opdracht");
+  if (opdracht == j.end() || !opdracht->is_string()) {
+    return geen(nr, "de opdracht ontbreekt of is geen tekst");
+  }
+  Aanroep a{nr, opdracht->get<std::string>()};
+  if (const auto args = j.find("args"); args != j.end()) {
+    if (!args->is_string()) return geen(nr, "de argumenten (args) zijn geen JSON-tekst");
+    a.args = args->get<std::string>();
+  }
   return a;
 }
 

@@ -33,6 +33,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "config/vermogen.h"
 #include "platform/schil/vensters.h"
@@ -108,9 +109,17 @@ struct Aanroep {
   std::string args = "{}";
 };
 
-// The channel's messages. The readers give none for a message that is not of their form.
+// A message that is no call. When it carried a usable number the page is sent `zin` as the
+// refusal of that call; without one there is nobody to answer and it is only logged. Either way
+// the channel stays open: one bad message does not cost the page its other calls.
+struct GeenAanroep {
+  std::optional<std::uint64_t> id;
+  std::string zin;  // one Dutch sentence
+};
+
+// The channel's messages. The secret's reader gives none for a message that is not of its form.
 std::optional<std::string> lees_sleutelbericht(std::string_view bericht);
-std::optional<Aanroep> lees_aanroep(std::string_view bericht);
+std::variant<Aanroep, GeenAanroep> lees_aanroep(std::string_view bericht);
 std::string welkom_bericht(std::string_view venster);
 // `inhoud` is the reply's JSON text when `gelukt`, else the rejection's text.
 std::string antwoord_bericht(std::uint64_t id, bool gelukt, std::string_view inhoud);

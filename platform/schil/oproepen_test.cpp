@@ -199,31 +199,48 @@ TEST(Antwoorder, AnswersOnceAndRejectsAReplyThatIsNoJsonOrNeverComes) {
                                        fout("Opdracht ongeldig gaf een ongeldig antwoord.")}));
 }
 
-TEST(Kanaalberichten, ReadTheirFormOrNothing) {
+TEST(Kanaalberichten, ReadACallOrSayWhyItIsNone) {
   struct Geval {
     std::string bericht;
-    std::optional<std::string> opdracht;
-    std::string args = "{}";
+    std::optional<std::string> opdracht;  // none: no call
+    std::string args_of_reden;            // the arguments of a call, or why it is none
+    std::optional<std::uint64_t> id = std::nullopt;  // the number a refusal goes to
   };
   const Geval gevallen[] = {
-      {R"({"id":1,"opdracht":"beeld"})", "beeld"},
+      {R"({"id":1,"opdracht":"beeld"})", "beeld", "{}", 1},
       {R"({"id":2,"opdracht":"start_scroll","args":"{\"minuten\":5,\"minuten\":6}"})",
-       "start_scroll", R"({"minuten":5,"minuten":6})"},
-      {R"({"id":-1,"opdracht":"beeld"})", std::nullopt},
-      {R"({"id":1.5,"opdracht":"beeld"})", std::nullopt},
-      {R"({"id":"1","opdracht":"beeld"})", std::nullopt},
-      {R"({"opdracht":"beeld"})", std::nullopt},
-      {R"({"id":1,"opdracht":7})", std::nullopt},
-      {R"({"id":1,"opdracht":"beeld","args":{}})", std::nullopt},
-      {R"([1,"beeld"])", std::nullopt},
-      {R"({"id":1,"opdracht":"beeld")", std::nullopt},
+       "start_scroll", R"({"minuten":5,"minuten":6})", 2},
+      // Without a usable number there is nobody to answer.
+      {R"({"id":-1,"opdracht":"beeld"})", std::nullopt,
+       "het nummer (id) ontbreekt of is geen natuurlijk getal"},
+      {R"({"id":1.5,"opdracht":"beeld"})", std::nullopt,
+       "het nummer (id) ontbreekt of is geen natuurlijk getal"},
+      {R"({"id":"1","opdracht":"beeld"})", std::nullopt,
+       "het nummer (id) ontbreekt of is geen natuurlijk getal"},
+      {R"({"opdracht":"beeld"})", std::nullopt,
+       "het nummer (id) ontbreekt of is geen natuurlijk getal"},
+      {R"([1,"beeld"])", std::nullopt, "het is geen JSON-object"},
+      {R"({"id":1,"opdracht":"beeld")", std::nullopt, "het is geen JSON"},
+      {"", std::nullopt, "het is geen JSON"},
+      // With one, the call is refused.
+      {R"({"id":1,"opdracht":7})", std::nullopt, "de opdracht ontbreekt of is geen tekst", 1},
+      {R"({"id":4})", std::nullopt, "de opdracht ontbreekt of is geen tekst", 4},
+      {R"({"id":3,"opdracht":"beeld","args":{}})", std::nullopt,
+       "de argumenten (args) zijn geen JSON-tekst", 3},
   };
   for (const Geval& g : gevallen) {
-    const auto a = lees_aanroep(g.bericht);
-    ASSERT_EQ(a.has_value(), g.opdracht.has_value()) << g.bericht;
-    if (a) {
+    const auto gelezen = lees_aanroep(g.bericht);
+    if (g.opdracht) {
+      const auto* a = std::get_if<Aanroep>(&gelezen);
+      ASSERT_NE(a, nullptr) << g.bericht;
+      EXPECT_EQ(a->id, g.id);
       EXPECT_EQ(a->opdracht, *g.opdracht);
-      EXPECT_EQ(a->args, g.args);
+      EXPECT_EQ(a->args, g.args_of_reden);
+    } else {
+      const auto* geen = std::get_if<GeenAanroep>(&gelezen);
+      ASSERT_NE(geen, nullptr) << g.bericht;
+      EXPECT_EQ(geen->id, g.id) << g.bericht;
+      EXPECT_EQ(geen->zin, tekst("Dit bericht is geen geldige aanroep: {}.", g.args_of_reden));
     }
   }
   EXPECT_EQ(lees_sleutelbericht(R"({"sleutel":"ab"})"), "ab");

@@ -26,10 +26,14 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <list>
 #include <map>
 #include <optional>
+#include <variant>
 
 #include "config/vensters.h"
+#include "config/vingerafdruk.h"
 #include "kern/tekst.h"
 #include "platform/schil/log.h"
 #include "torvel/brug_js.h"
@@ -58,9 +62,17 @@ constexpr std::string_view kKanaalMap = "/_torvel/kanaal/";
 constexpr std::string_view kSleutelVeld = "#sleutel=";
 // A channel that stays silent this long is pinged; without an answer it is closed.
 constexpr std::chrono::seconds kKanaalStilte{120};
+// A page that keeps sending messages that are no call fills no disk: the first few show the fault.
+constexpr int kMaxWeggelatenGemeld = 5;
+constexpr std::string_view kTeVeelLopend =
+    "Er wachten te veel opdrachten op antwoord; probeer het zo opnieuw.";
 
 std::string_view brug_script() {
   return {reinterpret_cast<const char*>(kBrugJs), sizeof kBrugJs};
+}
+
+std::string_view pictogram() {
+  return {reinterpret_cast<const char*>(kPictogramPng), sizeof kPictogramPng};
 }
 
 bool is_venster(std::string_view label) {
@@ -121,17 +133,25 @@ void meld_fout(std::exception_ptr e) {
   if (e) log(LogNiveau::fout, kSchilDoel, tekst("de paginahost faalde: {}", uitleg(e)));
 }
 
-// Counts an open connection for as long as it lives.
-class Teller {
- public:
-  explicit Teller(std::size_t& n) : n_(n) { ++n_; }
-  ~Teller() { --n_; }
-  Teller(const Teller&) = delete;
-  Teller& operator=(const Teller&) = delete;
+// The entity tag of content with this fingerprint; a page's names its window too, since the
+// bridge in its head does.
+std::string etag(std::string_view vingerafdruk, std::string_view venster = {}) {
+  return venster.empty() ? tekst("\"{}\"", vingerafdruk)
+                         : tekst("\"{}-{}\"", vingerafdruk, venster);
+}
 
- private:
-  std::size_t& n_;
-};
+// Whether an If-None-Match value names `tag`: "*", or a list of tags compared weakly.
+bool noemt_etag(std::string_view lijst, std::string_view tag) {
+  while (!lijst.empty()) {
+    const std::size_t komma = std::min(lijst.find(','), lijst.size());
+    std::string_view deel = trim(lijst.substr(0, komma));
+    lijst.remove_prefix(std::min(komma + 1, lijst.size()));
+    if (deel == "*") return true;
+    if (deel.starts_with("W/")) deel.remove_prefix(2);
+    if (deel == tag) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -151,6 +171,9 @@ struct PaginaHost::Binnen : std::enable_shared_from_this<Binnen> {
   void lever(const Uitzending& u);
 
   class Kanaal;
+  class Gast;
+  // Closes the oldest connections without the secret until a new one fits.
+  void maak_ruimte();
 
   std::unique_ptr<asio::io_context> io = std::make_unique<asio::io_context>(1);
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> werk{
@@ -160,18 +183,72 @@ struct PaginaHost::Binnen : std::enable_shared_from_this<Binnen> {
   const Oproepen oproepen;
   const Opties opties;
   std::string geheim;
+  std::string brug_etag;
+  std::string pictogram_etag;
   std::uint16_t poort = 0;
   std::string host_kop;                // "127.0.0.1:P"
   std::vector<std::string> herkomsten;  // the one own origin
   // Only on the host's thread:
-  std::map<std::uint64_t, std::weak_ptr<Kanaal>> kanalen;
+  std::map<std::uint64_t, std::weak_ptr<Kanaal>> kanalen;  // those that showed the secret
   std::uint64_t volgend_kanaal = 1;
-  std::size_t verbindingen = 0;
-  bool vol_gemeld = false;
+  std::list<Gast*> gasten;  // connections without the secret, oldest first
+  bool gasten_vol_gemeld = false;
+  bool kanalen_vol_gemeld = false;
 };
 
 using Binnen = PaginaHost::Binnen;
 using Kanaal = Binnen::Kanaal;
+using Gast = Binnen::Gast;
+
+// A connection that has not shown the secret, in the host's pool of them from its start until
+// it shows the secret, ends, or is closed to make room. Lives in the frame of the coroutine that
+// serves the connection; host's thread only.
+class PaginaHost::Binnen::Gast {
+ public:
+  // `sluit` closes the connection; it must not end it at once (the coroutine sees it later).
+  Gast(Binnen& b, std::function<void()> sluit) : b_(b), sluit_(std::move(sluit)) {
+    b_.maak_ruimte();
+    plek_ = b_.gasten.insert(b_.gasten.end(), this);
+  }
+  ~Gast() { verlaat(); }
+  Gast(const Gast&) = delete;
+  Gast& operator=(const Gast&) = delete;
+
+  // The connection is now closed by `sluit` (it moved into a channel).
+  void zet_sluiter(std::function<void()> sluit) { sluit_ = std::move(sluit); }
+  // Leaves the pool: the connection showed the secret.
+  void verlaat() {
+    if (!in_pool_) return;
+    b_.gasten.erase(plek_);
+    in_pool_ = false;
+  }
+  void sluit() {
+    verlaat();
+    sluit_();
+  }
+
+ private:
+  Binnen& b_;
+  std::function<void()> sluit_;
+  std::list<Gast*>::iterator plek_;
+  bool in_pool_ = true;
+};
+
+void PaginaHost::Binnen::maak_ruimte() {
+  const std::size_t max = std::max<std::size_t>(opties.max_onbekend, 1);
+  if (gasten.size() < max) {
+    gasten_vol_gemeld = false;
+    return;
+  }
+  if (!gasten_vol_gemeld) {
+    log(LogNiveau::waarschuwing, kSchilDoel,
+        tekst("de paginahost heeft {} verbindingen zonder sleutel open; voor elke nieuwe gaat "
+              "de oudste dicht",
+              gasten.size()));
+  }
+  gasten_vol_gemeld = true;
+  while (gasten.size() >= max) gasten.front()->sluit();
+}
 
 // One page's channel. Lives on the host's thread only.
 class PaginaHost::Binnen::Kanaal : public std::enable_shared_from_this<Kanaal> {
@@ -182,15 +259,19 @@ class PaginaHost::Binnen::Kanaal : public std::enable_shared_from_this<Kanaal> {
     stand_.lokaal = lokaal;
   }
 
-  asio::awaitable<void> loop(Verzoek verzoek);
+  // Serves the channel until it ends. `gast` holds the connection's place in the pool of those
+  // without the secret until the page gives it.
+  asio::awaitable<void> loop(Verzoek verzoek, Gast& gast);
   const PaginaStand& stand() const { return stand_; }
 
   // Queues a message; a page that lets too much pile up loses its channel.
   void schrijf(std::string bericht);
+  void sluit();
 
  private:
   void schrijf_volgende();
-  void sluit();
+  void neem_aan(Aanroep aanroep);
+  void laat_weg(std::string_view zin);
   Antwoorder antwoorder(std::uint64_t id, std::string opdracht);
 
   Binnen& b_;
@@ -201,11 +282,13 @@ class PaginaHost::Binnen::Kanaal : public std::enable_shared_from_this<Kanaal> {
   bool schrijft_ = false;
   bool dicht_ = false;
   bool binnen_ = false;  // gave the right secret
+  std::size_t lopend_ = 0;  // calls waiting for their reply
+  int weggelaten_ = 0;      // messages dropped because they were no call
 };
 
-asio::awaitable<void> Kanaal::loop(Verzoek verzoek) {
+asio::awaitable<void> Kanaal::loop(Verzoek verzoek, Gast& gast) {
   const auto zelf = shared_from_this();
-  ws_.set_option(websocket::stream_base::timeout{b_.opties.leestijd, kKanaalStilte, true});
+  ws_.set_option(websocket::stream_base::timeout{b_.opties.schrijftijd, kKanaalStilte, true});
   ws_.read_message_max(b_.opties.max_bericht);
   auto [fout_open] = co_await ws_.async_accept(verzoek, kMetFout);
   if (fout_open) co_return;
@@ -229,6 +312,18 @@ asio::awaitable<void> Kanaal::loop(Verzoek verzoek) {
     co_await ws_.async_close(reden, kMetFout);
     co_return;
   }
+  gast.verlaat();
+  if (b_.kanalen.size() >= b_.opties.max_kanalen) {
+    if (!b_.kanalen_vol_gemeld) {
+      log(LogNiveau::waarschuwing, kSchilDoel,
+          tekst("de paginahost heeft {} kanalen open; nieuwe worden geweigerd", b_.kanalen.size()));
+    }
+    b_.kanalen_vol_gemeld = true;
+    const websocket::close_reason reden(websocket::close_code::try_again_later, "vol");
+    co_await ws_.async_close(reden, kMetFout);
+    co_return;
+  }
+  b_.kanalen_vol_gemeld = false;
   binnen_ = true;
   const std::uint64_t nr = b_.volgend_kanaal++;
   b_.kanalen.emplace(nr, weak_from_this());
@@ -238,18 +333,45 @@ asio::awaitable<void> Kanaal::loop(Verzoek verzoek) {
     buffer.clear();
     auto [fout, grootte] = co_await ws_.async_read(buffer, kMetFout);
     if (fout) break;
-    auto aanroep = ws_.got_text() ? lees_aanroep(beast::buffers_to_string(buffer.data()))
-                                  : std::nullopt;
-    if (!aanroep) {
-      log(LogNiveau::waarschuwing, kSchilDoel,
-          tekst("een pagina van {} stuurde een bericht dat geen aanroep is", stand_.venster));
-      break;
+    if (!ws_.got_text()) {
+      laat_weg("Dit bericht is geen geldige aanroep: het is geen tekst.");
+      continue;
     }
-    b_.oproepen.roep(stand_, aanroep->opdracht, std::move(aanroep->args),
-                     antwoorder(aanroep->id, aanroep->opdracht));
+    auto gelezen = lees_aanroep(beast::buffers_to_string(buffer.data()));
+    if (auto* aanroep = std::get_if<Aanroep>(&gelezen)) {
+      neem_aan(std::move(*aanroep));
+    } else if (const auto& geen = std::get<GeenAanroep>(gelezen); geen.id) {
+      schrijf(antwoord_bericht(*geen.id, false, geen.zin));
+    } else {
+      laat_weg(geen.zin);
+    }
   }
   b_.kanalen.erase(nr);
   sluit();
+}
+
+void Kanaal::neem_aan(Aanroep aanroep) {
+  // Replies are what a page waits for, so they bound what one page can have running.
+  if (lopend_ >= b_.opties.max_lopend) {
+    schrijf(antwoord_bericht(aanroep.id, false, kTeVeelLopend));
+    return;
+  }
+  ++lopend_;
+  b_.oproepen.roep(stand_, aanroep.opdracht, std::move(aanroep.args),
+                   antwoorder(aanroep.id, aanroep.opdracht));
+}
+
+void Kanaal::laat_weg(std::string_view zin) {
+  if (weggelaten_ < kMaxWeggelatenGemeld) {
+    log(LogNiveau::waarschuwing, kSchilDoel,
+        tekst("een bericht van de pagina van {} is weggelaten: {}", stand_.venster, zin));
+  } else if (weggelaten_ == kMaxWeggelatenGemeld) {
+    log(LogNiveau::waarschuwing, kSchilDoel,
+        tekst("de pagina van {} stuurt meer berichten die geen aanroep zijn; die worden "
+              "weggelaten zonder melding",
+              stand_.venster));
+  }
+  if (weggelaten_ <= kMaxWeggelatenGemeld) ++weggelaten_;
 }
 
 Antwoorder Kanaal::antwoorder(std::uint64_t id, std::string opdracht) {
@@ -261,7 +383,10 @@ Antwoorder Kanaal::antwoorder(std::uint64_t id, std::string opdracht) {
     const auto b = bw.lock();
     if (!b) return;
     asio::dispatch(*b->io, [kw, id, gelukt, inhoud = std::move(inhoud)] {
-      if (const auto k = kw.lock()) k->schrijf(antwoord_bericht(id, gelukt, inhoud));
+      if (const auto k = kw.lock()) {
+        --k->lopend_;
+        k->schrijf(antwoord_bericht(id, gelukt, inhoud));
+      }
     });
   });
 }
@@ -315,6 +440,7 @@ Reactie bedien_bestand(const Binnen& b, const Verzoek& verzoek) {
     Reactie r = maak_reactie(verzoek, 200, "text/javascript; charset=utf-8",
                              std::string(brug_script()));
     r.set(http::field::cache_control, "no-cache");
+    r.set(http::field::etag, b.brug_etag);
     return r;
   }
   if (pad.starts_with(kKanaalMap)) {
@@ -339,9 +465,10 @@ Reactie bedien_bestand(const Binnen& b, const Verzoek& verzoek) {
   if (is_pagina(a)) {
     // A browser asks every site for its icon; the front end has none, so it gets the program's.
     if (pad == "/favicon.ico") {
-      return maak_reactie(verzoek, 200, "image/png",
-                          std::string(reinterpret_cast<const char*>(kPictogramPng),
-                                      sizeof kPictogramPng));
+      Reactie r = maak_reactie(verzoek, 200, "image/png", std::string(pictogram()));
+      r.set(http::field::cache_control, "no-cache");
+      r.set(http::field::etag, b.pictogram_etag);
+      return r;
     }
     if (!onder_venster) {
       return fout_reactie(verzoek, 404, "Pagina's staan onder het adres van hun venster.");
@@ -350,7 +477,23 @@ Reactie bedien_bestand(const Binnen& b, const Verzoek& verzoek) {
   }
   Reactie r = maak_reactie(verzoek, 200, a.media_type, std::move(a.inhoud));
   for (auto& [naam, waarde] : a.koppen) r.set(naam, waarde);
+  r.set(http::field::etag, etag(a.vingerafdruk, is_pagina(a) ? venster : ""));
   return r;
+}
+
+// A request that names the answer's entity tag gets the answer's headers without its body.
+void beantwoord_voorwaarde(const Verzoek& verzoek, Reactie& reactie) {
+  if (reactie.result() != http::status::ok) return;
+  const auto tag = reactie[http::field::etag];
+  if (tag.empty()) return;
+  const auto [begin, einde] = verzoek.equal_range(http::field::if_none_match);
+  for (auto it = begin; it != einde; ++it) {
+    if (noemt_etag(it->value(), tag)) {
+      reactie.result(http::status::not_modified);
+      reactie.body().clear();
+      return;
+    }
+  }
 }
 
 // The refusal a request gets before its path is looked at, or none.
@@ -390,8 +533,8 @@ std::optional<Reactie> weiger_kanaal(const Verzoek& v, std::string_view& venster
 }
 
 asio::awaitable<void> bedien(Binnen& b, tcp::socket socket) {
-  const Teller teller(b.verbindingen);
   beast::tcp_stream stream(std::move(socket));
+  Gast gast(b, [&stream] { stream.close(); });
   beast::flat_buffer buffer;
   for (;;) {
     http::request_parser<http::empty_body> parser;
@@ -419,21 +562,30 @@ asio::awaitable<void> bedien(Binnen& b, tcp::socket socket) {
         auto kanaal = std::make_shared<Kanaal>(
             b, websocket::stream<beast::tcp_stream>(std::move(stream)), std::string(venster),
             lokaal);
-        co_await kanaal->loop(parser.release());
+        gast.zet_sluiter([w = std::weak_ptr<Kanaal>(kanaal)] {
+          if (const auto k = w.lock()) k->sluit();
+        });
+        co_await kanaal->loop(parser.release(), gast);
         co_return;
       }
     }
-    if (!reactie) reactie = bedien_bestand(b, verzoek);
+    if (!reactie) {
+      reactie = bedien_bestand(b, verzoek);
+      beantwoord_voorwaarde(verzoek, *reactie);
+    }
     // A body we did not read would be taken for the next request: after a refusal the
     // connection closes.
     if (reactie->result_int() >= 400) reactie->keep_alive(false);
     reactie->prepare_payload();
-    if (verzoek.method() == http::verb::head) {
+    if (reactie->result() == http::status::not_modified) {
+      // A length here would have to be that of the full answer; none is simpler and as good.
+      reactie->erase(http::field::content_length);
+    } else if (verzoek.method() == http::verb::head) {
       const std::size_t lengte = reactie->body().size();
       reactie->body().clear();
       reactie->content_length(lengte);
     }
-    stream.expires_after(b.opties.leestijd);
+    stream.expires_after(b.opties.schrijftijd);
     auto [fout_schrijf, m] = co_await http::async_write(stream, *reactie, kMetFout);
     if (fout_schrijf || !reactie->keep_alive()) break;
   }
@@ -462,16 +614,10 @@ asio::awaitable<void> neem_aan(Binnen& b) {
       co_await pauze.async_wait(kMetFout);
       continue;
     }
-    if (b.verbindingen >= b.opties.max_verbindingen) {
-      if (!b.vol_gemeld) {
-        log(LogNiveau::waarschuwing, kSchilDoel,
-            tekst("de paginahost heeft {} verbindingen open; nieuwe worden geweigerd",
-                  b.verbindingen));
-      }
-      b.vol_gemeld = true;
-      continue;  // the socket closes here
-    }
-    b.vol_gemeld = false;
+    // A page's messages are small and each waits for an answer: none may sit waiting for the
+    // acknowledgement of the one before.
+    beast::error_code genegeerd;
+    socket.set_option(tcp::no_delay(true), genegeerd);
     asio::co_spawn(*b.io, bedien(b, std::move(socket)), meld_fout);
   }
 }
@@ -516,6 +662,8 @@ Resultaat<std::unique_ptr<PaginaHost>> PaginaHost::start(Vensters& vensters, Pag
                       ec.message())};
   }
   b->host_kop = tekst("127.0.0.1:{}", b->poort);
+  b->brug_etag = etag(sha256_base64(brug_script()));
+  b->pictogram_etag = etag(sha256_base64(pictogram()));
   b->herkomsten = {tekst("http://{}", b->host_kop)};
   unsigned char ruw[kGeheimBytes];
   randombytes_buf(ruw, sizeof ruw);

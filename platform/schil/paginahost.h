@@ -27,6 +27,22 @@
 // and messages have size caps, and a page that stops reading loses its channel before its queue
 // grows past a cap. The secret is never logged.
 //
+// A channel beyond the limit of channels is closed with 1013 (try again later). Every accepted
+// socket sends at once (TCP_NODELAY): a page's calls and replies are small and each waits for
+// the one before.
+//
+// A message on an open channel that is no call is refused when it names its call's number, else
+// dropped and logged; the channel stays open. A page with too many calls waiting for their reply
+// has the next ones refused until some are answered.
+//
+// Connections that have not shown the secret (every plain request, and a channel until its first
+// message) have a short header deadline and a small pool of their own: when it is full, the
+// oldest of them is closed to make room. So connections that only trickle can never keep a page
+// from loading, nor take the place of a channel that showed the secret.
+//
+// Files carry an ETag made from their content; a request whose If-None-Match names it is
+// answered 304 with the same headers (the policy header of a page included) and no body.
+//
 // Thread-safe: the host runs on a thread of its own ("torvel-pagina"). The dispatch and the
 // window model are called on that thread. Events reach the host through Vensters::abonneer.
 
@@ -53,9 +69,14 @@ class PaginaHost {
  public:
   struct Opties {
     std::uint16_t poort = 0;  // 0: a free port
-    // Deadline for each HTTP request's header and for a channel's secret.
-    std::chrono::milliseconds leestijd{10'000};
-    std::size_t max_verbindingen = 64;    // open connections, channels included
+    // Deadline for each HTTP request's header (idle time between requests included) and for a
+    // channel's secret: a page on this computer sends both at once.
+    std::chrono::milliseconds leestijd{2'000};
+    // Deadline for sending one answer, and for the handshake's reply.
+    std::chrono::milliseconds schrijftijd{10'000};
+    std::size_t max_onbekend = 32;        // open connections that have not shown the secret
+    std::size_t max_kanalen = 64;         // channels that showed it
+    std::size_t max_lopend = 128;         // calls of one channel waiting for their reply
     std::size_t max_bericht = 1 << 20;    // bytes of one message from a page
     std::size_t max_wachtrij = 16 << 20;  // bytes waiting to be sent to one page
   };

@@ -1,9 +1,13 @@
 #include "platform/schil/paginahost.h"
 
 #include <gtest/gtest.h>
+#include <netinet/tcp.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
+#include <mutex>
+#include <set>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -59,6 +63,9 @@ class PaginaHostTest : public ::testing::Test {
     PaginaHost::Opties opties;
     opties.leestijd = 2s;
     opties.max_bericht = 64 * 1024;
+    opties.max_onbekend = kMaxOnbekend;
+    opties.max_kanalen = kMaxKanalen;
+    opties.max_lopend = kMaxLopend;
     auto host = PaginaHost::start(
         vensters_, Paginadienst(middelen_.middelen()), gezag(),
         [this](std::string naam, std::string args, Antwoorder a) {
@@ -73,6 +80,7 @@ class PaginaHostTest : public ::testing::Test {
   }
 
   ~PaginaHostTest() override {
+    laat_los();
     host_.reset();
     for (auto& d : later_) d.join();
     lus_.sluit_af(0);
@@ -92,6 +100,9 @@ class PaginaHostTest : public ::testing::Test {
       later_.emplace_back([a] { a.geef("\"later\""); });
     } else if (naam == "ongeldig") {
       a.geef("{x");
+    } else if (naam == "houd") {
+      std::lock_guard lock(gehouden_mutex_);
+      gehouden_.push_back(a);
     } else if (naam != "stil") {
       return false;
     }
@@ -125,7 +136,23 @@ class PaginaHostTest : public ::testing::Test {
     return antwoord.substr(begin.size(), antwoord.size() - begin.size() - 1);
   }
 
+  // Answers the calls of "houd".
+  void laat_los() {
+    std::vector<Antwoorder> gehouden;
+    {
+      std::lock_guard lock(gehouden_mutex_);
+      gehouden.swap(gehouden_);
+    }
+    for (const Antwoorder& a : gehouden) a.geef("\"los\"");
+  }
+
+  static constexpr std::size_t kMaxOnbekend = 8;
+  static constexpr std::size_t kMaxKanalen = 4;
+  static constexpr std::size_t kMaxLopend = 4;
+
   Logvanger logvanger_;
+  std::mutex gehouden_mutex_;
+  std::vector<Antwoorder> gehouden_;
   GebeurtenisLus lus_;
   VensterModel vensters_{lus_, {}};
   ProefMiddelen middelen_{{{"/index.html", std::string(kPagina)},
@@ -392,21 +419,176 @@ TEST_F(PaginaHostTest, EventsReachThePagesOfTheirWindowThatListen) {
   EXPECT_EQ(mini->ontvang(), R"({"gebeurtenis":"viering","payload":{"doel":5}})");
 }
 
-TEST_F(PaginaHostTest, AChannelThatBreaksTheRulesIsClosed) {
-  const std::string gevallen[] = {
-      "geen json",
-      "{\"id\":1}",
-      "{\"id\":1,\"opdracht\":\"echo\",\"args\":{}}",
-      std::string(70 * 1024, ' '),
+TEST_F(PaginaHostTest, AMessageThatIsNoCallIsRefusedOrDroppedAndTheChannelStaysOpen) {
+  struct Geval {
+    std::string bericht;
+    std::string antwoord;  // "" when it is dropped
+    std::uint8_t opcode = 0x1;
   };
-  for (const std::string& bericht : gevallen) {
-    const auto ws = kanaal("hoofd");
-    ws->stuur(bericht);
-    EXPECT_EQ(ws->ontvang(), std::nullopt) << bericht.substr(0, 40);
+  const auto geen = [](std::uint64_t id, std::string_view reden) {
+    return tekst("{{\"id\":{},\"fout\":\"Dit bericht is geen geldige aanroep: {}.\"}}", id, reden);
+  };
+  const Geval gevallen[] = {
+      {"geen json", ""},
+      {"[1,2]", ""},
+      {R"({"id":"7","opdracht":"echo","args":"{}"})", ""},
+      {R"({"id":-1,"opdracht":"echo","args":"{}"})", ""},
+      {R"({"id":1.5,"opdracht":"echo","args":"{}"})", ""},
+      {R"({"id":1,"opdracht":"echo"})", "", 0x2},
+      {R"({"id":900})", geen(900, "de opdracht ontbreekt of is geen tekst")},
+      {R"({"id":901,"opdracht":"echo","args":{}})",
+       geen(901, "de argumenten (args) zijn geen JSON-tekst")},
+  };
+  const auto ws = kanaal("hoofd");
+  for (const Geval& g : gevallen) {
+    ws->stuur(g.bericht, g.opcode);
+    if (!g.antwoord.empty()) EXPECT_EQ(ws->ontvang(), g.antwoord) << g.bericht;
+    // The next call is answered on the same channel, and nothing came before its answer.
+    EXPECT_EQ(roep(*ws, "echo", "{\"nog\":1}"), "\"ok\":{\"nog\":1}") << g.bericht;
   }
-  const auto binair = kanaal("hoofd");
-  binair->stuur("{\"id\":1,\"opdracht\":\"echo\"}", 0x2);
-  EXPECT_EQ(binair->ontvang(), std::nullopt);
+  std::size_t gemeld = 0;
+  for (const std::string& regel : logvanger_.regels()) {
+    if (regel.starts_with("een bericht van de pagina van hoofd is weggelaten")) ++gemeld;
+  }
+  EXPECT_EQ(gemeld, 5u);
+  // One too large to read ends the channel all the same.
+  ws->stuur(std::string(70 * 1024, ' '));
+  EXPECT_EQ(ws->ontvang(), std::nullopt);
+}
+
+TEST_F(PaginaHostTest, ACallBeyondThoseWaitingForTheirReplyIsRefused) {
+  const auto ws = kanaal("hoofd");
+  for (std::size_t i = 1; i <= kMaxLopend; ++i) {
+    ws->stuur(tekst("{{\"id\":{},\"opdracht\":\"houd\"}}", i));
+  }
+  EXPECT_EQ(roep(*ws, "echo"),
+            "\"fout\":\"Er wachten te veel opdrachten op antwoord; probeer het zo opnieuw.\"");
+  EXPECT_EQ(roep(*ws, "plugin:window|is_visible"),
+            "\"fout\":\"Er wachten te veel opdrachten op antwoord; probeer het zo opnieuw.\"");
+  // Another page has its own bound.
+  const auto mini = kanaal("mini");
+  EXPECT_EQ(roep(*mini, "echo"), "\"ok\":{}");
+  laat_los();
+  for (std::size_t i = 1; i <= kMaxLopend; ++i) {
+    EXPECT_EQ(ws->ontvang(), tekst("{{\"id\":{},\"ok\":\"los\"}}", i));
+  }
+  EXPECT_EQ(roep(*ws, "echo"), "\"ok\":{}");
+}
+
+TEST_F(PaginaHostTest, ConnectionsWithoutTheSecretNeverKeepAPageOut) {
+  const auto eerder = kanaal("mini");
+  // Far more connections than there are places, each with a header that never ends.
+  std::vector<std::unique_ptr<Verbinding>> traag;
+  for (int i = 0; i < 70; ++i) {
+    traag.push_back(std::make_unique<Verbinding>(host_->poort()));
+    ASSERT_TRUE(traag.back()->stuur("GET /hoofd/ HTTP/1.1\r\nHost: 127"));
+  }
+  const auto pagina = vraag(proef::get("/hoofd/", host_kop_));
+  ASSERT_TRUE(pagina);
+  EXPECT_EQ(pagina->status, 200u);
+  const auto ws = kanaal("hoofd");
+  EXPECT_EQ(roep(*ws, "echo"), "\"ok\":{}");
+  // The channel that showed the secret before kept its place; the oldest waiting ones made room.
+  EXPECT_EQ(roep(*eerder, "echo"), "\"ok\":{}");
+  EXPECT_TRUE(traag.front()->is_gesloten());
+  const auto regels = logvanger_.regels();
+  EXPECT_NE(std::find(regels.begin(), regels.end(),
+                      tekst("de paginahost heeft {} verbindingen zonder sleutel open; voor elke "
+                            "nieuwe gaat de oudste dicht",
+                            kMaxOnbekend)),
+            regels.end());
+}
+
+TEST_F(PaginaHostTest, AChannelBeyondTheLimitIsToldToTryAgainLater) {
+  std::vector<std::unique_ptr<WsProef>> open;
+  for (std::size_t i = 0; i < kMaxKanalen; ++i) open.push_back(kanaal("hoofd"));
+  WsProef teveel(host_->poort());
+  ASSERT_EQ(teveel.open("/_torvel/kanaal/mini", host_kop_, host_->herkomst()), 101u);
+  teveel.stuur(tekst("{{\"sleutel\":\"{}\"}}", geheim_));
+  EXPECT_EQ(teveel.ontvang(), std::nullopt);
+  EXPECT_EQ(teveel.sluitcode(), 1013u);
+  EXPECT_EQ(roep(*open.back(), "echo"), "\"ok\":{}");
+}
+
+TEST_F(PaginaHostTest, EveryAcceptedSocketSendsWithoutDelay) {
+  Verbinding http(host_->poort());
+  ASSERT_TRUE(http.stuur(proef::get("/assets/app.js", host_kop_)));
+  ASSERT_TRUE(proef::lees_antwoord(http));
+  const auto ws = kanaal("hoofd");
+  // The host runs in this process: its end of each connection is one of our descriptors.
+  int gezien = 0;
+  for (const auto& item : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::stoi(item.path().filename().string());
+    sockaddr_in hier{};
+    sockaddr_in daar{};
+    socklen_t lengte = sizeof hier;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&hier), &lengte) != 0 ||
+        hier.sin_family != AF_INET || ntohs(hier.sin_port) != host_->poort()) {
+      continue;
+    }
+    lengte = sizeof daar;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&daar), &lengte) != 0) continue;  // listener
+    int aan = 0;
+    socklen_t grootte = sizeof aan;
+    ASSERT_EQ(::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &aan, &grootte), 0);
+    EXPECT_NE(aan, 0) << "descriptor " << fd;
+    ++gezien;
+  }
+  // The channel at least; the plain connection too unless its idle deadline passed meanwhile.
+  EXPECT_GE(gezien, 1);
+}
+
+TEST_F(PaginaHostTest, FilesCarryAStableETagAndAnAnswerWithoutBodyWhenItMatches) {
+  struct Geval {
+    std::string doel;
+    bool pagina;
+  };
+  const Geval gevallen[] = {
+      {"/hoofd/", true},           {"/mini/instellingen", true}, {"/assets/app.js", false},
+      {"/hoofd/assets/stijl.css", false}, {"/_torvel/brug.js", false}, {"/favicon.ico", false},
+  };
+  std::set<std::string> tags;
+  for (const Geval& g : gevallen) {
+    const auto eerste = vraag(proef::get(g.doel, host_kop_));
+    ASSERT_TRUE(eerste);
+    ASSERT_EQ(eerste->status, 200u) << g.doel;
+    const std::string tag = eerste->kop("etag");
+    EXPECT_TRUE(tag.size() > 40 && tag.starts_with('"') && tag.ends_with('"')) << g.doel << tag;
+    tags.insert(tag);
+    const auto tweede = vraag(proef::get(g.doel, host_kop_));
+    ASSERT_TRUE(tweede);
+    EXPECT_EQ(tweede->kop("etag"), tag) << g.doel;
+
+    for (const std::string& noemt : {tag, "W/" + tag, tekst("\"x\", {}", tag), std::string("*")}) {
+      Verbinding v(host_->poort());
+      ASSERT_TRUE(v.stuur(proef::get(g.doel, host_kop_, tekst("If-None-Match: {}\r\n", noemt))));
+      const auto niets = proef::lees_antwoord(v);
+      ASSERT_TRUE(niets) << g.doel;
+      EXPECT_EQ(niets->status, 304u) << g.doel << " " << noemt;
+      EXPECT_EQ(niets->inhoud, "") << g.doel;
+      EXPECT_EQ(niets->kop("content-length"), "") << g.doel;
+      EXPECT_EQ(niets->kop("etag"), tag) << g.doel;
+      EXPECT_EQ(niets->kop("cache-control"), eerste->kop("cache-control")) << g.doel;
+      EXPECT_EQ(niets->kop("content-security-policy") == beleid_, g.pagina) << g.doel;
+      // The connection stays usable.
+      ASSERT_TRUE(v.stuur(proef::get(g.doel, host_kop_)));
+      const auto daarna = proef::lees_antwoord(v);
+      ASSERT_TRUE(daarna);
+      EXPECT_EQ(daarna->inhoud, eerste->inhoud) << g.doel;
+    }
+    const auto anders = vraag(proef::get(
+        g.doel, host_kop_, tekst("If-None-Match: \"anders\", {}\r\n", tag.substr(0, tag.size() - 2) + "\"")));
+    ASSERT_TRUE(anders);
+    EXPECT_EQ(anders->status, 200u) << g.doel;
+    EXPECT_EQ(anders->inhoud, eerste->inhoud) << g.doel;
+    EXPECT_EQ(anders->kop("etag"), tag) << g.doel;
+    EXPECT_EQ(anders->kop("content-security-policy") == beleid_, g.pagina) << g.doel;
+  }
+  // The page of each window carries its own bridge, so its own tag; a file is one file anywhere.
+  EXPECT_EQ(tags.size(), std::size(gevallen));
+  const auto zelfde = vraag(proef::get("/mini/assets/app.js", host_kop_));
+  ASSERT_TRUE(zelfde);
+  EXPECT_EQ(tags.count(zelfde->kop("etag")), 1u);
 }
 
 TEST_F(PaginaHostTest, TellsThePersonWhereThePagesAre) {
@@ -442,12 +624,12 @@ TEST_F(PaginaHostTest, TellsThePersonWhereThePagesAre) {
 TEST(PaginaHostStart, FailsWhenThePortIsTaken) {
   GebeurtenisLus lus;
   VensterModel vensters(lus, {});
-  auto eerste = PaginaHost::start(vensters, Paginadienst(ingebouwde_middelen()), gezag(), {}, {});
+  auto eerste = PaginaHost::start(vensters, Paginadienst(proefpagina_middelen()), gezag(), {}, {});
   ASSERT_TRUE(eerste);
   PaginaHost::Opties opties;
   opties.poort = eerste.waarde()->poort();
   const auto tweede =
-      PaginaHost::start(vensters, Paginadienst(ingebouwde_middelen()), gezag(), {}, opties);
+      PaginaHost::start(vensters, Paginadienst(proefpagina_middelen()), gezag(), {}, opties);
   ASSERT_FALSE(tweede);
   EXPECT_TRUE(tweede.fout().tekst.starts_with(
       tekst("De paginahost kon poort {} op 127.0.0.1 niet openen", opties.poort)));

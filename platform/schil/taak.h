@@ -6,6 +6,9 @@
 // Rules every caller keeps:
 // - A task never blocks a runtime thread for long: file writes with a flush, installers and other
 //   slow calls go through Taken::blokkerend. Taking the state lock briefly is fine.
+// - Slow reads of the platform (installed programs, browsers, icons) go through Taken::traag: a
+//   small pool of their own, so however many of them wait, the blocking pool stays free for the
+//   work of the other commands.
 // - A task holds no std::mutex across a co_await (it may resume on another thread).
 // - Waking a task (Melder::meld, Wacht::zet) only enqueues: the woken task resumes later on a
 //   runtime thread, never inside the waking call. So they may be called with the state lock held.
@@ -86,6 +89,7 @@ class Taken {
   struct Opties {
     unsigned draden = 2;      // runtime threads "torvel-taak-N"
     unsigned blokkerend = 4;  // blocking pool threads "torvel-blok-N"
+    unsigned traag = 2;       // threads "torvel-traag-N" for slow platform reads
   };
 
   Taken();
@@ -104,18 +108,13 @@ class Taken {
   // that awaits it, on a runtime thread.
   template <typename F>
   Taak<std::invoke_result_t<F&>> blokkerend(F werk) {
-    using T = std::invoke_result_t<F&>;
-    // Shared, so that move-only work fits in a std::function.
-    auto w = std::make_shared<F>(std::move(werk));
-    auto vak = std::make_shared<std::optional<Opbrengst<T>>>();
-    std::function<void()> klus;  // named: see the g++ 12 rule at the top
-    if constexpr (std::is_void_v<T>) {
-      klus = [w] { (*w)(); };
-    } else {
-      klus = [w, vak] { vak->emplace((*w)()); };
-    }
-    co_await blokkerend_leeg(std::move(klus));
-    if constexpr (!std::is_void_v<T>) co_return std::move(**vak);
+    return op_pool(Pool::blokkerend, std::move(werk));
+  }
+
+  // The same on the pool for slow platform reads. Calls beyond its threads queue there, in order.
+  template <typename F>
+  Taak<std::invoke_result_t<F&>> traag(F werk) {
+    return op_pool(Pool::traag, std::move(werk));
   }
 
   // Runs a task and blocks the calling thread until it ends; gives its value or throws its
@@ -135,8 +134,25 @@ class Taken {
   bool is_taakdraad() const;
 
  private:
+  enum class Pool : unsigned char { blokkerend, traag };
   struct Binnen;
-  Taak<void> blokkerend_leeg(std::function<void()> werk);
+
+  template <typename F>
+  Taak<std::invoke_result_t<F&>> op_pool(Pool pool, F werk) {
+    using T = std::invoke_result_t<F&>;
+    // Shared, so that move-only work fits in a std::function.
+    auto w = std::make_shared<F>(std::move(werk));
+    auto vak = std::make_shared<std::optional<Opbrengst<T>>>();
+    std::function<void()> klus;  // named: see the g++ 12 rule at the top
+    if constexpr (std::is_void_v<T>) {
+      klus = [w] { (*w)(); };
+    } else {
+      klus = [w, vak] { vak->emplace((*w)()); };
+    }
+    co_await leeg_op_pool(pool, std::move(klus));
+    if constexpr (!std::is_void_v<T>) co_return std::move(**vak);
+  }
+  Taak<void> leeg_op_pool(Pool pool, std::function<void()> werk);
   void wacht_op_leeg(Taak<void> taak);
 
   std::unique_ptr<Binnen> binnen_;

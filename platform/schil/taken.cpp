@@ -60,14 +60,17 @@ Taak<void> voer_werk_uit(std::function<void()> werk) {
 }  // namespace
 
 struct Taken::Binnen {
-  // The pool is declared after the runtime, so it is destroyed first: work it still holds refers
-  // to the runtime's executor.
+  // The pools are declared after the runtime, so they are destroyed first: work they still hold
+  // refers to the runtime's executor.
   asio::io_context io;
   asio::io_context blok_io;
+  asio::io_context traag_io;
   std::optional<Werkgarantie> werk;
   std::optional<Werkgarantie> blok_werk;
+  std::optional<Werkgarantie> traag_werk;
   std::vector<std::thread> draden;
   std::vector<std::thread> blok_draden;
+  std::vector<std::thread> traag_draden;
   // Set when the runtime was ended from one of its own threads: that thread deletes this when
   // it has left the context it runs.
   std::atomic<std::thread::id> wees{};
@@ -86,8 +89,10 @@ Taken::Taken(Opties opties) : binnen_(std::make_unique<Binnen>()) {
   auto& b = *binnen_;
   b.werk.emplace(b.io.get_executor());
   b.blok_werk.emplace(b.blok_io.get_executor());
+  b.traag_werk.emplace(b.traag_io.get_executor());
   const unsigned draden = opties.draden == 0 ? 1 : opties.draden;
   const unsigned blok = opties.blokkerend == 0 ? 1 : opties.blokkerend;
+  const unsigned traag = opties.traag == 0 ? 1 : opties.traag;
   for (unsigned i = 0; i < draden; ++i) {
     b.draden.emplace_back(
         [&b, this, naam = tekst("torvel-taak-{}", i)] { b.draai(b.io, naam, this, true); });
@@ -96,20 +101,26 @@ Taken::Taken(Opties opties) : binnen_(std::make_unique<Binnen>()) {
     b.blok_draden.emplace_back(
         [&b, this, naam = tekst("torvel-blok-{}", i)] { b.draai(b.blok_io, naam, this, false); });
   }
+  for (unsigned i = 0; i < traag; ++i) {
+    b.traag_draden.emplace_back(
+        [&b, this, naam = tekst("torvel-traag-{}", i)] { b.draai(b.traag_io, naam, this, false); });
+  }
 }
 
 Taken::~Taken() {
   auto& b = *binnen_;
   b.werk.reset();
   b.blok_werk.reset();
+  b.traag_werk.reset();
   b.io.stop();
   b.blok_io.stop();
+  b.traag_io.stop();
   // A task that held the last reference to the App ends the runtime from one of its own
   // threads. That thread cannot wait for itself: it is let go, and it deletes the contexts once
   // it has returned through them.
   const bool eigen_draad = eigenaar == this;
   if (eigen_draad) b.wees.store(std::this_thread::get_id());
-  for (auto* rij : {&b.draden, &b.blok_draden}) {
+  for (auto* rij : {&b.draden, &b.blok_draden, &b.traag_draden}) {
     for (auto& d : *rij) {
       if (d.get_id() == std::this_thread::get_id()) {
         d.detach();
@@ -132,8 +143,9 @@ void Taken::start(std::string naam, Taak<void> taak) {
 
 bool Taken::is_taakdraad() const { return huidige_runtime == this; }
 
-Taak<void> Taken::blokkerend_leeg(std::function<void()> werk) {
-  co_await asio::co_spawn(binnen_->blok_io, voer_werk_uit(std::move(werk)), asio::use_awaitable);
+Taak<void> Taken::leeg_op_pool(Pool pool, std::function<void()> werk) {
+  auto& io = pool == Pool::traag ? binnen_->traag_io : binnen_->blok_io;
+  co_await asio::co_spawn(io, voer_werk_uit(std::move(werk)), asio::use_awaitable);
 }
 
 void Taken::wacht_op_leeg(Taak<void> taak) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -188,6 +189,26 @@ TEST(Taken, BlokkerendWerkDraaitNaastDeTaken) {
   auto alleen_verplaatsbaar = std::make_unique<int>(5);
   EXPECT_EQ(taken.wacht_op(taken.blokkerend([p = std::move(alleen_verplaatsbaar)] { return *p; })),
             5);
+}
+
+Taak<void> traag_en_meld(Taken& taken, std::shared_future<void> los, std::promise<int>& klaar) {
+  auto werk = [los] {
+    los.wait();
+    return 1;
+  };
+  klaar.set_value(co_await taken.traag(werk));
+}
+
+TEST(Taken, TraagWerkHoudtDeBlokkerendePoolVrij) {
+  Taken taken({1, 1, 1});
+  std::promise<void> los;
+  const std::shared_future<void> vast = los.get_future().share();
+  // Slow reads hold the slow pool's one thread and queue behind it.
+  std::promise<int> klaar[3];
+  for (auto& k : klaar) taken.start("traag", traag_en_meld(taken, vast, k));
+  EXPECT_EQ(taken.wacht_op(taken.blokkerend([] { return 7; })), 7);
+  los.set_value();
+  for (auto& k : klaar) EXPECT_EQ(k.get_future().get(), 1);
 }
 
 TEST(Taken, EenWachtendeTaakOverleeftHetEindVanDeRuntimeNiet) {

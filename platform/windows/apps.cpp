@@ -313,11 +313,9 @@ std::vector<GevondenApp> apps_zoeken(const Systeem& systeem) {
   std::vector<AppKandidaat> kandidaten =
       op_eigen_draad(kSchilDraad, [&systeem] { return startmenu_apps(systeem); }).value_or(std::vector<AppKandidaat>{});
 
-  for (Hwnd venster : bovenste_vensters(*systeem.vensters)) {
-    if (!is_appvenster(*systeem.vensters, venster)) continue;
-    auto proces = proces_van_venster(systeem, venster);
-    if (!proces || proces->second.pad.empty()) continue;
-    auto& info = proces->second;
+  std::vector<Hwnd> appvensters = bovenste_vensters(*systeem.vensters);
+  std::erase_if(appvensters, [&systeem](Hwnd v) { return !is_appvenster(*systeem.vensters, v); });
+  for (auto& [pid, info] : processen_van_vensters(systeem, appvensters)) {
     kandidaten.push_back(AppKandidaat{std::move(info.exe), std::move(info.naam), std::move(info.pad), false, false});
   }
 

@@ -148,6 +148,8 @@ std::vector<GevondenBrowser> browsers_zoeken(const Systeem& systeem) {
   return lijst;
 }
 
-ToestemmingStand toestemming_vragen_windows(std::string_view) { return ToestemmingStand::nietNodig; }
+ToestemmingStand toestemming_vragen_windows(std::string_view id) { return toestemming_stand_windows(id); }
+
+ToestemmingStand toestemming_stand_windows(std::string_view) { return ToestemmingStand::nietNodig; }
 
 }  // namespace torvel::windows

@@ -65,5 +65,7 @@ std::optional<GevondenBrowser> browser_paden(const Systeem& systeem, const Beken
 
 // There is nothing to ask on this platform: every browser may be driven.
 ToestemmingStand toestemming_vragen_windows(std::string_view id);
+// A browser's permission state on this platform: never needed.
+ToestemmingStand toestemming_stand_windows(std::string_view id);
 
 }  // namespace torvel::windows

@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::size_t kMaxBeschrijving = 512;  // wide characters read of a description
 constexpr std::size_t kMaxEigenVertalingen = 8;
+constexpr std::uint64_t kLijstGeldig = 5000;  // ms a record from the process list holds
 
 std::u16string_view tot_nul(std::u16string_view s) { return s.substr(0, s.find(u'\0')); }
 
@@ -47,12 +48,26 @@ std::optional<std::string> bestandsbeschrijving(const VersieBlok& blok) {
 
 std::optional<ProcesInfo> proces_info(const Systeem& systeem, std::uint32_t pid) {
   if (pid == 0) return std::nullopt;
+  ProcesCache& cache = *systeem.procescache;
   const auto handvat = systeem.processen->open(pid);
   if (!handvat) {
+    const auto bewaard = cache.zoek(pid);
+    if (bewaard && bewaard->geldigTot && *bewaard->geldigTot > systeem.monotoon->ms()) return bewaard->procesInfo;
     for (auto& [p, exe] : proceslijst(*systeem.processen)) {
-      if (p == pid) return ProcesInfo{exe, weergavenaam(std::nullopt, exe), ""};
+      if (p != pid) continue;
+      ProcesInfo info{exe, weergavenaam(std::nullopt, exe), ""};
+      cache.zet(pid, {info, 0, systeem.monotoon->ms() + kLijstGeldig});
+      return info;
     }
     return std::nullopt;
+  }
+  const std::uint64_t starttijd = systeem.processen->starttijd(*handvat).value_or(0);
+  if (starttijd != 0) {
+    const auto bewaard = cache.zoek(pid);
+    if (bewaard && bewaard->starttijd == starttijd) {
+      systeem.processen->sluit(*handvat);
+      return bewaard->procesInfo;
+    }
   }
   const auto gelezen = systeem.processen->beeldpad(*handvat, kPadBuffer);
   systeem.processen->sluit(*handvat);
@@ -64,7 +79,9 @@ std::optional<ProcesInfo> proces_info(const Systeem& systeem, std::uint32_t pid)
   if (!exe) return std::nullopt;
   std::optional<std::string> beschrijving;
   if (const auto blok = systeem.bestanden->versie(breed)) beschrijving = bestandsbeschrijving(*blok);
-  return ProcesInfo{*exe, weergavenaam(beschrijving, *exe), std::move(pad)};
+  ProcesInfo info{*exe, weergavenaam(beschrijving, *exe), std::move(pad)};
+  cache.zet(pid, {info, starttijd, std::nullopt});
+  return info;
 }
 
 std::optional<std::pair<std::uint32_t, ProcesInfo>> proces_van_venster(const Systeem& systeem, Hwnd venster) {
@@ -81,6 +98,15 @@ std::optional<std::pair<std::uint32_t, ProcesInfo>> proces_van_venster(const Sys
     }
   }
   return std::pair{pid, std::move(*info)};
+}
+
+std::vector<std::pair<std::uint32_t, ProcesInfo>> processen_van_vensters(const Systeem& systeem,
+                                                                         std::span<const Hwnd> vensters) {
+  std::vector<std::pair<std::uint32_t, ProcesInfo>> lijst;
+  for (Hwnd v : vensters) {
+    if (auto p = proces_van_venster(systeem, v); p && !p->second.pad.empty()) lijst.push_back(std::move(*p));
+  }
+  return lijst;
 }
 
 }  // namespace torvel::windows

@@ -3,11 +3,13 @@
 // Which process a window or a process id is: its executable and its display name. Blocking calls
 // through the process, file and window seams; any thread, no shared state.
 //
-// The guard will resolve the foreground window many times a second; it adds a cache of these
-// records in front of proces_info. The app search asks once per window and needs none.
+// The guard resolves the foreground window many times a second, so records are kept in the
+// system's process cache: a record read from the opened process holds while the process id keeps
+// its creation time, one from the process list for 5 s.
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,13 +17,6 @@
 #include "platform/windows/systeem.h"
 
 namespace torvel::windows {
-
-struct ProcesInfo {
-  std::string exe;   // lower-case executable file name; never empty
-  std::string naam;  // display name
-  std::string pad;   // full image path; empty when the process could not be opened
-  friend bool operator==(const ProcesInfo&, const ProcesInfo&) = default;
-};
 
 inline constexpr std::size_t kPadBuffer = 1024;  // wide characters for an image path
 
@@ -32,12 +27,17 @@ std::vector<std::pair<std::uint32_t, std::string>> proceslijst(Processen& proces
 // file's own translations (at most 8) and then the usual English and neutral ones; untrimmed.
 std::optional<std::string> bestandsbeschrijving(const VersieBlok& blok);
 
-// The record of process `pid`: from the opened process (image path, description), or, when it
-// cannot be opened, from the process list without a path; none for pid 0 or an unknown process.
+// The record of process `pid`: from the cache, from the opened process (image path, description),
+// or, when it cannot be opened, from the process list without a path; none for pid 0 or an unknown
+// process.
 std::optional<ProcesInfo> proces_info(const Systeem& systeem, std::uint32_t pid);
 
 // The process of a window; a window of the UWP host is attributed to the first child window of
 // another process that can be read.
 std::optional<std::pair<std::uint32_t, ProcesInfo>> proces_van_venster(const Systeem& systeem, Hwnd venster);
+
+// proces_van_venster for each window in order, keeping the records that have an image path.
+std::vector<std::pair<std::uint32_t, ProcesInfo>> processen_van_vensters(const Systeem& systeem,
+                                                                         std::span<const Hwnd> vensters);
 
 }  // namespace torvel::windows

@@ -44,7 +44,11 @@ TEST(Proces, InfoUitHetProcesOfUitDeLijst) {
   EXPECT_EQ(proces_info(systeem, 4242), std::nullopt);
   EXPECT_EQ(b.processen->open_handvatten(), 0u);
 
+  // A record from the process list holds for 5 s without asking the list again.
   b.processen->laat_momentopname_falen(true);
+  b.monotoon->verder(4999);
+  EXPECT_EQ(proces_info(systeem, dicht), (ProcesInfo{"beveiligd.exe", "beveiligd", ""}));
+  b.monotoon->verder(1);
   EXPECT_EQ(proces_info(systeem, dicht), std::nullopt);
   EXPECT_TRUE(proceslijst(*b.processen).empty());
 }

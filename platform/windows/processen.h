@@ -35,8 +35,13 @@ class Processen {
   // path does not fit.
   virtual std::optional<std::u16string> beeldpad(ProcesHandvat proces, std::size_t buffer) = 0;
 
+  // GetProcessTimes: the creation time in FILETIME ticks; none on failure.
+  virtual std::optional<std::uint64_t> starttijd(ProcesHandvat proces) = 0;
+
   // CloseHandle.
   virtual void sluit(ProcesHandvat proces) = 0;
+
+  virtual std::uint32_t eigen_pid() = 0;  // GetCurrentProcessId
 };
 
 }  // namespace torvel::windows

@@ -1,6 +1,6 @@
 // The page host in a real browser: Debian's Chromium, headless, driven by Playwright. The test
-// server (tests/browser/proefserver.cpp) serves the embedded front end with a small dispatch:
-// "echo", "weiger" and "zend" (which sends an event).
+// server (tests/browser/proefserver.cpp) serves the stand-in front end with a small dispatch:
+// "echo", "weiger", "zend" (which sends an event), and "beeld" with "zet_beeld".
 //
 // TORVEL_PAGINAPROEF names the server (default: the one in build/), CHROMIUM the browser
 // (default /usr/bin/chromium).
@@ -197,4 +197,48 @@ test("a page without the secret runs unconnected, one with a wrong secret is ref
   assert.equal(await fout.evaluate(() => window.__TORVEL_BRUG__.status), "geweigerd");
   assert.deepEqual(await probeer(fout, "echo", {}), { fout: "Geen verbinding met Torvel." });
   await fout.close();
+});
+
+test("a lost channel opens again, keeps its listeners and fetches a fresh snapshot", ruim, async () => {
+  const tab = await nieuweTab();
+  // Every channel of this tab passes through here, so the test can cut it as a crash would.
+  const kanalen = [];
+  let nieuwKanaal = () => {};
+  await tab.routeWebSocket(/\/_torvel\/kanaal\//, (pagina) => {
+    kanalen.push({ pagina, host: pagina.connectToServer() });
+    nieuwKanaal();
+  });
+  const volgendKanaal = () => new Promise((los) => (nieuwKanaal = los));
+  await tab.goto(gegevens.adressen.hoofd);
+  await tab.waitForFunction(() => window.__TORVEL_BRUG__?.status === "verbonden");
+  await tab.evaluate(async () => {
+    const schil = window.__TORVEL_SCHIL__;
+    window.ontvangen = [];
+    await schil.listen("beeld", (e) => window.ontvangen.push(["beeld", e.payload]));
+    await schil.listen("bericht", (e) => window.ontvangen.push(["bericht", e.payload]));
+  });
+  const beeld = { statusRegel: "Hersteld", tegoedMinuten: 3, vandaag: { rounds: 1 } };
+  assert.deepEqual(await probeer(tab, "zet_beeld", { beeld }), { ok: null });
+
+  // Messages that are no call, as a faulty page might send them, leave the channel open.
+  kanalen[0].host.send("geen json");
+  kanalen[0].host.send(JSON.stringify({ id: "7", opdracht: "echo", args: "{}" }));
+  kanalen[0].host.send(JSON.stringify({ id: 1e9, opdracht: "echo", args: {} }));
+  assert.deepEqual(await probeer(tab, "echo", { nog: "open" }), { ok: { nog: "open" } });
+
+  const tweede = volgendKanaal();
+  await kanalen[0].pagina.close({ code: 4000, reason: "weg" });
+  await tweede;
+  await tab.waitForFunction(() => window.__TORVEL_BRUG__.status === "verbonden");
+  // The snapshot is asked again and reaches the listeners of "beeld".
+  await tab.waitForFunction(() => window.ontvangen.some(([g]) => g === "beeld"));
+  assert.deepEqual(await tab.evaluate(() => window.ontvangen), [["beeld", beeld]]);
+  // The listeners hold on the new channel, and calls go through it.
+  assert.deepEqual(await probeer(tab, "zend", { venster: "hoofd", gebeurtenis: "bericht", payload: { tekst: "weer daar" } }), {
+    ok: null,
+  });
+  await tab.waitForFunction(() => window.ontvangen.length === 2);
+  assert.deepEqual(await tab.evaluate(() => window.ontvangen[1]), ["bericht", { tekst: "weer daar" }]);
+  assert.deepEqual(await probeer(tab, "echo", { a: 1 }), { ok: { a: 1 } });
+  await tab.close();
 });

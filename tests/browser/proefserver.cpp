@@ -4,7 +4,8 @@
 //
 // Commands: "echo" replies with its arguments; "weiger" rejects with "Dat mag niet."; "zend"
 // {venster?, gebeurtenis, payload} sends an event to one window (or to all without venster) and
-// replies null. Every other name is unknown.
+// replies null; "zet_beeld" {beeld} keeps a snapshot that "beeld" then replies with ("beeld"
+// rejects until there is one). Every other name is unknown.
 
 #include <cstdio>
 #include <iostream>
@@ -27,9 +28,20 @@ using namespace torvel::schil;
 
 namespace {
 
-bool verdeel(Vensters& vensters, std::string_view naam, const std::string& args,
+// Called on the host's thread only.
+bool verdeel(Vensters& vensters, std::string& beeld, std::string_view naam, const std::string& args,
              const Antwoorder& antwoord) {
-  if (naam == "echo") {
+  if (naam == "beeld") {
+    if (beeld.empty()) {
+      antwoord.weiger("Nog geen beeld.");
+    } else {
+      antwoord.geef(beeld);
+    }
+  } else if (naam == "zet_beeld") {
+    const Json a = Json::parse(args, nullptr, false);
+    beeld = a.is_object() && a.contains("beeld") ? json_tekst(a["beeld"]) : "";
+    antwoord.geef("null");
+  } else if (naam == "echo") {
     antwoord.geef(args);
   } else if (naam == "weiger") {
     antwoord.weiger("Dat mag niet.");
@@ -67,11 +79,12 @@ int main() {
 
   auto gezag = Rechtengezag::maak();
   if (!std::holds_alternative<Rechtengezag>(gezag)) return 1;
+  std::string beeld;
   auto host = PaginaHost::start(
-      vensters, Paginadienst(ingebouwde_middelen()),
+      vensters, Paginadienst(proefpagina_middelen()),
       std::make_shared<const Rechtengezag>(std::move(std::get<Rechtengezag>(gezag))),
       [&](std::string naam, std::string args, Antwoorder antwoord) {
-        return verdeel(vensters, naam, args, antwoord);
+        return verdeel(vensters, beeld, naam, args, antwoord);
       },
       {});
   if (!host) {

@@ -4,59 +4,28 @@
 //
 // TORVEL_PROGRAMMA names the program (default: the one in build/), CHROMIUM the browser.
 
-import { spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { dirname, join, resolve } from "node:path";
-import { createInterface } from "node:readline";
+import { mkdtempSync, readFileSync } from "node:fs";
+import { join } from "node:path";
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { fileURLToPath } from "node:url";
 import { startChromium } from "./chromium.mjs";
+import { startProgramma } from "./programma.mjs";
 
-const hier = dirname(fileURLToPath(import.meta.url));
-const programmaPad = process.env.TORVEL_PROGRAMMA ?? resolve(hier, "../../build/app/torvel");
 const ruim = { timeout: 120_000 };
 
-let thuis;
 let programma;
-let programmaEinde;
 let adres;
 let context;
 
-function startProgramma() {
-  thuis = mkdtempSync(join(tmpdir(), "torvel-thuis-"));
-  const run = join(thuis, "run");
-  mkdirSync(run, { mode: 0o700 });
-  const omgeving = { ...process.env, HOME: thuis, XDG_RUNTIME_DIR: run };
-  delete omgeving.XDG_DATA_HOME;
-  delete omgeving.XDG_STATE_HOME;
-  delete omgeving.XDG_CONFIG_HOME;
-  delete omgeving.DBUS_SESSION_BUS_ADDRESS;
-  programma = spawn(programmaPad, ["--verborgen"], { env: omgeving, stdio: ["ignore", "pipe", "inherit"] });
-  programmaEinde = new Promise((los) => programma.once("exit", (code, signaal) => los({ code, signaal })));
-  return new Promise((los, weiger) => {
-    programma.once("error", weiger);
-    createInterface({ input: programma.stdout }).on("line", (regel) => {
-      if (regel.startsWith("Torvel: ")) los(regel.slice("Torvel: ".length));
-    });
-  });
-}
-
 before(async () => {
-  adres = await startProgramma();
-  context = await startChromium(mkdtempSync(join(thuis, "chromium-")));
+  programma = await startProgramma();
+  adres = programma.adres;
+  context = await startChromium(mkdtempSync(join(programma.thuis, "chromium-")));
 });
 
 after(async () => {
   await context?.close();
-  if (programma && programma.exitCode === null) {
-    programma.kill("SIGTERM");
-    const klok = setTimeout(() => programma.kill("SIGKILL"), 30_000);
-    await programmaEinde;
-    clearTimeout(klok);
-  }
-  if (thuis) rmSync(thuis, { recursive: true, force: true });
+  await programma?.stop();
 });
 
 test("lighting the flame sends the new snapshot before the reply", ruim, async () => {
@@ -79,9 +48,8 @@ test("lighting the flame sends the new snapshot before the reply", ruim, async (
   const brandt = volgorde.gezien.indexOf("beeld burning");
   assert.ok(brandt >= 0, JSON.stringify(volgorde));
   assert.ok(brandt < volgorde.gezien.indexOf("antwoord null"), JSON.stringify(volgorde));
-  // A second light while the flame burns is refused with one Dutch sentence.
-  assert.notEqual(volgorde.tweede, "geen weigering");
-  assert.doesNotMatch(volgorde.tweede, /Command|invalid/);
+  // A second light while the flame burns is refused with the command's own sentence.
+  assert.equal(volgorde.tweede, "Er loopt al een ronde.");
 
   // The snapshot command reads the same state.
   const beeld = await tab.evaluate(() => window.__TORVEL_SCHIL__.invoke("beeld", {}));
@@ -89,8 +57,27 @@ test("lighting the flame sends the new snapshot before the reply", ruim, async (
   assert.equal(beeld.statusRegel, "Focus · de vlam brandt");
 });
 
+test("the page host's warnings reach the program's log file", ruim, async () => {
+  const tab = await context.newPage();
+  await tab.goto(adres);
+  await tab.waitForFunction(() => window.__TORVEL_BRUG__?.status === "verbonden");
+  // A channel of this page's own origin, with a wrong secret.
+  const code = await tab.evaluate(
+    () =>
+      new Promise((los) => {
+        const ws = new WebSocket(`ws://${location.host}/_torvel/kanaal/hoofd`);
+        ws.onopen = () => ws.send(JSON.stringify({ sleutel: "0".repeat(64) }));
+        ws.onclose = (e) => los(e.code);
+      }),
+  );
+  assert.equal(code, 1008);
+  const log = readFileSync(join(programma.thuis, ".local/share/com.ovrand.torvel.desktop/torvel.log"), "utf8");
+  assert.match(log, / WARN  een pagina van hoofd gaf geen of een verkeerde sleutel\n/);
+  await tab.close();
+});
+
 test("the program ends cleanly when asked to stop", ruim, async () => {
-  programma.kill("SIGTERM");
-  const einde = await programmaEinde;
+  programma.proces.kill("SIGTERM");
+  const einde = await programma.einde;
   assert.deepEqual(einde, { code: 0, signaal: null });
 });

@@ -1,0 +1,229 @@
+#include "app/blokkade/opdrachten_schild.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "app/blokkade/opdrachten_toestemming.h"
+#include "app/opdracht_testhulp.h"
+#include "app/vensters.h"
+#include "kern/ronde.h"
+#include "kern/tegoed.h"
+
+namespace torvel {
+namespace {
+
+using ::testing::Contains;
+using ::testing::DoubleNear;
+using ::testing::Not;
+using proef::ok;
+using proef::OpdrachtOpstelling;
+
+const VensterInfo kFirefox{"firefox.exe", " Firefox ", 42, 7, 2};
+
+class SchildOpdrachten : public ::testing::Test {
+ protected:
+  SchildOpdrachten() { o.zet_tijd(proef::kNu); }
+
+  void doel(SchildDoel d) { toon_schildvenster(*o.app(), std::move(d)); }
+  bool heeft_doel() { return o.toestand().schildDoel.has_value(); }
+  nlohmann::json stand() {
+    const auto r = o.roep("schild_stand");
+    EXPECT_TRUE(r.gelukt) << r.tekst;
+    return nlohmann::json::parse(r.tekst);
+  }
+  std::vector<schil::Uitzending> uitzendingen() { return o.schil().vensters.uitzendingen(); }
+  void open_lock() {
+    o.zet([](Toestand& t) { t.voorkeuren.bereik = Bereik::ronde; });
+  }
+
+  OpdrachtOpstelling o;
+};
+
+TEST_F(SchildOpdrachten, StandZonderDoelIsNull) { EXPECT_EQ(o.roep("schild_stand"), ok("null")); }
+
+TEST_F(SchildOpdrachten, StandVanEenAppVeranderdNiets) {
+  o.zet([](Toestand& t) {
+    t.kern.staat.streak = 9;
+    ontsteek(t.kern, proef::kNu - 60'000);
+  });
+  doel(SchildDoel{"Spel", kFirefox, proef::kNu, false, false, SchildSoort::app});
+  const Toestand voor = o.toestand();
+  const auto s = stand();
+  EXPECT_EQ(s["doelwit"], "Spel");
+  EXPECT_EQ(s["soort"], "slot");
+  EXPECT_EQ(s["tekst"]["titel"], "De vlam brandt");
+  EXPECT_EQ(s["voorbeeld"], false);
+  EXPECT_EQ(s["brandt"], true);
+  EXPECT_EQ(s["rondeStart"], proef::kNu - 60'000);
+  EXPECT_EQ(s["rondeEinde"], *voor.kern.staat.roundEndsAt);
+  EXPECT_THAT(s["vlamSchaal"].get<double>(), DoubleNear(1.33, 1e-9));
+  EXPECT_EQ(s["klokVerschil"], 0);
+  EXPECT_EQ(o.toestand().laatstBewaard, voor.laatstBewaard);
+  EXPECT_EQ(o.toestand().kern.staat, voor.kern.staat);
+
+  o.zet([](Toestand& t) {
+    t.kern.staat.phase = Fase::atHearth;
+    t.kern.staat.roundStartedAt.reset();
+    t.kern.staat.roundEndsAt.reset();
+    t.kern.staat.streak = -2;
+  });
+  const auto rust = stand();
+  EXPECT_EQ(rust["brandt"], false);
+  EXPECT_EQ(rust["rondeStart"], nullptr);
+  EXPECT_THAT(rust["vlamSchaal"].get<double>(), DoubleNear(0.7, 1e-9));
+  EXPECT_EQ(rust["tekst"]["titel"], "Spel staat op slot");
+  EXPECT_EQ(rust["tekst"]["actie"]["soort"], "ontsteek");
+}
+
+TEST_F(SchildOpdrachten, BrowserZonderBedienbareBalk) {
+  struct Geval {
+    const char* naam;
+    bool vangnet;
+    const char* titel;
+    const char* ondertitel;
+  };
+  const Geval gevallen[] = {
+      {" Vivaldi ", false, "Vivaldi staat op slot",
+       "Torvel kan in Vivaldi geen websites lezen. Zolang je websites op slot staan, blijft deze browser daarom in "
+       "zijn geheel dicht."},
+      {"  ", true, "Deze browser staat op slot",
+       "Torvel kan in deze browser geen websites lezen. Zolang je vangnet aan staat, blijft deze browser daarom in "
+       "zijn geheel dicht."},
+  };
+  for (const Geval& g : gevallen) {
+    doel(SchildDoel{g.naam, std::nullopt, proef::kNu, g.vangnet, false, SchildSoort::nietTeBedienen});
+    const auto s = stand();
+    EXPECT_EQ(s["soort"], g.vangnet ? "vangnet" : "slot");
+    EXPECT_EQ(s["tekst"], (nlohmann::json{{"titel", g.titel},
+                                          {"ondertitel", g.ondertitel},
+                                          {"primair", "Oké"},
+                                          {"actie", nullptr},
+                                          {"open", false}}));
+  }
+}
+
+TEST_F(SchildOpdrachten, BlijftStaanNoemtDeBrowser) {
+  SchildDoel d{"voorbeeld.nl", kFirefox, proef::kNu, false, false, SchildSoort::blijftStaan};
+  doel(d);
+  const std::string eigen = stand()["tekst"]["ondertitel"];
+  EXPECT_THAT(eigen, ::testing::EndsWith(" Firefox liet de slotpagina niet zien en is daarom van het scherm."));
+  d.venster.reset();
+  doel(d);
+  const std::string zonder = stand()["tekst"]["ondertitel"];
+  EXPECT_EQ(zonder, eigen.substr(0, eigen.size() - std::string(" Firefox liet de slotpagina niet zien en is daarom "
+                                                                "van het scherm.").size()) +
+                        " Je browser liet de slotpagina niet zien en is daarom van het scherm.");
+  open_lock();
+  EXPECT_EQ(stand()["tekst"]["ondertitel"], "Je kunt verder naar voorbeeld.nl.");
+}
+
+TEST_F(SchildOpdrachten, Voorbeeld) {
+  EXPECT_EQ(o.roep("toon_schild_voorbeeld"), ok());
+  EXPECT_EQ(o.toestand().schildDoel,
+            (SchildDoel{"Instagram", std::nullopt, proef::kNu, false, true, SchildSoort::app}));
+  EXPECT_TRUE(o.schil().vensters.stand(kSchild)->zichtbaar);
+  // The lock is shut: the preview shows the real text.
+  EXPECT_EQ(stand()["tekst"]["titel"], "Instagram staat op slot");
+  EXPECT_EQ(stand()["voorbeeld"], true);
+  open_lock();
+  EXPECT_EQ(stand()["tekst"], (nlohmann::json{{"titel", "Instagram staat op slot"},
+                                              {"ondertitel", "Zo ziet het eruit als je iets opent dat op slot staat."},
+                                              {"primair", "Oké"},
+                                              {"actie", nullptr},
+                                              {"open", false}}));
+  // Any button of a preview only closes it.
+  EXPECT_EQ(o.roep("schild_actie", R"({"actie":"sleutel"})"), ok());
+  EXPECT_FALSE(heeft_doel());
+  EXPECT_THAT(uitzendingen(), Not(Contains(::testing::Field(&schil::Uitzending::gebeurtenis, "open"))));
+}
+
+TEST_F(SchildOpdrachten, Acties) {
+  const schil::Uitzending sleutel{std::string(kHoofd), "open", R"({"scherm":"vlam","actie":"sleutel"})"};
+  const schil::Uitzending browsers{std::string(kHoofd), "open", R"({"scherm":"slot","actie":"browsers"})"};
+  struct Geval {
+    const char* actie;
+    std::optional<schil::Uitzending> open;
+  };
+  const Geval gevallen[] = {
+      {"verder", std::nullopt}, {"sleutel", sleutel}, {"toestemming", browsers}, {"oke", std::nullopt},
+      {"Sleutel", std::nullopt},
+  };
+  for (const Geval& g : gevallen) {
+    doel(SchildDoel{"Spel", std::nullopt, proef::kNu, false, false, SchildSoort::app});
+    const auto voor = uitzendingen().size();
+    EXPECT_EQ(o.roep("schild_actie", tekst(R"({{"actie":"{}"}})", g.actie)), ok()) << g.actie;
+    EXPECT_FALSE(heeft_doel()) << g.actie;
+    EXPECT_FALSE(o.schil().vensters.stand(kSchild)->zichtbaar) << g.actie;
+    const auto na = uitzendingen();
+    if (g.open) {
+      EXPECT_THAT(std::vector(na.begin() + static_cast<std::ptrdiff_t>(voor), na.end()), Contains(*g.open)) << g.actie;
+    } else {
+      EXPECT_EQ(std::count_if(na.begin() + static_cast<std::ptrdiff_t>(voor), na.end(),
+                              [](const auto& u) { return u.gebeurtenis == "open"; }),
+                0)
+          << g.actie;
+    }
+  }
+  EXPECT_EQ(o.roep("schild_actie", "{}"),
+            proef::nee("invalid args `actie` for command `schild_actie`: command schild_actie missing required key actie"));
+}
+
+TEST_F(SchildOpdrachten, OntgrendelEnOntsteek) {
+  doel(SchildDoel{"Spel", std::nullopt, proef::kNu, false, false, SchildSoort::app});
+  o.zet([](Toestand& t) { t.kern.staat.tegoedSeconds = 59; });
+  const auto voor = uitzendingen().size();
+  EXPECT_EQ(o.roep("schild_actie", R"({"actie":"ontgrendel"})"), ok());
+  EXPECT_TRUE(heeft_doel());  // too little credit: the shield stays and reads its text again
+  const auto na = uitzendingen();
+  EXPECT_THAT(std::vector(na.begin() + static_cast<std::ptrdiff_t>(voor), na.end()),
+              Contains(schil::Uitzending{std::string(kSchild), "schild", "null"}));
+
+  o.zet([](Toestand& t) { t.kern.staat.tegoedSeconds = 600; });
+  EXPECT_EQ(o.roep("schild_actie", R"({"actie":"ontgrendel"})"), ok());
+  EXPECT_FALSE(heeft_doel());
+  EXPECT_EQ(o.staat().scrollEndsAt, proef::kNu + 300'000);
+  EXPECT_EQ(o.staat().tegoedSeconds, 300);
+
+  // Without a target (closed meanwhile) the action still happens.
+  o.zet([](Toestand& t) { stop_ontgrendeling(t.kern, proef::kNu, 0); });
+  EXPECT_EQ(o.roep("schild_actie", R"({"actie":"ontsteek"})"), ok());
+  EXPECT_EQ(o.staat().phase, Fase::burning);
+
+  // Strict mode with a known chip: the flame is not lit, the shield closes all the same.
+  o.zet([](Toestand& t) {
+    t.kern.staat.phase = Fase::atHearth;
+    t.kern.staat.config.strictChips = true;
+    t.kern.staat.knownRoles.insert("haard");
+  });
+  doel(SchildDoel{"Spel", std::nullopt, proef::kNu, false, false, SchildSoort::app});
+  EXPECT_EQ(o.roep("schild_actie", R"({"actie":"ontsteek"})"), ok());
+  EXPECT_EQ(o.staat().phase, Fase::atHearth);
+  EXPECT_FALSE(heeft_doel());
+}
+
+TEST(ToestemmingOpdrachten, VragenOpenenEnLezen) {
+  OpdrachtOpstelling o;
+  const Toestand voor = o.toestand();
+  for (const char* id : {"chrome.exe", "", "Onbekend"}) {
+    EXPECT_EQ(o.roep("vraag_toestemming", tekst(R"({{"id":"{}"}})", id)), ok(R"("nietNodig")")) << id;
+    EXPECT_EQ(o.roep("open_toestemmingen", tekst(R"({{"id":"{}"}})", id)), ok()) << id;
+    EXPECT_EQ(o.roep("toestemming", tekst(R"({{"id":"{}"}})", id)), ok(R"("nietNodig")")) << id;
+  }
+  EXPECT_EQ(o.toestand().blindeBrowsers, voor.blindeBrowsers);
+  EXPECT_FALSE(o.roep("open_toestemmingen", R"({"id":5})").gelukt);
+
+  const auto mislukt = o.voer_uit(
+      [](Oproep oproep) {
+        return opdrachten::vraag_toestemming_met(std::move(oproep), [](const std::string&) -> windows::ToestemmingStand {
+          throw std::runtime_error("kapot");
+        });
+      },
+      "vraag_toestemming", R"({"id":"chrome.exe"})");
+  EXPECT_EQ(mislukt, ok(R"("geweigerd")"));
+  EXPECT_EQ(opdrachten::toestemming_stand_json(windows::ToestemmingStand::nogNietGevraagd), "nogNietGevraagd");
+}
+
+}  // namespace
+}  // namespace torvel

@@ -1,0 +1,88 @@
+#include "app/blokkade/site_oordeel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace torvel {
+namespace {
+
+constexpr std::uint16_t kPoort = 47123;
+
+struct Geval {
+  const char* adres;
+  bool vangnet;
+  bool dicht;
+  SiteUitslag verwacht;
+};
+
+SiteOordeel slot(std::string naam, std::string terug) { return {std::move(naam), std::move(terug), false}; }
+SiteOordeel net(std::string host) { return {std::move(host), std::nullopt, true}; }
+
+TEST(SiteOordeel, Tabel) {
+  const std::vector<std::string> sites{"youtube.com/shorts", "x.com", "twitter.com", "voorbeeld.nl", "youtube.com"};
+  const Geval gevallen[] = {
+      // The lock page itself, in every spelling the browser may show.
+      {"127.0.0.1:47123", true, true, GeenOordeel::eigenPagina},
+      {"http://127.0.0.1:47123/slot?x=1", true, true, GeenOordeel::eigenPagina},
+      {"localhost:47123/", true, true, GeenOordeel::eigenPagina},
+      {"http://localhost:47123", true, true, GeenOordeel::eigenPagina},
+      // Another port, a longer port and "https://" are judged like any address.
+      {"127.0.0.1:47124/", true, true, GeenOordeel::niets},
+      {"127.0.0.1:471234", true, true, GeenOordeel::niets},
+      {"https://localhost:47123/", true, true, GeenOordeel::geenSite},
+      {"about:blank", true, true, GeenOordeel::geenSite},
+      // The safety net: a listed domain and its subdomains, keywords anywhere, exceptions blanked.
+      {"https://www.pornhub.com/view", true, false, net("pornhub.com")},
+      {"nl.xhamster.com", true, false, net("nl.xhamster.com")},
+      {"myhentaiblog.net", true, false, net("myhentaiblog.net")},
+      {"milford.com", true, false, GeenOordeel::niets},
+      {"pornic-tourisme.fr", true, false, GeenOordeel::niets},
+      {"milfordporn.com", true, false, net("milfordporn.com")},
+      // Labels: "sex" only whole, top-level labels only last.
+      {"essex.ac.uk", true, false, GeenOordeel::niets},
+      {"sex.example.com", true, false, net("sex.example.com")},
+      {"shop.adult", true, false, net("shop.adult")},
+      {"adult.example.com", true, false, GeenOordeel::niets},
+      {"a.xxx.nl", true, false, net("a.xxx.nl")},
+      {"seks.nl", true, false, net("seks.nl")},
+      // A safety-net hit wins over a rule and has no return address; the net reads the host alone.
+      {"pornhub.com", true, true, net("pornhub.com")},
+      {"voorbeeld.nl/pornhub", true, true, slot("voorbeeld.nl", "https://voorbeeld.nl/pornhub")},
+      {"voorbeeld.nl/porn", false, true, slot("voorbeeld.nl", "https://voorbeeld.nl/porn")},
+      // Rules: the catalogue's name (the earlier row when two hold the rule), else the rule text.
+      {"https://www.youtube.com/shorts/abc", false, true, slot("YouTube Shorts", "https://www.youtube.com/shorts/abc")},
+      {"m.youtube.com/watch", false, true, slot("YouTube", "https://m.youtube.com/watch")},
+      {"twitter.com", false, true, slot("X", "https://twitter.com")},
+      {"HTTP://X.com/home", false, true, slot("X", "HTTP://X.com/home")},
+      {"ftp.voorbeeld.nl", false, true, slot("voorbeeld.nl", "https://ftp.voorbeeld.nl")},
+      {"nietvoorbeeld.nl", false, true, GeenOordeel::niets},
+      // The lock open: rules hold nothing; with the safety net off nothing at all.
+      {"youtube.com", false, false, GeenOordeel::niets},
+      {"youtube.com", true, false, GeenOordeel::niets},
+      {"pornhub.com", false, false, GeenOordeel::niets},
+      {"xxx.xxx", false, true, GeenOordeel::niets},
+  };
+  for (const Geval& g : gevallen) {
+    EXPECT_EQ(site_oordeel(g.adres, kPoort, g.vangnet, g.dicht, sites), g.verwacht)
+        << g.adres << " vangnet " << g.vangnet << " dicht " << g.dicht;
+  }
+}
+
+TEST(SiteOordeel, VangnetLijstIsKaalEnUniek) {
+  const auto domeinen = vangnet_domeinen();
+  EXPECT_EQ(domeinen.size(), 94u);
+  std::vector<std::string_view> gesorteerd(domeinen.begin(), domeinen.end());
+  std::sort(gesorteerd.begin(), gesorteerd.end());
+  EXPECT_EQ(std::adjacent_find(gesorteerd.begin(), gesorteerd.end()), gesorteerd.end());
+  for (std::string_view d : domeinen) {
+    const auto adres = ontleed_adres(d);
+    ASSERT_TRUE(adres) << d;
+    EXPECT_EQ(adres->host, d);
+    EXPECT_EQ(adres->pad, "/") << d;
+  }
+}
+
+}  // namespace
+}  // namespace torvel

@@ -1,0 +1,214 @@
+#include "app/blokkade/wachter.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <exception>
+#include <thread>
+#include <vector>
+
+#include "app/blokkade/site_oordeel.h"
+#include "app/draad.h"
+#include "app/gedeeld.h"
+#include "app/logboek.h"
+#include "app/terughalen.h"
+#include "app/vensters.h"
+#include "kern/slot.h"
+#include "kern/tekst.h"
+#include "platform/windows/adresverzoek.h"
+#include "platform/windows/proces.h"
+#include "platform/windows/systeem.h"
+#include "platform/windows/venster.h"
+
+namespace torvel {
+namespace {
+
+constexpr std::string_view kDoel = "torvel_lib::wachter";
+constexpr Tijd kOudSchild = 3001;                 // ms after which a shield no window asks for closes
+constexpr std::uint64_t kWaarschuwingPauze = 60;  // s before the same warning is logged again
+
+// The taskbars and the desktop belong to the shell's own process.
+constexpr std::array<std::string_view, 4> kBureaubladKlassen{"Shell_SecondaryTrayWnd", "Shell_TrayWnd", "Progman",
+                                                             "WorkerW"};
+
+// What a pass copies out of the state.
+struct Invoer {
+  bool dicht = false;  // any lock verdict other than open
+  bool vangnet = false;
+  std::vector<std::string> sites;
+  std::vector<std::string> apps;
+  std::uint16_t poort = 0;
+  std::optional<SchildDoel> doel;  // never a preview
+  Tijd nu = 0;
+};
+
+Invoer kopieer(Gedeeld& gedeeld) {
+  return gedeeld.lees([](const Toestand& t, Tijd nu) {
+    Invoer in;
+    in.dicht = slot_reden_hier(t.kern.staat, t.voorkeuren.bereik, nu, t.kern.zone).has_value();
+    in.vangnet = t.kern.staat.config.vangnet;
+    in.sites = t.bureaublad.sites;
+    for (const AppRef& a : t.bureaublad.appsWindows) in.apps.push_back(a.id);
+    in.poort = t.slotPoort;
+    if (t.schildDoel && !t.schildDoel->voorbeeld) in.doel = t.schildDoel;
+    in.nu = nu;
+    return in;
+  });
+}
+
+// Whether the shield in front of `doel` still has its reason.
+bool schild_blijft(const Invoer& in, const SchildDoel& doel) {
+  const bool sites_dicht = in.dicht && !in.sites.empty();
+  switch (doel.soort) {
+    case SchildSoort::app:
+      return in.dicht;
+    case SchildSoort::nietTeBedienen:
+      return in.vangnet || sites_dicht;
+    case SchildSoort::blijftStaan:
+      return doel.vangnet ? in.vangnet : sites_dicht;
+  }
+  return false;
+}
+
+bool is_geblokkeerd(const std::vector<std::string>& apps, std::string_view exe) {
+  return std::any_of(apps.begin(), apps.end(),
+                     [exe](const std::string& id) { return gelijk_ascii_zonder_case(id, exe); });
+}
+
+// Takes the window off the screen and puts the shield in front; a failed minimise is warned about
+// and the shield still shown. `vorig` is the shield that was up: a window that will not go is
+// shown the shield again every pass, but noted in the log once.
+void schild_ervoor(schil::App& app, const windows::Systeem& systeem, WachterGeheugen& geheugen,
+                   const std::optional<SchildDoel>& vorig, const VensterInfo& info, SchildDoel doel) {
+  if (const auto fout = windows::minimaliseer_venster(systeem, info.venster, info.pid)) {
+    waarschuw_eens(geheugen, tekst("{} verbergen mislukt: {}", info.naam, *fout), systeem.monotoon->ms());
+  }
+  if (!vorig || vorig->venster != doel.venster || vorig->soort != doel.soort) {
+    log_info(kDoel, "{} staat op slot; het schild staat ervoor", Extern{doel.naam});
+  }
+  toon_schildvenster(app, std::move(doel));
+}
+
+void vergeet_verwijzing(WachterGeheugen& geheugen, std::uint32_t pid) {
+  if (geheugen.laatste && geheugen.laatste->pid == pid) geheugen.laatste.reset();
+}
+
+}  // namespace
+
+std::uint64_t monotone_ms() {
+  static const auto begin = std::chrono::steady_clock::now();
+  const auto verstreken = std::chrono::steady_clock::now() - begin;
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(verstreken).count());
+}
+
+std::atomic<std::uint64_t>& wachter_levensteken() {
+  static std::atomic<std::uint64_t> stempel{0};
+  return stempel;
+}
+
+std::atomic<std::uint64_t>& wachter_generatie() {
+  static std::atomic<std::uint64_t> generatie{0};
+  return generatie;
+}
+
+void waarschuw_eens(WachterGeheugen& geheugen, std::string_view tekst, std::uint64_t nu) {
+  std::erase_if(geheugen.gewaarschuwd,
+                [nu](const auto& regel) { return (nu - std::min(nu, regel.second)) / 1000 >= kWaarschuwingPauze; });
+  if (geheugen.gewaarschuwd.contains(tekst)) return;
+  log_waarschuwing(kDoel, "{}", Extern{tekst});
+  geheugen.gewaarschuwd.emplace(std::string(tekst), nu);
+}
+
+void wachter_slag(schil::App& app, WachterGeheugen& geheugen) {
+  const auto gedeeld = app.zoek<Gedeeld>();
+  const auto systeem = app.zoek<windows::Systeem>();
+  if (!gedeeld || !systeem || !systeem->vensters || !systeem->processen) return;
+  Invoer in = kopieer(*gedeeld);
+
+  if (in.doel && !schild_blijft(in, *in.doel)) {
+    haal_terug(app, true);
+    in.doel.reset();
+  }
+
+  const bool sites_bewaakt = in.vangnet || (in.dicht && !in.sites.empty());
+  const bool apps_bewaakt = in.dicht && !in.apps.empty();
+  if (!sites_bewaakt && !apps_bewaakt) return;
+
+  windows::Vensterlijst& vensters = *systeem->vensters;
+  const windows::Hwnd voor = vensters.voorgrond();
+  if (voor == 0) return;
+  const windows::Hwnd wortel = windows::wortel_of_zelf(vensters, voor);
+  if (vensters.is_geminimaliseerd(wortel)) return;
+  auto proces = windows::proces_van_venster(*systeem, wortel);
+  if (!proces) return;
+  auto& [pid, procesinfo] = *proces;
+  if (procesinfo.exe == "explorer.exe") {
+    const std::string klasse = windows::vensterklasse(vensters, voor);
+    if (std::find(kBureaubladKlassen.begin(), kBureaubladKlassen.end(), klasse) != kBureaubladKlassen.end()) return;
+  }
+  const windows::BekendeBrowser* browser = windows::bekende_browser(procesinfo.exe);
+  const VensterInfo info{procesinfo.exe, procesinfo.naam, voor, pid,
+                         browser != nullptr ? static_cast<std::uint8_t>(browser->soort) : std::uint8_t{255}};
+  if (pid == systeem->processen->eigen_pid()) return;
+
+  if (apps_bewaakt && is_geblokkeerd(in.apps, info.exe)) {
+    schild_ervoor(app, *systeem, geheugen, in.doel, info,
+                  SchildDoel{info.naam, info, in.nu, false, false, SchildSoort::app});
+    return;
+  }
+
+  if (in.doel && in.nu - in.doel->getoondOp >= kOudSchild) haal_terug(app, false);
+
+  if (info.browser == 255 || !sites_bewaakt) return;
+  const auto verzoeker = app.zoek<windows::UiaVerzoeker>();
+  const windows::AdresLezing lezing = (verzoeker ? *verzoeker : windows::uia_verzoeker())
+                                          .adres_van_venster(info.exe, info.venster, info.pid, info.browser);
+  if (const auto* adres = std::get_if<windows::Adres>(&lezing)) {
+    const SiteUitslag uitslag = site_oordeel(adres->tekst, in.poort, in.vangnet, in.dicht, in.sites);
+    // A locked address goes to the lock page once the address bar can be driven; until then the
+    // bookkeeping of this browser is only forgotten when its address is free.
+    if (std::holds_alternative<GeenOordeel>(uitslag)) vergeet_verwijzing(geheugen, info.pid);
+  } else if (std::holds_alternative<windows::NietTeBedienen>(lezing)) {
+    const bool door_sites = in.dicht && !in.sites.empty();
+    schild_ervoor(app, *systeem, geheugen, in.doel, info,
+                  SchildDoel{info.naam, info, in.nu, !door_sites, false, SchildSoort::nietTeBedienen});
+  }
+}
+
+void wachter_lus(const std::weak_ptr<schil::App>& zwak, std::uint64_t generatie) {
+  WachterGeheugen geheugen;
+  for (;;) {
+    if (wachter_generatie().load() != generatie) {
+      log_info(kDoel, "een oudere wachter maakt plaats voor de nieuwe");
+      return;
+    }
+    wachter_levensteken().store(std::max<std::uint64_t>(1, monotone_ms()));
+    std::shared_ptr<windows::Monotoon> klok;
+    {
+      const auto app = zwak.lock();
+      if (!app) return;
+      if (const auto systeem = app->zoek<windows::Systeem>()) klok = systeem->monotoon;
+      vang_paniek("wachter", [&] { wachter_slag(*app, geheugen); });
+    }
+    if (klok) {
+      klok->slaap(kWachterPauze);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(kWachterPauze));
+    }
+  }
+}
+
+void start_wachter(const std::shared_ptr<schil::App>& app) {
+  const std::uint64_t eigen = ++wachter_generatie();
+  wachter_levensteken().store(std::max<std::uint64_t>(1, monotone_ms()));
+  std::error_code fout;
+  std::thread draad = start_draad("torvel-wachter", [zwak = std::weak_ptr(app), eigen] { wachter_lus(zwak, eigen); },
+                                  fout);
+  if (!draad.joinable()) {
+    log_fout(kDoel, "de wachter kon niet starten: {}", fout.message());
+    return;
+  }
+  draad.detach();
+}
+
+}  // namespace torvel

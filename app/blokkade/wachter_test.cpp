@@ -1,0 +1,404 @@
+#include "app/blokkade/wachter.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "app/hartslag.h"
+#include "app/opstelling.h"
+#include "app/terughalen.h"
+#include "app/vensters.h"
+#include "platform/nep/bureau.h"
+#include "platform/windows/adresverzoek.h"
+
+namespace torvel {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using nep::NepVenster;
+using proef::Opstelling;
+using windows::Hwnd;
+
+constexpr Tijd kRonde = 25 * 60'000;
+
+std::size_t tel_regels(const std::string& log, const std::string& tekst) {
+  std::size_t n = 0;
+  for (auto p = log.find(tekst); p != std::string::npos; p = log.find(tekst, p + 1)) ++n;
+  return n;
+}
+
+// Looks until the log holds `tekst` at least `keer` times; gives up after about 20 s.
+bool wacht_op_regel(const Opstelling& o, const std::string& tekst, std::size_t keer = 1) {
+  for (int i = 0; i < 20'000; ++i) {
+    if (tel_regels(o.log(), tekst) >= keer) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+class Wachter : public ::testing::Test {
+ protected:
+  Wachter() {
+    o.app->beheer(std::make_shared<windows::Systeem>(b.systeem()));
+    // Browsers answer no address unless a test says otherwise.
+    o.app->beheer(std::make_shared<windows::UiaVerzoeker>([this](const windows::UiaVerzoek&) { return adres; }));
+    open_lock();
+  }
+
+  void slag() { wachter_slag(*o.app, geheugen); }
+
+  // The lock open: only a burning round shuts it on this computer, and none burns.
+  void open_lock() {
+    o.schrijf([](Toestand& t, Tijd) { t.voorkeuren.bereik = Bereik::ronde; });
+  }
+  void sluit_lock() {
+    o.schrijf([](Toestand& t, Tijd nu) { proef::laat_branden(t, nu, kRonde); });
+  }
+  void zet_vangnet(bool aan) {
+    o.schrijf([aan](Toestand& t, Tijd) { t.kern.staat.config.vangnet = aan; });
+  }
+  void blokkeer_app(std::string id) {
+    o.schrijf([&id](Toestand& t, Tijd) { t.bureaublad.appsWindows.push_back(AppRef{id, id}); });
+  }
+  void blokkeer_site(std::string site) {
+    o.schrijf([&site](Toestand& t, Tijd) { t.bureaublad.sites.push_back(site); });
+  }
+  // Starts the program at `pad` with a window in front.
+  std::pair<std::uint32_t, Hwnd> start(const std::string& pad, NepVenster venster = {}) {
+    const std::uint32_t pid = b.processen->start(pad);
+    venster.pid = pid;
+    if (venster.titel.empty()) venster.titel = "Venster";
+    return {pid, b.vensters->open(std::move(venster))};
+  }
+  std::optional<SchildDoel> doel() {
+    return o.gedeeld->lees([](const Toestand& t, Tijd) { return t.schildDoel; });
+  }
+  bool schild_zichtbaar() {
+    const auto stand = o.venster(kSchild);
+    return stand && stand->zichtbaar;
+  }
+  bool minimaal(Hwnd v) { return b.vensters->stand(v)->geminimaliseerd; }
+
+  Opstelling o;
+  nep::Bureau b;
+  WachterGeheugen geheugen;
+  std::optional<std::string> adres;
+};
+
+TEST_F(Wachter, OpenSlotZonderVangnetRaaktGeenVensterEnLogtNiets) {
+  blokkeer_app("spel.exe");
+  blokkeer_site("youtube.com");
+  start("C:\\Apps\\spel.exe");
+  const auto oproepen = b.vensters->oproepen();
+  const std::string log = o.log();
+  slag();
+  slag();
+  EXPECT_EQ(b.vensters->oproepen(), oproepen);
+  EXPECT_EQ(o.log(), log);
+  EXPECT_FALSE(doel());
+}
+
+TEST_F(Wachter, EenGeblokkeerdeAppGaatAchterHetSchild) {
+  sluit_lock();
+  blokkeer_app("Spel.EXE");
+  b.installeer("C:\\Apps\\spel.exe", "Het Spel");
+  const auto [pid, venster] = start("C:\\Apps\\spel.exe");
+  slag();
+  EXPECT_TRUE(minimaal(venster));
+  EXPECT_TRUE(schild_zichtbaar());
+  const VensterInfo info{"spel.exe", "Het Spel", venster, pid, 255};
+  EXPECT_EQ(doel(), (SchildDoel{"Het Spel", info, o.nu(), false, false, SchildSoort::app}));
+  EXPECT_THAT(o.log(), HasSubstr("Het Spel staat op slot; het schild staat ervoor"));
+}
+
+TEST_F(Wachter, AppIdsAlleenGelijkOpHoofdlettersNa) {
+  sluit_lock();
+  blokkeer_app("spel.exe");
+  struct Geval {
+    const char* pad;
+    bool geblokkeerd;
+  };
+  const Geval gevallen[] = {
+      {"C:\\Apps\\SPEL.exe", true},
+      {"C:\\Apps\\spel.exe.exe", false},  // longer, starting with the id
+      {"C:\\Apps\\xspel.exe", false},
+      {"C:\\Apps\\spe.exe", false},
+  };
+  for (const Geval& g : gevallen) {
+    const auto [pid, venster] = start(g.pad);
+    slag();
+    EXPECT_EQ(minimaal(venster), g.geblokkeerd) << g.pad;
+    EXPECT_EQ(doel().has_value(), g.geblokkeerd) << g.pad;
+    haal_terug(*o.app, false);
+  }
+}
+
+TEST_F(Wachter, WatDePassageBeeindigt) {
+  sluit_lock();
+  blokkeer_app("torvel.exe");
+  blokkeer_app("spel.exe");
+  blokkeer_app("explorer.exe");
+  struct Geval {
+    const char* naam;
+    std::function<Hwnd()> maak;
+    bool schild;
+  };
+  const Geval gevallen[] = {
+      {"eigen venster",
+       [&] {
+         Hwnd eigen = 0;
+         b.vensters->som_op([&](Hwnd v) {
+           if (b.vensters->proces_id(v) == b.processen->eigen_pid()) eigen = v;
+           return eigen == 0;
+         });
+         b.vensters->klik(eigen);
+         return eigen;
+       },
+       false},
+      {"dialoog van een geminimaliseerde app",
+       [&] {
+         NepVenster hoofd;
+         hoofd.geminimaliseerd = true;
+         const auto [pid, wortel] = start("C:\\Apps\\spel.exe", hoofd);
+         const Hwnd dialoog = b.vensters->open({pid, "Opslaan", true, wortel});
+         b.vensters->klik(dialoog);
+         return dialoog;
+       },
+       false},
+      {"taakbalk",
+       [&] { return start("C:\\Windows\\explorer.exe", NepVenster{0, "", true, 0, 0, 0, 0, "Shell_TrayWnd"}).second; },
+       false},
+      {"bureaublad",
+       [&] { return start("C:\\Windows\\explorer.exe", NepVenster{0, "", true, 0, 0, 0, 0, "WorkerW"}).second; },
+       false},
+      {"verkenner", [&] { return start("C:\\Windows\\explorer.exe", NepVenster{0, "", true, 0, 0, 0, 0, "CabinetWClass"}).second; },
+       true},
+  };
+  for (const Geval& g : gevallen) {
+    g.maak();
+    slag();
+    EXPECT_EQ(doel().has_value(), g.schild) << g.naam;
+    haal_terug(*o.app, false);
+  }
+}
+
+TEST_F(Wachter, EenOudAppSchildSluitZonderTerughalen) {
+  sluit_lock();
+  blokkeer_app("spel.exe");
+  const auto [pid, spel] = start("C:\\Apps\\spel.exe");
+  slag();
+  ASSERT_TRUE(doel());
+  // The shield stays while the lock is shut, also with nothing in front.
+  o.tijd->verder(1000);
+  slag();
+  EXPECT_TRUE(doel());
+  start("C:\\Apps\\tekst.exe");
+  o.tijd->verder(2000);
+  slag();
+  EXPECT_TRUE(doel());
+  o.tijd->verder(1);
+  slag();
+  EXPECT_FALSE(doel());
+  EXPECT_FALSE(schild_zichtbaar());
+  EXPECT_TRUE(minimaal(spel));  // not brought back
+}
+
+TEST_F(Wachter, AppSchildSluitMetTerughalenAlsHetSlotOpengaat) {
+  o.schrijf([](Toestand& t, Tijd) { t.voorkeuren.bereik = Bereik::altijd; });
+  sluit_lock();
+  blokkeer_app("spel.exe");
+  const auto [pid, spel] = start("C:\\Apps\\spel.exe");
+  slag();
+  ASSERT_TRUE(minimaal(spel));
+  o.schrijf([](Toestand& t, Tijd) {
+    t.kern.staat.phase = Fase::atHearth;
+    t.voorkeuren.bereik = Bereik::ronde;
+  });
+  slag();
+  EXPECT_FALSE(doel());
+  EXPECT_FALSE(minimaal(spel));
+  EXPECT_EQ(b.vensters->voorgrond(), spel);
+}
+
+TEST_F(Wachter, EenBrowserZonderBedienbareBalk) {
+  zet_vangnet(true);
+  const auto [pid, vivaldi] = start("C:\\Apps\\Vivaldi\\vivaldi.exe");
+  b.installeer("C:\\Apps\\Vivaldi\\vivaldi.exe", "Vivaldi");
+  slag();
+  EXPECT_TRUE(minimaal(vivaldi));
+  ASSERT_TRUE(doel());
+  EXPECT_EQ(doel()->soort, SchildSoort::nietTeBedienen);
+  EXPECT_TRUE(doel()->vangnet);  // the safety net alone: no lock, no sites
+  EXPECT_EQ(doel()->venster->browser, 0);
+
+  // With the lock shut and sites listed the reason is the lock.
+  haal_terug(*o.app, true);
+  sluit_lock();
+  blokkeer_site("youtube.com");
+  b.vensters->klik(vivaldi);
+  slag();
+  ASSERT_TRUE(doel());
+  EXPECT_FALSE(doel()->vangnet);
+
+  // The reason goes: the shield closes and the browser comes back.
+  zet_vangnet(false);
+  o.schrijf([](Toestand& t, Tijd) { t.bureaublad.sites.clear(); });
+  slag();
+  EXPECT_FALSE(doel());
+  EXPECT_FALSE(minimaal(vivaldi));
+}
+
+TEST_F(Wachter, EenBrowserZonderAntwoordBlijftMetRust) {
+  zet_vangnet(true);
+  const auto [pid, chrome] = start("C:\\Apps\\chrome.exe");
+  slag();
+  EXPECT_FALSE(minimaal(chrome));
+  EXPECT_FALSE(doel());
+  adres = "https://www.pornhub.com/";  // judged, but not yet sent anywhere
+  slag();
+  EXPECT_FALSE(doel());
+}
+
+TEST_F(Wachter, SchildRegelsVanBlijftStaan) {
+  const auto [pid, chrome] = start("C:\\Apps\\chrome.exe");
+  const VensterInfo info{"chrome.exe", "chrome", chrome, pid, 0};
+  struct Geval {
+    const char* naam;
+    bool doel_vangnet;
+    bool vangnet;
+    bool dicht;
+    bool sites;
+    bool blijft;
+  };
+  const Geval gevallen[] = {
+      {"vangnet uit", true, false, true, true, false},
+      {"vangnet aan", true, true, false, false, true},
+      {"regel, slot dicht, sites", false, false, true, true, true},
+      {"regel, slot dicht, geen sites", false, true, true, false, false},
+      {"regel, slot open", false, true, false, true, false},
+  };
+  for (const Geval& g : gevallen) {
+    o.schrijf([&](Toestand& t, Tijd nu) {
+      t.kern.staat.config.vangnet = g.vangnet;
+      t.kern.staat.phase = Fase::atHearth;
+      if (g.dicht) proef::laat_branden(t, nu, kRonde);
+      t.bureaublad.sites = g.sites ? std::vector<std::string>{"voorbeeld.nl"} : std::vector<std::string>{};
+    });
+    b.vensters->toon_async(chrome, windows::Tonen::minimaliseer);
+    toon_schildvenster(*o.app, SchildDoel{"voorbeeld.nl", info, o.nu(), g.doel_vangnet, false, SchildSoort::blijftStaan});
+    slag();
+    EXPECT_EQ(doel().has_value(), g.blijft) << g.naam;
+    EXPECT_EQ(minimaal(chrome), g.blijft) << g.naam;  // a closed shield brings the browser back
+    haal_terug(*o.app, false);
+  }
+}
+
+TEST_F(Wachter, EenVoorbeeldTeltNietMee) {
+  sluit_lock();
+  toon_schildvenster(*o.app, SchildDoel{"Instagram", std::nullopt, o.nu() - 60'000, false, true, SchildSoort::app});
+  start("C:\\Apps\\tekst.exe");
+  slag();
+  EXPECT_TRUE(doel());
+  open_lock();
+  o.schrijf([](Toestand& t, Tijd) { t.kern.staat.phase = Fase::atHearth; });
+  slag();
+  EXPECT_TRUE(doel());
+}
+
+TEST_F(Wachter, MislukkendMinimaliserenWaarschuwtEenKeerPerMinuut) {
+  sluit_lock();
+  blokkeer_app("spel.exe");
+  NepVenster koppig;
+  koppig.minimaliseren = nep::Minimaliseren::nooit;
+  start("C:\\Apps\\spel.exe", koppig);
+  slag();
+  slag();
+  EXPECT_TRUE(doel());
+  const std::string regel = "spel verbergen mislukt: het venster liet zich niet minimaliseren";
+  const auto tel = [&] { return tel_regels(o.log(), regel); };
+  EXPECT_EQ(tel(), 1u);
+  EXPECT_EQ(tel_regels(o.log(), "spel staat op slot; het schild staat ervoor"), 1u);
+  b.monotoon->verder(60'000);
+  slag();
+  EXPECT_EQ(tel(), 2u);
+}
+
+TEST(WaarschuwEens, VergeetNaEenMinuut) {
+  Opstelling o;
+  WachterGeheugen g;
+  waarschuw_eens(g, "a", 1000);
+  waarschuw_eens(g, "a", 60'999);
+  waarschuw_eens(g, "b", 60'999);
+  EXPECT_EQ(g.gewaarschuwd.size(), 2u);
+  waarschuw_eens(g, "a", 61'000);
+  EXPECT_EQ(g.gewaarschuwd.at("a"), 61'000u);
+  EXPECT_EQ(g.gewaarschuwd.at("b"), 60'999u);
+}
+
+// Real guard threads on a desktop with a real clock (so they pause between passes), the lock shut
+// and one app blocked.
+class WachterDraad : public ::testing::Test {
+ protected:
+  WachterDraad() {
+    windows::Systeem systeem = b.systeem();
+    systeem.monotoon = std::make_shared<windows::SysteemMonotoon>();
+    o.app->beheer(std::make_shared<windows::Systeem>(systeem));
+    o.schrijf([](Toestand& t, Tijd nu) {
+      proef::laat_branden(t, nu, kRonde);
+      t.bureaublad.appsWindows.push_back(AppRef{"spel.exe", "Spel"});
+    });
+  }
+  Opstelling o;
+  nep::Bureau b;
+};
+
+TEST_F(WachterDraad, EenHangendeWachterWordtVervangen) {
+  // Every guard hangs in its first window call until the test lets go.
+  std::promise<void> binnen;
+  std::promise<void> los;
+  auto los_toekomst = los.get_future().share();
+  std::atomic<int> wachtend{0};
+  b.vensters->zet_rem([&, los_toekomst] {
+    if (wachtend++ == 0) binnen.set_value();
+    los_toekomst.wait();
+  });
+
+  start_wachter(o.app);
+  const auto eerste = wachter_generatie().load();
+  binnen.get_future().wait();
+
+  const auto stempel = wachter_levensteken().load();
+  HartslagOpties opties;
+  opties.slaap = [](std::chrono::milliseconds) {};
+  opties.monotoon = [stempel] { return stempel + 20'001; };
+  Hartslag(o.app, opties).slag();
+  EXPECT_THAT(o.log(), HasSubstr("de wachter gaf geen teken van leven meer; er start een nieuwe"));
+  EXPECT_EQ(wachter_generatie().load(), eerste + 1);
+
+  los.set_value();
+  EXPECT_TRUE(wacht_op_regel(o, "een oudere wachter maakt plaats voor de nieuwe", 1));
+  // The new guard runs on; outdating it too ends it before the test's App goes.
+  ++wachter_generatie();
+  EXPECT_TRUE(wacht_op_regel(o, "een oudere wachter maakt plaats voor de nieuwe", 2));
+  b.vensters->zet_rem({});
+}
+
+TEST_F(WachterDraad, EenFoutInEenSlagStoptDeLusNiet) {
+  std::atomic<int> keer{0};
+  b.vensters->zet_rem([&] {
+    if (keer++ == 0) throw std::runtime_error("kapot");
+  });
+  b.vensters->open({b.processen->start("C:\\Apps\\spel.exe"), "Spel"});
+  start_wachter(o.app);
+  EXPECT_TRUE(wacht_op_regel(o, "wachter: deze slag is afgebroken; de lus loopt door"));
+  EXPECT_TRUE(wacht_op_regel(o, "spel staat op slot; het schild staat ervoor"));
+  ++wachter_generatie();
+  EXPECT_TRUE(wacht_op_regel(o, "een oudere wachter maakt plaats voor de nieuwe"));
+  b.vensters->zet_rem({});
+}
+
+}  // namespace
+}  // namespace torvel

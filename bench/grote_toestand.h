@@ -1,0 +1,18 @@
+#pragma once
+
+// A state as a long-time user has it: many days of figures, both their own and the group's, and
+// many blocked sites. Shared by the benchmarks and by the program that writes such a state file
+// for bench/stil.sh.
+
+#include <cstdint>
+
+#include "app/gedeeld.h"
+
+namespace torvel {
+
+// `dagen` days of figures ending on the local day of `nu`, every day with rounds (so the current
+// day streak is as long as the history), the same days in the group's sums, `sites` blocked sites,
+// opening times in lock mode schema, and a plain lock secret.
+Toestand grote_toestand(int dagen, int sites, Tijd nu);
+
+}  // namespace torvel

@@ -1,0 +1,109 @@
+#include "platform/nep/beschrijving.h"
+
+#include <nlohmann/json.hpp>
+
+#include "kern/tekst.h"
+#include "kern/unicode.h"
+#include "platform/nep/pad.h"
+
+namespace torvel::nep {
+namespace {
+
+using nlohmann::json;
+
+// A member as a text; none when absent; throws a Dutch sentence for another type.
+std::optional<std::string> tekst_van(const json& object, const char* sleutel) {
+  const auto lid = object.find(sleutel);
+  if (lid == object.end()) return std::nullopt;
+  if (!lid->is_string()) throw std::invalid_argument(tekst("\"{}\" moet tekst zijn.", sleutel));
+  return lid->get<std::string>();
+}
+
+bool waar_van(const json& object, const char* sleutel, bool standaard) {
+  const auto lid = object.find(sleutel);
+  if (lid == object.end()) return standaard;
+  if (!lid->is_boolean()) throw std::invalid_argument(tekst("\"{}\" moet true of false zijn.", sleutel));
+  return lid->get<bool>();
+}
+
+const json& lijst_van(const json& object, const char* sleutel) {
+  static const json leeg = json::array();
+  const auto lid = object.find(sleutel);
+  if (lid == object.end()) return leeg;
+  if (!lid->is_array()) throw std::invalid_argument(tekst("\"{}\" moet een lijst zijn.", sleutel));
+  for (const auto& item : *lid) {
+    if (!item.is_object()) throw std::invalid_argument(tekst("\"{}\" moet een lijst van objecten zijn.", sleutel));
+  }
+  return *lid;
+}
+
+std::string verplicht(const json& object, const char* sleutel, const char* waar) {
+  auto waarde = tekst_van(object, sleutel);
+  if (!waarde || waarde->empty()) throw std::invalid_argument(tekst("{} zonder \"{}\".", waar, sleutel));
+  return *waarde;
+}
+
+Minimaliseren minimaliseren_van(const json& venster) {
+  const auto hoe = tekst_van(venster, "minimaliseren").value_or("gewoon");
+  if (hoe == "gewoon") return Minimaliseren::gewoon;
+  if (hoe == "alleenGedwongen") return Minimaliseren::alleenGedwongen;
+  if (hoe == "nooit") return Minimaliseren::nooit;
+  throw std::invalid_argument(tekst("Onbekende waarde voor \"minimaliseren\": {}.", hoe));
+}
+
+}  // namespace
+
+Uitkomst<Beschrijving> vul_bureau(Bureau& bureau, std::string_view tekst_json) {
+  try {
+    const json beschrijving = json::parse(tekst_json);
+    if (!beschrijving.is_object()) return Fout{"De beschrijving van het bureaublad moet een JSON-object zijn."};
+    for (const auto& p : lijst_van(beschrijving, "programmas")) {
+      bureau.installeer(verplicht(p, "pad", "Een programma"), tekst_van(p, "naam"));
+    }
+    for (const auto& s : lijst_van(beschrijving, "snelkoppelingen")) {
+      bureau.snelkoppeling(verplicht(s, "pad", "Een snelkoppeling"), verplicht(s, "doel", "Een snelkoppeling"),
+                           tekst_van(s, "argumenten").value_or(""));
+    }
+    std::optional<windows::Hwnd> vooraan;
+    const auto gevraagd = tekst_van(beschrijving, "voorgrond");
+    for (const auto& p : lijst_van(beschrijving, "processen")) {
+      const std::uint32_t pid = bureau.processen->start(verplicht(p, "pad", "Een proces"), waar_van(p, "openbaar", true));
+      for (const auto& v : lijst_van(p, "vensters")) {
+        NepVenster venster{pid, tekst_van(v, "titel").value_or("")};
+        venster.zichtbaar = waar_van(v, "zichtbaar", true);
+        venster.klasse = tekst_van(v, "klasse").value_or(venster.klasse);
+        venster.minimaliseren = minimaliseren_van(v);
+        venster.hangt = waar_van(v, "hangt", false);
+        const windows::Hwnd hwnd = bureau.vensters->open(std::move(venster));
+        if (gevraagd && *gevraagd == tekst_van(v, "titel").value_or("")) vooraan = hwnd;
+      }
+    }
+    if (gevraagd && !vooraan) return Fout{tekst("Er is geen venster met de titel \"{}\".", *gevraagd)};
+    if (vooraan) bureau.vensters->klik(*vooraan);
+    return Beschrijving{tekst_van(beschrijving, "verslag")};
+  } catch (const json::exception& e) {
+    return Fout{tekst("De beschrijving van het bureaublad is geen geldige JSON: {}", e.what())};
+  } catch (const std::invalid_argument& e) {
+    return Fout{e.what()};
+  }
+}
+
+std::string vensters_verslag(Bureau& bureau) {
+  json vensters = json::array();
+  const windows::Hwnd voorgrond = bureau.vensters->voorgrond();
+  for (const windows::Hwnd hwnd : bureau.vensters->volgorde()) {
+    const auto stand = bureau.vensters->stand(hwnd);
+    if (!stand) continue;
+    std::string exe;
+    for (const auto& regel : bureau.processen->momentopname().value_or(std::vector<windows::ProcesRegel>{})) {
+      if (regel.pid == stand->pid) exe = vouw(van_utf16(regel.naam));
+    }
+    vensters.push_back({{"titel", stand->titel},
+                        {"exe", exe},
+                        {"geminimaliseerd", stand->geminimaliseerd},
+                        {"voorgrond", hwnd == voorgrond}});
+  }
+  return vensters.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace torvel::nep

@@ -1,0 +1,54 @@
+#include "platform/nep/beschrijving.h"
+
+#include <gtest/gtest.h>
+
+
+namespace torvel::nep {
+namespace {
+
+TEST(Beschrijving, VultHetBureaublad) {
+  Bureau b;
+  const auto uit = vul_bureau(b, R"({
+    "programmas": [{"pad": "C:\\Program Files\\Mozilla Firefox\\firefox.exe", "naam": "Firefox"},
+                   {"pad": "C:\\Spellen\\Spel.exe", "naam": "Het Spel"}],
+    "processen": [{"pad": "C:\\Spellen\\Spel.exe",
+                   "vensters": [{"titel": "Spel", "minimaliseren": "nooit"}, {"titel": "Opties", "hangt": true}]},
+                  {"pad": "C:\\Apps\\tekst.exe", "openbaar": false, "vensters": [{"titel": "Tekst"}]}],
+    "voorgrond": "Spel",
+    "verslag": "/tmp/verslag.json"
+  })");
+  ASSERT_TRUE(uit) << uit.fout();
+  EXPECT_EQ(uit->verslag, "/tmp/verslag.json");
+  const auto voor = b.vensters->stand(b.vensters->voorgrond());
+  ASSERT_TRUE(voor);
+  EXPECT_EQ(voor->titel, "Spel");
+  EXPECT_EQ(voor->minimaliseren, Minimaliseren::nooit);
+  EXPECT_EQ(b.processen->momentopname()->size(), 3u);  // with this program's own
+  EXPECT_FALSE(b.processen->open(b.processen->momentopname()->back().pid));  // the one that cannot be opened
+  EXPECT_EQ(vensters_verslag(b).rfind(R"([{"exe":"spel.exe","geminimaliseerd":false,"titel":"Spel","voorgrond":true},)", 0),
+            0u);
+}
+
+TEST(Beschrijving, FoutenInEenZin) {
+  const struct {
+    const char* json;
+    const char* fout;
+  } gevallen[] = {
+      {"[]", "De beschrijving van het bureaublad moet een JSON-object zijn."},
+      {R"({"programmas": [{"naam": "x"}]})", "Een programma zonder \"pad\"."},
+      {R"({"processen": {}})", "\"processen\" moet een lijst zijn."},
+      {R"({"processen": [{"pad": "C:\\a.exe", "vensters": [{"minimaliseren": "soms"}]}]})",
+       "Onbekende waarde voor \"minimaliseren\": soms."},
+      {R"({"voorgrond": "Weg"})", "Er is geen venster met de titel \"Weg\"."},
+      {R"({"processen": [{"pad": "C:\\a.exe", "openbaar": "ja"}]})", "\"openbaar\" moet true of false zijn."},
+  };
+  for (const auto& g : gevallen) {
+    Bureau b;
+    EXPECT_EQ(vul_bureau(b, g.json).fout(), g.fout) << g.json;
+  }
+  Bureau b;
+  EXPECT_EQ(vul_bureau(b, "{").fout().rfind("De beschrijving van het bureaublad is geen geldige JSON", 0), 0u);
+}
+
+}  // namespace
+}  // namespace torvel::nep

@@ -1,0 +1,29 @@
+// What the main window's browser test files share: one program and one browser per file, and the
+// screenshots kept in TORVEL_SCHERMEN when it names a folder.
+
+import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { after, before } from "node:test";
+import { startChromium } from "./chromium.mjs";
+import { startProgramma } from "./programma.mjs";
+
+const schermenMap = process.env.TORVEL_SCHERMEN;
+
+// The program and the browser of this file, set once `before` has run.
+export function programmaPerBestand() {
+  const stand = { programma: null, context: null };
+  before(async () => {
+    stand.programma = await startProgramma();
+    stand.context = await startChromium(mkdtempSync(join(stand.programma.thuis, "chromium-")));
+    if (schermenMap) mkdirSync(schermenMap, { recursive: true });
+  });
+  after(async () => {
+    await stand.context?.close();
+    await stand.programma?.stop();
+  });
+  return stand;
+}
+
+export function bewaar(naam, png) {
+  if (schermenMap) writeFileSync(join(schermenMap, `${naam}.png`), png);
+}

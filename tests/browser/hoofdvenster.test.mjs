@@ -1,0 +1,196 @@
+// The main road through the real program in headless Chromium: the flame lit and put out, a
+// refusal as a toast, a key taken by solving the sums, the floating flame during a round and the
+// shield's preview. Screenshots of every screen at two window sizes go to TORVEL_SCHERMEN when it
+// names a folder.
+
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { bewaar, programmaPerBestand } from "./hoofdhulp.mjs";
+
+const ruim = { timeout: 180_000 };
+const GROOT = { width: 1280, height: 800 };
+const KLEIN = { width: 800, height: 600 };
+const stand = programmaPerBestand();
+
+async function open(venster, maat = GROOT) {
+  const tab = await stand.context.newPage();
+  await tab.setViewportSize(maat);
+  const fouten = [];
+  tab.on("pageerror", (f) => fouten.push(`pagina: ${f.message}`));
+  tab.on("console", (b) => b.type() === "error" && fouten.push(`console: ${b.text()}`));
+  await tab.goto(stand.programma.adressen()[venster]);
+  await tab.waitForFunction(() => window.__TORVEL_BRUG__?.status === "verbonden");
+  return { tab, fouten };
+}
+
+// A command sent through the page's own connection, as the page itself sends it.
+function vraag(tab, naam, args) {
+  return tab.evaluate(
+    ([n, a]) =>
+      window.__TORVEL_SCHIL__.invoke(n, a).then(
+        (ok) => ({ ok }),
+        (fout) => ({ fout: String(fout) }),
+      ),
+    [naam, args],
+  );
+}
+
+async function config(tab) {
+  const { ok } = await vraag(tab, "beeld");
+  return ok.staat.config;
+}
+
+// The main window past its onboarding, on the flame screen with the flame at rest.
+async function hoofd(maat) {
+  const h = await open("hoofd", maat);
+  await vraag(h.tab, "zet_voorkeur", { naam: "ingewerkt", waarde: true });
+  await h.tab.getByRole("navigation", { name: "Schermen" }).waitFor();
+  return h;
+}
+
+test("the flame is lit, its timer runs, and putting it out shows the warning", ruim, async () => {
+  const { tab, fouten } = await hoofd();
+  await tab.getByRole("button", { name: /Ontsteek de vlam/ }).click();
+  const timer = tab.getByRole("timer", { name: "Resterende tijd" });
+  await timer.waitFor();
+  const eerst = await timer.textContent();
+  assert.match(eerst, /^2[45]:\d\d$/);
+  await tab.waitForFunction((t) => document.querySelector('[role="timer"]')?.textContent !== t, eerst, { timeout: 5_000 });
+
+  await tab.getByRole("button", { name: "Doof de vlam" }).click();
+  const bevestiging = tab.getByRole("dialog", { name: "De vlam doven?" });
+  await bevestiging.getByRole("button", { name: "Doof de vlam" }).click();
+  const toast = tab.getByRole("status").filter({ hasText: "Ronde afgebroken." });
+  await toast.waitFor();
+  assert.match(await toast.getAttribute("class"), /waarschuwing/);
+  await tab.getByRole("button", { name: /Ontsteek de vlam/ }).waitFor();
+  assert.deepEqual(fouten, []);
+  await tab.close();
+});
+
+test("a refusal shows as a toast with the program's own sentence", ruim, async () => {
+  const { tab, fouten } = await hoofd();
+  const knop = tab.getByRole("button", { name: /Ontsteek de vlam/ });
+  await knop.waitFor();
+  // The round starts through the page's connection, and the button is pressed in the same turn,
+  // before the new snapshot can reach the page: the second start is refused.
+  await tab.evaluate(() => {
+    void window.__TORVEL_SCHIL__.invoke("start_ronde");
+    [...document.querySelectorAll("button")].find((b) => b.textContent.startsWith("Ontsteek de vlam")).click();
+  });
+  await tab.getByRole("status").filter({ hasText: "Er loopt al een ronde." }).waitFor();
+  assert.equal(await tab.getByRole("status").textContent(), "Er loopt al een ronde.");
+  await vraag(tab, "doof");
+  assert.deepEqual(fouten, []);
+  await tab.close();
+});
+
+test("a key is taken by solving the sums", ruim, async () => {
+  const { tab, fouten } = await hoofd();
+  const c = await config(tab);
+  // Opening-times mode without opening times: the lock stays shut and only a key opens it.
+  await vraag(tab, "wijzig_config", { config: { ...c, slotModus: "schema", uitweg: "sommen", tijdvakken: [] } });
+  await tab.getByRole("button", { name: /Sleutel · \d+ sommen/ }).click();
+  const blad = tab.getByRole("dialog", { name: "Sleutel" });
+  await blad.waitFor();
+  const kop = await blad.getByRole("heading", { name: /Sleutel · som 1 van \d+/ }).textContent();
+  const nodig = Number(kop.match(/van (\d+)/)[1]);
+  await tab.waitForTimeout(500);
+  bewaar("sleutel-1280x800", await tab.screenshot());
+  for (let i = 0; i < nodig; i++) {
+    // The sum is drawn by the style sheet from its attribute, so it cannot be selected.
+    const som = await blad.locator("[data-som]").getAttribute("data-som");
+    const [a, teken, b] = som.split(" ");
+    const antwoord = teken === "+" ? +a + +b : teken === "\u2212" ? a - b : a * b;
+    await blad.getByRole("textbox").pressSequentially(String(antwoord));
+    if (i + 1 < nodig) await blad.getByRole("heading", { name: `Sleutel · som ${i + 2} van ${nodig}` }).waitFor();
+  }
+  const klaar = tab.getByRole("dialog", { name: "Sleutel gehaald" });
+  await klaar.getByText(/Het slot is \d+ min open/).waitFor();
+  bewaar("sleutel-gehaald-1280x800", await tab.screenshot());
+  await tab.keyboard.press("Enter");
+  await tab.getByText("Sleutel · het slot is open").waitFor();
+  await vraag(tab, "stop_scroll");
+  await vraag(tab, "wijzig_config", { config: c });
+  assert.deepEqual(fouten, []);
+  await tab.close();
+});
+
+test("the floating flame shows while a round burns when its preference is on", ruim, async () => {
+  const { tab, fouten } = await hoofd();
+  const mini = await open("mini", { width: 168, height: 196 });
+  const zichtbaar = async () => {
+    const r = await vraag(mini.tab, "plugin:window|is_visible", { label: "mini" });
+    // The window exists only once the program first shows it.
+    if (r.fout === "geen venster mini") return false;
+    if ("fout" in r) throw new Error(r.fout);
+    return r.ok;
+  };
+  await vraag(tab, "zet_voorkeur", { naam: "zwevendeVlam", waarde: true });
+  assert.equal(await zichtbaar(), false);
+  await tab.getByRole("button", { name: /Ontsteek de vlam/ }).click();
+  await mini.tab.locator(".tijd").filter({ hasText: /^2[45]:\d\d$/ }).waitFor();
+  for (let i = 0; i < 50 && !(await zichtbaar()); i++) await mini.tab.waitForTimeout(100);
+  assert.equal(await zichtbaar(), true);
+  bewaar("mini-brandt", await mini.tab.screenshot({ omitBackground: true }));
+  await vraag(tab, "doof");
+  await mini.tab.locator(".tijd").filter({ hasText: "Klaar" }).waitFor();
+  await vraag(tab, "zet_voorkeur", { naam: "zwevendeVlam", waarde: false });
+  assert.deepEqual([...fouten, ...mini.fouten], []);
+  await mini.tab.close();
+  await tab.close();
+});
+
+test("every screen and dialog at 800×600 and 1280×800", ruim, async () => {
+  for (const maat of [KLEIN, GROOT]) {
+    const naam = `${maat.width}x${maat.height}`;
+    const { tab, fouten } = await hoofd(maat);
+    await tab.getByRole("button", { name: /Ontsteek de vlam/ }).waitFor();
+    await tab.waitForTimeout(600);
+    bewaar(`vlam-${naam}`, await tab.screenshot());
+    for (const [knop, scherm] of [["Slot", "slot"], ["Inzichten", "inzichten"], ["Apparaten", "apparaten"], ["Instellingen", "instellingen"]]) {
+      await tab.getByRole("navigation").getByRole("button", { name: knop }).click();
+      await tab.locator(`.schil[data-scherm="${scherm}"]`).waitFor();
+      await tab.waitForTimeout(300);
+      bewaar(`${scherm}-${naam}`, await tab.screenshot());
+    }
+    await tab.keyboard.press("Control+Digit1");
+    await tab.locator('.schil[data-scherm="vlam"]').waitFor();
+    await tab.getByRole("button", { name: /Scroll-tegoed/ }).click();
+    await tab.getByRole("dialog", { name: "Verzilveren" }).waitFor();
+    await tab.waitForTimeout(500);
+    bewaar(`verzilver-${naam}`, await tab.screenshot());
+    await tab.keyboard.press("Escape");
+    await tab.getByRole("button", { name: /Ontsteek de vlam/ }).click();
+    await tab.getByRole("timer").waitFor();
+    await tab.waitForTimeout(600);
+    bewaar(`vlam-brandt-${naam}`, await tab.screenshot());
+    await tab.getByRole("button", { name: "Doof de vlam" }).click();
+    await tab.getByRole("dialog", { name: "De vlam doven?" }).waitFor();
+    await tab.waitForTimeout(500);
+    bewaar(`doof-${naam}`, await tab.screenshot());
+    await tab.getByRole("dialog").getByRole("button", { name: "Doof de vlam" }).click();
+    await tab.getByRole("button", { name: /Ontsteek de vlam/ }).waitFor();
+    assert.deepEqual(fouten, []);
+    await tab.close();
+  }
+});
+
+test("the shield shows its target after the preview is asked for", ruim, async (t) => {
+  const { tab, fouten } = await hoofd();
+  const schild = await open("schild", { width: 480, height: 640 });
+  const r = await vraag(tab, "toon_schild_voorbeeld");
+  // The guard's shield commands arrive with the blocking work; until then there is nothing to show.
+  if (r.fout === "Command toon_schild_voorbeeld not found") t.skip("the program has no shield commands yet");
+  else {
+    assert.equal(r.fout, undefined);
+    const paneel = schild.tab.getByRole("alertdialog");
+    await paneel.waitFor();
+    await paneel.getByText("Voorbeeld").waitFor();
+    assert.ok((await paneel.getByRole("heading").textContent()).length > 0);
+    bewaar("schild-voorbeeld", await schild.tab.screenshot({ omitBackground: true }));
+  }
+  assert.deepEqual(fouten, []);
+  await schild.tab.close();
+  await tab.close();
+});

@@ -1,0 +1,254 @@
+import { act, render, renderHook, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import beeldRijk from "../../../app/testdata/beeld_rijk.json";
+import { zetBackend, type Backend } from "../brug/backend";
+import type { Beeld, CatalogusRij } from "../soorten/beeld";
+import { Bron, TOAST_VERVAAGT, TOAST_WEG, useActie, useBeeld, useCatalogus, useMelding, useToast, ToastRegel } from "./Bron";
+import { klokNu, useKlok, useMedia, usePixelRatio, volgendeTik, zetKlokVerschil } from "./klok";
+
+const golden = beeldRijk as Beeld;
+
+// A bridge whose replies and events the test hands out by hand.
+function handBrug() {
+  const luisteraars = new Map<string, Set<(p: unknown) => void>>();
+  let beeld!: (b: Beeld) => void;
+  let catalogus!: { los: (c: CatalogusRij[]) => void; weiger: (f: unknown) => void };
+  const b: Backend = {
+    vraag: ((naam: string) => {
+      if (naam === "beeld") return new Promise((los) => (beeld = los as (b: Beeld) => void));
+      if (naam === "site_catalogus") return new Promise((los, weiger) => (catalogus = { los: los as (c: CatalogusRij[]) => void, weiger }));
+      return Promise.reject("Er loopt al een ronde.");
+    }) as Backend["vraag"],
+    luister: (naam, h) => {
+      const set = luisteraars.get(naam) ?? new Set();
+      luisteraars.set(naam, set);
+      set.add(h as (p: unknown) => void);
+      return () => set.delete(h as (p: unknown) => void);
+    },
+    venster: "hoofd",
+    autostart: { staatAan: async () => false, zet: async () => {} },
+  };
+  const zend = (naam: string, p: unknown) => luisteraars.get(naam)?.forEach((h) => h(p));
+  return { b, beeld: (x: Beeld) => beeld(x), catalogus: () => catalogus, zend, luisteraars };
+}
+
+function Status() {
+  const b = useBeeld();
+  return <p>{`${b.statusRegel} · ${useCatalogus().length} sites`}</p>;
+}
+
+beforeEach(() => zetKlokVerschil(0));
+afterEach(() => {
+  vi.useRealTimers();
+  zetKlokVerschil(0);
+});
+
+describe("Bron", () => {
+  it("renders nothing until both the snapshot and the catalogue are there", async () => {
+    const brug = handBrug();
+    zetBackend(brug.b);
+    const { container } = render(
+      <Bron>
+        <Status />
+      </Bron>,
+    );
+    await act(async () => brug.beeld(golden));
+    expect(container.innerHTML).toBe("");
+    await act(async () => brug.catalogus().los([{ naam: "YouTube", domeinen: ["youtube.com"], groep: "video" }]));
+    expect(screen.getByText("Focus · de vlam brandt · 1 sites")).toBeTruthy();
+  });
+
+  it("a failed catalogue gives an empty list, and the last snapshot wins", async () => {
+    const brug = handBrug();
+    zetBackend(brug.b);
+    const { container } = render(
+      <Bron>
+        <Status />
+      </Bron>,
+    );
+    await act(async () => brug.catalogus().weiger("kapot"));
+    expect(container.innerHTML).toBe("");
+    await act(async () => brug.zend("beeld", { ...golden, statusRegel: "De vlam wacht op jou" }));
+    expect(screen.getByText("De vlam wacht op jou · 0 sites")).toBeTruthy();
+    // The start-up reply arrives after the event and is taken like one.
+    await act(async () => brug.beeld(golden));
+    expect(screen.getByText("Focus · de vlam brandt · 0 sites")).toBeTruthy();
+  });
+
+  it("takes the clock offset from the snapshot", async () => {
+    const brug = handBrug();
+    zetBackend(brug.b);
+    render(<Bron>{null}</Bron>);
+    await act(async () => brug.zend("beeld", golden));
+    const nu = Date.now();
+    expect(klokNu() - nu).toBeGreaterThanOrEqual(-1500);
+    expect(klokNu() - nu).toBeLessThan(-1400);
+  });
+
+  it("shows a bericht as a toast and ends both subscriptions on unmount", async () => {
+    const brug = handBrug();
+    zetBackend(brug.b);
+    const { unmount } = render(<Bron>{null}</Bron>);
+    await act(async () => {
+      brug.beeld(golden);
+      brug.catalogus().los([]);
+    });
+    act(() => brug.zend("bericht", { tekst: "Vlam teruggelegd bij de haard.", stijl: "info" }));
+    expect(screen.getByRole("status").textContent).toBe("Vlam teruggelegd bij de haard.");
+    unmount();
+    expect([...brug.luisteraars.values()].every((s) => s.size === 0)).toBe(true);
+  });
+
+  it("useBeeld outside Bron throws; the other hooks fall back", () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    expect(() => renderHook(() => useBeeld())).toThrow("useBeeld() buiten <Bron>");
+    expect(renderHook(() => useCatalogus()).result.current).toEqual([]);
+    expect(() => renderHook(() => useMelding()).result.current("x")).not.toThrow();
+  });
+});
+
+describe("toasts", () => {
+  function Toasts({ zet }: { zet: (t: (tekst: string, stijl?: "info" | "waarschuwing") => void) => void }) {
+    const [toast, toon] = useToast();
+    zet(toon);
+    return <ToastRegel toast={toast} />;
+  }
+
+  it("fade at 3.2 s and leave at 3.5 s; a second replaces the first and lives its own time", () => {
+    vi.useFakeTimers();
+    let toon!: (tekst: string, stijl?: "info" | "waarschuwing") => void;
+    render(<Toasts zet={(t) => (toon = t)} />);
+    act(() => toon("Eerste"));
+    const eerste = screen.getByRole("status");
+    expect(eerste.className).toBe("toast");
+    act(() => vi.advanceTimersByTime(2000));
+    act(() => toon("Tweede", "waarschuwing"));
+    const tweede = screen.getByRole("status");
+    expect(tweede.textContent).toBe("Tweede");
+    expect(tweede).not.toBe(eerste);
+    expect(tweede.className).toBe("toast waarschuwing");
+    act(() => vi.advanceTimersByTime(TOAST_VERVAAGT - 1));
+    expect(screen.getByRole("status").className).toBe("toast waarschuwing");
+    act(() => vi.advanceTimersByTime(1));
+    expect(screen.getByRole("status").className).toBe("toast waarschuwing weg");
+    act(() => vi.advanceTimersByTime(TOAST_WEG - TOAST_VERVAAGT - 1));
+    expect(screen.queryByRole("status")).not.toBeNull();
+    act(() => vi.advanceTimersByTime(1));
+    expect(screen.queryByRole("status")).toBeNull();
+  });
+
+  it("useActie turns a refusal into a warning toast and resolves false", async () => {
+    const brug = handBrug();
+    zetBackend(brug.b);
+    let actie!: (p: Promise<unknown>) => Promise<boolean>;
+    function Knop() {
+      actie = useActie();
+      return null;
+    }
+    render(
+      <Bron>
+        <Knop />
+      </Bron>,
+    );
+    await act(async () => {
+      brug.beeld(golden);
+      brug.catalogus().los([]);
+    });
+    let uitkomst: boolean | undefined;
+    await act(async () => {
+      uitkomst = await actie(brug.b.vraag("start_ronde"));
+    });
+    expect(uitkomst).toBe(false);
+    expect(screen.getByRole("status").className).toBe("toast waarschuwing");
+    expect(screen.getByRole("status").textContent).toBe("Er loopt al een ronde.");
+    await act(async () => {
+      uitkomst = await actie(Promise.resolve(null));
+    });
+    expect(uitkomst).toBe(true);
+  });
+});
+
+describe("the application clock", () => {
+  it.each([
+    ["a number", 60_000, 60_000],
+    ["not a number", "60000", 0],
+    ["infinite", Infinity, 0],
+    ["NaN", NaN, 0],
+  ])("zetKlokVerschil with %s", (_, waarde, verschil) => {
+    vi.useFakeTimers({ now: 1_000_000 });
+    zetKlokVerschil(waarde);
+    expect(klokNu()).toBe(1_000_000 + verschil);
+  });
+
+  it("an offset of a minute makes a countdown a minute shorter", () => {
+    vi.useFakeTimers({ now: 0 });
+    zetKlokVerschil(60_000);
+    expect(klokNu()).toBe(60_000);
+  });
+
+  it.each([
+    [0, 1000, 1008],
+    [999, 1000, 9],
+    [1500, 1000, 508],
+    [14_000, 15_000, 1008],
+  ])("at %i the next tick of %i comes %i ms later", (nu, stap, wacht) => expect(volgendeTik(nu, stap)).toBe(wacht));
+
+  it("useKlok ticks 8 ms after each whole second of the application time", () => {
+    vi.useFakeTimers({ now: 10_000 });
+    zetKlokVerschil(300);
+    const { result, unmount } = renderHook(() => useKlok());
+    expect(result.current).toBe(10_300);
+    act(() => vi.advanceTimersByTime(707));
+    expect(result.current).toBe(10_300);
+    act(() => vi.advanceTimersByTime(1));
+    expect(result.current).toBe(11_008);
+    act(() => vi.advanceTimersByTime(1000));
+    expect(result.current).toBe(12_008);
+    unmount();
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it("useKlok stands still while off", () => {
+    vi.useFakeTimers({ now: 10_000 });
+    const { result } = renderHook(() => useKlok(false));
+    act(() => vi.advanceTimersByTime(5000));
+    expect(result.current).toBe(10_000);
+    expect(vi.getTimerCount()).toBe(0);
+  });
+});
+
+describe("media hooks", () => {
+  // A matchMedia whose queries the test switches by hand.
+  function nepMedia(past: (q: string) => boolean) {
+    const lijsten = new Map<string, Set<() => void>>();
+    vi.stubGlobal("matchMedia", (q: string) => ({
+      get matches() {
+        return past(q);
+      },
+      addEventListener: (_: string, h: () => void) => lijsten.set(q, (lijsten.get(q) ?? new Set()).add(h)),
+      removeEventListener: (_: string, h: () => void) => lijsten.get(q)?.delete(h),
+    }));
+    return (q: string) => lijsten.get(q)?.forEach((h) => h());
+  }
+  afterEach(() => vi.unstubAllGlobals());
+
+  it("usePixelRatio follows a move to another monitor", () => {
+    vi.stubGlobal("devicePixelRatio", 1);
+    const meld = nepMedia(() => true);
+    const { result } = renderHook(() => usePixelRatio());
+    expect(result.current).toBe(1);
+    vi.stubGlobal("devicePixelRatio", 2);
+    act(() => meld("(resolution: 1dppx)"));
+    expect(result.current).toBe(2);
+  });
+
+  it("useMedia answers the query and its changes", () => {
+    let klein = false;
+    const meld = nepMedia((q) => q === "(max-width: 620px)" && klein);
+    const { result } = renderHook(() => useMedia("(max-width: 620px)"));
+    expect(result.current).toBe(false);
+    klein = true;
+    act(() => meld("(max-width: 620px)"));
+    expect(result.current).toBe(true);
+  });
+});

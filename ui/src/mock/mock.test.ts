@@ -1,0 +1,190 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import opdrachten from "../../../config/opdrachten.json";
+import beeldRijk from "../../../app/testdata/beeld_rijk.json";
+import { speelAf, volgorden } from "../../../tests/volgorden/volgorden.mjs";
+import type { Beeld } from "../soorten/beeld";
+import { maakMock } from "./mock";
+import { TIJDVAKKEN } from "./model";
+import { OPDRACHTEN, normaliseerSite } from "./opdrachten";
+
+// A Monday morning in Amsterdam: outside both sample opening times.
+const MAANDAG = new Date("2026-12-14T10:00:00").getTime();
+
+beforeEach(() => vi.useFakeTimers({ now: MAANDAG }));
+afterEach(() => vi.useRealTimers());
+
+const mock = (zoek = "") => maakMock({ zoek, nu: () => Date.now() });
+
+// The keys of every object, recursively; arrays by their first element.
+function vorm(w: unknown): unknown {
+  if (Array.isArray(w)) return w.length ? [vorm(w[0])] : [];
+  if (w && typeof w === "object") return Object.fromEntries(Object.keys(w).sort().map((k) => [k, vorm((w as Record<string, unknown>)[k])]));
+  return typeof w;
+}
+
+describe("the mock against the program's own rules", () => {
+  it.each(volgorden.map((v) => [v.naam, v] as const))("%s", async (_, volgorde) => {
+    const b = mock("?scenario=leeg");
+    await speelAf((naam, args) => b.vraag(naam, args), volgorde);
+  });
+
+  it("knows exactly the program's 48 commands", () => {
+    expect(Object.keys(OPDRACHTEN).sort()).toEqual([...opdrachten].sort());
+  });
+
+  it("builds a snapshot of the native snapshot's shape", async () => {
+    const b = mock("?scenario=gekoppeld&platform=macos");
+    b.model.staat.knownRoles = ["haard"];
+    b.model.toestemmingen["com.google.Chrome"] = "geweigerd";
+    b.model.staat.config.tijdvakken = structuredClone(TIJDVAKKEN);
+    b.model.staat.config.slotModus = "schema";
+    await b.vraag("start_ronde");
+    await b.vraag("vraag_code");
+    const beeld = await b.vraag<Beeld>("beeld");
+    const golden = vorm(beeldRijk) as Record<string, unknown>;
+    const eigen = vorm(beeld) as Record<string, unknown>;
+    // Optional parts the golden snapshot fills differently: day keys and the chosen reason.
+    for (const v of [golden, eigen]) {
+      (v.staat as Record<string, unknown>).stats = "dagen";
+      (v.slot as Record<string, unknown>).sleutelBlokkade = "blokkade";
+      (v.bijwerken as Record<string, unknown>).versie = (v.bijwerken as Record<string, unknown>).nieuw = "tekst of null";
+      (v.bijwerken as Record<string, unknown>).procent = "getal of null";
+      (v.bijwerken as Record<string, unknown>).fout = "tekst of null";
+      (v.slot as Record<string, unknown>).lopendTijdvakEinde = (v.slot as Record<string, unknown>).volgendTijdvakStart = "getal of null";
+      (v.staat as Record<string, unknown>).vangnetUitVanaf = (v.staat as Record<string, unknown>).pauseEndsAt = "getal of null";
+      (v.staat as Record<string, unknown>).lastGoalCelebrationDay = (v.staat as Record<string, unknown>).volgendeSleutelVanaf = "of null";
+      (v.staat as Record<string, unknown>).rondesGezien = (v.staat as Record<string, unknown>).sessiesGezien = "lijst";
+      (v.staat as Record<string, unknown>).scrollStartedAt = (v.staat as Record<string, unknown>).scrollEndsAt = "getal of null";
+      v.meestartenVast = "tekst of null";
+      (v.bijwerken as Record<string, unknown>).vast = "tekst of null";
+      (v.bijwerken as Record<string, unknown>).gekeken = "getal of null";
+    }
+    expect(eigen).toEqual(golden);
+  });
+});
+
+describe("maakMock", () => {
+  it("refuses an unknown command with its name", async () => {
+    await expect(mock().vraag("Doof")).rejects.toBe("Onbekende opdracht: Doof");
+  });
+
+  it("emits a snapshot only when it changed", async () => {
+    const b = mock();
+    const gezien: Beeld[] = [];
+    b.luister<Beeld>("beeld", (x) => gezien.push(x));
+    await b.vraag("leg_terug");
+    await b.vraag("leg_terug");
+    await b.vraag("sla_pauze_over");
+    expect(gezien).toHaveLength(1);
+    await b.vraag("start_ronde");
+    expect(gezien).toHaveLength(2);
+    expect(gezien[1]!.staat.phase).toBe("burning");
+  });
+
+  it("answers schild_stand only in the shield window", async () => {
+    expect(await mock("?venster=hoofd").vraag("schild_stand")).toBeNull();
+    const stand = await mock("?venster=schild").vraag<{ tekst: { titel: string } }>("schild_stand");
+    expect(stand.tekst.titel).toBe("Discord staat op slot");
+  });
+
+  it("ends a round on its tick, with the native message", async () => {
+    const b = mock("?scenario=brandt");
+    const berichten: unknown[] = [];
+    b.luister("bericht", (x) => berichten.push(x));
+    await b.vraag("proef", { actie: "bijnaKlaar" });
+    await vi.advanceTimersByTimeAsync(4000);
+    expect((await b.vraag<Beeld>("beeld")).staat.phase).toBe("burning");
+    await vi.advanceTimersByTimeAsync(2000);
+    expect((await b.vraag<Beeld>("beeld")).staat.phase).toBe("awaitingHearth");
+    expect(berichten).toEqual([{ tekst: "Ronde klaar! Haal je beloning op.", stijl: "succes" }]);
+  });
+
+  it("collecting a round celebrates and starts the pause", async () => {
+    const b = mock("?scenario=klaar");
+    const vieringen: unknown[] = [];
+    b.luister("viering", (x) => vieringen.push(x));
+    await b.vraag("haal_binnen");
+    expect(vieringen).toEqual([{ rondesVandaag: 3, doel: 4, verdiendeMinuten: 10, doelGehaald: false, langePauze: false }]);
+    const beeld = await b.vraag<Beeld>("beeld");
+    expect(beeld.pauzeActief).toBe(true);
+    expect(beeld.tegoedMinuten).toBe(10);
+  });
+
+  it("the platform is Windows unless asked", () => {
+    expect(mock().model.platform).toBe("windows");
+    expect(mock("?platform=macos").model.platform).toBe("macos");
+  });
+});
+
+describe("scenarios", () => {
+  it.each([
+    ["rust", (b: Beeld) => [b.statusRegel, b.dagReeks, b.staat.streak], ["De vlam wacht op jou", 4, 2]],
+    ["brandt", (b: Beeld) => [b.staat.phase, b.slot.reden?.soort, b.meestartenVast], ["burning", "altijd", "Uitzetten kan na je ronde"]],
+    ["pauze", (b: Beeld) => [b.statusRegel, b.tegoedMinuten], ["Pauze · de vlam rust bij de haard", 20]],
+    ["scroll", (b: Beeld) => [b.scrollActief, b.slot.reden], [true, null]],
+    ["kluis", (b: Beeld) => [b.slot.kluisDicht, b.slot.reden?.soort, b.slot.volgendTijdvakStart], [true, "gesloten", new Date("2026-12-14T12:30:00").getTime()]],
+    ["strikt", (b: Beeld) => [b.handmatig, b.statusRegel], [false, "De vlam wacht bij de haard"]],
+    ["leeg", (b: Beeld) => [b.besteDag, b.bureaublad.sites, b.staat.totalRounds], [null, [], 0]],
+    ["offline", (b: Beeld) => [b.sync.status, b.sync.wachtend], ["offline", 3]],
+    ["bedenktijd", (b: Beeld) => [b.slot.vangnetActief, b.meestartenVast], [true, "Blijft aan zolang je vangnet aan staat"]],
+  ] as const)("%s", async (scenario, lees, verwacht) => {
+    const beeld = await mock(`?scenario=${scenario}`).vraag<Beeld>("beeld");
+    expect(lees(beeld)).toEqual(verwacht);
+  });
+
+  it("a year of history stays within 318 days", async () => {
+    const beeld = await mock("?scenario=jaar").vraag<Beeld>("beeld");
+    const dagen = Object.keys(beeld.staat.stats).sort();
+    expect(dagen.length).toBeGreaterThan(100);
+    expect(dagen.length).toBeLessThanOrEqual(318);
+  });
+});
+
+describe("normaliseerSite", () => {
+  it.each([
+    ["https://www.YouTube.com/", "youtube.com"],
+    ["youtube.com/shorts?x=1", "youtube.com/shorts"],
+    ["  reddit.com  ", "reddit.com"],
+    ["geen site", null],
+    ["localhost", null],
+    ["a..b", null],
+  ])("%j", (invoer, regel) => expect(normaliseerSite(invoer)).toBe(regel));
+});
+
+describe("the mock's refusals are the native sentences", () => {
+  it.each([
+    ["strikt", "start_ronde", {}, "Strikte modus: start je ronde met je chip."],
+    ["strikt", "haal_binnen", {}, "Strikte modus: haal je beloning op met je chip."],
+    ["brandt", "start_scroll", { minuten: 5 }, "De vlam brandt. Verzilveren kan na je ronde."],
+    ["brandt", "schone_lei", {}, "Tijdens een ronde blijft je slot zoals het is."],
+    ["brandt", "stop_app", {}, "Stoppen kan nu niet: je hebt een afspraak met jezelf lopen."],
+    ["kluis", "sites_weg", { sites: ["youtube.com"] }, "De kluis is dicht. Aanpassen kan tijdens een openingstijd."],
+    ["kluis", "zet_bereik", { bereik: "ronde" }, "De kluis is dicht. Aanpassen kan tijdens een openingstijd."],
+    ["kluis", "vraag_code", {}, "De kluis is dicht. Aansluiten bij een ander vuur kan tijdens een openingstijd."],
+    ["kluis", "start_sleutel", {}, "Er is nu geen sleutel te halen."],
+    ["bedenktijd", "zet_autostart", { aan: false }, "Blijft aan zolang je vangnet aan staat."],
+    ["scroll", "start_scroll", { minuten: 5 }, "Daar is nu geen tegoed voor."],
+    ["rust", "werk_bij", {}, "Je hebt de nieuwste versie al."],
+    ["rust&bijwerken=pagina", "werk_bij", {}, "Torvel kan zichzelf op deze plek niet bijwerken. Haal de nieuwe versie op de downloadpagina."],
+    ["rust&bijwerken=uit", "werk_bij", {}, "Bijwerken kan hier niet."],
+    ["rust&bijwerken=fout", "werk_bij", {}, "Geen verbinding. Probeer het zo nog eens."],
+  ])("%s: %s", async (scenario, naam, args, zin) => {
+    await expect(mock(`?scenario=${scenario}`).vraag(naam, args)).rejects.toBe(zin);
+  });
+
+  it.each([
+    ["ZZ123456", "Die code klopt niet of is verlopen."],
+    ["ABC", "Die code klopt niet of is verlopen."],
+  ])("bekijk_code %s", async (code, zin) => {
+    const antwoord = mock().vraag("bekijk_code", { code });
+    const klaar = expect(antwoord).rejects.toBe(zin);
+    await vi.advanceTimersByTimeAsync(500);
+    await klaar;
+  });
+
+  it("bekijk_code names the device by the code's start", async () => {
+    const antwoord = mock().vraag("bekijk_code", { code: "ww12-3456" });
+    await vi.advanceTimersByTimeAsync(500);
+    expect(await antwoord).toEqual({ naam: "Thuis-pc", platform: "windows" });
+  });
+});

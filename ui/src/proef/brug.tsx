@@ -1,0 +1,66 @@
+// For unit tests of screens: a bridge that records every command, answers from a table and lets
+// the test send events; and the golden snapshot with chosen parts replaced.
+import { act, render } from "@testing-library/react";
+import type { ReactNode } from "react";
+import beeldRijk from "../../../app/testdata/beeld_rijk.json";
+import { zetBackend, type Backend } from "../brug/backend";
+import { Bron } from "../bron/Bron";
+import type { Beeld } from "../soorten/beeld";
+
+export const golden = beeldRijk as Beeld;
+
+type Deel<T> = { [K in keyof T]?: T[K] extends object ? (T[K] extends unknown[] ? T[K] : Deel<T[K]>) : T[K] };
+
+function meng<T>(basis: T, deel: Deel<T> | undefined): T {
+  if (!deel) return basis;
+  const uit = { ...basis } as Record<string, unknown>;
+  for (const [k, v] of Object.entries(deel)) {
+    const oud = uit[k];
+    uit[k] = v && typeof v === "object" && !Array.isArray(v) && oud && typeof oud === "object" ? meng(oud, v as Deel<typeof oud>) : v;
+  }
+  return uit as T;
+}
+
+export function beeldMet(deel?: Deel<Beeld>): Beeld {
+  return meng(structuredClone(golden), deel);
+}
+
+export type Antwoord = (args: Record<string, unknown> | undefined) => unknown;
+
+export function proefBrug(beeld: Beeld, antwoorden: Record<string, Antwoord> = {}) {
+  const luisteraars = new Map<string, Set<(p: unknown) => void>>();
+  const oproepen: { naam: string; args?: Record<string, unknown> }[] = [];
+  const b: Backend = {
+    vraag: ((naam: string, args?: Record<string, unknown>) => {
+      oproepen.push({ naam, args });
+      if (naam === "beeld") return Promise.resolve(beeld);
+      if (naam === "site_catalogus") return Promise.resolve([]);
+      const a = antwoorden[naam];
+      try {
+        return Promise.resolve(a ? a(args) : null);
+      } catch (fout) {
+        return Promise.reject(fout);
+      }
+    }) as Backend["vraag"],
+    luister: (naam, h) => {
+      const set = luisteraars.get(naam) ?? new Set();
+      luisteraars.set(naam, set);
+      set.add(h as (p: unknown) => void);
+      return () => set.delete(h as (p: unknown) => void);
+    },
+    venster: "hoofd",
+    autostart: { staatAan: async () => false, zet: async () => {} },
+  };
+  zetBackend(b);
+  const zend = (naam: string, p: unknown) => act(() => luisteraars.get(naam)?.forEach((h) => h(p)));
+  const namen = () => oproepen.map((o) => o.naam).filter((n) => n !== "beeld" && n !== "site_catalogus");
+  return { b, oproepen, namen, zend };
+}
+
+// Renders inside the data provider and waits for its first snapshot.
+export async function toon(beeld: Beeld, inhoud: ReactNode, antwoorden?: Record<string, Antwoord>) {
+  const brug = proefBrug(beeld, antwoorden);
+  const r = render(<Bron>{inhoud}</Bron>);
+  await act(async () => {});
+  return { ...brug, ...r };
+}

@@ -1,0 +1,161 @@
+// The main window: the disk-image notice, the onboarding or the five-screen shell with its rail,
+// header, shortcuts, caption buttons and the celebration over everything.
+import { useCallback, useEffect, useState, type ReactNode } from "react";
+import { ArrowCircleUp, ChartBar, Devices, Flame, GearSix, LockKey, type Icon } from "@phosphor-icons/react";
+import { api } from "../brug/backend";
+import { useActie, useBeeld } from "../bron/Bron";
+import { Achtergrond } from "../kit/Achtergrond";
+import { GroteKnop, TekstKnop } from "../kit/knoppen";
+import { useBladenOpen } from "../kit/lagen";
+import type { Beeld, VieringGebeurtenis } from "../soorten/beeld";
+import { VieringLaag } from "../viering/VieringLaag";
+import { VlamScherm } from "../vlam/VlamScherm";
+import { eersteScherm, isScherm, NavigeerContext, SCHERMEN, schermVoorToets, type Navigeer, type SchermId, type SchermProps } from "./navigatie";
+
+const ICONEN: Record<SchermId, Icon> = { vlam: Flame, slot: LockKey, inzichten: ChartBar, apparaten: Devices, instellingen: GearSix };
+
+// The lock, insights, devices and settings screens arrive later; until then the rail leads to an
+// empty page with the screen's title.
+function Leeg() {
+  return <div className="pagina" />;
+}
+
+function SchermInhoud({ scherm, ...props }: SchermProps & { scherm: SchermId }) {
+  return scherm === "vlam" ? <VlamScherm {...props} /> : <Leeg />;
+}
+
+function Vensterknoppen() {
+  const knop = (label: string, actie: string, teken: ReactNode, klasse?: string) => (
+    <button type="button" tabIndex={-1} aria-label={label} title={label} className={klasse} onClick={() => void api.venstertje(actie).catch(() => {})}>
+      {teken}
+    </button>
+  );
+  return (
+    <div className="vensterknoppen">
+      {knop("Minimaliseer", "minimaliseer", <svg viewBox="0 0 10 10" aria-hidden="true"><path d="M0 5h10" /></svg>)}
+      {knop("Maximaliseer", "maximaliseer", <svg viewBox="0 0 10 10" aria-hidden="true"><rect x="0.5" y="0.5" width="9" height="9" /></svg>)}
+      {knop("Sluit", "sluit", <svg viewBox="0 0 10 10" aria-hidden="true"><path d="M0 0l10 10M10 0L0 10" /></svg>, "sluit")}
+    </div>
+  );
+}
+
+function updateZichtbaar(b: Beeld): boolean {
+  return b.staat.phase !== "burning" && b.bijwerken.kan && ["beschikbaar", "ophalen", "klaar", "installeren"].includes(b.bijwerken.stand);
+}
+
+function Verhuis({ later }: { later: () => void }) {
+  const actie = useActie();
+  return (
+    <main className="verhuis">
+      <Achtergrond />
+      <div className="sleep" data-sleepgebied="" />
+      <div className="inhoud">
+        <h1>Zet Torvel eerst in Programma's</h1>
+        <p>Je hebt Torvel geopend vanaf de schijfkopie. Sluit hem, sleep hem naar de map Programma's en open hem daar. Dan start hij mee met je Mac en blijft de vlam bij je.</p>
+        <GroteKnop titel="Sluit Torvel" op={() => void actie(api.stopApp())} />
+        <TekstKnop op={later}>Eerst rondkijken</TekstKnop>
+      </div>
+    </main>
+  );
+}
+
+export function HoofdVenster() {
+  const beeld = useBeeld();
+  const [scherm, zetScherm] = useState<SchermId>(() => eersteScherm(location.search));
+  const [actie, zetActie] = useState<string | null>(null);
+  // Celebrations wait their turn: one that arrives while a dialog or another celebration is shown
+  // is kept and shown after it, so that no collected round goes uncelebrated.
+  const [vieringen, zetVieringen] = useState<{ id: number; v: VieringGebeurtenis }[]>([]);
+  const [later, zetLater] = useState(false);
+  const bladen = useBladenOpen();
+
+  const navigeer = useCallback<Navigeer>((s, a = null) => {
+    zetScherm(s);
+    zetActie(a);
+  }, []);
+
+  useEffect(() => {
+    const stopOpen = api.op("open", (o) => {
+      if (isScherm(o.scherm)) navigeer(o.scherm, o.actie ?? null);
+    });
+    let teller = 0;
+    const stopViering = api.op("viering", (v) => zetVieringen((rij) => [...rij, { id: ++teller, v }]));
+    const toets = (e: KeyboardEvent) => {
+      const s = schermVoorToets(e);
+      if (!s) return;
+      e.preventDefault();
+      navigeer(s);
+    };
+    window.addEventListener("keydown", toets);
+    return () => {
+      stopOpen();
+      stopViering();
+      window.removeEventListener("keydown", toets);
+    };
+  }, [navigeer]);
+
+  const klaar = useCallback(() => zetActie(null), []);
+  const windows = beeld.app.platform === "windows";
+
+  if (beeld.app.vanSchijfkopie && !later) return <Verhuis later={() => zetLater(true)} />;
+  if (!beeld.voorkeuren.ingewerkt) {
+    // The onboarding is its own piece of work; until it exists its end is the only step.
+    return (
+      <main className="schil inwerken" data-platform={beeld.app.platform}>
+        <Achtergrond />
+        <div className="inhoud">
+          <h1>Welkom bij Torvel</h1>
+          <GroteKnop titel="Aan de slag" op={() => void api.zetVoorkeur("ingewerkt", true).catch(() => {})} focus />
+        </div>
+        {windows && <Vensterknoppen />}
+      </main>
+    );
+  }
+
+  const titel = SCHERMEN.find((s) => s.id === scherm)!.titel;
+  const opVlam = scherm === "vlam";
+  const viering = bladen === 0 ? vieringen[0] : undefined;
+  return (
+    <NavigeerContext.Provider value={navigeer}>
+      <div className="schil" data-platform={beeld.app.platform} data-scherm={scherm}>
+        <Achtergrond fase={beeld.staat.phase} warmX={opVlam ? "var(--vlam-x, 50%)" : "30%"} warmY={opVlam ? "40%" : "12%"} kracht={opVlam ? 1 : 0.55} />
+        <nav className="rail" aria-label="Schermen">
+          <div className="kop" data-sleepgebied="">
+            {beeld.app.platform !== "macos" && <Flame weight="fill" className="merk" />}
+          </div>
+          {SCHERMEN.map((s) => {
+            const I = ICONEN[s.id];
+            const nu = s.id === scherm;
+            return (
+              <button key={s.id} type="button" className={`rail-knop ${s.id}`} aria-current={nu ? "page" : undefined} onClick={() => navigeer(s.id)}>
+                <I weight={nu ? "fill" : "regular"} />
+                <span>{s.label}</span>
+                {s.id === "slot" && beeld.toestemmingNodig.length > 0 && <span className="stip" role="img" aria-label="Vraagt je aandacht" />}
+              </button>
+            );
+          })}
+          <div className="veer" data-sleepgebied="" />
+        </nav>
+        <div className="kolom-hoofd">
+          <header className="balk" data-sleepgebied="">
+            <h1>{titel}</h1>
+            <div className="veer" />
+            {updateZichtbaar(beeld) && (
+              <button type="button" className="chip accent update" title={`Versie ${beeld.bijwerken.nieuw ?? beeld.bijwerken.versie ?? ""} staat klaar`} onClick={() => navigeer("instellingen", "bijwerken")}>
+                <ArrowCircleUp weight="bold" />
+                Nieuwe versie
+              </button>
+            )}
+          </header>
+          <div className="inhoud" key={scherm}>
+            <SchermInhoud scherm={scherm} actie={actie} klaar={klaar} />
+          </div>
+        </div>
+        {viering && (
+<VieringLaag key={viering.id} viering={viering.v} sluit={() => zetVieringen((rij) => rij.filter((x) => x.id !== viering.id))} />
+        )}
+        {windows && <Vensterknoppen />}
+      </div>
+    </NavigeerContext.Provider>
+  );
+}

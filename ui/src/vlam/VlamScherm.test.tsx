@@ -1,0 +1,115 @@
+import { act, fireEvent, screen } from "@testing-library/react";
+import { describe, expect, it, vi } from "vitest";
+import { beeldMet, toon } from "../proef/brug";
+import * as sommen from "./sommen";
+import { SleutelBlad } from "./SleutelBlad";
+import { VerzilverBlad } from "./VerzilverBlad";
+import { VlamScherm } from "./VlamScherm";
+
+const T = Date.now();
+const rust = { staat: { phase: "atHearth" as const, roundStartedAt: null, roundEndsAt: null, pauseEndsAt: null } };
+const schema = beeldMet({ ...rust, vandaag: { sleutels: 0 }, slot: { reden: { soort: "gesloten", open: null }, sleutelBlokkade: null, sommenVoorSleutel: 3 } });
+
+describe("VlamScherm", () => {
+  it("runs the next round only after the pause was skipped, and shows a refusal as a warning toast", async () => {
+    const volgorde: string[] = [];
+    const b = beeldMet({ pauzeActief: true, staat: { phase: "atHearth", roundStartedAt: null, roundEndsAt: null, pauseEndsAt: T + 300_000 } });
+    await toon(b, <VlamScherm actie={null} klaar={() => {}} />, {
+      sla_pauze_over: () => void volgorde.push("sla_pauze_over"),
+      start_ronde: () => {
+        volgorde.push("start_ronde");
+        throw "Er wordt een update geïnstalleerd.";
+      },
+    });
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Start volgende ronde" })));
+    expect(volgorde).toEqual(["sla_pauze_over", "start_ronde"]);
+    expect(screen.getByRole("status").textContent).toBe("Er wordt een update geïnstalleerd.");
+    expect(screen.getByRole("status").className).toContain("waarschuwing");
+  });
+
+  it("asks before putting the flame out", async () => {
+    const r = await toon(beeldMet(), <VlamScherm actie={null} klaar={() => {}} />);
+    expect(screen.getByRole("timer", { name: "Resterende tijd" })).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Doof de vlam" }));
+    expect(r.namen()).toEqual([]);
+    fireEvent.click(screen.getAllByRole("button", { name: "Doof de vlam" }).at(-1)!);
+    expect(r.namen()).toEqual(["doof"]);
+  });
+
+  it("sends the whole configuration with a new focus length", async () => {
+    const b = beeldMet({ ...rust, staat: { ...rust.staat, config: { focusMinutes: 30 } } });
+    const r = await toon(b, <VlamScherm actie={null} klaar={() => {}} />);
+    expect(screen.getAllByRole("radio").map((k) => k.textContent)).toEqual(["15m", "25m", "30m", "45m"]);
+    fireEvent.click(screen.getByRole("radio", { name: "45m" }));
+    expect(r.oproepen.find((o) => o.naam === "wijzig_config")?.args).toEqual({ config: { ...b.staat.config, focusMinutes: 45 } });
+  });
+
+  it.each([
+    ["opening times without a blockade open the key dialog", schema, true],
+    ["earning mode only clears the action", beeldMet({ ...rust, staat: { ...rust.staat, config: { slotModus: "verdienen" } } }), false],
+  ])("the action sleutel: %s", async (_, b, open) => {
+    const klaar = vi.fn();
+    await toon(b, <VlamScherm actie="sleutel" klaar={klaar} />);
+    expect(klaar).toHaveBeenCalledOnce();
+    expect(screen.queryByRole("dialog", { name: "Sleutel" }) !== null).toBe(open);
+  });
+});
+
+describe("SleutelBlad", () => {
+  it("takes the key after the third right answer, a wrong one in between", async () => {
+    const som = { tekst: "3 \u00d7 4", spreek: "3 keer 4", antwoord: 12 };
+    vi.spyOn(sommen, "maakSom").mockReturnValue(som);
+    vi.spyOn(sommen, "nieuweSom").mockReturnValue(som);
+    const r = await toon(schema, <SleutelBlad sluit={() => {}} />);
+    const veld = screen.getByRole("textbox", { name: "Antwoord op 3 keer 4" });
+    const typ = (t: string) => fireEvent.change(veld, { target: { value: t } });
+    typ("12");
+    expect(screen.getByText("Sleutel · som 2 van 3")).toBeTruthy();
+    typ("7");
+    expect(screen.getByText("Sleutel · som 2 van 3")).toBeTruthy();
+    fireEvent.keyDown(veld, { key: "Enter" });
+    expect(screen.getByText("Niet goed; nieuwe som. Rustig aan, het is geen race.")).toBeTruthy();
+    typ("12");
+    expect(r.namen()).toEqual([]);
+    await act(async () => typ("12"));
+    expect(r.namen()).toEqual(["start_sleutel"]);
+    expect(screen.getByRole("heading", { name: "Sleutel gehaald" })).toBeTruthy();
+    vi.restoreAllMocks();
+  });
+
+  it("closes with the sentence of a blockade that arrives meanwhile", async () => {
+    const sluit = vi.fn();
+    const r = await toon(schema, <SleutelBlad sluit={sluit} />);
+    r.zend("beeld", beeldMet({ ...rust, slot: { sleutelBlokkade: { soort: "vlamBrandt" } } }));
+    expect(sluit).toHaveBeenCalled();
+    expect(screen.getByRole("status").textContent).toBe("De vlam brandt. Tijdens een ronde is er geen sleutel.");
+  });
+
+  it("keeps only digits and ignores pasted text", async () => {
+    await toon(schema, <SleutelBlad sluit={() => {}} />);
+    const veld = screen.getByRole("textbox") as HTMLInputElement;
+    fireEvent.change(veld, { target: { value: "a1" } });
+    expect(veld.value).toBe("1");
+    expect(fireEvent.paste(veld)).toBe(false);
+  });
+});
+
+describe("VerzilverBlad", () => {
+  it("opens the lock for the chosen minutes and closes", async () => {
+    const sluit = vi.fn();
+    const r = await toon(beeldMet({ tegoedMinuten: 7 }), <VerzilverBlad sluit={sluit} />);
+    expect(screen.getAllByRole("radio").map((k) => [k.textContent, k.getAttribute("aria-checked")])).toEqual([
+      ["5", "false"],
+      ["Alles", "true"],
+    ]);
+    fireEvent.click(screen.getByRole("radio", { name: "5" }));
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Open het slot 5 min" })));
+    expect(r.oproepen.find((o) => o.naam === "start_scroll")?.args).toEqual({ minuten: 5 });
+    expect(sluit).toHaveBeenCalled();
+  });
+
+  it("without credit explains how to earn it", async () => {
+    await toon(beeldMet({ tegoedMinuten: 0 }), <VerzilverBlad sluit={() => {}} />);
+    expect(screen.getByText("Eén gehaalde focusronde levert 10 minuten scroll-tijd op.")).toBeTruthy();
+  });
+});
