@@ -4,6 +4,8 @@
 
 #include <array>
 #include <atomic>
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/deferred.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -145,7 +147,11 @@ bool Taken::is_taakdraad() const { return huidige_runtime == this; }
 
 Taak<void> Taken::leeg_op_pool(Pool pool, std::function<void()> werk) {
   auto& io = pool == Pool::traag ? binnen_->traag_io : binnen_->blok_io;
-  co_await asio::co_spawn(io, voer_werk_uit(std::move(werk)), asio::use_awaitable);
+  // Work on a pool is never interrupted, so a cancellation of the waiting task must not be
+  // forwarded into the pool: it would be delivered on a pool thread while the work runs on
+  // another. An empty slot keeps it here; the task ends by cancellation once the work is done.
+  co_await asio::co_spawn(io, voer_werk_uit(std::move(werk)),
+                          asio::bind_cancellation_slot(asio::cancellation_slot(), asio::use_awaitable));
 }
 
 void Taken::wacht_op_leeg(Taak<void> taak) {

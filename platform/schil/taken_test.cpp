@@ -191,6 +191,28 @@ TEST(Taken, BlokkerendWerkDraaitNaastDeTaken) {
             5);
 }
 
+// The loser of a race that waits on the blocking pool: its work runs on undisturbed, and the
+// cancellation never reaches into a pool thread while the work is there.
+TEST(Taken, EenAfgebrokenWachtOpDeBlokkerendePoolLaatHetWerkUitlopen) {
+  Taken taken({2, 4});
+  std::atomic<int> begonnen = 0;
+  std::atomic<int> klaar = 0;
+  for (int i = 0; i < 400; ++i) {
+    auto werk = [&begonnen, &klaar, i] {
+      ++begonnen;
+      const auto tot = std::chrono::steady_clock::now() + std::chrono::microseconds(50 + (i % 7) * 40);
+      while (std::chrono::steady_clock::now() < tot) {
+      }
+      ++klaar;
+    };
+    auto uit = taken.wacht_op(wedren(slaap(std::chrono::milliseconds(i % 2)), taken.blokkerend(werk)));
+    (void)uit;
+  }
+  const auto tot = std::chrono::steady_clock::now() + 30s;
+  while (klaar < begonnen && std::chrono::steady_clock::now() < tot) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(klaar, begonnen);
+}
+
 Taak<void> traag_en_meld(Taken& taken, std::shared_future<void> los, std::promise<int>& klaar) {
   auto werk = [los] {
     los.wait();
