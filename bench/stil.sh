@@ -2,7 +2,9 @@
 # Starts Torvel under a fresh temporary home, lets it idle, and reports the CPU time it used and
 # its peak resident memory. Usage: bench/stil.sh [seconds [days sites]] (default 60 seconds, a new
 # install). With days and sites it idles with the state of a long-time user: that many days of
-# figures and blocked sites. BOUWMAP picks the build folder (default build).
+# figures and blocked sites. BOUWMAP picks the build folder (default build). AANLOOP is how long
+# the start may settle before measuring (default 2 s); 50 puts the one update check that follows
+# 45 s after start outside the measured time, so only the idle beat is left.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 duur=${1:-60}
@@ -22,7 +24,7 @@ fi
 
 env -u XDG_DATA_HOME -u XDG_STATE_HOME HOME="$thuis" XDG_RUNTIME_DIR="$thuis/run" "$programma" --verborgen >"$thuis/uit.txt" 2>&1 &
 pid=$!
-sleep 2  # let the start settle before measuring
+sleep "${AANLOOP:-2}"  # let the start settle before measuring
 lees_cpu() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 # The clock ticks above count in 10 ms steps, too coarse for a share of 0.05 %: the run time of the
 # threads in nanoseconds (threads that end while measuring are not in it) gives the finer figure.
