@@ -2,6 +2,7 @@ import { act, render, renderHook, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import beeldRijk from "../../../app/testdata/beeld_rijk.json";
 import { zetBackend, type Backend } from "../brug/backend";
+import { proefBackend } from "../proef/brug";
 import type { Beeld, CatalogusRij } from "../soorten/beeld";
 import { Bron, TOAST_VERVAAGT, TOAST_WEG, useActie, useBeeld, useCatalogus, useMelding, useToast, ToastRegel } from "./Bron";
 import { klokNu, useKlok, useMedia, usePixelRatio, volgendeTik, zetKlokVerschil } from "./klok";
@@ -10,25 +11,13 @@ const golden = beeldRijk as Beeld;
 
 // A bridge whose replies and events the test hands out by hand.
 function handBrug() {
-  const luisteraars = new Map<string, Set<(p: unknown) => void>>();
   let beeld!: (b: Beeld) => void;
   let catalogus!: { los: (c: CatalogusRij[]) => void; weiger: (f: unknown) => void };
-  const b: Backend = {
-    vraag: ((naam: string) => {
-      if (naam === "beeld") return new Promise((los) => (beeld = los as (b: Beeld) => void));
-      if (naam === "site_catalogus") return new Promise((los, weiger) => (catalogus = { los: los as (c: CatalogusRij[]) => void, weiger }));
-      return Promise.reject("Er loopt al een ronde.");
-    }) as Backend["vraag"],
-    luister: (naam, h) => {
-      const set = luisteraars.get(naam) ?? new Set();
-      luisteraars.set(naam, set);
-      set.add(h as (p: unknown) => void);
-      return () => set.delete(h as (p: unknown) => void);
-    },
-    venster: "hoofd",
-    autostart: { staatAan: async () => false, zet: async () => {} },
-  };
-  const zend = (naam: string, p: unknown) => luisteraars.get(naam)?.forEach((h) => h(p));
+  const { b, zend, luisteraars } = proefBackend(((naam: string) => {
+    if (naam === "beeld") return new Promise((los) => (beeld = los as (b: Beeld) => void));
+    if (naam === "site_catalogus") return new Promise((los, weiger) => (catalogus = { los: los as (c: CatalogusRij[]) => void, weiger }));
+    return Promise.reject("Er loopt al een ronde.");
+  }) as Backend["vraag"]);
   return { b, beeld: (x: Beeld) => beeld(x), catalogus: () => catalogus, zend, luisteraars };
 }
 

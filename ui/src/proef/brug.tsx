@@ -27,21 +27,11 @@ export function beeldMet(deel?: Deel<Beeld>): Beeld {
 
 export type Antwoord = (args: Record<string, unknown> | undefined) => unknown;
 
-export function proefBrug(beeld: Beeld, antwoorden: Record<string, Antwoord> = {}) {
+// A backend around the given `vraag` whose events the test sends itself with `zend`.
+export function proefBackend(vraag: Backend["vraag"]) {
   const luisteraars = new Map<string, Set<(p: unknown) => void>>();
-  const oproepen: { naam: string; args?: Record<string, unknown> }[] = [];
   const b: Backend = {
-    vraag: ((naam: string, args?: Record<string, unknown>) => {
-      oproepen.push({ naam, args });
-      if (naam === "beeld") return Promise.resolve(beeld);
-      if (naam === "site_catalogus") return Promise.resolve([]);
-      const a = antwoorden[naam];
-      try {
-        return Promise.resolve(a ? a(args) : null);
-      } catch (fout) {
-        return Promise.reject(fout);
-      }
-    }) as Backend["vraag"],
+    vraag,
     luister: (naam, h) => {
       const set = luisteraars.get(naam) ?? new Set();
       luisteraars.set(naam, set);
@@ -51,8 +41,25 @@ export function proefBrug(beeld: Beeld, antwoorden: Record<string, Antwoord> = {
     venster: "hoofd",
     autostart: { staatAan: async () => false, zet: async () => {} },
   };
+  const zend = (naam: string, p: unknown) => luisteraars.get(naam)?.forEach((h) => h(p));
+  return { b, zend, luisteraars };
+}
+
+export function proefBrug(beeld: Beeld, antwoorden: Record<string, Antwoord> = {}) {
+  const oproepen: { naam: string; args?: Record<string, unknown> }[] = [];
+  const { b, zend: zendNu } = proefBackend(((naam: string, args?: Record<string, unknown>) => {
+    oproepen.push({ naam, args });
+    if (naam === "beeld") return Promise.resolve(beeld);
+    if (naam === "site_catalogus") return Promise.resolve([]);
+    const a = antwoorden[naam];
+    try {
+      return Promise.resolve(a ? a(args) : null);
+    } catch (fout) {
+      return Promise.reject(fout);
+    }
+  }) as Backend["vraag"]);
   zetBackend(b);
-  const zend = (naam: string, p: unknown) => act(() => luisteraars.get(naam)?.forEach((h) => h(p)));
+  const zend = (naam: string, p: unknown) => act(() => zendNu(naam, p));
   const namen = () => oproepen.map((o) => o.naam).filter((n) => n !== "beeld" && n !== "site_catalogus");
   return { b, oproepen, namen, zend };
 }
