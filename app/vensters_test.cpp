@@ -340,6 +340,7 @@ class Sluis final : public schil::Vensters {
   void voeg_handler_toe(schil::VensterHandler h) override { echt_->voeg_handler_toe(std::move(h)); }
   std::uint64_t abonneer(schil::UitzendingOntvanger o) override { return echt_->abonneer(std::move(o)); }
   void zeg_op(std::uint64_t a) override { echt_->zeg_op(a); }
+  void na_uitzendingen(std::function<void()> w) override { echt_->na_uitzendingen(std::move(w)); }
 
  private:
   const std::unique_ptr<schil::VensterModel> echt_;

@@ -156,8 +156,8 @@ bool noemt_etag(std::string_view lijst, std::string_view tag) {
 }  // namespace
 
 struct PaginaHost::Binnen : std::enable_shared_from_this<Binnen> {
-  Binnen(Paginadienst d, Oproepen o, Opties op)
-      : dienst(std::move(d)), oproepen(std::move(o)), opties(op) {}
+  Binnen(Vensters& v, Paginadienst d, Oproepen o, Opties op)
+      : vensters(v), dienst(std::move(d)), oproepen(std::move(o)), opties(op) {}
   // The pending work (connections, channels, queued replies) goes first, while everything it
   // refers to is still here; then the acceptor, before the context it belongs to.
   ~Binnen() {
@@ -179,6 +179,7 @@ struct PaginaHost::Binnen : std::enable_shared_from_this<Binnen> {
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> werk{
       io->get_executor()};
   std::optional<tcp::acceptor> acceptor{std::in_place, *io};
+  Vensters& vensters;
   const Paginadienst dienst;
   const Oproepen oproepen;
   const Opties opties;
@@ -377,16 +378,25 @@ void Kanaal::laat_weg(std::string_view zin) {
 Antwoorder Kanaal::antwoorder(std::uint64_t id, std::string opdracht) {
   // Replies may come from any thread, after the channel or the host is gone. One given on the
   // host's thread (the shell's own families) is written at once: the answer to "listen" then
-  // goes out before any event that the new listener lets through.
+  // goes out before any event that the new listener lets through. One given elsewhere (a
+  // command of the program) queues behind the events already sent, which reach this thread by
+  // way of the loop: the snapshot a command published goes out before its reply.
   return Antwoorder(std::move(opdracht), [bw = b_.weak_from_this(), kw = weak_from_this(), id](
                                              bool gelukt, std::string inhoud) {
     const auto b = bw.lock();
     if (!b) return;
-    asio::dispatch(*b->io, [kw, id, gelukt, inhoud = std::move(inhoud)] {
+    auto schrijf = [kw, id, gelukt, inhoud = std::move(inhoud)] {
       if (const auto k = kw.lock()) {
         --k->lopend_;
         k->schrijf(antwoord_bericht(id, gelukt, inhoud));
       }
+    };
+    if (b->io->get_executor().running_in_this_thread()) {
+      schrijf();
+      return;
+    }
+    b->vensters.na_uitzendingen([bw, schrijf = std::move(schrijf)]() mutable {
+      if (const auto b = bw.lock()) asio::post(*b->io, std::move(schrijf));
     });
   });
 }
@@ -646,7 +656,7 @@ Resultaat<std::unique_ptr<PaginaHost>> PaginaHost::start(Vensters& vensters, Pag
                                                          std::shared_ptr<const Rechtengezag> gezag,
                                                          Verdeler verdeler, Opties opties) {
   if (sodium_init() < 0) return Fout{"De paginahost kan geen geheim maken."};
-  auto b = std::make_shared<Binnen>(std::move(dienst),
+  auto b = std::make_shared<Binnen>(vensters, std::move(dienst),
                                     Oproepen(std::move(gezag), vensters, std::move(verdeler)),
                                     opties);
   beast::error_code ec;

@@ -6,9 +6,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <latch>
 #include <mutex>
 #include <set>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -98,6 +99,13 @@ class PaginaHostTest : public ::testing::Test {
       a.weiger("Dat mag niet.");
     } else if (naam == "later") {
       later_.emplace_back([a] { a.geef("\"later\""); });
+    } else if (naam == "publiceer") {
+      // A command of the program: it publishes from its own thread, then answers.
+      later_.emplace_back([this, a] {
+        (void)vensters_.stuur_alle("beeld", "{\"nieuw\":true}");
+        a.geef("null");
+        gepubliceerd_.count_down();
+      });
     } else if (naam == "ongeldig") {
       a.geef("{x");
     } else if (naam == "houd") {
@@ -153,6 +161,7 @@ class PaginaHostTest : public ::testing::Test {
   Logvanger logvanger_;
   std::mutex gehouden_mutex_;
   std::vector<Antwoorder> gehouden_;
+  std::latch gepubliceerd_{1};
   GebeurtenisLus lus_;
   VensterModel vensters_{lus_, {}};
   ProefMiddelen middelen_{{{"/index.html", std::string(kPagina)},
@@ -417,6 +426,20 @@ TEST_F(PaginaHostTest, EventsReachThePagesOfTheirWindowThatListen) {
   ASSERT_TRUE(vensters_.stuur_alle("bericht", "{\"tekst\":\"na afmelden\"}").gelukt());
   ASSERT_TRUE(vensters_.stuur_alle("viering", "{\"doel\":5}").gelukt());
   EXPECT_EQ(mini->ontvang(), R"({"gebeurtenis":"viering","payload":{"doel":5}})");
+}
+
+// Events reach the host by way of the loop; a reply given off the host's thread must not overtake
+// the snapshot its command published, even while the loop is busy.
+TEST_F(PaginaHostTest, AReplyGoesOutAfterTheEventsItsCommandSent) {
+  const auto hoofd = kanaal("hoofd");
+  ASSERT_EQ(roep(*hoofd, "plugin:event|listen", "{\"event\":\"beeld\"}"), "\"ok\":1");
+  std::latch vrij(1);
+  ASSERT_TRUE(lus_.op_hoofddraad([&] { vrij.wait(); }));
+  hoofd->stuur(R"({"id":900,"opdracht":"publiceer","args":"{}"})");
+  gepubliceerd_.wait();
+  vrij.count_down();
+  EXPECT_EQ(hoofd->ontvang(), R"({"gebeurtenis":"beeld","payload":{"nieuw":true}})");
+  EXPECT_EQ(hoofd->ontvang(), R"({"id":900,"ok":null})");
 }
 
 TEST_F(PaginaHostTest, AMessageThatIsNoCallIsRefusedOrDroppedAndTheChannelStaysOpen) {

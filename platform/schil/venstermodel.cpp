@@ -369,6 +369,12 @@ void VensterModel::zeg_op(std::uint64_t abonnement) {
   ontvangers_.erase(abonnement);
 }
 
+void VensterModel::na_uitzendingen(std::function<void()> werk) {
+  // Queued under the lock that zend queues under, so it lines up behind every event sent so far.
+  std::lock_guard lock(mutex_);
+  (void)lus_.op_hoofddraad(std::move(werk));
+}
+
 std::optional<VensterStand> VensterModel::stand(std::string_view label) const {
   std::lock_guard lock(mutex_);
   const Venster* v = zoek(label);

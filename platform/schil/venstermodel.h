@@ -79,6 +79,7 @@ class VensterModel final : public Vensters {
   void voeg_handler_toe(VensterHandler handler) override;
   std::uint64_t abonneer(UitzendingOntvanger ontvanger) override;
   void zeg_op(std::uint64_t abonnement) override;
+  void na_uitzendingen(std::function<void()> werk) override;
 
   // Test controls.
   std::optional<VensterStand> stand(std::string_view label) const;

@@ -168,6 +168,11 @@ class Vensters {
   // number for zeg_op.
   virtual std::uint64_t abonneer(UitzendingOntvanger ontvanger) = 0;
   virtual void zeg_op(std::uint64_t abonnement) = 0;
+
+  // Runs `werk` on the loop thread after every event sent before this call has reached the
+  // subscribers: the page host hands a command's reply on through here, so the snapshot that
+  // the command published is on its way before the reply is.
+  virtual void na_uitzendingen(std::function<void()> werk) = 0;
 };
 
 }  // namespace torvel::schil
