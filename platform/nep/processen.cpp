@@ -420,6 +420,11 @@ void NepInvoer::houd_ingedrukt(std::uint16_t toets, bool ingedrukt) {
   ingedrukt_[toets] = ingedrukt;
 }
 
+void NepInvoer::weiger_volgende(std::uint32_t keer) {
+  std::lock_guard slot(mutex_);
+  weigeren_ = keer;
+}
+
 void NepInvoer::zet_ontvanger(std::function<void(const windows::InvoerGebeurtenis&)> ontvanger) {
   std::lock_guard slot(mutex_);
   ontvanger_ = std::move(ontvanger);
@@ -429,6 +434,10 @@ std::uint32_t NepInvoer::stuur(const std::vector<windows::InvoerGebeurtenis>& ge
   std::function<void(const windows::InvoerGebeurtenis&)> ontvanger;
   {
     std::lock_guard slot(mutex_);
+    if (weigeren_ > 0) {
+      --weigeren_;
+      return 0;
+    }
     gestuurd_.insert(gestuurd_.end(), gebeurtenissen.begin(), gebeurtenissen.end());
     ontvanger = ontvanger_;
   }

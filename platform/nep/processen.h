@@ -166,6 +166,8 @@ class NepInvoer final : public windows::Invoer {
   void zet_ontvanger(std::function<void(const windows::InvoerGebeurtenis&)> ontvanger);
   std::vector<windows::InvoerGebeurtenis> gestuurd() const;
   void houd_ingedrukt(std::uint16_t toets, bool ingedrukt);
+  // The next `keer` sends are refused whole (another desktop or a blocking program took the input).
+  void weiger_volgende(std::uint32_t keer);
 
   std::uint32_t stuur(const std::vector<windows::InvoerGebeurtenis>& gebeurtenissen) override;
   bool ingedrukt(std::uint16_t toets) override;
@@ -175,6 +177,7 @@ class NepInvoer final : public windows::Invoer {
   mutable std::mutex mutex_;
   std::vector<windows::InvoerGebeurtenis> gestuurd_;  // guarded by mutex_
   std::function<void(const windows::InvoerGebeurtenis&)> ontvanger_;  // guarded by mutex_
+  std::uint32_t weigeren_ = 0;                                         // guarded by mutex_
   std::map<std::uint16_t, bool> ingedrukt_;           // guarded by mutex_
 };
 
