@@ -5,6 +5,8 @@
 
 #include <pthread.h>
 
+#include "platform/schil/log.h"
+
 namespace torvel::windows {
 
 void Antwoordplek::stuur(std::optional<std::string> antwoord) {
@@ -93,7 +95,9 @@ std::optional<UiaVerzoeker::Werker> UiaVerzoeker::start_werker() {
         }
       } catch (...) {
         // A failing request ends this worker (its state goes with it); the next request starts a
-        // new one.
+        // new one. The reason never holds an address.
+        schil::log(schil::LogNiveau::fout, "torvel_platform::windows::uia",
+                   "de adreswerker stopte: " + schil::uitleg(std::current_exception()));
       }
       kanaal->sluit_ontvanger();
       klaar->store(true, std::memory_order_release);
