@@ -50,6 +50,8 @@ class NepVoorgrond final : public windows::Vensterlijst, public windows::Invoer,
   std::uint32_t stijl(Hwnd) override { return 0; }
   std::optional<windows::Rechthoek> rechthoek(Hwnd) override { return std::nullopt; }
   std::optional<windows::Rechthoek> werkgebied(Hwnd) override { return std::nullopt; }
+  std::optional<windows::Rechthoek> monitor(Hwnd) override { return std::nullopt; }
+  std::u16string titeltekst(Hwnd, int) override { return {}; }
   bool hangt(Hwnd, std::uint32_t) override { return false; }
   void toon_async(Hwnd v, windows::Tonen wat) override {
     if (wat != windows::Tonen::herstel) return;

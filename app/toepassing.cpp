@@ -21,6 +21,7 @@
 #include "platform/nep/beschrijving.h"
 #include "platform/nep/bureau.h"
 #include "platform/schil/paginahost.h"
+#include "platform/windows/uia.h"
 #include "platform/windows/systeem.h"
 #include "app/stoppen.h"
 #include "app/vensters.h"
@@ -140,6 +141,7 @@ int draai_toepassing(Context context, OpstartOpties opties, Exemplaar* exemplaar
   GesimuleerdBureau bureau = maak_bureau();
   windows::Systeem systeem = bureau.bureau->systeem();
   systeem.monotoon = std::make_shared<windows::SysteemMonotoon>();
+  schil.app->beheer(std::make_shared<windows::UiaVerzoeker>(windows::uia_werker(systeem)));
   schil.app->beheer(std::make_shared<windows::Systeem>(std::move(systeem)));
   schil::PaginaHost* host = start_paginahost(schil.app);
 

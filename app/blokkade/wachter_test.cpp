@@ -6,12 +6,14 @@
 #include <future>
 #include <thread>
 
+#include "app/blokkade/site_oordeel.h"
 #include "app/hartslag.h"
 #include "app/opstelling.h"
 #include "app/terughalen.h"
 #include "app/vensters.h"
 #include "platform/nep/bureau.h"
 #include "platform/windows/adresverzoek.h"
+#include "platform/windows/uia.h"
 
 namespace torvel {
 namespace {
@@ -44,7 +46,12 @@ class Wachter : public ::testing::Test {
   Wachter() {
     o.app->beheer(std::make_shared<windows::Systeem>(b.systeem()));
     // Browsers answer no address unless a test says otherwise.
-    o.app->beheer(std::make_shared<windows::UiaVerzoeker>([this](const windows::UiaVerzoek&) { return adres; }));
+    o.app->beheer(std::make_shared<windows::UiaVerzoeker>([this](const windows::UiaVerzoek& v) {
+      if (!werker) return adres;
+      auto antwoord = werker(v);
+      beantwoord.push_back(antwoord);
+      return antwoord;
+    }));
     open_lock();
   }
 
@@ -86,6 +93,9 @@ class Wachter : public ::testing::Test {
   nep::Bureau b;
   WachterGeheugen geheugen;
   std::optional<std::string> adres;
+  // When set, the browsers are asked by the real worker over the simulated desktop; its answers.
+  windows::UiaBehandelaar werker;
+  std::vector<std::optional<std::string>> beantwoord;
 };
 
 TEST_F(Wachter, OpenSlotZonderVangnetRaaktGeenVensterEnLogtNiets) {
@@ -260,6 +270,24 @@ TEST_F(Wachter, EenBrowserZonderAntwoordBlijftMetRust) {
   adres = "https://www.pornhub.com/";  // judged, but not yet sent anywhere
   slag();
   EXPECT_FALSE(doel());
+}
+
+TEST_F(Wachter, DeWerkerLeestDeGeslotenSiteInBeideSoortenBrowsers) {
+  werker = windows::uia_werker(b.systeem()).maak();
+  sluit_lock();
+  blokkeer_site("youtube.com");
+  b.start_browser("C:\\Program Files\\Google\\Chrome\\Application\\chrome.exe", "YouTube",
+                  nep::BrowserFamilie::chromium, "https://www.youtube.com/watch?v=1");
+  slag();
+  b.start_browser("C:\\Program Files\\Mozilla Firefox\\firefox.exe", "YouTube - Firefox",
+                  nep::BrowserFamilie::firefox, "https://m.youtube.com/shorts/2");
+  slag();
+  ASSERT_EQ(beantwoord, (std::vector<std::optional<std::string>>{"www.youtube.com/watch?v=1", "m.youtube.com/shorts/2"}));
+  const std::vector<std::string> sites{"youtube.com"};
+  for (const auto& gelezen : beantwoord) {
+    EXPECT_TRUE(std::holds_alternative<SiteOordeel>(site_oordeel(*gelezen, 4100, false, true, sites))) << *gelezen;
+  }
+  EXPECT_FALSE(doel());  // a browser goes to the lock page, never behind the shield
 }
 
 TEST_F(Wachter, SchildRegelsVanBlijftStaan) {

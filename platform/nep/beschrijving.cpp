@@ -51,6 +51,22 @@ Minimaliseren minimaliseren_van(const json& venster) {
   throw std::invalid_argument(tekst("Onbekende waarde voor \"minimaliseren\": {}.", hoe));
 }
 
+// A window's browser: its family and the page it shows.
+void vul_browser(Bureau& bureau, windows::Hwnd venster, const json& v) {
+  const auto lid = v.find("browser");
+  if (lid == v.end()) return;
+  if (!lid->is_object()) throw std::invalid_argument("\"browser\" moet een object zijn.");
+  const std::string soort = verplicht(*lid, "soort", "Een browser");
+  BrowserFamilie familie = BrowserFamilie::chromium;
+  if (soort == "firefox") {
+    familie = BrowserFamilie::firefox;
+  } else if (soort != "chromium") {
+    throw std::invalid_argument(tekst("Onbekende waarde voor \"soort\": {}.", soort));
+  }
+  bureau.uia->voeg_toe(venster, familie, verplicht(*lid, "adres", "Een browser"));
+  if (waar_van(*lid, "volledigScherm", false)) bureau.uia->zet_volledig_scherm(venster, true);
+}
+
 }  // namespace
 
 Uitkomst<Beschrijving> vul_bureau(Bureau& bureau, std::string_view tekst_json) {
@@ -75,6 +91,7 @@ Uitkomst<Beschrijving> vul_bureau(Bureau& bureau, std::string_view tekst_json) {
         venster.minimaliseren = minimaliseren_van(v);
         venster.hangt = waar_van(v, "hangt", false);
         const windows::Hwnd hwnd = bureau.vensters->open(std::move(venster));
+        vul_browser(bureau, hwnd, v);
         if (gevraagd && *gevraagd == tekst_van(v, "titel").value_or("")) vooraan = hwnd;
       }
     }
@@ -102,6 +119,7 @@ std::string vensters_verslag(Bureau& bureau) {
                         {"exe", exe},
                         {"geminimaliseerd", stand->geminimaliseerd},
                         {"voorgrond", hwnd == voorgrond}});
+    if (const auto browser = bureau.uia->stand(hwnd)) vensters.back()["adres"] = browser->pagina;
   }
   return vensters.dump(-1, ' ', false, json::error_handler_t::replace);
 }

@@ -9,7 +9,10 @@
 //     "processen": [{"pad": "C:\\Spellen\\Spel.exe", "openbaar": true,
 //                    "vensters": [{"titel": "Spel", "klasse": "SpelVenster", "zichtbaar": true,
 //                                  "minimaliseren": "gewoon" | "alleenGedwongen" | "nooit",
-//                                  "hangt": false}]}],
+//                                  "hangt": false,
+//                                  "browser": {"soort": "chromium" | "firefox",
+//                                              "adres": "https://www.youtube.com/",
+//                                              "volledigScherm": false}}]}],
 //     "voorgrond": "Spel",
 //     "verslag": "/tmp/bureau.json"
 //   }
@@ -18,7 +21,8 @@
 // their version resource); a browser of the known-browser table counts as installed when it lies
 // in its usual folder. "snelkoppelingen" are shortcut files (in a Start-menu folder they make an
 // app). "processen" run, each with its windows opened in order; the last window opened is in
-// front unless "voorgrond" names the title of another. "verslag" is handed back for the caller.
+// front unless "voorgrond" names the title of another. A window with "browser" is a browser of that
+// family showing "adres", its address bar readable and steerable through UI Automation. "verslag" is handed back for the caller.
 
 #include <optional>
 #include <string>
@@ -38,7 +42,7 @@ struct Beschrijving {
 Uitkomst<Beschrijving> vul_bureau(Bureau& bureau, std::string_view json);
 
 // The desktop's top-level windows, top first, as JSON text: title, lower-case executable name,
-// whether minimised and whether in front.
+// whether minimised and whether in front; a browser also the page it shows ("adres").
 std::string vensters_verslag(Bureau& bureau);
 
 }  // namespace torvel::nep

@@ -29,6 +29,25 @@ TEST(Beschrijving, VultHetBureaublad) {
             0u);
 }
 
+TEST(Beschrijving, BrowsersMetEenPagina) {
+  Bureau b;
+  const auto uit = vul_bureau(b, R"({
+    "processen": [{"pad": "C:\\Program Files\\Google\\Chrome\\Application\\chrome.exe",
+                   "vensters": [{"titel": "YouTube", "browser": {"soort": "chromium", "adres": "https://www.youtube.com/"}}]},
+                  {"pad": "C:\\Program Files\\Mozilla Firefox\\firefox.exe",
+                   "vensters": [{"titel": "Nieuws", "browser": {"soort": "firefox", "adres": "https://nos.nl/",
+                                                                "volledigScherm": true}}]}]
+  })");
+  ASSERT_TRUE(uit) << uit.fout();
+  const auto firefox = b.uia->stand(b.vensters->voorgrond());
+  ASSERT_TRUE(firefox);
+  EXPECT_EQ(firefox->balk, "nos.nl/");
+  EXPECT_TRUE(firefox->volledigScherm);
+  const std::string verslag = vensters_verslag(b);
+  EXPECT_NE(verslag.find(R"({"adres":"https://nos.nl/","exe":"firefox.exe")"), std::string::npos) << verslag;
+  EXPECT_NE(verslag.find(R"({"adres":"https://www.youtube.com/","exe":"chrome.exe")"), std::string::npos) << verslag;
+}
+
 TEST(Beschrijving, FoutenInEenZin) {
   const struct {
     const char* json;
@@ -41,6 +60,10 @@ TEST(Beschrijving, FoutenInEenZin) {
        "Onbekende waarde voor \"minimaliseren\": soms."},
       {R"({"voorgrond": "Weg"})", "Er is geen venster met de titel \"Weg\"."},
       {R"({"processen": [{"pad": "C:\\a.exe", "openbaar": "ja"}]})", "\"openbaar\" moet true of false zijn."},
+      {R"({"processen": [{"pad": "C:\\a.exe", "vensters": [{"browser": {"soort": "safari", "adres": "x"}}]}]})",
+       "Onbekende waarde voor \"soort\": safari."},
+      {R"({"processen": [{"pad": "C:\\a.exe", "vensters": [{"browser": {"soort": "firefox"}}]}]})",
+       "Een browser zonder \"adres\"."},
   };
   for (const auto& g : gevallen) {
     Bureau b;

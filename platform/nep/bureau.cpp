@@ -11,7 +11,14 @@ Bureau::Bureau()
       shell(std::make_shared<NepShell>(bestanden)),
       invoer(std::make_shared<NepInvoer>()),
       monotoon(std::make_shared<NepMonotoon>()),
-      procescache(std::make_shared<windows::ProcesCache>()) {
+      procescache(std::make_shared<windows::ProcesCache>()),
+      uia(std::make_shared<NepUia>(vensters, monotoon)) {
+  vensters->zet_klok(monotoon);
+  invoer->zet_ontvanger([uia = std::weak_ptr(uia), vensters = std::weak_ptr(vensters)](const auto& gebeurtenis) {
+    const auto u = uia.lock();
+    const auto v = vensters.lock();
+    if (u && v) u->toets(v->voorgrond(), gebeurtenis);
+  });
   for (const char* map : {kWindowsMap, kProgrammaMap, kProgrammaMap32, kLokaleAppData, kAppData,
                           kGedeeldStartmenu, kEigenStartmenu}) {
     bestanden->maak_map(map);
@@ -32,7 +39,7 @@ Bureau::Bureau()
 }
 
 windows::Systeem Bureau::systeem() const {
-  return windows::Systeem{register_, bestanden, omgeving, processen, vensters, shell, invoer, monotoon, procescache};
+  return windows::Systeem{register_, bestanden, omgeving, processen, vensters, shell, invoer, monotoon, procescache, uia};
 }
 
 void Bureau::installeer(const std::string& pad, std::optional<std::string> beschrijving) {
@@ -51,6 +58,16 @@ std::uint32_t Bureau::start_met_venster(const std::string& pad, const std::strin
   const std::uint32_t pid = processen->start(pad);
   vensters->open(NepVenster{pid, titel});
   return pid;
+}
+
+windows::Hwnd Bureau::start_browser(const std::string& pad, const std::string& titel, BrowserFamilie familie,
+                                    std::string pagina) {
+  const std::uint32_t pid = processen->start(pad);
+  NepVenster venster{pid, titel};
+  venster.klasse = familie == BrowserFamilie::chromium ? "Chrome_WidgetWin_1" : "MozillaWindowClass";
+  const windows::Hwnd hwnd = vensters->open(std::move(venster));
+  uia->voeg_toe(hwnd, familie, std::move(pagina));
+  return hwnd;
 }
 
 }  // namespace torvel::nep

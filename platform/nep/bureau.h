@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/nep/bestandssysteem.h"
+#include "platform/nep/browser.h"
 #include "platform/nep/processen.h"
 #include "platform/nep/register.h"
 #include "platform/nep/shell.h"
@@ -48,6 +49,8 @@ class Bureau {
   const std::shared_ptr<NepInvoer> invoer;
   const std::shared_ptr<NepMonotoon> monotoon;
   const std::shared_ptr<windows::ProcesCache> procescache;
+  // The browsers' automation trees; keys sent through `invoer` reach the browser in front.
+  const std::shared_ptr<NepUia> uia;
 
   // The seams, sharing this desktop's parts (its virtual clock and its process cache too).
   windows::Systeem systeem() const;
@@ -59,6 +62,9 @@ class Bureau {
   void snelkoppeling(const std::string& pad, const std::string& doel, const std::string& argumenten = "");
   // Starts the program and opens an app window of it with `titel`; returns the pid.
   std::uint32_t start_met_venster(const std::string& pad, const std::string& titel);
+  // Starts the browser at `pad` with one window in front that shows `pagina`; returns the window.
+  windows::Hwnd start_browser(const std::string& pad, const std::string& titel, BrowserFamilie familie,
+                              std::string pagina);
 };
 
 }  // namespace torvel::nep

@@ -213,6 +213,18 @@ int Venstersysteem::titel(windows::Hwnd venster, int buffer) {
   return static_cast<int>(std::min<std::size_t>(naar_utf16(v->titel).size(), static_cast<std::size_t>(buffer - 1)));
 }
 
+std::u16string Venstersysteem::titeltekst(windows::Hwnd venster, int buffer) {
+  const auto v = zoek(venster);
+  if (!v || buffer <= 0) return {};
+  return naar_utf16(v->titel).substr(0, static_cast<std::size_t>(buffer - 1));
+}
+
+void Venstersysteem::zet_titel(windows::Hwnd venster, std::string titel) {
+  std::lock_guard slot(mutex_);
+  const auto v = vensters_.find(venster);
+  if (v != vensters_.end()) v->second.titel = std::move(titel);
+}
+
 windows::Hwnd Venstersysteem::eigenaar(windows::Hwnd venster) {
   const auto v = zoek(venster);
   return v ? v->eigenaar : 0;
@@ -278,15 +290,55 @@ std::u16string Venstersysteem::klassenaam(windows::Hwnd venster, int buffer) {
   return naam;
 }
 
+bool Venstersysteem::vol(const NepVenster& venster) const {
+  const bool getoond = !klok_ || klok_->ms() >= venster.wisselOp;
+  return getoond ? venster.volledigScherm : venster.wasVolledigScherm;
+}
+
 std::uint32_t Venstersysteem::stijl(windows::Hwnd venster) {
   const auto v = zoek(venster);
-  return v ? v->venster_stijl : 0;
+  if (!v) return 0;
+  std::lock_guard slot(mutex_);
+  return vol(*v) ? v->venster_stijl & ~windows::kTitelbalk : v->venster_stijl;
 }
 
 std::optional<windows::Rechthoek> Venstersysteem::rechthoek(windows::Hwnd venster) {
   const auto v = zoek(venster);
   if (!v) return std::nullopt;
-  return v->rechthoek;
+  std::lock_guard slot(mutex_);
+  return vol(*v) ? monitor_ : v->rechthoek;
+}
+
+std::optional<windows::Rechthoek> Venstersysteem::monitor(windows::Hwnd venster) {
+  if (!zoek(venster)) return std::nullopt;
+  std::lock_guard slot(mutex_);
+  return monitor_;
+}
+
+void Venstersysteem::zet_hangt(windows::Hwnd venster, bool hangt) {
+  std::lock_guard slot(mutex_);
+  const auto v = vensters_.find(venster);
+  if (v != vensters_.end()) v->second.hangt = hangt;
+}
+
+void Venstersysteem::zet_volledig_scherm(windows::Hwnd venster, bool aan, std::uint64_t vanaf) {
+  std::lock_guard slot(mutex_);
+  const auto v = vensters_.find(venster);
+  if (v == vensters_.end()) return;
+  v->second.wasVolledigScherm = vol(v->second);
+  v->second.volledigScherm = aan;
+  v->second.wisselOp = vanaf;
+}
+
+bool Venstersysteem::is_volledig_scherm(windows::Hwnd venster) const {
+  std::lock_guard slot(mutex_);
+  const auto v = vensters_.find(venster);
+  return v != vensters_.end() && vol(v->second);
+}
+
+void Venstersysteem::zet_klok(std::shared_ptr<windows::Monotoon> klok) {
+  std::lock_guard slot(mutex_);
+  klok_ = std::move(klok);
 }
 
 std::optional<windows::Rechthoek> Venstersysteem::werkgebied(windows::Hwnd venster) {
@@ -368,9 +420,30 @@ void NepInvoer::houd_ingedrukt(std::uint16_t toets, bool ingedrukt) {
   ingedrukt_[toets] = ingedrukt;
 }
 
-std::uint32_t NepInvoer::stuur(const std::vector<windows::InvoerGebeurtenis>& gebeurtenissen) {
+void NepInvoer::weiger_volgende(std::uint32_t keer) {
   std::lock_guard slot(mutex_);
-  gestuurd_.insert(gestuurd_.end(), gebeurtenissen.begin(), gebeurtenissen.end());
+  weigeren_ = keer;
+}
+
+void NepInvoer::zet_ontvanger(std::function<void(const windows::InvoerGebeurtenis&)> ontvanger) {
+  std::lock_guard slot(mutex_);
+  ontvanger_ = std::move(ontvanger);
+}
+
+std::uint32_t NepInvoer::stuur(const std::vector<windows::InvoerGebeurtenis>& gebeurtenissen) {
+  std::function<void(const windows::InvoerGebeurtenis&)> ontvanger;
+  {
+    std::lock_guard slot(mutex_);
+    if (weigeren_ > 0) {
+      --weigeren_;
+      return 0;
+    }
+    gestuurd_.insert(gestuurd_.end(), gebeurtenissen.begin(), gebeurtenissen.end());
+    ontvanger = ontvanger_;
+  }
+  if (ontvanger) {
+    for (const auto& g : gebeurtenissen) ontvanger(g);
+  }
   return static_cast<std::uint32_t>(gebeurtenissen.size());
 }
 

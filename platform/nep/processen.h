@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -79,6 +80,11 @@ struct NepVenster {
   bool hangt = false;  // its thread does not answer messages
   std::uint32_t venster_stijl = windows::kTitelbalk;
   windows::Rechthoek rechthoek{100, 100, 900, 700};
+  // Full screen covers the monitor without a caption; a change shows from `wisselOp` on the
+  // desktop's clock (a browser may be slow to leave).
+  bool volledigScherm = false;
+  bool wasVolledigScherm = false;
+  std::uint64_t wisselOp = 0;
 };
 
 // The windows of the simulated desktop with a foreground window. Every call of the seam is
@@ -96,6 +102,12 @@ class Venstersysteem final : public windows::Vensterlijst {
   // The top-level windows, top first; not counted as a call.
   std::vector<windows::Hwnd> volgorde() const;
   void zet_werkgebied(windows::Rechthoek gebied);
+  void zet_hangt(windows::Hwnd venster, bool hangt);
+  void zet_titel(windows::Hwnd venster, std::string titel);
+  // Full screen on or off, showing from `vanaf` on the clock given to zet_klok.
+  void zet_volledig_scherm(windows::Hwnd venster, bool aan, std::uint64_t vanaf);
+  bool is_volledig_scherm(windows::Hwnd venster) const;
+  void zet_klok(std::shared_ptr<windows::Monotoon> klok);
   // Runs at the start of every counted call, outside the lock: a test can hold a call up there.
   void zet_rem(std::function<void()> rem);
   // The calls made through the seam so far.
@@ -105,6 +117,7 @@ class Venstersysteem final : public windows::Vensterlijst {
   void som_kinderen_op(windows::Hwnd ouder, const std::function<bool(windows::Hwnd)>& elk) override;
   bool is_zichtbaar(windows::Hwnd venster) override;
   int titel(windows::Hwnd venster, int buffer) override;
+  std::u16string titeltekst(windows::Hwnd venster, int buffer) override;
   windows::Hwnd eigenaar(windows::Hwnd venster) override;
   std::uint32_t uitgebreide_stijl(windows::Hwnd venster) override;
   std::optional<std::uint32_t> verhuld(windows::Hwnd venster) override;
@@ -119,6 +132,7 @@ class Venstersysteem final : public windows::Vensterlijst {
   std::uint32_t stijl(windows::Hwnd venster) override;
   std::optional<windows::Rechthoek> rechthoek(windows::Hwnd venster) override;
   std::optional<windows::Rechthoek> werkgebied(windows::Hwnd venster) override;
+  std::optional<windows::Rechthoek> monitor(windows::Hwnd venster) override;
   bool hangt(windows::Hwnd venster, std::uint32_t ms) override;
   void toon_async(windows::Hwnd venster, windows::Tonen wat) override;
   std::optional<std::uint32_t> naar_boven(windows::Hwnd venster) override;
@@ -131,6 +145,7 @@ class Venstersysteem final : public windows::Vensterlijst {
   std::optional<NepVenster> zoek(windows::Hwnd venster);
   void tel();
   void bovenop(windows::Hwnd venster);  // requires mutex_
+  bool vol(const NepVenster& venster) const;  // requires mutex_
 
   mutable std::mutex mutex_;
   std::map<windows::Hwnd, NepVenster> vensters_;  // guarded by mutex_
@@ -138,6 +153,8 @@ class Venstersysteem final : public windows::Vensterlijst {
   windows::Hwnd volgende_ = 0x10010;              // guarded by mutex_
   windows::Hwnd voorgrond_ = 0;                   // guarded by mutex_
   windows::Rechthoek werkgebied_{0, 0, 1920, 1040};  // guarded by mutex_
+  windows::Rechthoek monitor_{0, 0, 1920, 1080};     // guarded by mutex_
+  std::shared_ptr<windows::Monotoon> klok_;          // guarded by mutex_
   std::function<void()> rem_;                     // guarded by mutex_
   std::atomic<std::uint64_t> oproepen_{0};
 };
@@ -145,8 +162,12 @@ class Venstersysteem final : public windows::Vensterlijst {
 // Keyboard input: records what was sent; keys are held only when a test says so.
 class NepInvoer final : public windows::Invoer {
  public:
+  // Where the keys go (the window in front), called outside the lock for every event taken.
+  void zet_ontvanger(std::function<void(const windows::InvoerGebeurtenis&)> ontvanger);
   std::vector<windows::InvoerGebeurtenis> gestuurd() const;
   void houd_ingedrukt(std::uint16_t toets, bool ingedrukt);
+  // The next `keer` sends are refused whole (another desktop or a blocking program took the input).
+  void weiger_volgende(std::uint32_t keer);
 
   std::uint32_t stuur(const std::vector<windows::InvoerGebeurtenis>& gebeurtenissen) override;
   bool ingedrukt(std::uint16_t toets) override;
@@ -155,6 +176,8 @@ class NepInvoer final : public windows::Invoer {
  private:
   mutable std::mutex mutex_;
   std::vector<windows::InvoerGebeurtenis> gestuurd_;  // guarded by mutex_
+  std::function<void(const windows::InvoerGebeurtenis&)> ontvanger_;  // guarded by mutex_
+  std::uint32_t weigeren_ = 0;                                         // guarded by mutex_
   std::map<std::uint16_t, bool> ingedrukt_;           // guarded by mutex_
 };
 

@@ -5,6 +5,8 @@
 
 #include <pthread.h>
 
+#include "platform/schil/log.h"
+
 namespace torvel::windows {
 
 void Antwoordplek::stuur(std::optional<std::string> antwoord) {
@@ -69,7 +71,10 @@ std::optional<std::string> uia_behandel(const UiaVerzoek& verzoek) {
   return std::string("de browser reageert niet");
 }
 
-UiaVerzoeker::UiaVerzoeker(UiaBehandelaar behandelaar) : behandelaar_(std::move(behandelaar)) {}
+UiaVerzoeker::UiaVerzoeker(UiaBehandelaar behandelaar)
+    : fabriek_{[behandelaar = std::move(behandelaar)] { return behandelaar; }} {}
+
+UiaVerzoeker::UiaVerzoeker(UiaWerkerFabriek fabriek) : fabriek_(std::move(fabriek)) {}
 
 UiaVerzoeker::~UiaVerzoeker() {
   std::lock_guard slot(plekMutex_);
@@ -79,16 +84,20 @@ UiaVerzoeker::~UiaVerzoeker() {
 std::optional<UiaVerzoeker::Werker> UiaVerzoeker::start_werker() {
   Werker werker{std::make_shared<Kanaal>(), std::make_shared<std::atomic<bool>>(false)};
   try {
-    std::thread draad([kanaal = werker.kanaal, klaar = werker.klaar, bezig = bezig_, behandel = behandelaar_] {
+    std::thread draad([kanaal = werker.kanaal, klaar = werker.klaar, bezig = bezig_, fabriek = fabriek_] {
       pthread_setname_np(pthread_self(), "torvel-uia");
       try {
+        const UiaBehandelaar behandel = fabriek.maak();
         while (auto verzoek = kanaal->ontvang()) {
           auto antwoord = behandel(*verzoek);
           bezig->store(false, std::memory_order_release);
           std::visit([&](const auto& v) { v.antwoord->stuur(std::move(antwoord)); }, *verzoek);
         }
       } catch (...) {
-        // A failing request ends this worker; the next request starts a new one.
+        // A failing request ends this worker (its state goes with it); the next request starts a
+        // new one. The reason never holds an address.
+        schil::log(schil::LogNiveau::fout, "torvel_platform::windows::uia",
+                   "de adreswerker stopte: " + schil::uitleg(std::current_exception()));
       }
       kanaal->sluit_ontvanger();
       klaar->store(true, std::memory_order_release);

@@ -70,8 +70,14 @@ using UiaVerzoek = std::variant<Lees, Verleg>;
 // block or throw: a throw ends the worker thread, and the next request starts a new one.
 using UiaBehandelaar = std::function<std::optional<std::string>(const UiaVerzoek&)>;
 
-// The worker's side until the address bar can be driven: no address for a read, and a redirect
-// fails with "de browser reageert niet".
+// Makes the handler of one new worker thread, on that thread: the handler may keep state that
+// lives exactly as long as its worker (the automation object and the per-window memory).
+struct UiaWerkerFabriek {
+  std::function<UiaBehandelaar()> maak;
+};
+
+// A worker without automation: no address for a read, and a redirect fails with "de browser
+// reageert niet".
 std::optional<std::string> uia_behandel(const UiaVerzoek& verzoek);
 
 // The answer of a read request.
@@ -90,6 +96,7 @@ using AdresLezing = std::variant<Adres, GeenAntwoord, NietTeBedienen>;
 class UiaVerzoeker {
  public:
   explicit UiaVerzoeker(UiaBehandelaar behandelaar = uia_behandel);
+  explicit UiaVerzoeker(UiaWerkerFabriek fabriek);
   // Lets an idle worker end; one busy with a request ends when it is done.
   ~UiaVerzoeker();
   UiaVerzoeker(const UiaVerzoeker&) = delete;
@@ -116,7 +123,7 @@ class UiaVerzoeker {
   };
   std::optional<Werker> start_werker();
 
-  const UiaBehandelaar behandelaar_;
+  const UiaWerkerFabriek fabriek_;
   const std::shared_ptr<std::atomic<bool>> bezig_ = std::make_shared<std::atomic<bool>>(false);
   std::atomic<std::uint32_t> gestart_{0};
   std::mutex plekMutex_;            // held for a whole exchange

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "platform/windows/automatie.h"
 #include "platform/windows/bestanden.h"
 #include "platform/windows/invoer.h"
 #include "platform/windows/monotoon.h"
@@ -31,6 +32,8 @@ struct Systeem {
   std::shared_ptr<Monotoon> monotoon = std::make_shared<SysteemMonotoon>();
   // One per system, shared by its copies: the process-wide cache of process records.
   std::shared_ptr<ProcesCache> procescache = std::make_shared<ProcesCache>();
+  // Makes the UI Automation object of the address-bar worker; none: no automation at all.
+  std::shared_ptr<UiaMaker> uia;
 };
 
 }  // namespace torvel::windows

@@ -42,6 +42,8 @@ class Vensterlijst {
   virtual bool is_zichtbaar(Hwnd venster) = 0;  // IsWindowVisible
   // GetWindowTextW into a buffer of `buffer` characters: the number of characters copied.
   virtual int titel(Hwnd venster, int buffer) = 0;
+  // The same call's text: at most `buffer` - 1 characters; empty on failure.
+  virtual std::u16string titeltekst(Hwnd venster, int buffer) = 0;
   virtual Hwnd eigenaar(Hwnd venster) = 0;                     // GetWindow(GW_OWNER)
   virtual std::uint32_t uitgebreide_stijl(Hwnd venster) = 0;   // GetWindowLongPtrW(GWL_EXSTYLE)
   // DwmGetWindowAttribute(DWMWA_CLOAKED); none when it cannot be read.
@@ -60,6 +62,8 @@ class Vensterlijst {
   virtual std::optional<Rechthoek> rechthoek(Hwnd venster) = 0;  // GetWindowRect
   // The work area of the monitor nearest to the window (MonitorFromWindow, GetMonitorInfoW).
   virtual std::optional<Rechthoek> werkgebied(Hwnd venster) = 0;
+  // The whole rectangle of that monitor (rcMonitor).
+  virtual std::optional<Rechthoek> monitor(Hwnd venster) = 0;
   // SendMessageTimeoutW(WM_NULL, SMTO_ABORTIFHUNG) did not come back within `ms`.
   virtual bool hangt(Hwnd venster, std::uint32_t ms) = 0;
 
