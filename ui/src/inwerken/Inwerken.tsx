@@ -86,8 +86,7 @@ function useDemo(aan: boolean) {
   return { deel: nu, voortgang, houd: zetVast };
 }
 
-function Toestemming() {
-  const [lijst, zetLijst] = useState<GevondenBrowser[] | null>(null);
+function Toestemming({ lijst, zetLijst }: { lijst: GevondenBrowser[] | null; zetLijst: (l: GevondenBrowser[]) => void }) {
   const [gevraagd, zetGevraagd] = useState<string | null>(null);
   useEffect(() => {
     let weg = false;
@@ -98,7 +97,7 @@ function Toestemming() {
       weg = true;
       clearInterval(klok);
     };
-  }, []);
+  }, [zetLijst]);
   return (
     <>
       <p>Om een website op slot te zetten moet Torvel het adres van je tabblad kunnen lezen. macOS vraagt daar je toestemming voor. Een browser zonder toestemming gaat in zijn geheel dicht zolang er websites op slot staan.</p>
@@ -159,6 +158,7 @@ export function Inwerken({ klaar }: { klaar: () => void }) {
   const [gekozen, zetGekozen] = useState(() => beginKeuze(tegels, beeld.bureaublad.sites));
   const [sites, zetSites] = useState(true);
   const [meestarten, zetMeestarten] = useState(true);
+  const [browsers, zetBrowsers] = useState<GevondenBrowser[] | null>(null);
   const demo = useDemo(stap === "werking");
 
   const stappen = tellendeStappen(platform, sites);
@@ -359,10 +359,10 @@ export function Inwerken({ klaar }: { klaar: () => void }) {
       inhoud = (
         <>
           <h2>{titel}</h2>
-          <Toestemming />
+          <Toestemming lijst={browsers} zetLijst={zetBrowsers} />
         </>
       );
-      knop = { titel: "Verder" };
+      knop = browsers?.some((br) => browserStand(br) === "vraag") ? { titel: "Later regelen", soort: "glas" } : { titel: "Verder" };
       break;
     case "blijf":
       inhoud = (
