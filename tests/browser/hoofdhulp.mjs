@@ -27,3 +27,15 @@ export function programmaPerBestand() {
 export function bewaar(naam, png) {
   if (schermenMap) writeFileSync(join(schermenMap, `${naam}.png`), png);
 }
+
+// A page of the program in a new tab, with its script errors and console errors collected.
+export async function openPagina(context, adres, maat = { width: 1280, height: 800 }) {
+  const tab = await context.newPage();
+  await tab.setViewportSize(maat);
+  const fouten = [];
+  tab.on("pageerror", (f) => fouten.push(`pagina: ${f.message}`));
+  tab.on("console", (b) => b.type() === "error" && fouten.push(`console: ${b.text()}`));
+  await tab.goto(adres);
+  await tab.waitForFunction(() => window.__TORVEL_BRUG__?.status === "verbonden");
+  return { tab, fouten };
+}

@@ -348,9 +348,8 @@ export const OPDRACHTEN: Record<string, Opdracht> = {
   },
   verwijder_apparaat: (m, a) => void (m.sync.apparaten = m.sync.apparaten.filter((d) => d.id !== a.apparaat)),
   verlaat_vuur: (m) => void (m.sync = { gekoppeld: false, status: "uit", apparaten: [], laatsteSync: null, wachtend: 0, verzoek: null }),
-  wis_vuur: (m) => {
-    Object.assign(m.staat, { tegoedSeconds: 0, totalRounds: 0, stats: {}, streak: 0 });
-  },
+  // Wiping the group only ends the coupling: this computer keeps its own progress.
+  wis_vuur: (m) => void (m.sync = { gekoppeld: false, status: "uit", apparaten: [], laatsteSync: null, wachtend: 0, verzoek: null }),
   sync_nu: (m, _a, nu) => {
     if (m.sync.gekoppeld) Object.assign(m.sync, { laatsteSync: nu, wachtend: 0 });
   },

@@ -47,7 +47,7 @@ describe("HoofdVenster", () => {
   it("ends the onboarding with the preference", async () => {
     const r = await toon(beeldMet({ voorkeuren: { ingewerkt: false } }), <HoofdVenster />);
     expect(screen.queryByRole("navigation")).toBeNull();
-    fireEvent.click(screen.getByRole("button", { name: "Aan de slag" }));
+    fireEvent.click(screen.getByRole("button", { name: "Sla over" }));
     expect(r.oproepen.find((o) => o.naam === "zet_voorkeur")?.args).toEqual({ naam: "ingewerkt", waarde: true });
   });
 

@@ -9,6 +9,9 @@ import { GroteKnop, TekstKnop } from "../kit/knoppen";
 import { useBladenOpen } from "../kit/lagen";
 import type { Beeld, VieringGebeurtenis } from "../soorten/beeld";
 import { VieringLaag } from "../viering/VieringLaag";
+import { ApparatenScherm } from "../apparaten/ApparatenScherm";
+import { InzichtenScherm } from "../inzichten/InzichtenScherm";
+import { Inwerken } from "../inwerken/Inwerken";
 import { VlamScherm } from "../vlam/VlamScherm";
 import { eersteScherm, isScherm, NavigeerContext, SCHERMEN, schermVoorToets, type Navigeer, type SchermId, type SchermProps } from "./navigatie";
 
@@ -21,6 +24,8 @@ function Leeg() {
 }
 
 function SchermInhoud({ scherm, ...props }: SchermProps & { scherm: SchermId }) {
+  if (scherm === "inzichten") return <InzichtenScherm {...props} />;
+  if (scherm === "apparaten") return <ApparatenScherm {...props} />;
   return scherm === "vlam" ? <VlamScherm {...props} /> : <Leeg />;
 }
 
@@ -99,16 +104,11 @@ export function HoofdVenster() {
 
   if (beeld.app.vanSchijfkopie && !later) return <Verhuis later={() => zetLater(true)} />;
   if (!beeld.voorkeuren.ingewerkt) {
-    // The onboarding is its own piece of work; until it exists its end is the only step.
     return (
-      <main className="schil inwerken" data-platform={beeld.app.platform}>
-        <Achtergrond />
-        <div className="inhoud">
-          <h1>Welkom bij Torvel</h1>
-          <GroteKnop titel="Aan de slag" op={() => void api.zetVoorkeur("ingewerkt", true).catch(() => {})} focus />
-        </div>
+      <>
+        <Inwerken klaar={() => void api.zetVoorkeur("ingewerkt", true).catch(() => {})} />
         {windows && <Vensterknoppen />}
-      </main>
+      </>
     );
   }
 

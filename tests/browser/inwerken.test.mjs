@@ -1,0 +1,131 @@
+// The first run through the real program: skipped at once, and walked to its end; neither comes
+// back after a restart. Screenshots of every step at two window sizes go to TORVEL_SCHERMEN.
+
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync, mkdtempSync } from "node:fs";
+import { join } from "node:path";
+import { startChromium } from "./chromium.mjs";
+import { bewaar, openPagina } from "./hoofdhulp.mjs";
+import { ruimOp, startProgramma } from "./programma.mjs";
+
+const ruim = { timeout: 240_000 };
+
+const open = (context, programma, maat) => openPagina(context, programma.adressen().hoofd, maat);
+
+const vraag = (tab, naam, args) => tab.evaluate(([n, a]) => window.__TORVEL_SCHIL__.invoke(n, a), [naam, args]);
+
+// Ends the program but keeps its home, so that the next start reads the same state file.
+async function herstart(programma) {
+  programma.proces.kill("SIGTERM");
+  await programma.einde;
+  return startProgramma({}, programma.thuis);
+}
+
+// The program, a browser and a restart of the same home, cleaned up whatever happens.
+async function metProgramma(doe) {
+  let programma = null;
+  let context = null;
+  try {
+    programma = await startProgramma();
+    context = await startChromium(mkdtempSync(join(programma.thuis, "chromium-")));
+    await doe({
+      context,
+      programma: () => programma,
+      herstart: async () => (programma = await herstart(programma)),
+    });
+  } finally {
+    await context?.close();
+    await ruimOp(programma);
+  }
+}
+
+async function geenInwerkenNaHerstart(p) {
+  await p.herstart();
+  const { tab, fouten } = await open(p.context, p.programma());
+  await tab.getByRole("navigation", { name: "Schermen" }).waitFor();
+  assert.equal(await tab.getByRole("button", { name: "Sla over" }).count(), 0);
+  assert.deepEqual(fouten, []);
+  await tab.close();
+}
+
+test("Sla over on the first step leaves the block list alone and does not come back", ruim, async () => {
+  await metProgramma(async (p) => {
+    const { tab, fouten } = await open(p.context, p.programma());
+    const voor = await vraag(tab, "beeld");
+    assert.equal(voor.voorkeuren.ingewerkt, false);
+    await tab.getByRole("heading", { name: "Focus wordt een ritueel" }).waitFor();
+    await tab.getByRole("button", { name: "Sla over" }).click();
+    await tab.getByRole("navigation", { name: "Schermen" }).waitFor();
+    const na = await vraag(tab, "beeld");
+    assert.equal(na.voorkeuren.ingewerkt, true);
+    assert.deepEqual(na.bureaublad.sites, voor.bureaublad.sites);
+    assert.deepEqual(fouten, []);
+    await tab.close();
+    await geenInwerkenNaHerstart(p);
+  });
+});
+
+test("the full walk puts the chosen sites on the lock, starts at login and lights the first flame", ruim, async () => {
+  await metProgramma(async (p) => {
+    const { tab, fouten } = await open(p.context, p.programma());
+    const stap = async (titel, knop, naam) => {
+      await tab.getByRole("region", { name: titel }).waitFor();
+      await tab.waitForTimeout(700);
+      bewaar(`inwerken-${naam}-1280x800`, await tab.screenshot());
+      await tab.getByRole("button", { name: knop }).click();
+    };
+    await stap("Focus wordt een ritueel", "Hoe werkt het?", "welkom");
+    await stap("Zo werkt het", "Kies wat op slot gaat", "werking");
+    await tab.getByRole("button", { name: "Instagram", pressed: true }).waitFor();
+    // One more than the five chosen at first, so the choice is the user's own.
+    await tab.getByRole("button", { name: "Facebook", pressed: false }).click();
+    await stap("Kies wat op slot gaat", "Zet 6 websites op slot", "slot");
+    await stap("Blijf erbij", "Bijna klaar", "blijf");
+    await tab.getByRole("region", { name: "Eén vlam op al je apparaten" }).waitFor();
+    assert.equal(await tab.getByRole("button", { name: "Sla over" }).count(), 0);
+    await stap("Eén vlam op al je apparaten", /Ontsteek je eerste vlam/, "telefoon");
+
+    await tab.getByRole("navigation", { name: "Schermen" }).waitFor();
+    await tab.getByRole("timer", { name: "Resterende tijd" }).waitFor();
+    const b = await vraag(tab, "beeld");
+    assert.equal(b.staat.phase, "burning");
+    for (const site of ["instagram.com", "tiktok.com", "youtube.com", "x.com", "reddit.com", "facebook.com"]) assert.ok(b.bureaublad.sites.includes(site), site);
+    assert.equal(await vraag(tab, "autostart_staat"), true);
+    assert.ok(existsSync(join(p.programma().thuis, ".config", "autostart")));
+    await vraag(tab, "doof");
+    assert.deepEqual(fouten, []);
+    await tab.close();
+    await geenInwerkenNaHerstart(p);
+  });
+});
+
+test("every step at 800×600, going back by Escape", ruim, async () => {
+  await metProgramma(async (p) => {
+    const { tab, fouten } = await open(p.context, p.programma(), { width: 800, height: 600 });
+    const namen = [
+      ["welkom", "Focus wordt een ritueel"],
+      ["werking", "Zo werkt het"],
+      ["slot", "Kies wat op slot gaat"],
+      ["blijf", "Blijf erbij"],
+      ["telefoon", "Eén vlam op al je apparaten"],
+    ];
+    for (const [i, [naam, titel]] of namen.entries()) {
+      await tab.getByRole("region", { name: titel }).waitFor();
+      await tab.waitForTimeout(700);
+      bewaar(`inwerken-${naam}-800x600`, await tab.screenshot());
+      if (i + 1 < namen.length) await tab.keyboard.press(naam === "blijf" ? "Escape" : "Enter");
+      if (naam === "blijf") {
+        await tab.getByRole("region", { name: "Kies wat op slot gaat" }).waitFor();
+        await tab.keyboard.press("Enter");
+        await tab.getByRole("region", { name: "Blijf erbij" }).waitFor();
+        await tab.keyboard.press("Enter");
+      }
+    }
+    await tab.getByRole("button", { name: "Eerst rondkijken" }).click();
+    await tab.getByRole("navigation", { name: "Schermen" }).waitFor();
+    assert.equal((await vraag(tab, "beeld")).staat.phase, "atHearth");
+    assert.deepEqual(fouten, []);
+    await tab.close();
+  });
+});

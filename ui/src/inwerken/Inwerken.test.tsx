@@ -1,0 +1,112 @@
+import { act, fireEvent, screen } from "@testing-library/react";
+import { describe, expect, it, vi } from "vitest";
+import catalogus from "../mock/catalogus.json";
+import { beeldMet, toon } from "../proef/brug";
+import type { CatalogusRij, Platform } from "../soorten/beeld";
+import { Inwerken } from "./Inwerken";
+import { beginKeuze, buur, tegelWijziging, tellendeStappen, websiteTegels } from "./stappen";
+
+const rijen = catalogus as CatalogusRij[];
+const rust = { staat: { phase: "atHearth" as const, roundStartedAt: null, roundEndsAt: null, pauseEndsAt: null } };
+
+describe("steps and tiles", () => {
+  it.each<[Platform, boolean, string[]]>([
+    ["windows", true, ["welkom", "werking", "slot", "blijf", "telefoon"]],
+    ["macos", true, ["welkom", "werking", "slot", "toestemming", "blijf", "telefoon"]],
+    ["macos", false, ["welkom", "werking", "slot", "blijf", "telefoon"]],
+  ])("on %s with sites %s", (platform, sites, ids) => {
+    expect(tellendeStappen(platform, sites).map((s) => s.id)).toEqual(ids);
+  });
+
+  it.each([
+    ["slot", 1, true, "toestemming"],
+    ["slot", 1, false, "blijf"],
+    ["blijf", -1, false, "slot"],
+    ["blijf", -1, true, "toestemming"],
+    ["welkom", -1, true, null],
+    ["telefoon", 1, true, null],
+  ] as const)("on macOS from %s by %s with sites %s: %s", (van, richting, sites, naar) => {
+    expect(buur(van, richting, "macos", sites)).toBe(naar);
+  });
+
+  it("puts the best-known sites first and stops at twelve", () => {
+    const tegels = websiteTegels(rijen);
+    expect(tegels).toHaveLength(12);
+    expect(tegels.slice(0, 5).map((t) => t.naam)).toEqual(["Instagram", "TikTok", "YouTube", "X", "Reddit"]);
+    expect(tegels.every((t) => t.domeinen.every((d) => !d.includes("/")))).toBe(true);
+  });
+
+  it("chooses the tiles already on the list, else the five most distracting", () => {
+    const tegels = websiteTegels(rijen);
+    expect([...beginKeuze(tegels, [])]).toEqual(["Instagram", "TikTok", "YouTube", "X", "Reddit"]);
+    expect([...beginKeuze(tegels, ["x.com", "twitter.com", "youtube.com", "instagram.com"])].sort()).toEqual(["Instagram", "X", "YouTube"]);
+    expect(tegelWijziging(tegels, new Set(["YouTube"]), ["x.com", "youtube.com", "eigen.nl"])).toEqual({ weg: ["x.com"], erbij: ["youtube.com"] });
+  });
+});
+
+describe("Inwerken", () => {
+  const metLijst = (sites: string[], extra = {}) => beeldMet({ ...rust, bureaublad: { sites }, handmatig: true, ...extra });
+  const antwoorden = { site_catalogus: () => rijen, sites_erbij: (a: Record<string, unknown> | undefined) => a?.invoer };
+
+  it("Sla over sends only the end", async () => {
+    const klaar = vi.fn();
+    const r = await toon(metLijst(["youtube.com"]), <Inwerken klaar={klaar} />, antwoorden);
+    fireEvent.click(screen.getByRole("button", { name: "Sla over" }));
+    expect(klaar).toHaveBeenCalledOnce();
+    expect(r.namen()).toEqual([]);
+  });
+
+  it("an unchosen tile that was on the list goes out when the step's button is pressed", async () => {
+    const r = await toon(metLijst(["youtube.com", "x.com", "twitter.com"]), <Inwerken klaar={() => {}} />, antwoorden);
+    fireEvent.click(screen.getByRole("button", { name: "Hoe werkt het?" }));
+    fireEvent.click(screen.getByRole("button", { name: "Kies wat op slot gaat" }));
+    screen.getByText("3 websites op slot");
+    fireEvent.click(screen.getByRole("button", { name: "X", pressed: true }));
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Zet 1 website op slot" })));
+    expect(r.oproepen.filter((o) => o.naam.startsWith("sites_")).map((o) => [o.naam, o.args])).toEqual([
+      ["sites_weg", { sites: ["x.com", "twitter.com"] }],
+      ["sites_erbij", { invoer: ["youtube.com"] }],
+    ]);
+    screen.getByRole("region", { name: "Blijf erbij" });
+  });
+
+  it("Later kiezen removes nothing", async () => {
+    const r = await toon(metLijst(["youtube.com"]), <Inwerken klaar={() => {}} />, antwoorden);
+    fireEvent.click(screen.getByRole("button", { name: "Hoe werkt het?" }));
+    fireEvent.click(screen.getByRole("button", { name: "Kies wat op slot gaat" }));
+    fireEvent.click(screen.getByRole("button", { name: "Later kiezen" }));
+    expect(r.namen()).toEqual([]);
+    screen.getByRole("region", { name: "Blijf erbij" });
+  });
+
+  it.each([
+    ["by button", true, "Ontsteek je eerste vlam", ["start_ronde"]],
+    ["in strict chip mode", false, "Naar je vlam", []],
+  ])("the last step %s", async (_, handmatig, knop, opdrachten) => {
+    const klaar = vi.fn();
+    const r = await toon(metLijst([], { handmatig }), <Inwerken klaar={klaar} />, antwoorden);
+    for (const k of ["Hoe werkt het?", "Kies wat op slot gaat", "Later kiezen", "Bijna klaar"]) {
+      fireEvent.click(screen.getByRole("button", { name: k }));
+      await act(async () => {});
+    }
+    fireEvent.click(screen.getByRole("button", { name: new RegExp(`^${knop}`) }));
+    await act(async () => {});
+    expect(klaar).toHaveBeenCalledOnce();
+    expect(r.namen().filter((n) => n !== "sites_erbij" && n !== "sites_weg")).toEqual(opdrachten);
+  });
+
+  it("Enter goes forward, but presses the focused back button while focus rings show; Escape goes back", async () => {
+    await toon(metLijst([]), <Inwerken klaar={() => {}} />, antwoorden);
+    act(() => void window.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", cancelable: true })));
+    screen.getByRole("region", { name: "Zo werkt het" });
+    act(() => void window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" })));
+    screen.getByRole("region", { name: "Focus wordt een ritueel" });
+    fireEvent.click(screen.getByRole("button", { name: "Hoe werkt het?" }));
+    document.documentElement.classList.add("toetsen");
+    const terug = screen.getByRole("button", { name: "Terug" });
+    terug.focus();
+    act(() => void window.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", cancelable: true })));
+    screen.getByRole("region", { name: "Zo werkt het" });
+    document.documentElement.classList.remove("toetsen");
+  });
+});
