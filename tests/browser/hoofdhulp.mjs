@@ -27,3 +27,15 @@ export function programmaPerBestand() {
 export function bewaar(naam, png) {
   if (schermenMap) writeFileSync(join(schermenMap, `${naam}.png`), png);
 }
+
+// A command sent through the page's own connection, as the page itself sends it: { ok } or { fout }.
+export function vraag(tab, naam, args) {
+  return tab.evaluate(
+    ([n, a]) =>
+      window.__TORVEL_SCHIL__.invoke(n, a).then(
+        (ok) => ({ ok }),
+        (fout) => ({ fout: String(fout) }),
+      ),
+    [naam, args],
+  );
+}

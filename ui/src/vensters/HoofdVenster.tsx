@@ -8,6 +8,8 @@ import { Achtergrond } from "../kit/Achtergrond";
 import { GroteKnop, TekstKnop } from "../kit/knoppen";
 import { useBladenOpen } from "../kit/lagen";
 import type { Beeld, VieringGebeurtenis } from "../soorten/beeld";
+import { InstellingenScherm } from "../instellingen/InstellingenScherm";
+import { SlotScherm } from "../slot/SlotScherm";
 import { VieringLaag } from "../viering/VieringLaag";
 import { VlamScherm } from "../vlam/VlamScherm";
 import { eersteScherm, isScherm, NavigeerContext, SCHERMEN, schermVoorToets, type Navigeer, type SchermId, type SchermProps } from "./navigatie";
@@ -21,6 +23,8 @@ function Leeg() {
 }
 
 function SchermInhoud({ scherm, ...props }: SchermProps & { scherm: SchermId }) {
+  if (scherm === "slot") return <SlotScherm {...props} />;
+  if (scherm === "instellingen") return <InstellingenScherm {...props} />;
   return scherm === "vlam" ? <VlamScherm {...props} /> : <Leeg />;
 }
 
