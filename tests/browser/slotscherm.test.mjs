@@ -213,24 +213,35 @@ test("opening times: one is added, a bad time is not stored and a short one says
   await tab.close();
 });
 
+// Scrolls the screen's page so that the element's top is at the top of the view.
+async function rolNaar(element) {
+  await element.evaluate((e) => e.scrollIntoView({ block: "start", behavior: "instant" }));
+  await element.page().waitForTimeout(400);
+}
+
 test("screenshots of the lock and settings screens at two sizes", ruim, async () => {
   for (const [naam, maat] of [["groot", GROOT], ["klein", KLEIN]]) {
     const { tab, fouten } = await open("Slot", maat);
     await tab.getByRole("list", { name: "Browsers" }).waitFor();
     await tab.waitForTimeout(500);
     bewaar(`slot-${naam}`, await tab.screenshot());
+    await rolNaar(tab.getByRole("heading", { name: "Apps" }));
+    bewaar(`slot-zij-${naam}`, await tab.screenshot());
+    await rolNaar(tab.getByRole("heading", { name: "Vangnet voor 18+" }));
+    bewaar(`slot-vangnet-${naam}`, await tab.screenshot());
     await tab.getByRole("button", { name: "Kies apps" }).click();
     await tab.getByRole("dialog", { name: "Kies apps" }).getByRole("switch", { name: "Kladblok" }).waitFor();
     await tab.waitForTimeout(500);
     bewaar(`slot-apps-${naam}`, await tab.screenshot());
     await tab.keyboard.press("Escape");
     await tab.getByRole("navigation", { name: "Schermen" }).getByRole("button", { name: "Instellingen" }).click();
-    await tab.getByRole("navigation", { name: "Onderdelen" }).or(tab.getByRole("heading", { name: "Ritme" })).first().waitFor();
+    await tab.getByRole("heading", { name: "Ritme" }).waitFor();
     await tab.waitForTimeout(500);
     bewaar(`instellingen-${naam}`, await tab.screenshot());
-    await tab.getByRole("heading", { name: "Hoe het slot opengaat" }).scrollIntoViewIfNeeded();
-    await tab.waitForTimeout(500);
-    bewaar(`instellingen-slot-${naam}`, await tab.screenshot());
+    for (const [deel, kop] of [["slot", "Hoe het slot opengaat"], ["computer", "Deze computer"], ["over", "Over"]]) {
+      await rolNaar(tab.getByRole("heading", { name: kop, exact: true }));
+      bewaar(`instellingen-${deel}-${naam}`, await tab.screenshot());
+    }
     assert.deepEqual(fouten, []);
     await tab.close();
   }

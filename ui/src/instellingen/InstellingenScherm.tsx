@@ -39,9 +39,8 @@ export function actieveSectie(toppen: number[], paginaTop: number, scrollTop: nu
   return actief;
 }
 
-function Ritme() {
+function Ritme({ config, wijzig }: ReturnType<typeof useConfig>) {
   const beeld = useBeeld();
-  const { config, wijzig } = useConfig();
   return (
     <Kaart className="inst-kaart">
       <DuurInstelling d={DUREN.focusMinutes} waarde={config.focusMinutes} wijzig={wijzig} uitleg={beeld.staat.phase === "burning" ? "De vlam brandt: een nieuwe focusduur geldt vanaf je volgende ronde." : undefined} />
@@ -58,9 +57,8 @@ function Ritme() {
   );
 }
 
-function Chips() {
+function Chips({ config, wijzig }: ReturnType<typeof useConfig>) {
   const beeld = useBeeld();
-  const { config, wijzig } = useConfig();
   const rollen = beeld.staat.knownRoles;
   if (rollen.length === 0) {
     return (
@@ -132,11 +130,11 @@ function Computer() {
   const toetsen = mac ? ["Control", "Option", "F"] : ["Ctrl", "Alt", "F"];
   const schakel = (titel: string, uitleg: string, naam: keyof typeof v & string, label = titel, extra?: ReactNode) => (
     <div className="instelling">
-      {extra}
       <div className="midden">
         <div className="titel">{titel}</div>
         <div className="onder">{uitleg}</div>
       </div>
+      {extra}
       <Schakelaar label={label} aan={v[naam] === true} op={(aan) => void actie(api.zetVoorkeur(naam, aan))} />
     </div>
   );
@@ -292,7 +290,8 @@ function Over() {
 }
 
 export function InstellingenScherm({ actie, klaar }: SchermProps) {
-  const { config, wijzig } = useConfig();
+  const instellingen = useConfig();
+  const { config, wijzig } = instellingen;
   const pagina = useRef<HTMLDivElement>(null);
   const secties = useRef<Partial<Record<SectieId, HTMLElement | null>>>({});
   const [actief, zetActief] = useState<SectieId>("ritme");
@@ -337,9 +336,9 @@ export function InstellingenScherm({ actie, klaar }: SchermProps) {
   }, []);
 
   const inhoud: Record<SectieId, ReactNode> = {
-    ritme: <Ritme />,
+    ritme: <Ritme {...instellingen} />,
     slot: <SlotModusSectie config={config} wijzig={wijzig} />,
-    chips: <Chips />,
+    chips: <Chips {...instellingen} />,
     computer: <Computer />,
     gegevens: <Gegevens />,
     over: <Over />,

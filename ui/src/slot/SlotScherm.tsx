@@ -107,7 +107,7 @@ function Toevoegen() {
             autoCorrect="off"
             autoComplete="off"
             spellCheck={false}
-            placeholder="voorbeeld.nl of video.nl/kort"
+            placeholder="reddit.com of youtube.com/shorts"
             value={tekst}
             onChange={(e) => zetTekst(e.target.value)}
           />
