@@ -303,7 +303,7 @@ export function InstellingenScherm({ actie, klaar }: SchermProps) {
       zetActief(id);
       gesprongen.current = performance.now();
       const s = secties.current[id];
-      s?.scrollIntoView({ behavior: rustig ? "auto" : "smooth", block: "start" });
+      s?.scrollIntoView?.({ behavior: rustig ? "auto" : "smooth", block: "start" });
       s?.focus({ preventScroll: true });
     },
     [rustig],

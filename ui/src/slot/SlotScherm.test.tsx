@@ -1,5 +1,5 @@
 import { act, fireEvent, screen, within } from "@testing-library/react";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { beeldMet, toon } from "../proef/brug";
 import type { Beeld, GevondenApp, GevondenBrowser } from "../soorten/beeld";
 import { SlotScherm } from "./SlotScherm";
@@ -90,6 +90,16 @@ describe("SlotScherm", () => {
     eerst.unmount();
     await toon(beeldMet(vrij as Partial<Beeld>), <SlotScherm actie={null} klaar={() => {}} />, { browsers: () => new Promise(() => {}) });
     expect(screen.getByText("Websites gaan hier op slot.")).toBeTruthy();
+  });
+
+  it("the action browsers focuses the browsers section, makes it flash and is done", async () => {
+    const klaar = vi.fn();
+    (await open(vrij, { browsers: () => [browser("edge")] })).unmount();
+    await toon(beeldMet(vrij as Partial<Beeld>), <SlotScherm actie="browsers" klaar={klaar} />, { browsers: () => [browser("edge")] });
+    const sectie = screen.getByRole("region", { name: "Browsers" });
+    expect(klaar).toHaveBeenCalled();
+    expect(sectie.classList.contains("flits")).toBe(true);
+    expect(document.activeElement?.textContent).toBe("Geef toestemming");
   });
 
   it("asks before switching the safety net off", async () => {

@@ -240,7 +240,7 @@ export function SlotScherm({ actie, klaar }: SchermProps) {
   const naarBrowsers = () => {
     const s = browsers.current;
     if (!s) return;
-    s.scrollIntoView({ behavior: rustig ? "auto" : "smooth", block: "start" });
+    s.scrollIntoView?.({ behavior: rustig ? "auto" : "smooth", block: "start" });
     s.querySelector<HTMLElement>("button")?.focus({ preventScroll: true });
     zetFlits(true);
   };
