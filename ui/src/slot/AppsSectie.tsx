@@ -85,10 +85,11 @@ function Kiezer({ gevonden, sluit }: { gevonden: GevondenApp[] | null; sluit: ()
   const dicht = beeld.slot.kluisDicht;
   const op = new Set(beeld.apps.map((a) => a.id.toLowerCase()));
   const { vaak, rest } = useMemo(() => filterApps(gevonden ?? [], zoek), [gevonden, zoek]);
-  const rij = (a: GevondenApp) => {
+  // By place as well as id: two found programs may share an id, and each keeps its row.
+  const rij = (a: GevondenApp, i: number) => {
     const aan = op.has(a.id.toLowerCase());
     return (
-      <li key={a.id} title={aan && dicht ? KLUIS_ZIN : undefined}>
+      <li key={`${a.id}-${i}`} title={aan && dicht ? KLUIS_ZIN : undefined}>
         <AppIcoon naam={a.naam} pad={a.pad} />
         <span className="naam">{a.naam}</span>
         <Schakelaar aan={aan} label={a.naam} uit={aan && dicht} op={(nu) => void actie(nu ? api.appErbij(a.id, a.naam) : api.appWeg(a.id))} />
