@@ -43,6 +43,28 @@ std::string verplicht(const json& object, const char* sleutel, const char* waar)
   return *waarde;
 }
 
+// "#rrggbb": the program's icon resource in that one colour.
+std::optional<Beeld> icoon_van(const json& programma) {
+  const auto kleur = tekst_van(programma, "icoon");
+  if (!kleur) return std::nullopt;
+  const auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::uint8_t rgb[3]{};
+  bool goed = kleur->size() == 7 && (*kleur)[0] == '#';
+  for (std::size_t i = 0; goed && i < 3; ++i) {
+    const int hoog = hex((*kleur)[1 + 2 * i]);
+    const int laag = hex((*kleur)[2 + 2 * i]);
+    goed = hoog >= 0 && laag >= 0;
+    rgb[i] = static_cast<std::uint8_t>(hoog * 16 + laag);
+  }
+  if (!goed) throw std::invalid_argument(tekst("\"icoon\" moet een kleur als #rrggbb zijn, niet {}.", *kleur));
+  return effen_beeld(64, rgb[2], rgb[1], rgb[0], 255);
+}
+
 Minimaliseren minimaliseren_van(const json& venster) {
   const auto hoe = tekst_van(venster, "minimaliseren").value_or("gewoon");
   if (hoe == "gewoon") return Minimaliseren::gewoon;
@@ -74,7 +96,8 @@ Uitkomst<Beschrijving> vul_bureau(Bureau& bureau, std::string_view tekst_json) {
     const json beschrijving = json::parse(tekst_json);
     if (!beschrijving.is_object()) return Fout{"De beschrijving van het bureaublad moet een JSON-object zijn."};
     for (const auto& p : lijst_van(beschrijving, "programmas")) {
-      bureau.installeer(verplicht(p, "pad", "Een programma"), tekst_van(p, "naam"));
+      const auto pad = verplicht(p, "pad", "Een programma");
+      bureau.installeer(pad, tekst_van(p, "naam"), icoon_van(p));
     }
     for (const auto& s : lijst_van(beschrijving, "snelkoppelingen")) {
       bureau.snelkoppeling(verplicht(s, "pad", "Een snelkoppeling"), verplicht(s, "doel", "Een snelkoppeling"),

@@ -4,7 +4,7 @@
 // desktop with programs, browsers and windows of one's choosing. The description:
 //
 //   {
-//     "programmas": [{"pad": "C:\\Spellen\\Spel.exe", "naam": "Het Spel"}],
+//     "programmas": [{"pad": "C:\\Spellen\\Spel.exe", "naam": "Het Spel", "icoon": "#e04020"}],
 //     "snelkoppelingen": [{"pad": "C:\\ProgramData\\...\\Spel.lnk", "doel": "C:\\Spellen\\Spel.exe"}],
 //     "processen": [{"pad": "C:\\Spellen\\Spel.exe", "openbaar": true,
 //                    "vensters": [{"titel": "Spel", "klasse": "SpelVenster", "zichtbaar": true,

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 
 namespace torvel::nep {
 namespace {
@@ -10,7 +13,7 @@ TEST(Beschrijving, VultHetBureaublad) {
   Bureau b;
   const auto uit = vul_bureau(b, R"({
     "programmas": [{"pad": "C:\\Program Files\\Mozilla Firefox\\firefox.exe", "naam": "Firefox"},
-                   {"pad": "C:\\Spellen\\Spel.exe", "naam": "Het Spel"}],
+                   {"pad": "C:\\Spellen\\Spel.exe", "naam": "Het Spel", "icoon": "#102030"}],
     "processen": [{"pad": "C:\\Spellen\\Spel.exe",
                    "vensters": [{"titel": "Spel", "minimaliseren": "nooit"}, {"titel": "Opties", "hangt": true}]},
                   {"pad": "C:\\Apps\\tekst.exe", "openbaar": false, "vensters": [{"titel": "Tekst"}]}],
@@ -19,6 +22,11 @@ TEST(Beschrijving, VultHetBureaublad) {
   })");
   ASSERT_TRUE(uit) << uit.fout();
   EXPECT_EQ(uit->verslag, "/tmp/verslag.json");
+  const auto spel = b.bestanden->inhoud(u"C:\\Spellen\\Spel.exe");
+  ASSERT_TRUE(spel && spel->icoon);
+  EXPECT_EQ(std::vector<std::uint8_t>(spel->icoon->bgra.begin(), spel->icoon->bgra.begin() + 4),
+            (std::vector<std::uint8_t>{0x30, 0x20, 0x10, 0xFF}));  // blue, green, red, alpha
+  EXPECT_FALSE(b.bestanden->inhoud(u"C:\\Program Files\\Mozilla Firefox\\firefox.exe")->icoon);
   const auto voor = b.vensters->stand(b.vensters->voorgrond());
   ASSERT_TRUE(voor);
   EXPECT_EQ(voor->titel, "Spel");
@@ -64,6 +72,8 @@ TEST(Beschrijving, FoutenInEenZin) {
        "Onbekende waarde voor \"soort\": safari."},
       {R"({"processen": [{"pad": "C:\\a.exe", "vensters": [{"browser": {"soort": "firefox"}}]}]})",
        "Een browser zonder \"adres\"."},
+      {R"({"programmas": [{"pad": "C:\\a.exe", "icoon": "rood"}]})", "\"icoon\" moet een kleur als #rrggbb zijn, niet rood."},
+      {R"({"programmas": [{"pad": "C:\\a.exe", "icoon": "#12345g"}]})", "\"icoon\" moet een kleur als #rrggbb zijn, niet #12345g."},
   };
   for (const auto& g : gevallen) {
     Bureau b;

@@ -42,9 +42,10 @@ windows::Systeem Bureau::systeem() const {
   return windows::Systeem{register_, bestanden, omgeving, processen, vensters, shell, invoer, monotoon, procescache, uia};
 }
 
-void Bureau::installeer(const std::string& pad, std::optional<std::string> beschrijving) {
+void Bureau::installeer(const std::string& pad, std::optional<std::string> beschrijving, std::optional<Beeld> icoon) {
   Bestandsinhoud inhoud;
   if (beschrijving) inhoud.versie = versie_met_beschrijving(*beschrijving);
+  inhoud.icoon = std::move(icoon);
   bestanden->zet_bestand(pad, std::move(inhoud));
 }
 

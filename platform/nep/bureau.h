@@ -56,8 +56,9 @@ class Bureau {
   windows::Systeem systeem() const;
 
   // Conveniences for the usual cases.
-  // An executable, with the display name in its version resource when given.
-  void installeer(const std::string& pad, std::optional<std::string> beschrijving = std::nullopt);
+  // An executable, with the display name in its version resource and its icon when given.
+  void installeer(const std::string& pad, std::optional<std::string> beschrijving = std::nullopt,
+                  std::optional<Beeld> icoon = std::nullopt);
   // A shortcut file that starts `doel` with `argumenten`.
   void snelkoppeling(const std::string& pad, const std::string& doel, const std::string& argumenten = "");
   // Starts the program and opens an app window of it with `titel`; returns the pid.

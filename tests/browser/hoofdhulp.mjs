@@ -39,3 +39,15 @@ export async function openPagina(context, adres, maat = { width: 1280, height: 8
   await tab.waitForFunction(() => window.__TORVEL_BRUG__?.status === "verbonden");
   return { tab, fouten };
 }
+
+// A command sent through the page's own connection, as the page itself sends it: { ok } or { fout }.
+export function vraag(tab, naam, args) {
+  return tab.evaluate(
+    ([n, a]) =>
+      window.__TORVEL_SCHIL__.invoke(n, a).then(
+        (ok) => ({ ok }),
+        (fout) => ({ fout: String(fout) }),
+      ),
+    [naam, args],
+  );
+}

@@ -5,34 +5,15 @@
 
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { bewaar, programmaPerBestand } from "./hoofdhulp.mjs";
+import { bewaar, openPagina, programmaPerBestand, vraag } from "./hoofdhulp.mjs";
 
 const ruim = { timeout: 180_000 };
 const GROOT = { width: 1280, height: 800 };
 const KLEIN = { width: 800, height: 600 };
 const stand = programmaPerBestand();
 
-async function open(venster, maat = GROOT) {
-  const tab = await stand.context.newPage();
-  await tab.setViewportSize(maat);
-  const fouten = [];
-  tab.on("pageerror", (f) => fouten.push(`pagina: ${f.message}`));
-  tab.on("console", (b) => b.type() === "error" && fouten.push(`console: ${b.text()}`));
-  await tab.goto(stand.programma.adressen()[venster]);
-  await tab.waitForFunction(() => window.__TORVEL_BRUG__?.status === "verbonden");
-  return { tab, fouten };
-}
-
-// A command sent through the page's own connection, as the page itself sends it.
-function vraag(tab, naam, args) {
-  return tab.evaluate(
-    ([n, a]) =>
-      window.__TORVEL_SCHIL__.invoke(n, a).then(
-        (ok) => ({ ok }),
-        (fout) => ({ fout: String(fout) }),
-      ),
-    [naam, args],
-  );
+function open(venster, maat = GROOT) {
+  return openPagina(stand.context, stand.programma.adressen()[venster], maat);
 }
 
 async function config(tab) {

@@ -50,7 +50,7 @@ export function proefBrug(beeld: Beeld, antwoorden: Record<string, Antwoord> = {
   const { b, zend: zendNu } = proefBackend(((naam: string, args?: Record<string, unknown>) => {
     oproepen.push({ naam, args });
     if (naam === "beeld") return Promise.resolve(beeld);
-    if (naam === "site_catalogus") return Promise.resolve(antwoorden.site_catalogus?.(args) ?? []);
+    if (naam === "site_catalogus" && !antwoorden.site_catalogus) return Promise.resolve([]);
     const a = antwoorden[naam];
     try {
       return Promise.resolve(a ? a(args) : null);

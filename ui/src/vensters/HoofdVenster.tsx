@@ -8,25 +8,23 @@ import { Achtergrond } from "../kit/Achtergrond";
 import { GroteKnop, TekstKnop } from "../kit/knoppen";
 import { useBladenOpen } from "../kit/lagen";
 import type { Beeld, VieringGebeurtenis } from "../soorten/beeld";
-import { VieringLaag } from "../viering/VieringLaag";
 import { ApparatenScherm } from "../apparaten/ApparatenScherm";
+import { InstellingenScherm } from "../instellingen/InstellingenScherm";
 import { InzichtenScherm } from "../inzichten/InzichtenScherm";
 import { Inwerken } from "../inwerken/Inwerken";
+import { SlotScherm } from "../slot/SlotScherm";
+import { VieringLaag } from "../viering/VieringLaag";
 import { VlamScherm } from "../vlam/VlamScherm";
 import { eersteScherm, isScherm, NavigeerContext, SCHERMEN, schermVoorToets, type Navigeer, type SchermId, type SchermProps } from "./navigatie";
 
 const ICONEN: Record<SchermId, Icon> = { vlam: Flame, slot: LockKey, inzichten: ChartBar, apparaten: Devices, instellingen: GearSix };
 
-// The lock, insights, devices and settings screens arrive later; until then the rail leads to an
-// empty page with the screen's title.
-function Leeg() {
-  return <div className="pagina" />;
-}
-
 function SchermInhoud({ scherm, ...props }: SchermProps & { scherm: SchermId }) {
   if (scherm === "inzichten") return <InzichtenScherm {...props} />;
   if (scherm === "apparaten") return <ApparatenScherm {...props} />;
-  return scherm === "vlam" ? <VlamScherm {...props} /> : <Leeg />;
+  if (scherm === "slot") return <SlotScherm {...props} />;
+  if (scherm === "instellingen") return <InstellingenScherm {...props} />;
+  return <VlamScherm {...props} />;
 }
 
 function Vensterknoppen() {

@@ -27,6 +27,15 @@ describe("VlamScherm", () => {
     expect(screen.getByRole("status").className).toContain("waarschuwing");
   });
 
+  it.each([
+    ["the lock sentence", false, "Dicht tot je ronde klaar is."],
+    ["the vault sentence while the vault is closed", true, "Kluis: wijzigen kan tijdens een openingstijd."],
+  ])("the lock card shows %s", async (_, kluisDicht, zin) => {
+    await toon(beeldMet({ slot: { kluisDicht } }), <VlamScherm actie={null} klaar={() => {}} />);
+    expect(screen.getByText("Slot · 1 website en 1 app")).toBeTruthy();
+    expect(screen.getByText(zin)).toBeTruthy();
+  });
+
   it("asks before putting the flame out", async () => {
     const r = await toon(beeldMet(), <VlamScherm actie={null} klaar={() => {}} />);
     expect(screen.getByRole("timer", { name: "Resterende tijd" })).toBeTruthy();

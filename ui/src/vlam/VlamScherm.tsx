@@ -8,21 +8,15 @@ import { MINDER_BEWEGING, useKlok, useMedia } from "../bron/klok";
 import { aftelTekst, duurTekst, geledenTekst, tijdTekst } from "../bron/tekstvormen";
 import { Bevestiging } from "../kit/Blad";
 import { GroteKnop, Kaart, Knop, PilKeuze, Regel, SectieKop, StatTegel, TekstKnop, WeekStrip } from "../kit/knoppen";
-import type { Beeld, CatalogusRij } from "../soorten/beeld";
+import type { Beeld } from "../soorten/beeld";
 import { RingCanvas, VlamCanvas } from "../tekening/Tekeningen";
 import { useNavigeer, type SchermProps } from "../vensters/navigatie";
+import { KLUIS_ZIN, slotZin, verdeelSites } from "../slot/sites";
 import { SleutelBlad } from "./SleutelBlad";
 import { VerzilverBlad } from "./VerzilverBlad";
 import { actieVoorFase, doelStippen, middenVoorFase, ringVoorFase, rondesVandaagTekst, slotTelling, toneelSchaal } from "./vlamStand";
 
 type Dialoog = "verzilver" | "sleutel" | "doof" | null;
-
-function websiteTelling(sites: string[], catalogus: CatalogusRij[]): number {
-  const lijst = new Set(sites);
-  const bekend = new Set(catalogus.flatMap((r) => r.domeinen));
-  const heel = catalogus.filter((r) => r.domeinen.length > 0 && r.domeinen.every((d) => lijst.has(d))).length;
-  return heel + sites.filter((s) => !bekend.has(s)).length;
-}
 
 function Toneel({ beeld, open }: { beeld: Beeld; open: (d: Dialoog) => void }) {
   const actie = useActie();
@@ -184,7 +178,7 @@ function SlotKaart({ beeld }: { beeld: Beeld }) {
   const navigeer = useNavigeer();
   const catalogus = useCatalogus();
   const verdienen = beeld.staat.config.slotModus === "verdienen";
-  const l = slotTelling(websiteTelling(beeld.bureaublad.sites, catalogus), beeld.apps.length);
+  const l = slotTelling(verdeelSites(beeld.bureaublad.sites, catalogus).aantal, beeld.apps.length);
   const dicht = beeld.slot.kluisDicht;
   return (
     <>
@@ -203,7 +197,7 @@ function SlotKaart({ beeld }: { beeld: Beeld }) {
         </Kaart>
       ) : (
         <Kaart op={() => navigeer("slot")}>
-          <Regel icoon={beeld.slot.hier ? <LockKey weight="fill" /> : <LockOpen weight="fill" />} kleur={dicht ? "goud" : "accent"} titel={`Slot · ${l}`} onder={dicht ? "Kluis: wijzigen kan tijdens een openingstijd." : beeld.slot.hier ? "Nu op slot." : "Nu open."}>
+          <Regel icoon={beeld.slot.hier ? <LockKey weight="fill" /> : <LockOpen weight="fill" />} kleur={dicht ? "goud" : "accent"} titel={`Slot · ${l}`} onder={dicht ? KLUIS_ZIN : slotZin(beeld)}>
             {!dicht && <span className="pil">Wijzig</span>}
           </Regel>
         </Kaart>

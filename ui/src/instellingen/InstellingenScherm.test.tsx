@@ -1,0 +1,89 @@
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { Bron } from "../bron/Bron";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { beeldMet, proefBrug, toon } from "../proef/brug";
+import type { Config } from "../soorten/beeld";
+import { actieveSectie, InstellingenScherm } from "./InstellingenScherm";
+
+const open = (deel: Parameters<typeof beeldMet>[0] = {}, antwoorden = {}) => toon(beeldMet(deel), <InstellingenScherm actie={null} klaar={() => {}} />, antwoorden);
+const gestuurd = (r: Awaited<ReturnType<typeof open>>) => r.oproepen.filter((o) => o.naam === "wijzig_config").map((o) => (o.args as { config: Config }).config);
+const vrij = { staat: { phase: "atHearth" as const }, slot: { kluisDicht: false, reden: null } };
+
+describe("InstellingenScherm", () => {
+  beforeEach(() => vi.useFakeTimers({ shouldAdvanceTime: true }));
+  afterEach(() => vi.useRealTimers());
+
+  it("two quick steps on the focus length send 26 and then 27 while the snapshot still says 25", async () => {
+    const r = await open(vrij);
+    const stapper = screen.getByRole("group", { name: "Focusduur: fijn afstellen" });
+    fireEvent.click(within(stapper).getByRole("button", { name: "Meer" }));
+    fireEvent.click(within(stapper).getByRole("button", { name: "Meer" }));
+    await act(async () => {});
+    expect(gestuurd(r).map((c) => c.focusMinutes)).toEqual([26, 27]);
+    // Once the pending change has lapsed, an edit builds on the snapshot again.
+    await act(async () => vi.advanceTimersByTime(400));
+    fireEvent.click(within(stapper).getByRole("button", { name: "Minder" }));
+    await act(async () => {});
+    expect(gestuurd(r).at(-1)?.focusMinutes).toBe(24);
+  });
+
+  it.each([
+    ["Focusduur", 240, "Meer"],
+    ["Korte pauze", 1, "Minder"],
+    ["Lange pauze", 240, "Meer"],
+  ])("the %s stepper stops at %i", async (titel, grens, knop) => {
+    const sleutel = { Focusduur: "focusMinutes", "Korte pauze": "shortBreakMinutes", "Lange pauze": "longBreakMinutes" }[titel]!;
+    await open({ ...vrij, staat: { ...vrij.staat, config: { [sleutel]: grens } } });
+    const stapper = screen.getByRole("group", { name: `${titel}: fijn afstellen` });
+    expect(within(stapper).getByRole("button", { name: knop }).hasAttribute("disabled")).toBe(true);
+    expect(within(screen.getByRole("radiogroup", { name: titel })).queryByRole("radio", { checked: true })).toBeNull();
+  });
+
+  it("stores a typed time only when it is one: 7:5 nothing, 7:05 425", async () => {
+    const r = await open({ ...vrij, staat: { ...vrij.staat, config: { slotModus: "schema", uitweg: "sommen", tijdvakken: [{ id: "a", dagen: [2], startMinuut: 720, eindMinuut: 735 }] } } });
+    const rij = screen.getByRole("listitem", { name: "Openingstijd 1" });
+    const van = within(rij).getByLabelText("Open van");
+    fireEvent.focus(van);
+    fireEvent.change(van, { target: { value: "7:5" } });
+    fireEvent.blur(van);
+    expect(gestuurd(r)).toEqual([]);
+    fireEvent.focus(van);
+    fireEvent.change(van, { target: { value: "7:05" } });
+    expect(within(rij).getByText("Ma · 5 u 10 m open.")).toBeTruthy();
+    fireEvent.keyDown(van, { key: "Enter" });
+    fireEvent.blur(van);
+    await act(async () => {});
+    expect(gestuurd(r).map((c) => c.tijdvakken[0]!.startMinuut)).toEqual([425]);
+  });
+
+  it("the vault is unavailable while no opening time counts, and asks before it is chosen", async () => {
+    const kort = [{ id: "a", dagen: [2], startMinuut: 720, eindMinuut: 730 }];
+    const r = await open({ ...vrij, staat: { ...vrij.staat, config: { slotModus: "schema", uitweg: "sommen", tijdvakken: kort } } });
+    const kluis = screen.getByRole("radio", { name: /Kluis/ });
+    expect(kluis.getAttribute("aria-disabled")).toBe("true");
+    expect(kluis.textContent).toContain("Kan pas als er minstens één openingstijd staat; anders kom je er nooit meer bij.");
+    fireEvent.click(kluis);
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(gestuurd(r)).toEqual([]);
+  });
+
+  it("with the safety net on, start at login stays on and says why", async () => {
+    const brug = proefBrug(beeldMet({ ...vrij, meestartenVast: "Blijft aan zolang je vangnet aan staat" }));
+    brug.b.autostart.staatAan = async () => true;
+    render(<Bron><InstellingenScherm actie={null} klaar={() => {}} /></Bron>);
+    await act(async () => {});
+    expect(screen.getByText("Blijft aan zolang je vangnet aan staat. Zonder Torvel is er na een herstart geen slot.")).toBeTruthy();
+    expect(screen.getByRole("switch", { name: "Start bij inloggen" }).hasAttribute("disabled")).toBe(true);
+  });
+});
+
+describe("actieveSectie", () => {
+  it.each<[string, number[], number, number, number, number]>([
+    ["at the top the first", [0, 400, 900], 0, 1500, 500, 0],
+    ["half way the line has moved down", [-300, 100, 600], 500, 1500, 500, 1],
+    ["at the bottom the last, though it never reaches the top", [-900, -500, 100], 1000, 1500, 500, 2],
+    ["a page that cannot scroll", [0, 200], 0, 500, 500, 0],
+  ])("%s", (_, toppen, scrollTop, scrollHeight, clientHeight, actief) => {
+    expect(actieveSectie(toppen, 0, scrollTop, scrollHeight, clientHeight)).toBe(actief);
+  });
+});

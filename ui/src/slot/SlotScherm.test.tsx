@@ -1,0 +1,112 @@
+import { act, fireEvent, screen, within } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { beeldMet, toon } from "../proef/brug";
+import type { Beeld, GevondenApp, GevondenBrowser } from "../soorten/beeld";
+import { SlotScherm } from "./SlotScherm";
+import { vergeetBrowsers } from "./useBrowsers";
+
+const CATALOGUS = [
+  { naam: "X", domeinen: ["x.com", "twitter.com"], groep: "sociaal" },
+  { naam: "Reddit", domeinen: ["reddit.com"], groep: "sociaal" },
+];
+
+const open = (deel: Parameters<typeof beeldMet>[0], antwoorden = {}) =>
+  toon(beeldMet(deel), <SlotScherm actie={null} klaar={() => {}} />, { site_catalogus: () => CATALOGUS, ...antwoorden });
+
+const browser = (id: string, deel: Partial<GevondenBrowser> = {}): GevondenBrowser => ({ id, naam: id, soort: "chromium", ondersteund: true, actief: false, toestemming: "nogNietGevraagd", plek: "toegankelijkheid", ...deel });
+
+afterEach(() => vergeetBrowsers());
+
+const vrij = { slot: { kluisDicht: false, hier: null }, bureaublad: { sites: [] as string[] } } satisfies Parameters<typeof beeldMet>[0];
+
+describe("SlotScherm", () => {
+  it("sends three typed addresses in one call and names the entry they completed", async () => {
+    const r = await open(vrij, { sites_erbij: () => ["x.com", "twitter.com", "a.nl"] });
+    fireEvent.change(screen.getByLabelText("Voeg een website toe"), { target: { value: "x.com, twitter.com;a.nl" } });
+    fireEvent.click(screen.getByRole("button", { name: "Voeg toe" }));
+    await act(async () => {});
+    expect(r.oproepen.find((o) => o.naam === "sites_erbij")?.args).toEqual({ invoer: ["x.com", "twitter.com", "a.nl"] });
+    expect(screen.getByRole("status").textContent).toBe("X staat nu aan.");
+    expect((screen.getByLabelText("Voeg een website toe") as HTMLInputElement).value).toBe("");
+  });
+
+  it("keeps the field and selects it when the program refuses", async () => {
+    await open(vrij, { sites_erbij: () => { throw "Dat is geen website."; } });
+    const veld = screen.getByLabelText("Voeg een website toe") as HTMLInputElement;
+    fireEvent.change(veld, { target: { value: "??" } });
+    fireEvent.click(screen.getByRole("button", { name: "Voeg toe" }));
+    await act(async () => {});
+    expect(screen.getByRole("status").textContent).toBe("Dat is geen website.");
+    expect(veld.value).toBe("??");
+    expect([veld.selectionStart, veld.selectionEnd]).toEqual([0, 2]);
+  });
+
+  it("with the vault closed: tiles that are on are fixed, a whole group only after confirming", async () => {
+    const r = await open({ slot: { kluisDicht: true }, bureaublad: { sites: ["reddit.com", "x.com"] } });
+    expect(screen.getByRole("button", { name: "Reddit" }).hasAttribute("disabled")).toBe(true);
+    expect(screen.getByRole("button", { name: "X" }).hasAttribute("disabled")).toBe(false);
+    expect(within(screen.getByRole("list", { name: "Eigen websites" })).getByRole("button", { name: "Haal x.com van de lijst: kan nu niet, de kluis is dicht" }).hasAttribute("disabled")).toBe(true);
+    fireEvent.click(screen.getByRole("button", { name: "Zet alles van Sociaal op slot" }));
+    const blad = screen.getByRole("dialog", { name: "Alles van Sociaal op slot?" });
+    expect(r.namen()).not.toContain("sites_erbij");
+    fireEvent.click(within(blad).getByRole("button", { name: "Zet op slot" }));
+    await act(async () => {});
+    expect(r.oproepen.find((o) => o.naam === "sites_erbij")?.args).toEqual({ invoer: ["x.com", "twitter.com"] });
+  });
+
+  it("lists two apps with the same name, and an id in other case as on", async () => {
+    const gevonden: GevondenApp[] = [
+      { id: "spel.exe", naam: "Spel", pad: "C:\\a\\spel.exe", voorgesteld: false },
+      { id: "spel2.exe", naam: "Spel", pad: "C:\\b\\spel2.exe", voorgesteld: false },
+      { id: "Kladblok.EXE", naam: "Kladblok", pad: "C:\\k.exe", voorgesteld: true },
+    ];
+    await open({ ...vrij, apps: [{ id: "kladblok.exe", naam: "Kladblok" }] }, { apps_lijst: () => gevonden, app_icoon: () => null });
+    fireEvent.click(screen.getByRole("button", { name: "Kies apps" }));
+    await act(async () => {});
+    const blad = screen.getByRole("dialog", { name: "Kies apps" });
+    expect(within(blad).getAllByRole("switch", { name: "Spel" })).toHaveLength(2);
+    expect(within(blad).getByRole("switch", { name: "Kladblok" }).getAttribute("aria-checked")).toBe("true");
+    expect(within(blad).getByText("Vaak afleidend")).toBeTruthy();
+    expect(within(blad).getByText("Alle andere apps")).toBeTruthy();
+    fireEvent.change(within(blad).getByRole("searchbox", { name: "Zoek een app" }), { target: { value: "  zzz " } });
+    expect(within(blad).getByText('Geen app gevonden voor "zzz".')).toBeTruthy();
+  });
+
+  it("disables every permission button while one browser is asked, and shows a locked unreadable browser as on", async () => {
+    let antwoord: (s: string) => void = () => {};
+    const lijst = [browser("chrome", { plek: "automatisering" }), browser("safari", { plek: "automatisering" }), browser("zen", { ondersteund: false })];
+    await open({ ...vrij, apps: [{ id: "ZEN", naam: "Zen" }] }, { browsers: () => lijst, vraag_toestemming: () => new Promise((los) => (antwoord = los)) });
+    const rij = (naam: string) => within(screen.getByRole("list", { name: "Browsers" })).getAllByRole("listitem").find((li) => li.textContent?.includes(naam))!;
+    fireEvent.click(within(rij("chrome")).getByRole("button", { name: "Geef toestemming" }));
+    expect(within(rij("chrome")).getByRole("button", { name: "Wacht op je antwoord" }).hasAttribute("disabled")).toBe(true);
+    expect(within(rij("safari")).getByRole("button", { name: "Geef toestemming" }).hasAttribute("disabled")).toBe(true);
+    expect(rij("zen").textContent).toContain("De hele browser staat als app op slot.");
+    await act(async () => antwoord("gegeven"));
+  });
+
+  it("shows the browser list of the first visit at once on the next", async () => {
+    const eerst = await open(vrij, { browsers: () => [browser("chrome", { toestemming: "nietNodig" })] });
+    expect(screen.getByText("Websites gaan hier op slot.")).toBeTruthy();
+    eerst.unmount();
+    await toon(beeldMet(vrij as Partial<Beeld>), <SlotScherm actie={null} klaar={() => {}} />, { browsers: () => new Promise(() => {}) });
+    expect(screen.getByText("Websites gaan hier op slot.")).toBeTruthy();
+  });
+
+  it("the action browsers focuses the browsers section, makes it flash and is done", async () => {
+    const klaar = vi.fn();
+    (await open(vrij, { browsers: () => [browser("edge")] })).unmount();
+    await toon(beeldMet(vrij as Partial<Beeld>), <SlotScherm actie="browsers" klaar={klaar} />, { browsers: () => [browser("edge")] });
+    const sectie = screen.getByRole("region", { name: "Browsers" });
+    expect(klaar).toHaveBeenCalled();
+    expect(sectie.classList.contains("flits")).toBe(true);
+    expect(document.activeElement?.textContent).toBe("Geef toestemming");
+  });
+
+  it("asks before switching the safety net off", async () => {
+    const r = await open({ ...vrij, slot: { vangnetActief: true }, staat: { vangnetUitVanaf: null } });
+    fireEvent.click(screen.getByRole("button", { name: "Zet uit (24 uur bedenktijd)" }));
+    fireEvent.click(within(screen.getByRole("dialog", { name: "Vangnet uitzetten?" })).getByRole("button", { name: "Vraag uitzetten aan" }));
+    await act(async () => {});
+    expect(r.namen()).toContain("vangnet_uit_aanvragen");
+  });
+});

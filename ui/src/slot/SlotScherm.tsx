@@ -1,0 +1,299 @@
+// The lock screen: whether the lock is shut here and until when, its scope on this computer, the
+// websites, apps and browsers, and the safety net. Every list shown is the snapshot's.
+import { useEffect, useRef, useState, type FormEvent, type KeyboardEvent } from "react";
+import { ArrowDown, Eye, Flame, Globe, LockKey, LockOpen, ShieldWarning, Vault } from "@phosphor-icons/react";
+import { api, foutTekst } from "../brug/backend";
+import { useActie, useBeeld, useCatalogus, useMelding } from "../bron/Bron";
+import { MINDER_BEWEGING, useMedia } from "../bron/klok";
+import { tijdTekst } from "../bron/tekstvormen";
+import { Bevestiging } from "../kit/Blad";
+import { Kaart, Knop } from "../kit/knoppen";
+import type { Bereik, CatalogusRij } from "../soorten/beeld";
+import { slotTelling } from "../vlam/vlamStand";
+import type { SchermProps } from "../vensters/navigatie";
+import { AppsSectie, BrowsersSectie } from "./AppsSectie";
+import { Merkje, SlotTeken, WegKnop } from "./Merkje";
+import { groepeer, KLUIS_ZIN, merkNaam, namenLijst, naToevoegen, slotZin, splitsInvoer, verdeelSites } from "./sites";
+import { VangnetSectie } from "./VangnetSectie";
+import "./slot.css";
+
+function inleiding(bereik: Bereik, verdienen: boolean): string {
+  if (bereik === "ronde") return "Kies welke websites en apps op deze computer dichtgaan zolang de vlam brandt.";
+  if (verdienen) return "Kies welke websites en apps op deze computer dichtgaan. Alleen verdiende scroll-tijd opent ze.";
+  return "Kies welke websites en apps op deze computer dichtgaan buiten je openingstijden.";
+}
+
+const BEREIKEN: { id: Bereik; titel: string; uitleg: string; icoon: typeof LockKey }[] = [
+  { id: "altijd", titel: "Altijd", uitleg: "Zoals op je telefoon: dicht tot tegoed, een openingstijd of een sleutel het opent.", icoon: LockKey },
+  { id: "ronde", titel: "Alleen tijdens een ronde", uitleg: "Voor een computer waar je de rest van de dag overal bij moet kunnen: het slot gaat dicht zodra de vlam brandt.", icoon: Flame },
+];
+
+function BereikKeuze() {
+  const beeld = useBeeld();
+  const actie = useActie();
+  const gekozen = beeld.voorkeuren.bereik;
+  const dicht = beeld.slot.kluisDicht;
+  const uit = (id: Bereik) => dicht && id !== gekozen && id === "ronde";
+  const pijl = (e: KeyboardEvent<HTMLDivElement>) => {
+    const stap = e.key === "ArrowRight" || e.key === "ArrowDown" ? 1 : e.key === "ArrowLeft" || e.key === "ArrowUp" ? -1 : 0;
+    if (!stap) return;
+    e.preventDefault();
+    const knoppen = Array.from(e.currentTarget.querySelectorAll<HTMLButtonElement>("button:not(:disabled)"));
+    const nu = knoppen.indexOf(document.activeElement as HTMLButtonElement);
+    knoppen[(nu + stap + knoppen.length) % knoppen.length]?.focus();
+  };
+  return (
+    <section className="slot-sectie" aria-labelledby="slot-bereik">
+      <h2 id="slot-bereik" className="kopje">Wanneer het slot hier geldt</h2>
+      <div className="slot-bereik" role="radiogroup" aria-labelledby="slot-bereik" onKeyDown={pijl}>
+        {BEREIKEN.map(({ id, titel, uitleg, icoon: I }) => (
+          <button
+            key={id}
+            type="button"
+            role="radio"
+            aria-checked={id === gekozen}
+            className={id === gekozen ? "kaart gloed accent" : "kaart"}
+            disabled={uit(id)}
+            title={uit(id) ? KLUIS_ZIN : undefined}
+            onClick={() => id !== gekozen && void actie(api.zetBereik(id))}
+          >
+            <I weight="fill" className="teken" />
+            <span className="titel">{titel}</span>
+            <span className="onder">{uit(id) ? KLUIS_ZIN : uitleg}</span>
+          </button>
+        ))}
+      </div>
+    </section>
+  );
+}
+
+function Toevoegen() {
+  const beeld = useBeeld();
+  const catalogus = useCatalogus();
+  const toon = useMelding();
+  const [tekst, zetTekst] = useState("");
+  const veld = useRef<HTMLInputElement>(null);
+  const stuur = (e: FormEvent) => {
+    e.preventDefault();
+    const invoer = splitsInvoer(tekst);
+    if (invoer.length === 0) return;
+    // The list as shown when the user pressed, so that what is new is what this press added.
+    const voor = beeld.bureaublad.sites;
+    api.sitesErbij(invoer).then(
+      (na) => {
+        zetTekst("");
+        const melding = naToevoegen(voor, Array.isArray(na) ? na : [], invoer, catalogus);
+        if (melding) toon(melding.tekst, melding.stijl);
+      },
+      (fout: unknown) => {
+        toon(foutTekst(fout), "waarschuwing");
+        veld.current?.select();
+      },
+    );
+  };
+  return (
+    <form className="slot-toevoegen" onSubmit={stuur}>
+      <label htmlFor="slot-site">Voeg een website toe</label>
+      <div className="rij">
+        <span className="veld-met-icoon">
+          <Globe aria-hidden="true" />
+          <input
+            ref={veld}
+            id="slot-site"
+            className="veld"
+            type="text"
+            inputMode="url"
+            autoCapitalize="off"
+            autoCorrect="off"
+            autoComplete="off"
+            spellCheck={false}
+            placeholder="reddit.com of youtube.com/shorts"
+            value={tekst}
+            onChange={(e) => zetTekst(e.target.value)}
+          />
+        </span>
+        <button type="submit" className="knop klein prominent" disabled={tekst.trim() === ""}>
+          Voeg toe
+        </button>
+      </div>
+      <p className="klein">Subdomeinen vallen eronder. Met een pad erbij, zoals youtube.com/shorts, gaat alleen dat deel dicht.</p>
+    </form>
+  );
+}
+
+function Groep({ naam, rijen, aan }: { naam: string; rijen: CatalogusRij[]; aan: Set<CatalogusRij> }) {
+  const beeld = useBeeld();
+  const actie = useActie();
+  const [vraag, zetVraag] = useState(false);
+  const dicht = beeld.slot.kluisDicht;
+  const alles = rijen.every((r) => aan.has(r));
+  const zetAan = () => void actie(api.sitesErbij(rijen.filter((r) => !aan.has(r)).flatMap((r) => r.domeinen)));
+  return (
+    <div className="slot-groep">
+      <div className="groep-kop">
+        <h3>{naam}</h3>
+        {alles ? (
+          <button type="button" className="knop tekst accent" aria-label={`Haal alles van ${naam} van het slot`} title={dicht ? KLUIS_ZIN : undefined} disabled={dicht} onClick={() => void actie(api.sitesWeg(rijen.flatMap((r) => r.domeinen)))}>
+            Alles uit
+          </button>
+        ) : (
+          <button type="button" className="knop tekst accent" aria-label={`Zet alles van ${naam} op slot`} onClick={() => (dicht ? zetVraag(true) : zetAan())}>
+            Alles aan
+          </button>
+        )}
+      </div>
+      <div className="tegels">
+        {rijen.map((r) => {
+          const op = aan.has(r);
+          return (
+            <button
+              key={r.naam}
+              type="button"
+              className="slot-tegel"
+              aria-pressed={op}
+              disabled={op && dicht}
+              title={op && dicht ? KLUIS_ZIN : r.domeinen.join(", ")}
+              onClick={() => void actie(op ? api.sitesWeg(r.domeinen) : api.sitesErbij(r.domeinen))}
+            >
+              <Merkje naam={r.naam} />
+              <span className="naam">{r.naam}</span>
+              <SlotTeken aan={op} vast={op && dicht} />
+            </button>
+          );
+        })}
+      </div>
+      {vraag && (
+        <Bevestiging
+          titel={`Alles van ${naam} op slot?`}
+          uitleg="De kluis is dicht. Wat je er nu bij zet, kun je pas tijdens een openingstijd weer weghalen."
+          doe="Zet op slot"
+          laat="Laat maar"
+          gevaar={false}
+          op={zetAan}
+          sluit={() => zetVraag(false)}
+        />
+      )}
+    </div>
+  );
+}
+
+function Websites() {
+  const beeld = useBeeld();
+  const catalogus = useCatalogus();
+  const actie = useActie();
+  const { aan, eigen, aantal } = verdeelSites(beeld.bureaublad.sites, catalogus);
+  const aanSet = new Set(aan);
+  return (
+    <section className="kaart slot-sectie" aria-labelledby="slot-websites">
+      <h2 id="slot-websites" className="kop">
+        Websites{aantal > 0 && <span className="telling">{aantal}</span>}
+      </h2>
+      <Toevoegen />
+      {eigen.length > 0 && (
+        <ul className="slot-lijst" aria-label="Eigen websites">
+          {eigen.map((regel) => (
+            <li key={regel}>
+              <Merkje naam={merkNaam(regel, catalogus)} maat={22} />
+              <span className="naam">{regel}</span>
+              <WegKnop label={`Haal ${regel} van de lijst`} dicht={beeld.slot.kluisDicht} op={() => void actie(api.sitesWeg([regel]))} />
+            </li>
+          ))}
+        </ul>
+      )}
+      {groepeer(catalogus).map((g) => (
+        <Groep key={g.naam} naam={g.naam} rijen={g.rijen} aan={aanSet} />
+      ))}
+    </section>
+  );
+}
+
+function StandKaart() {
+  const beeld = useBeeld();
+  const catalogus = useCatalogus();
+  const actie = useActie();
+  const c = slotTelling(verdeelSites(beeld.bureaublad.sites, catalogus).aantal, beeld.apps.length);
+  const dicht = beeld.slot.kluisDicht;
+  const kleur = c === "" ? "stil" : dicht ? "goud" : "accent";
+  return (
+    <Kaart className="slot-stand">
+      <div className="regel">
+        <span className={`icoon-rond ${kleur === "goud" ? "" : kleur}`}>{beeld.slot.hier && c !== "" ? <LockKey weight="fill" /> : <LockOpen weight="fill" />}</span>
+        <div className="midden">
+          <div className="titel">{c === "" ? "Er staat nog niets op slot." : slotZin(beeld)}</div>
+          <div className="onder">{c === "" ? "Kies hieronder welke websites en apps dichtgaan." : `Voor ${c} op deze computer.`}</div>
+        </div>
+        <Knop stil icoon={<Eye weight="bold" />} op={() => void actie(api.toonSchildVoorbeeld())}>
+          Bekijk het slot
+        </Knop>
+      </div>
+    </Kaart>
+  );
+}
+
+export function SlotScherm({ actie, klaar }: SchermProps) {
+  const beeld = useBeeld();
+  const browsers = useRef<HTMLElement>(null);
+  const rustig = useMedia(MINDER_BEWEGING);
+  const [flits, zetFlits] = useState(false);
+  const verdienen = beeld.staat.config.slotModus === "verdienen";
+
+  const naarBrowsers = () => {
+    const s = browsers.current;
+    if (!s) return;
+    s.scrollIntoView?.({ behavior: rustig ? "auto" : "smooth", block: "start" });
+    s.querySelector<HTMLElement>("button")?.focus({ preventScroll: true });
+    zetFlits(true);
+  };
+  useEffect(() => {
+    if (actie !== "browsers") return;
+    naarBrowsers();
+    klaar();
+  });
+  useEffect(() => {
+    if (!flits) return;
+    const klok = setTimeout(() => zetFlits(false), 1800);
+    return () => clearTimeout(klok);
+  }, [flits]);
+
+  const volgende = beeld.slot.volgendTijdvakStart;
+  return (
+    <div className="pagina slot-scherm">
+      <div className="slot-kolom">
+        <div className="slot-kop">
+          <h2>Slot</h2>
+          <p>{inleiding(beeld.voorkeuren.bereik, verdienen)}</p>
+        </div>
+        {beeld.slot.kluisDicht && (
+          <p className="slot-kluis" role="note">
+            <Vault weight="fill" aria-hidden="true" />
+            <span>
+              <strong>{KLUIS_ZIN}</strong> Erbij zetten kan altijd, weghalen niet.{volgende !== null && ` Volgende openingstijd: ${tijdTekst(volgende)}.`}
+            </span>
+          </p>
+        )}
+        {beeld.toestemmingNodig.length > 0 && (
+          <Kaart gloed="accent" op={naarBrowsers}>
+            <div className="regel">
+              <span className="icoon-rond accent"><ShieldWarning weight="fill" /></span>
+              <div className="midden">
+                <div className="titel">Torvel mag nog niet meekijken in {namenLijst(beeld.toestemmingNodig)}</div>
+                <div className="onder">Zonder toestemming gaat de hele browser dicht zolang er websites op slot staan.</div>
+              </div>
+              <span className="pil">Regel het <ArrowDown weight="bold" /></span>
+            </div>
+          </Kaart>
+        )}
+        <StandKaart />
+        <BereikKeuze />
+        <div className="slot-raster">
+          <Websites />
+          <div className="slot-zij">
+            <AppsSectie />
+            <BrowsersSectie ref={browsers} flits={flits} />
+            <VangnetSectie />
+          </div>
+        </div>
+      </div>
+    </div>
+  );
+}
