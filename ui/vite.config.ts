@@ -17,5 +17,7 @@ export default defineConfig({
     setupFiles: ["src/testopzet.ts"],
     env: { TZ: "Europe/Amsterdam" },
     restoreMocks: true,
+    // A loaded machine can take seconds to render a screen in jsdom; no test here measures speed.
+    testTimeout: 20_000,
   },
 });
