@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/beeld.h"
+#include "app/opdracht.h"
 #include "app/publiceer.h"
 #include "bench/grote_toestand.h"
 #include "platform/schil/geheugen.h"
@@ -65,6 +66,17 @@ void BM_beeld(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_beeld)->Apply(dagen_en_sites);
+
+// The server's share of the command `beeld`: the snapshot, the reply text and its check.
+void BM_beeld_antwoord(benchmark::State& state) {
+  const Toestand t = grote_toestand(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), kNu);
+  for (auto _ : state) {
+    const AntwoordJson antwoord(std::move(*beeld_naar_json(maak_beeld(t, kNu, 0))));
+    const std::string tekst = json_tekst(antwoord);
+    benchmark::DoNotOptimize(Json::accept(tekst));
+  }
+}
+BENCHMARK(BM_beeld_antwoord)->Apply(dagen_en_sites);
 
 // The state file's text as a changed publish produces it.
 void BM_bestand_tekst(benchmark::State& state) {

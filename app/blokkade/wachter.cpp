@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <exception>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -31,24 +32,29 @@ constexpr std::uint64_t kWaarschuwingPauze = 60;  // s before the same warning i
 constexpr std::array<std::string_view, 4> kBureaubladKlassen{"Shell_SecondaryTrayWnd", "Shell_TrayWnd", "Progman",
                                                              "WorkerW"};
 
-// What a pass copies out of the state.
+// What a pass copies out of the state. The lists are the guard's own copies in its memory.
 struct Invoer {
   bool dicht = false;  // any lock verdict other than open
   bool vangnet = false;
-  std::vector<std::string> sites;
-  std::vector<std::string> apps;
+  std::span<const std::string> sites;
+  std::span<const std::string> apps;
   std::uint16_t poort = 0;
   std::optional<SchildDoel> doel;  // never a preview
   Tijd nu = 0;
 };
 
-Invoer kopieer(Gedeeld& gedeeld) {
-  return gedeeld.lees([](const Toestand& t, Tijd nu) {
+Invoer kopieer(Gedeeld& gedeeld, std::optional<WachterLijsten>& lijsten) {
+  return gedeeld.lees([&lijsten](const Toestand& t, Tijd nu) {
+    if (!lijsten || lijsten->wijzigingen != t.wijzigingen) {
+      WachterLijsten nieuw{t.wijzigingen, t.bureaublad.sites, {}};
+      for (const AppRef& a : t.bureaublad.appsWindows) nieuw.apps.push_back(a.id);
+      lijsten = std::move(nieuw);
+    }
     Invoer in;
     in.dicht = slot_reden_hier(t.kern.staat, t.voorkeuren.bereik, nu, t.kern.zone).has_value();
     in.vangnet = t.kern.staat.config.vangnet;
-    in.sites = t.bureaublad.sites;
-    for (const AppRef& a : t.bureaublad.appsWindows) in.apps.push_back(a.id);
+    in.sites = lijsten->sites;
+    in.apps = lijsten->apps;
     in.poort = t.slotPoort;
     if (t.schildDoel && !t.schildDoel->voorbeeld) in.doel = t.schildDoel;
     in.nu = nu;
@@ -70,7 +76,7 @@ bool schild_blijft(const Invoer& in, const SchildDoel& doel) {
   return false;
 }
 
-bool is_geblokkeerd(const std::vector<std::string>& apps, std::string_view exe) {
+bool is_geblokkeerd(std::span<const std::string> apps, std::string_view exe) {
   return std::any_of(apps.begin(), apps.end(),
                      [exe](const std::string& id) { return gelijk_ascii_zonder_case(id, exe); });
 }
@@ -123,7 +129,7 @@ void wachter_slag(schil::App& app, WachterGeheugen& geheugen) {
   const auto gedeeld = app.zoek<Gedeeld>();
   const auto systeem = app.zoek<windows::Systeem>();
   if (!gedeeld || !systeem || !systeem->vensters || !systeem->processen) return;
-  Invoer in = kopieer(*gedeeld);
+  Invoer in = kopieer(*gedeeld, geheugen.lijsten);
 
   if (in.doel && !schild_blijft(in, *in.doel)) {
     haal_terug(app, true);

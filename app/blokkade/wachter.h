@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/schil/app.h"
 
@@ -45,9 +46,18 @@ struct Verwijzing {
   std::uint32_t aantal = 0;  // 1 to 3
 };
 
+// The locked sites and app ids as a pass last copied them from the state, with the state's change
+// count at that moment: a long list is copied again only after a change, not on every pass.
+struct WachterLijsten {
+  std::uint64_t wijzigingen = 0;
+  std::vector<std::string> sites;
+  std::vector<std::string> apps;
+};
+
 // A guard's own memory across passes; lost when the guard ends.
 struct WachterGeheugen {
   std::optional<Verwijzing> laatste;
+  std::optional<WachterLijsten> lijsten;
   std::map<std::string, std::uint64_t, std::less<>> gewaarschuwd;  // text -> monotonic ms logged
 };
 

@@ -124,6 +124,23 @@ TEST_F(Wachter, EenGeblokkeerdeAppGaatAchterHetSchild) {
   EXPECT_THAT(o.log(), HasSubstr("Het Spel staat op slot; het schild staat ervoor"));
 }
 
+// The guard keeps its copy of the lists between passes: a change in between must still count.
+TEST_F(Wachter, EenLijstWijzigingTeltBijDeVolgendePassage) {
+  sluit_lock();
+  b.installeer("C:\\Apps\\spel.exe", "Het Spel");
+  const auto [pid, venster] = start("C:\\Apps\\spel.exe");
+  slag();
+  EXPECT_FALSE(minimaal(venster));
+  blokkeer_app("spel.exe");
+  slag();
+  EXPECT_TRUE(minimaal(venster));
+  haal_terug(*o.app, false);
+  o.schrijf([](Toestand& t, Tijd) { t.bureaublad.appsWindows.clear(); });
+  const auto [pid2, venster2] = start("C:\\Apps\\spel.exe");
+  slag();
+  EXPECT_FALSE(minimaal(venster2));
+}
+
 TEST_F(Wachter, AppIdsAlleenGelijkOpHoofdlettersNa) {
   sluit_lock();
   blokkeer_app("spel.exe");

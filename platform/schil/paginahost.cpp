@@ -291,6 +291,9 @@ asio::awaitable<void> Kanaal::loop(Verzoek verzoek, Gast& gast) {
   const auto zelf = shared_from_this();
   ws_.set_option(websocket::stream_base::timeout{b_.opties.schrijftijd, kKanaalStilte, true});
   ws_.read_message_max(b_.opties.max_bericht);
+  // A message goes out as one frame in one write: split into frames of 4 KB, a snapshot of a
+  // year of figures took a dozen writes, each a system call here and a frame for the page.
+  ws_.auto_fragment(false);
   auto [fout_open] = co_await ws_.async_accept(verzoek, kMetFout);
   if (fout_open) co_return;
 

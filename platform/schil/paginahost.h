@@ -29,7 +29,7 @@
 //
 // A channel beyond the limit of channels is closed with 1013 (try again later). Every accepted
 // socket sends at once (TCP_NODELAY): a page's calls and replies are small and each waits for
-// the one before.
+// the one before. A message goes out as one frame in one write, however long.
 //
 // A message on an open channel that is no call is refused when it names its call's number, else
 // dropped and logged; the channel stays open. A page with too many calls waiting for their reply

@@ -442,6 +442,16 @@ TEST_F(PaginaHostTest, AReplyGoesOutAfterTheEventsItsCommandSent) {
   EXPECT_EQ(hoofd->ontvang(), R"({"id":900,"ok":null})");
 }
 
+// A snapshot of a long history is large; split into frames it cost a write per frame.
+TEST_F(PaginaHostTest, ALongMessageGoesOutAsOneFrame) {
+  const auto hoofd = kanaal("hoofd");
+  ASSERT_EQ(roep(*hoofd, "plugin:event|listen", "{\"event\":\"beeld\"}"), "\"ok\":1");
+  const std::string payload = tekst("{{\"lang\":\"{}\"}}", std::string(100'000, 'x'));
+  ASSERT_TRUE(vensters_.stuur_alle("beeld", payload).gelukt());
+  // The test client reads one frame as one message.
+  EXPECT_EQ(hoofd->ontvang(), tekst("{{\"gebeurtenis\":\"beeld\",\"payload\":{}}}", payload));
+}
+
 TEST_F(PaginaHostTest, AMessageThatIsNoCallIsRefusedOrDroppedAndTheChannelStaysOpen) {
   struct Geval {
     std::string bericht;
