@@ -21,6 +21,7 @@
 #include "app/opslag.h"
 #include "app/publiceer.h"
 #include "app/sync/bewaking.h"
+#include "app/sync/live.h"
 #include "app/sync/net.h"
 #include "app/sync/synctaak.h"
 #include "kern/tekst.h"
@@ -39,10 +40,11 @@ std::optional<std::string> slotgeheim_waarde;  // guarded by slotgeheim_mutex; s
 std::uint16_t start_slotpagina(const std::shared_ptr<schil::App>&) { return 0; }
 
 // The token loaded from the state file is announced once, which also leaves one sync-now signal
-// for the first pass; then the supervised sync task starts.
+// for the first pass; then the supervised sync task and the live connection start.
 void start_sync(const std::shared_ptr<schil::App>& app) {
   meld_koppeling(*app);
   start_bewaakt(app, "de sync", [](std::shared_ptr<schil::App> a) { return sync_taak(std::move(a)); });
+  start_bewaakt(app, "de live-verbinding", [](std::shared_ptr<schil::App> a) { return live_verbinding(std::move(a)); });
 }
 
 // A notice on a short thread of its own: it waits, then tells every window.
