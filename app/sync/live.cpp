@@ -151,15 +151,9 @@ schil::Taak<LiveUitkomst> lees_sessie(std::shared_ptr<schil::App> app, std::shar
       continue;
     }
     const Json bericht = Json::parse(tekst, nullptr, false);
-    if (bericht.is_discarded() || !bericht.is_object() || !gedeeld) continue;
+    if (bericht.is_discarded() || !gedeeld) continue;
     const std::int64_t bekend = gedeeld->lees([](const Toestand& t, Tijd) { return t.boek.versie; });
-    const auto t = bericht.find("t");
-    const auto versie = bericht.find("versie");
-    if (t == bericht.end() || !is_nieuw(*t) || versie == bericht.end()) continue;
-    const bool past = versie->is_number_integer() ||
-                      (versie->is_number_unsigned() && versie->get<std::uint64_t>() <= std::uint64_t{INT64_MAX});
-    if (!past || versie->is_number_float()) continue;
-    if (versie->get<std::int64_t>() > bekend) wek_sync(*app);
+    if (wekt_sync(bericht, bekend)) wek_sync(*app);
   }
 }
 
@@ -214,6 +208,16 @@ std::string live_adres(std::string_view basis) {
   std::string s(basis);
   if (const auto p = s.find("http"); p != std::string::npos) s.replace(p, 4, "ws");
   return s + "/v1/live";
+}
+
+bool wekt_sync(const Json& bericht, std::int64_t bekend) {
+  if (!bericht.is_object()) return false;
+  const auto t = bericht.find("t");
+  const auto versie = bericht.find("versie");
+  if (t == bericht.end() || !is_nieuw(*t) || versie == bericht.end()) return false;
+  if (versie->is_number_unsigned()) return versie->get<std::uint64_t>() <= std::uint64_t{INT64_MAX} &&
+                                           static_cast<std::int64_t>(versie->get<std::uint64_t>()) > bekend;
+  return versie->is_number_integer() && versie->get<std::int64_t>() > bekend;
 }
 
 bool is_nieuw(const Json& waarde) { return waarde.is_string() && waarde.get_ref<const std::string&>() == "nieuw"; }
