@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 
 #include "app/gedeeld.h"
 #include "app/logboek.h"
@@ -96,6 +97,11 @@ bool adres_toegestaan(std::string_view adres) {
 
 std::shared_ptr<Net> nieuw_net() {
   HttpInstellingen http;
+  // This build can be pointed at another service, as the whole-program tests do with theirs on
+  // loopback; the rules for addresses hold for it all the same.
+  if (const char* ander = std::getenv("TORVEL_SYNC_ADRES"); ander != nullptr && *ander != '\0') {
+    return nieuw_net(ander, std::move(http));
+  }
   return nieuw_net(TORVEL_SYNC_ADRES "\n", std::move(http));
 }
 
