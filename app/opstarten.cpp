@@ -41,8 +41,9 @@ std::uint16_t start_slotpagina(const std::shared_ptr<schil::App>&) { return 0; }
 
 // The token loaded from the state file is announced once, which also leaves one sync-now signal
 // for the first pass; then the supervised sync task and the live connection start.
-void start_sync(const std::shared_ptr<schil::App>& app) {
+void start_sync(const std::shared_ptr<schil::App>& app, bool taken) {
   meld_koppeling(*app);
+  if (!taken) return;
   start_bewaakt(app, "de sync", [](std::shared_ptr<schil::App> a) { return sync_taak(std::move(a)); });
   start_bewaakt(app, "de live-verbinding", [](std::shared_ptr<schil::App> a) { return live_verbinding(std::move(a)); });
 }
@@ -163,7 +164,7 @@ std::optional<std::string> zet_op(const std::shared_ptr<schil::App>& app, Opstar
     start_hartslag(app);  // both log their own failure; the start goes on
     start_wachter(app);
   }
-  start_sync(app);
+  start_sync(app, instellingen.start_sync);
   start_bijwerken(app, bijwerk_omgeving(instellingen.argumenten));
 
   if (opties.poging != 0) {
