@@ -21,6 +21,7 @@
 #include "app/opslag.h"
 #include "app/publiceer.h"
 #include "app/sync/bewaking.h"
+#include "app/sync/live.h"
 #include "app/sync/net.h"
 #include "app/sync/synctaak.h"
 #include "kern/tekst.h"
@@ -39,10 +40,12 @@ std::optional<std::string> slotgeheim_waarde;  // guarded by slotgeheim_mutex; s
 std::uint16_t start_slotpagina(const std::shared_ptr<schil::App>&) { return 0; }
 
 // The token loaded from the state file is announced once, which also leaves one sync-now signal
-// for the first pass; then the supervised sync task starts.
-void start_sync(const std::shared_ptr<schil::App>& app) {
+// for the first pass; then the supervised sync task and the live connection start.
+void start_sync(const std::shared_ptr<schil::App>& app, bool taken) {
   meld_koppeling(*app);
+  if (!taken) return;
   start_bewaakt(app, "de sync", [](std::shared_ptr<schil::App> a) { return sync_taak(std::move(a)); });
+  start_bewaakt(app, "de live-verbinding", [](std::shared_ptr<schil::App> a) { return live_verbinding(std::move(a)); });
 }
 
 // A notice on a short thread of its own: it waits, then tells every window.
@@ -161,7 +164,7 @@ std::optional<std::string> zet_op(const std::shared_ptr<schil::App>& app, Opstar
     start_hartslag(app);  // both log their own failure; the start goes on
     start_wachter(app);
   }
-  start_sync(app);
+  start_sync(app, instellingen.start_sync);
   start_bijwerken(app, bijwerk_omgeving(instellingen.argumenten));
 
   if (opties.poging != 0) {

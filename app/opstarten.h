@@ -29,6 +29,9 @@ struct OpstartInstellingen {
   bool start_hartslag = true;      // tests drive time themselves: neither heartbeat nor guard runs
   std::chrono::milliseconds bericht_wacht{4000};  // before the start-up notices
   std::vector<std::string> argumenten;  // the process's own command line, program path first
+  // Tests of the start alone leave the sync and live tasks out: those reach for the service and
+  // would outlive the test.
+  bool start_sync = true;
 };
 
 // The error text when the start cannot go on.

@@ -25,6 +25,7 @@ struct Start {
   schil::GeheugenSchil schil = schil::maak_geheugen_schil();
   OpstartInstellingen instellingen{{map / "data", map / "logs", map / "lokaal"}, false, false,
                                    std::chrono::milliseconds(0)};
+  Start() { instellingen.start_sync = false; }
 
   // Puts a state file in place as an earlier run would have left it.
   void leg_neer(const Bestand& bestand) {

@@ -95,7 +95,17 @@ constexpr Opdracht kOpdrachten[] = {
     {"toon_schild_voorbeeld", synchroon<opdrachten::toon_schild_voorbeeld>},
     {"vraag_toestemming", opdrachten::vraag_toestemming},
     {"open_toestemmingen", synchroon<opdrachten::open_toestemmingen>},
+    // The device group.
     {"sync_nu", synchroon<opdrachten::sync_nu>},
+    {"maak_vuur", opdrachten::maak_vuur},
+    {"vraag_code", opdrachten::vraag_code},
+    {"annuleer_code", synchroon<opdrachten::annuleer_code>},
+    {"bekijk_code", opdrachten::bekijk_code},
+    {"keur_code", opdrachten::keur_code},
+    {"hernoem_apparaat", opdrachten::hernoem_apparaat},
+    {"verwijder_apparaat", opdrachten::verwijder_apparaat},
+    {"verlaat_vuur", opdrachten::verlaat_vuur},
+    {"wis_vuur", opdrachten::wis_vuur},
 };
 
 schil::Taak<void> beantwoord(OpdrachtTaak taak, Oproep oproep, Antwoorder antwoord) {

@@ -36,10 +36,7 @@ std::vector<std::string> opdrachtenlijst() {
 
 // Commands whose subsystem is not built yet. Every name here must still be unknown to the dispatch:
 // the test fails once one answers, so the set shrinks as they arrive.
-const std::set<std::string> kNogNietGebouwd = {
-    "maak_vuur",        "vraag_code",         "annuleer_code", "bekijk_code", "keur_code",
-    "hernoem_apparaat", "verwijder_apparaat", "verlaat_vuur",  "wis_vuur",
-};
+const std::set<std::string> kNogNietGebouwd = {};
 
 // What the page gets for a call: the command's reply, or the framework's answer to an unknown name.
 proef::Reactie roep_zoals_de_pagina(OpdrachtOpstelling& o, const std::string& naam) {

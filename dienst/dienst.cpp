@@ -324,11 +324,18 @@ DienstAntwoord Dienst::behandel_binnen(const DienstVerzoek& v) {
     apparaat->tokenHash = hash_van(token);
     apparaat->gezien = v.nu;
     db.zet_apparaat(*apparaat);
-    return antwoord(200, {{"status", "klaar"},
-                          {"vuur", apparaat->vuur},
-                          {"apparaat", apparaat->id},
-                          {"token", token},
-                          {"door", rij->door}});
+    DienstAntwoord a = antwoord(200, {{"status", "klaar"},
+                                      {"vuur", apparaat->vuur},
+                                      {"apparaat", apparaat->id},
+                                      {"token", token},
+                                      {"door", rij->door}});
+    // The device list changed: the group hears of it at once.
+    if (auto vuur = db.vuur(apparaat->vuur)) {
+      vuur->versie = plus_sat(vuur->versie, 1);
+      db.zet_vuur(*vuur);
+      a.berichten.push_back({vuur->id, apparaat->id, nieuw_bericht(vuur->versie).dump()});
+    }
+    return a;
   }
 
   // Everything below needs a device of a group.

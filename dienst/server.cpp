@@ -104,6 +104,8 @@ struct Server::Binnen {
   std::int64_t scheef = 0;                              // guarded by mutex
   unsigned weiger = 0;                                  // guarded by mutex
   std::vector<std::weak_ptr<LiveSessie>> sessies;       // guarded by mutex
+  std::map<std::string, std::size_t> ontvangen;          // requests per route; guarded by mutex
+  std::atomic<bool> zwijg{false};                       // live "ping"s go unanswered
 
   std::optional<asio::ssl::context> tls;
   // Destroyed first (see ~Binnen), while everything the coroutine frames refer to still lives.
@@ -169,6 +171,10 @@ struct Server::Binnen {
   asio::awaitable<Antwoord> beantwoord(const Verzoek& v, const std::string& bron) {
     const std::string pad(v.target());
     if (v.method() != http::verb::post) co_return maak_antwoord(405, R"({"fout":"alleen POST"})", v.version());
+    if (inst.storingen) {
+      std::lock_guard slot(mutex);
+      if (ontvangen.size() < 64 || ontvangen.contains(pad)) ++ontvangen[pad];
+    }
     if (auto storing = inst.storingen ? neem_storing(pad) : std::nullopt) {
       if (storing->vertraging.count() > 0) {
         asio::steady_timer wacht(co_await asio::this_coro::executor, storing->vertraging);
@@ -263,7 +269,12 @@ struct Server::Binnen {
       buffer.clear();
       auto [fout, n] = co_await ws->async_read(buffer, kTuple);
       if (fout) break;
-      if (ws->got_text() && beast::buffers_to_string(buffer.data()) == "ping" && !sessie->klaar) {
+      const bool ping = ws->got_text() && beast::buffers_to_string(buffer.data()) == "ping";
+      if (ping && inst.storingen) {
+        std::lock_guard slot(mutex);
+        ++ontvangen["ping"];
+      }
+      if (ping && !sessie->klaar && !zwijg) {
         sessie->uit.push_back(std::string("pong"));
         sessie->wekker.cancel();
       }
@@ -399,6 +410,22 @@ void Server::weiger_handdruk(unsigned aantal) {
 void Server::sluit_live(std::uint16_t code) {
   if (!binnen_->inst.storingen) return;
   for (const auto& s : binnen_->open_sessies()) zet_in_rij(s, code);
+}
+
+void Server::zwijg_live(bool zwijgen) {
+  if (!binnen_->inst.storingen) return;
+  binnen_->zwijg = zwijgen;
+}
+
+void Server::stuur_live(const std::string& tekst) {
+  if (!binnen_->inst.storingen) return;
+  for (const auto& s : binnen_->open_sessies()) zet_in_rij(s, tekst);
+}
+
+std::size_t Server::ontvangen(const std::string& pad) const {
+  std::lock_guard slot(binnen_->mutex);
+  const auto it = binnen_->ontvangen.find(pad);
+  return it == binnen_->ontvangen.end() ? 0 : it->second;
 }
 
 std::size_t Server::live_sockets() const { return binnen_->open_sessies().size(); }

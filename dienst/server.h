@@ -6,7 +6,8 @@
 // not POST close the connection.
 //
 // Fault injection for tests (a fixed status, body or delay for the next N requests of a route, a
-// skewed service time, refused live handshakes, live sockets closed with a code) only works when
+// skewed service time, refused live handshakes, live sockets closed with a code, unanswered live
+// pings, a text of choice on the live sockets) only works when
 // the server was started with `storingen`; otherwise those calls do nothing.
 //
 // Thread-safe. The server owns its threads; stop() (or the destructor) ends them and drops every
@@ -60,6 +61,12 @@ class Server {
   void zet_scheve_klok(std::int64_t ms);
   void weiger_handdruk(unsigned aantal);
   void sluit_live(std::uint16_t code);  // every open live socket
+  void zwijg_live(bool zwijgen);        // leave live "ping"s unanswered, or answer them again
+  void stuur_live(const std::string& tekst);  // a text to every open live socket
+
+  // Test view: how many POST requests reached a route, or "ping" texts the live sockets (counted
+  // with `storingen` only).
+  std::size_t ontvangen(const std::string& pad) const;
 
   // Test view: how many live sockets are open now.
   std::size_t live_sockets() const;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 
 #include "app/gedeeld.h"
 #include "app/logboek.h"
@@ -65,15 +66,22 @@ std::string_view host_van(std::string_view adres) {
 // The bearer header line for a token, or none when the token cannot be a header value. libcurl
 // sends no debug output here, so the header never shows.
 std::optional<std::string> met_token(const std::string& token) {
-  if (token.empty()) return std::nullopt;
-  for (const char c : token) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x21 || u > 0x7E) return std::nullopt;
-  }
+  if (!is_tokentekst(token)) return std::nullopt;
   return "Authorization: Bearer " + token;
 }
 
 }  // namespace
+
+bool is_tokentekst(std::string_view token) {
+  if (token.empty()) return false;
+  for (const char c : token) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x21 || u > 0x7E) return false;
+  }
+  return true;
+}
+
+bool is_loopback_host(std::string_view host) { return host == "127.0.0.1" || host == "localhost" || host == "::1"; }
 
 std::string basisadres(std::string_view ingebouwd) {
   std::string_view s = trim(ingebouwd);
@@ -84,12 +92,16 @@ std::string basisadres(std::string_view ingebouwd) {
 bool adres_toegestaan(std::string_view adres) {
   if (adres.starts_with("https://")) return !host_van(adres).empty();
   if (!adres.starts_with("http://")) return false;
-  const std::string_view host = host_van(adres);
-  return host == "127.0.0.1" || host == "localhost" || host == "::1";
+  return is_loopback_host(host_van(adres));
 }
 
 std::shared_ptr<Net> nieuw_net() {
   HttpInstellingen http;
+  // This build can be pointed at another service, as the whole-program tests do with theirs on
+  // loopback; the rules for addresses hold for it all the same.
+  if (const char* ander = std::getenv("TORVEL_SYNC_ADRES"); ander != nullptr && *ander != '\0') {
+    return nieuw_net(ander, std::move(http));
+  }
   return nieuw_net(TORVEL_SYNC_ADRES "\n", std::move(http));
 }
 
@@ -101,6 +113,7 @@ std::shared_ptr<Net> nieuw_net(std::string_view adres, HttpInstellingen http) {
   }
   http.gebruiker = tekst("Torvel/{} ({})", lopende_versie(), "windows");
   net->http = std::move(http);
+  net->vuurMaken.meld();
   return net;
 }
 
@@ -166,6 +179,13 @@ schil::Taak<NetAntwoord> net_verzoek(std::shared_ptr<schil::App> app, std::share
   co_return co_await app->taken().blokkerend(std::move(werk));
 }
 
+schil::Taak<NetAntwoord> net_verzoek(std::shared_ptr<schil::App> app, std::string pad, nlohmann::ordered_json lichaam,
+                                    std::optional<std::string> token) {
+  auto net = app->zoek<Net>();
+  if (!net) co_return NetFout::verbinding();
+  co_return co_await net_verzoek(std::move(app), std::move(net), std::move(pad), std::move(lichaam), std::move(token));
+}
+
 std::string fout_tekst(const NetFout& fout) {
   if (fout.soort == NetFout::Soort::verbinding) return "Geen verbinding. Probeer het zo nog eens.";
   switch (fout.status) {
@@ -196,10 +216,9 @@ void meld_koppeling(schil::App& app) {
   wek_sync(app);
 }
 
-void ontkoppel_als_zelfde_vuur(const std::shared_ptr<schil::App>& app, const std::string& token,
-                               std::string_view tekst_) {
-  const auto gedeeld = app->zoek<Gedeeld>();
-  if (!gedeeld) return;
+bool reset_als_zelfde_token(schil::App& app, const std::string& token) {
+  const auto gedeeld = app.zoek<Gedeeld>();
+  if (!gedeeld) return false;
   const bool gereset = gedeeld->schrijf([&](Toestand& t, Tijd) {
     if (!t.boek.koppeling || t.boek.koppeling->token != token) return false;
     t.boek = nieuw_boek();
@@ -207,9 +226,13 @@ void ontkoppel_als_zelfde_vuur(const std::shared_ptr<schil::App>& app, const std
     t.syncUitkomst = SyncUitkomst::geen;
     return true;
   });
-  if (!gereset) return;
-  meld_koppeling(*app);
-  toon_bericht(*app, tekst_, Stijl::waarschuwing);
+  if (gereset) meld_koppeling(app);
+  return gereset;
+}
+
+void ontkoppel_als_zelfde_vuur(const std::shared_ptr<schil::App>& app, const std::string& token,
+                               std::string_view tekst_) {
+  if (reset_als_zelfde_token(*app, token)) toon_bericht(*app, tekst_, Stijl::waarschuwing);
 }
 
 std::chrono::milliseconds wacht_terug(std::uint32_t n) {

@@ -49,6 +49,11 @@ struct Net {
   schil::Melder syncNu;
   std::atomic<std::uint64_t> verzoekGeneratie{0};
   std::atomic<std::uint16_t> laatsteFout{0};
+  // The one permit to create a group: held across the request, so that two creations at once
+  // make one group. nieuw_net gives it out once.
+  schil::Melder vuurMaken;
+  // The join poller's wait between polls; tests shorten it.
+  std::chrono::milliseconds haalInterval{2'000};
 };
 
 // The failure of one request: no usable answer (no connection, transport or TLS failure, time-out,
@@ -67,6 +72,11 @@ class NetAntwoord : public WaardeOf<Json, NetFout> {
   using WaardeOf<Json, NetFout>::WaardeOf;
   const NetFout& fout() const { return this->foutwaarde(); }
 };
+
+// A token can be a header value: not empty, only bytes 0x21-0x7E. Any other is never sent.
+bool is_tokentekst(std::string_view token);
+// A host that plain http and ws may reach.
+bool is_loopback_host(std::string_view host);
 
 // The base address as built in: white space trimmed at both ends, every trailing "/" removed.
 std::string basisadres(std::string_view ingebouwd);
@@ -87,6 +97,10 @@ NetAntwoord post_json(const Net& net, std::string_view pad, const nlohmann::orde
 schil::Taak<NetAntwoord> net_verzoek(std::shared_ptr<schil::App> app, std::shared_ptr<Net> net, std::string pad,
                                     nlohmann::ordered_json lichaam, std::optional<std::string> token);
 
+// net_verzoek with the App's managed Net; Verbinding when none is managed.
+schil::Taak<NetAntwoord> net_verzoek(std::shared_ptr<schil::App> app, std::string pad, nlohmann::ordered_json lichaam,
+                                    std::optional<std::string> token);
+
 // The Dutch sentence shown for a failure.
 std::string fout_tekst(const NetFout& fout);
 
@@ -96,6 +110,11 @@ std::optional<Koppeling> kopie_koppeling(schil::App& app);
 // Announces the current token in koppelingWacht (receivers wake only when it changed) and wakes
 // the sync task. The Net must be managed by now.
 void meld_koppeling(schil::App& app);
+
+// The local reset when the coupling still carries `token`: a new empty book, not live, status "no
+// sync yet", published; then the missing token is announced. Whether it reset. A coupling that
+// replaced the one a request was made with is never reset for that request's outcome.
+bool reset_als_zelfde_token(schil::App& app, const std::string& token);
 
 // Leaves the group locally when the coupling still carries `token`: a new empty book, not live,
 // status "no sync yet"; then announces the missing token and shows `tekst` as a warning. With

@@ -5,7 +5,6 @@
 #include <fstream>
 
 #include "app/sync/sync_testhulp.h"
-#include "platform/bijwerker/testhulp.h"
 
 namespace torvel {
 namespace {
@@ -88,36 +87,11 @@ TEST(Net, TokensEnAdressen) {
 }
 
 TEST(Net, VertrouwtDeDienstVanDeTestautoriteitEnWeigertEenVerkeerdeNaam) {
-  namespace test = bijwerker::test;
-  test::TijdelijkeMap map;
-  const auto p = [&](const char* naam) { return (map.pad() / naam).string(); };
-  {
-    std::ofstream ext(p("ext.cnf"));
-    ext << "subjectAltName=DNS:localhost\nbasicConstraints=critical,CA:FALSE\nextendedKeyUsage=serverAuth\n";
-  }
-  const std::vector<std::string> ec = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes"};
-  auto met = [&](std::vector<std::string> a, const std::vector<std::string>& extra) {
-    a.insert(a.begin() + 2, extra.begin(), extra.end());
-    return a;
-  };
-  ASSERT_EQ(test::draai(met({"openssl", "req", "-x509", "-keyout", p("ca.key"), "-out", p("ca.pem"), "-days", "1",
-                             "-subj", "/CN=Torvel test-CA", "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
-                             "keyUsage=critical,keyCertSign"},
-                            ec)),
-            0);
-  ASSERT_EQ(test::draai(met({"openssl", "req", "-keyout", p("dienst.key"), "-out", p("dienst.csr"), "-subj",
-                             "/CN=localhost"},
-                            ec)),
-            0);
-  ASSERT_EQ(test::draai({"openssl", "x509", "-req", "-in", p("dienst.csr"), "-CA", p("ca.pem"), "-CAkey", p("ca.key"),
-                         "-CAcreateserial", "-out", p("dienst.pem"), "-days", "1", "-extfile", p("ext.cnf")}),
-            0);
-
-  ProefDienst d(dienst::maak_geheugen_opslag(), {.certificaat = p("dienst.pem"), .sleutel = p("dienst.key"),
-                                                 .logboek = false});
+  const proef::ProefCertificaten certificaten;
+  ProefDienst d(dienst::maak_geheugen_opslag(), certificaten.dienst());
   HttpInstellingen http = kort();
   http.totaal = std::chrono::seconds(10);
-  http.vertrouwdeCas = p("ca.pem");
+  http.vertrouwdeCas = certificaten.ca();
   const std::string poort = std::to_string(d.poort());
   EXPECT_TRUE(post_json(*nieuw_net("https://localhost:" + poort, http), "/v1/vuur", kVuurLichaam, std::nullopt));
   // The certificate names localhost, not the address.

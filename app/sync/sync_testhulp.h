@@ -4,8 +4,12 @@
 // device: a whole application around the shared state with a Net pointed at that service. Tests
 // and benchmarks only.
 
+#include <atomic>
 #include <chrono>
+#include <fstream>
 #include <memory>
+#include <mutex>
+#include <vector>
 #include <string>
 #include <thread>
 
@@ -13,6 +17,7 @@
 #include "app/sync/net.h"
 #include "app/sync/synctaak.h"
 #include "dienst/server.h"
+#include "platform/bijwerker/testhulp.h"
 
 namespace torvel::proef {
 
@@ -53,12 +58,74 @@ inline Koppeling sluit_aan(const Net& net, const Koppeling& lid, const std::stri
   return {h->at("vuur"), h->at("apparaat"), h->at("token")};
 }
 
+// A test certificate authority and a service certificate for localhost signed by it.
+class ProefCertificaten {
+ public:
+  ProefCertificaten() {
+    namespace test = bijwerker::test;
+    {
+      std::ofstream ext(p("ext.cnf"));
+      ext << "subjectAltName=DNS:localhost\nbasicConstraints=critical,CA:FALSE\nextendedKeyUsage=serverAuth\n";
+    }
+    const std::vector<std::string> ec = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes"};
+    auto met = [&](std::vector<std::string> a) {
+      a.insert(a.begin() + 2, ec.begin(), ec.end());
+      return a;
+    };
+    const bool gelukt =
+        test::draai(met({"openssl", "req", "-x509", "-keyout", p("ca.key"), "-out", p("ca.pem"), "-days", "1", "-subj",
+                         "/CN=Torvel test-CA", "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
+                         "keyUsage=critical,keyCertSign"})) == 0 &&
+        test::draai(met({"openssl", "req", "-keyout", p("dienst.key"), "-out", p("dienst.csr"), "-subj",
+                         "/CN=localhost"})) == 0 &&
+        test::draai({"openssl", "x509", "-req", "-in", p("dienst.csr"), "-CA", p("ca.pem"), "-CAkey", p("ca.key"),
+                     "-CAcreateserial", "-out", p("dienst.pem"), "-days", "1", "-extfile", p("ext.cnf")}) == 0;
+    if (!gelukt) throw std::runtime_error("de testcertificaten zijn niet te maken");
+  }
+
+  std::string ca() const { return p("ca.pem"); }
+  // The service with TLS on loopback, its certificate naming localhost.
+  dienst::ServerInstellingen dienst() const {
+    return {.certificaat = p("dienst.pem"), .sleutel = p("dienst.key"), .storingen = true, .logboek = false};
+  }
+
+ private:
+  std::string p(const char* naam) const { return (map_.pad() / naam).string(); }
+  bijwerker::test::TijdelijkeMap map_;
+};
+
+// Waits until `klaar` holds, for at most ten seconds; whether it does.
+template <typename F>
+bool wacht_tot(F klaar) {
+  const auto einde = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!klaar()) {
+    if (std::chrono::steady_clock::now() > einde) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 class ProefApparaat : public OpdrachtOpstelling {
  public:
   explicit ProefApparaat(const std::string& adres, HttpInstellingen http = {.verbinden = std::chrono::seconds(5),
                                                                             .totaal = std::chrono::seconds(10)})
       : net_(nieuw_net(adres, std::move(http))) {
     app()->beheer(net_);
+    net_->haalInterval = std::chrono::milliseconds(10);
+  }
+  // Long-lived tasks end before the clock and the state they use go; a join poller ends at its
+  // next wake-up.
+  ~ProefApparaat() {
+    net_->verzoekGeneratie.fetch_add(1'000'000);
+    stop_->zet(true);
+    for (const auto& klaar : klaar_) wacht_tot([&] { return klaar->load(); });
+  }
+
+  // Runs a task that would run for the life of the program until this device goes.
+  void start_tot_einde(schil::Taak<void> taak) {
+    auto klaar = std::make_shared<std::atomic<bool>>(false);
+    klaar_.push_back(klaar);
+    app()->taken().start("proef", tot_stop(std::move(taak), stop_, std::move(klaar)));
   }
 
   const std::shared_ptr<Net>& net() const { return net_; }
@@ -88,18 +155,19 @@ class ProefApparaat : public OpdrachtOpstelling {
   }
 
  private:
-  std::shared_ptr<Net> net_;
-};
-
-// Waits until `klaar` holds, for at most ten seconds; whether it does.
-template <typename F>
-bool wacht_tot(F klaar) {
-  const auto einde = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!klaar()) {
-    if (std::chrono::steady_clock::now() > einde) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  static schil::Taak<void> tot_stop(schil::Taak<void> taak, std::shared_ptr<schil::Wacht<bool>> stop,
+                                    std::shared_ptr<std::atomic<bool>> klaar) {
+    try {
+      auto einde = stop->volgende(0);
+      co_await schil::wedren(std::move(taak), std::move(einde));
+    } catch (...) {
+    }
+    klaar->store(true);
   }
-  return true;
-}
+
+  std::shared_ptr<Net> net_;
+  std::shared_ptr<schil::Wacht<bool>> stop_ = std::make_shared<schil::Wacht<bool>>(false);
+  std::vector<std::shared_ptr<std::atomic<bool>>> klaar_;
+};
 
 }  // namespace torvel::proef

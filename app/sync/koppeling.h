@@ -1,0 +1,70 @@
+#pragma once
+
+// Group creation and the one way a new coupling enters the state.
+//
+// zorg_voor_vuur makes sure this device is in a group, asking the service for a new one when it is
+// in none. It is single-flight: a second call while one is under way (a double click, or a
+// creation beside an admission) waits for the first and then finds its coupling, so two calls
+// never make two groups.
+//
+// pas_koppeling_toe replaces the book with a new one that holds the coupling, carries this
+// device's own progress into the group when asked (or when the book says it has never been part
+// of one), clears a pending join request, publishes, and then announces the new token. Its change
+// happens under one hold of the state lock; it may write the state file, so tasks run it on the
+// blocking pool.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/gedeeld.h"
+#include "app/sync/net.h"
+#include "kern/json.h"
+#include "platform/schil/app.h"
+#include "platform/schil/taak.h"
+
+namespace torvel {
+
+// A coupling as the service hands it out: on creating a group, and when a join is approved.
+struct NieuweKoppeling {
+  std::string vuur;
+  std::string apparaat;
+  std::string token;
+  std::string door;  // who admitted this device; empty when absent
+  friend bool operator==(const NieuweKoppeling&, const NieuweKoppeling&) = default;
+};
+
+// The device behind a pairing code, as the service describes it.
+struct Aanvrager {
+  std::string naam;
+  std::string platform;
+  friend bool operator==(const Aanvrager&, const Aanvrager&) = default;
+};
+
+// vuur, apparaat and token texts are required, door is optional; none for anything else.
+std::optional<NieuweKoppeling> lees_nieuwe_koppeling(const Json& j);
+// naam and platform texts are required.
+std::optional<Aanvrager> lees_aanvrager(const Json& j);
+
+// Only ASCII letters and digits, in their order, letters in upper case.
+std::string normaliseer_code(std::string_view invoer);
+
+// A copy of the device name preference.
+std::string apparaat_naam(schil::App& app);
+
+// The body that names this device to the service (creating a group, asking for a code).
+nlohmann::ordered_json apparaat_lichaam(schil::App& app);
+
+// The change inside the lock: a new book with the coupling, the progress carried along when
+// `meenemen` says so (none: follow the book's `inheems`), no pending join request, status "no
+// sync yet", not live. The caller publishes (Gedeeld::schrijf does) and then runs meld_koppeling.
+void koppel_in(Toestand& t, NieuweKoppeling koppeling, std::optional<bool> meenemen);
+
+// koppel_in under one hold of the state lock, then meld_koppeling. Blocking.
+void pas_koppeling_toe(schil::App& app, NieuweKoppeling koppeling, std::optional<bool> meenemen);
+
+// None when the device is in a group now, else the user's sentence.
+schil::Taak<std::optional<std::string>> zorg_voor_vuur(std::shared_ptr<schil::App> app);
+
+}  // namespace torvel

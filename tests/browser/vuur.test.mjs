@@ -1,0 +1,136 @@
+// Two whole programs in one device group, through a real sync service on loopback: each program
+// runs under a home of its own and is pointed at the service with TORVEL_SYNC_ADRES. The commands
+// travel through each program's page channel, as the devices screen sends them.
+//
+// TORVEL_DIENST names the service program (default: the one in build/).
+
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { createInterface } from "node:readline";
+import { fileURLToPath } from "node:url";
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { startChromium } from "./chromium.mjs";
+import { ruimOp, startProgramma } from "./programma.mjs";
+
+const hier = dirname(fileURLToPath(import.meta.url));
+const dienstPad = process.env.TORVEL_DIENST ?? resolve(hier, "../../build/dienst/torvel-dienst");
+
+// The service on a free loopback port with a database of its own; resolves with its address.
+async function startDienst(map) {
+  const proces = spawn(dienstPad, ["--poort", "0", "--database", join(map, "dienst.db")], {
+    stdio: ["ignore", "ignore", "pipe"],
+  });
+  const adres = await new Promise((los, weiger) => {
+    proces.once("error", weiger);
+    proces.once("exit", (code) => weiger(new Error(`de dienst stopte (${code})`)));
+    createInterface({ input: proces.stderr }).on("line", (regel) => {
+      const gevonden = /luistert op (127\.0\.0\.1:\d+) \(http\)/.exec(regel);
+      if (gevonden) los(`http://${gevonden[1]}`);
+    });
+  });
+  return { proces, adres };
+}
+
+let map;
+let dienst;
+let a;
+let b;
+let context;
+
+before(async () => {
+  map = mkdtempSync(join(tmpdir(), "torvel-vuur-"));
+  dienst = await startDienst(map);
+  a = await startProgramma({ TORVEL_SYNC_ADRES: dienst.adres });
+  b = await startProgramma({ TORVEL_SYNC_ADRES: dienst.adres });
+  context = await startChromium(mkdtempSync(join(map, "chromium-")));
+});
+
+after(async () => {
+  await context?.close();
+  await ruimOp(a);
+  await ruimOp(b);
+  dienst?.proces.kill("SIGTERM");
+  rmSync(map, { recursive: true, force: true });
+});
+
+// A tab on the program's main window page; `roep` invokes a command there, `wacht` polls the
+// snapshot until `klopt` holds.
+async function open(programma) {
+  const tab = await context.newPage();
+  await tab.goto(programma.adressen().hoofd);
+  await tab.waitForFunction(() => window.__TORVEL_BRUG__?.status === "verbonden");
+  const roep = (naam, args = {}) =>
+    tab.evaluate(([n, x]) => window.__TORVEL_SCHIL__.invoke(n, x), [naam, args]);
+  const wacht = async (klopt, ms = 30_000) => {
+    const einde = Date.now() + ms;
+    for (;;) {
+      const beeld = await roep("beeld");
+      if (klopt(beeld)) return beeld;
+      if (Date.now() > einde) throw new Error(`wachten duurde te lang: ${JSON.stringify(beeld.sync)}`);
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  };
+  return { tab, roep, wacht };
+}
+
+test("two programs form a group, share a round at once, rename and part", { timeout: 240_000 }, async () => {
+  const pa = await open(a);
+  const pb = await open(b);
+  await pb.roep("hernoem_apparaat", { naam: "Zolder" });
+
+  // A creates the group; B asks for a code and A admits it; B's poller joins.
+  assert.equal(await pa.roep("maak_vuur"), null);
+  await pa.wacht((beeld) => beeld.sync.gekoppeld);
+  assert.equal(await pb.roep("vraag_code"), null);
+  const { sync } = await pb.wacht((beeld) => beeld.sync.verzoek !== null);
+  assert.equal(await pa.roep("bekijk_code", { code: sync.verzoek.code.toLowerCase() }).then((x) => x.naam), "Zolder");
+  assert.equal(await pa.roep("keur_code", { code: sync.verzoek.code }), "Zolder");
+  await pb.wacht((beeld) => beeld.sync.gekoppeld && beeld.sync.verzoek === null);
+
+  // Both hear the group live.
+  await pa.wacht((beeld) => beeld.sync.status === "live" && beeld.sync.apparaten.length === 2);
+  await pb.wacht((beeld) => beeld.sync.status === "live" && beeld.sync.apparaten.length === 2);
+
+  // Renaming B shows on A.
+  await pb.roep("hernoem_apparaat", { naam: "Bureau" });
+  await pa.wacht((beeld) => beeld.sync.apparaten.some((x) => !x.ik && x.naam === "Bureau"));
+
+  // A one-minute round on A; its collection reaches B's snapshot through the push (the periodic
+  // sync would wait five minutes while live).
+  const { staat } = await pa.roep("beeld");
+  await pa.roep("wijzig_config", { config: { ...staat.config, focusMinutes: 1 } });
+  assert.equal(await pa.roep("start_ronde"), null);
+  await pb.wacht((beeld) => beeld.staat.phase === "burning", 10_000);
+  await pa.wacht((beeld) => beeld.staat.phase === "awaitingHearth", 120_000);
+  const voor = (await pb.roep("beeld")).staat.totalRounds;
+  // When each page's snapshot first counts the collected round, on the one clock of this machine.
+  const luister = (p) =>
+    p.tab.evaluate(async (n) => {
+      window.__geteld = null;
+      await window.__TORVEL_SCHIL__.listen("beeld", (e) => {
+        if (window.__geteld === null && e.payload.staat.totalRounds > n) window.__geteld = Date.now();
+      });
+    }, voor);
+  const geteld = async (p) => {
+    await p.tab.waitForFunction(() => window.__geteld !== null, null, { timeout: 10_000 });
+    return p.tab.evaluate(() => window.__geteld);
+  };
+  await luister(pa);
+  await luister(pb);
+  assert.equal(await pa.roep("haal_binnen"), null);
+  const [gepubliceerd, gezien] = [await geteld(pa), await geteld(pb)];
+  const vertraging = gezien - gepubliceerd;
+  console.log(`push: de ronde stond ${vertraging} ms na haar publicatie op A in het beeld van B`);
+  assert.ok(vertraging < 1000, `${vertraging} ms`);
+
+  // A removes B; B is back to no group.
+  const beeldA = await pa.roep("beeld");
+  const idB = beeldA.sync.apparaten.find((x) => !x.ik).id;
+  assert.equal(await pa.roep("verwijder_apparaat", { apparaat: idB }), null);
+  const beeldB = await pb.wacht((beeld) => !beeld.sync.gekoppeld, 10_000);
+  assert.equal(beeldB.sync.status, "uit");
+  await pa.wacht((beeld) => beeld.sync.apparaten.length === 1);
+});
