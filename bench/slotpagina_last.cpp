@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
       std::count_if(metingen.begin(), metingen.end(), [](const Meting& m) { return m.vanaf_gepland < 0; });
   std::erase_if(metingen, [](const Meting& m) { return m.vanaf_gepland < 0; });
   if (metingen.empty()) return 1;
-  std::printf("GET /slot, %d per seconde, %d verzoeken, %ld mislukt\n", per_seconde, totaal, static_cast<long>(mislukt));
+  std::printf("GET /slot, %d per seconde, %d verzoeken, %ld mislukt\n", per_seconde, totaal,
+              static_cast<long>(mislukt));
   for (const bool gepland : {true, false}) {
     std::vector<double> tijden;
     for (const Meting& m : metingen) tijden.push_back(gepland ? m.vanaf_gepland : m.vanaf_verzonden);

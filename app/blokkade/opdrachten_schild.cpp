@@ -35,7 +35,8 @@ bool mag_handmatig_ontsteken(const Staat& s) { return !s.config.strictChips || s
 SchildTekst schild_doel_tekst(const Toestand& t, const SchildDoel& doel, Tijd nu) {
   if (doel.soort == SchildSoort::nietTeBedienen) return niet_te_bedienen_tekst(doel);
   const Staat& s = t.kern.staat;
-  SchildTekst uit = schild_tekst(s, doel.naam, doel.vangnet, t.voorkeuren.bereik, mag_handmatig_ontsteken(s), nu, t.kern.zone);
+  SchildTekst uit =
+      schild_tekst(s, doel.naam, doel.vangnet, t.voorkeuren.bereik, mag_handmatig_ontsteken(s), nu, t.kern.zone);
   if (doel.soort == SchildSoort::blijftStaan && !uit.open) {
     const std::string_view browser = doel.venster ? trim(doel.venster->naam) : std::string_view{};
     uit.ondertitel = tekst("{} {} liet de slotpagina niet zien en is daarom van het scherm.", uit.ondertitel,

@@ -13,7 +13,9 @@ bool is_token(char c) {
   return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
-bool is_token(std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return is_token(c); }); }
+bool is_token(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return is_token(c); });
+}
 
 bool is_stuurteken(char c) {
   const auto b = static_cast<unsigned char>(c);

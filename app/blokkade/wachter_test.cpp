@@ -343,10 +343,16 @@ TEST(Verwijzing, TweeBrowsersTellenElkApart) {
     std::uint32_t aantal;
   };
   const Stap stappen[] = {
-      {7, 0, VerwijsStap::verwijs, 1},     {7, 1'499, VerwijsStap::wacht, 1},   {7, 1'500, VerwijsStap::verwijs, 2},
+      {7, 0, VerwijsStap::verwijs, 1},
+      {7, 1'499, VerwijsStap::wacht, 1},
+      {7, 1'500, VerwijsStap::verwijs, 2},
       {8, 1'600, VerwijsStap::verwijs, 1},  // another browser resets the count
-      {7, 1'700, VerwijsStap::verwijs, 1},  {7, 3'200, VerwijsStap::verwijs, 2}, {7, 4'700, VerwijsStap::verwijs, 3},
-      {7, 6'200, VerwijsStap::schild, 2},   {7, 7'700, VerwijsStap::verwijs, 3}, {7, 9'200, VerwijsStap::schild, 2},
+      {7, 1'700, VerwijsStap::verwijs, 1},
+      {7, 3'200, VerwijsStap::verwijs, 2},
+      {7, 4'700, VerwijsStap::verwijs, 3},
+      {7, 6'200, VerwijsStap::schild, 2},  // three redirects did not help
+      {7, 7'700, VerwijsStap::verwijs, 3},
+      {7, 9'200, VerwijsStap::schild, 2},
   };
   for (const Stap& s : stappen) {
     EXPECT_EQ(volgende_verwijzing(laatste, s.pid, s.nu), s.stap) << s.pid << " op " << s.nu;
@@ -365,6 +371,7 @@ TEST(Verwijzing, VerlegAdresWeigertVoorafEnGeeftHetAntwoordDoor) {
   });
   nep::NepMonotoon klok;
   const VensterInfo chrome{"chrome.exe", "Google Chrome", 1, 2, 0};
+  const std::string kNietTeBedienen = "van deze browser kunnen we de adresbalk niet bedienen";
   struct Geval {
     VensterInfo info;
     std::string adres;
@@ -379,9 +386,9 @@ TEST(Verwijzing, VerlegAdresWeigertVoorafEnGeeftHetAntwoordDoor) {
       {chrome, "http://a/\x7f", "het adres bevat stuurtekens"},
       {chrome, "http://a/\u0085", "het adres bevat stuurtekens"},
       {chrome, "http://a/\u00a0", std::nullopt},
-      {VensterInfo{"vivaldi.exe", "Vivaldi", 1, 2, 0}, "http://a/", "van deze browser kunnen we de adresbalk niet bedienen"},
-      {VensterInfo{"safari.exe", "Safari", 1, 2, 1}, "http://a/", "van deze browser kunnen we de adresbalk niet bedienen"},
-      {VensterInfo{"spel.exe", "Spel", 1, 2, 255}, "http://a/", "van deze browser kunnen we de adresbalk niet bedienen"},
+      {VensterInfo{"vivaldi.exe", "Vivaldi", 1, 2, 0}, "http://a/", kNietTeBedienen},
+      {VensterInfo{"safari.exe", "Safari", 1, 2, 1}, "http://a/", kNietTeBedienen},
+      {VensterInfo{"spel.exe", "Spel", 1, 2, 255}, "http://a/", kNietTeBedienen},
   };
   for (const Geval& g : gevallen) {
     ontvangen.clear();
