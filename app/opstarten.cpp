@@ -13,6 +13,7 @@
 #include "app/hartslag.h"
 #include "app/sneltoets.h"
 #include "app/vensters.h"
+#include "app/blokkade/slotserver.h"
 #include "app/blokkade/wachter.h"
 #include "app/gedeeld.h"
 #include "app/geheim.h"
@@ -34,10 +35,6 @@ constexpr std::string_view kDoel = "torvel_lib";
 
 std::mutex slotgeheim_mutex;
 std::optional<std::string> slotgeheim_waarde;  // guarded by slotgeheim_mutex; set once
-
-// The lock-page server and its workers are built by the blocking subsystem; until then there is
-// no server and the port stays 0.
-std::uint16_t start_slotpagina(const std::shared_ptr<schil::App>&) { return 0; }
 
 // The token loaded from the state file is announced once, which also leaves one sync-now signal
 // for the first pass; then the supervised sync task and the live connection start.

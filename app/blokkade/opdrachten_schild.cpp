@@ -11,9 +11,6 @@
 namespace torvel::opdrachten {
 namespace {
 
-// The flame may be lit from this computer: not when strict mode leaves it to a known chip.
-bool handmatig(const Staat& s) { return !s.config.strictChips || s.knownRoles.empty(); }
-
 SchildTekst niet_te_bedienen_tekst(const SchildDoel& doel) {
   const std::string_view naam = trim(doel.naam);
   SchildTekst uit;
@@ -33,10 +30,13 @@ SchildTekst niet_te_bedienen_tekst(const SchildDoel& doel) {
 
 }  // namespace
 
+bool mag_handmatig_ontsteken(const Staat& s) { return !s.config.strictChips || s.knownRoles.empty(); }
+
 SchildTekst schild_doel_tekst(const Toestand& t, const SchildDoel& doel, Tijd nu) {
   if (doel.soort == SchildSoort::nietTeBedienen) return niet_te_bedienen_tekst(doel);
   const Staat& s = t.kern.staat;
-  SchildTekst uit = schild_tekst(s, doel.naam, doel.vangnet, t.voorkeuren.bereik, handmatig(s), nu, t.kern.zone);
+  SchildTekst uit =
+      schild_tekst(s, doel.naam, doel.vangnet, t.voorkeuren.bereik, mag_handmatig_ontsteken(s), nu, t.kern.zone);
   if (doel.soort == SchildSoort::blijftStaan && !uit.open) {
     const std::string_view browser = doel.venster ? trim(doel.venster->naam) : std::string_view{};
     uit.ondertitel = tekst("{} {} liet de slotpagina niet zien en is daarom van het scherm.", uit.ondertitel,
@@ -80,11 +80,12 @@ bool schild_ontgrendel(schil::App& app) {
   });
 }
 
-void schild_ontsteek(schil::App& app) {
+bool schild_ontsteek(schil::App& app) {
   const auto gedeeld = app.zoek<Gedeeld>();
-  if (!gedeeld) return;
-  gedeeld->schrijf([](Toestand& t, Tijd nu) {
-    if (handmatig(t.kern.staat) && t.bijwerken.stand != BijwerkFase::installeren) ontsteek(t.kern, nu);
+  if (!gedeeld) return false;
+  return gedeeld->schrijf([](Toestand& t, Tijd nu) {
+    return mag_handmatig_ontsteken(t.kern.staat) && t.bijwerken.stand != BijwerkFase::installeren &&
+           ontsteek(t.kern, nu);
   });
 }
 

@@ -33,7 +33,9 @@ Antwoord toon_schild_voorbeeld(const Oproep& oproep);
 SchildTekst schild_doel_tekst(const Toestand& t, const SchildDoel& doel, Tijd nu);
 // Opens the lock with credit when it can; true when the lock is open afterwards.
 bool schild_ontgrendel(schil::App& app);
-// Lights the flame when that may be done by hand and no update is being installed.
-void schild_ontsteek(schil::App& app);
+// Lights the flame when that may be done by hand and no update is being installed; true when it lit.
+bool schild_ontsteek(schil::App& app);
+// The flame may be lit from this computer: not when strict mode leaves it to a known chip.
+bool mag_handmatig_ontsteken(const Staat& s);
 
 }  // namespace torvel::opdrachten

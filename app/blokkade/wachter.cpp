@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "app/blokkade/site_oordeel.h"
+#include "app/blokkade/slotadres.h"
+#include "app/blokkade/verwijzing.h"
 #include "app/draad.h"
 #include "app/gedeeld.h"
 #include "app/logboek.h"
+#include "app/opstarten.h"
 #include "app/terughalen.h"
 #include "app/vensters.h"
 #include "kern/slot.h"
@@ -95,6 +98,32 @@ void schild_ervoor(schil::App& app, const windows::Systeem& systeem, WachterGehe
   toon_schildvenster(app, std::move(doel));
 }
 
+// Sends the browser to the lock page, at most every 1.5 s; one that keeps showing the site goes
+// behind the shield.
+void verwijs(schil::App& app, const windows::Systeem& systeem, WachterGeheugen& geheugen,
+             windows::UiaVerzoeker& verzoeker, const Invoer& in, const VensterInfo& info,
+             const SiteOordeel& oordeel) {
+  windows::Monotoon& klok = *systeem.monotoon;
+  switch (volgende_verwijzing(geheugen.laatste, info.pid, klok.ms())) {
+    case VerwijsStap::wacht:
+      return;
+    case VerwijsStap::schild:
+      waarschuw_eens(geheugen,
+                     tekst("{} laat {} staan terwijl die dicht hoort; de browser gaat van het scherm", info.naam,
+                           oordeel.naam),
+                     klok.ms());
+      schild_ervoor(app, systeem, geheugen, in.doel, info,
+                    SchildDoel{oordeel.naam, info, in.nu, oordeel.vangnet, false, SchildSoort::blijftStaan});
+      return;
+    case VerwijsStap::verwijs:
+      break;
+  }
+  const auto fout = verleg_adres(verzoeker, klok, info, slot_adres(in.poort, oordeel, slotgeheim().value_or("")));
+  // Also a refused redirect waits its turn: the next try of this browser comes 1.5 s later.
+  if (geheugen.laatste) geheugen.laatste->tijd = klok.ms();
+  if (fout) waarschuw_eens(geheugen, tekst("{} naar de slotpagina sturen mislukt: {}", info.naam, *fout), klok.ms());
+}
+
 void vergeet_verwijzing(WachterGeheugen& geheugen, std::uint32_t pid) {
   if (geheugen.laatste && geheugen.laatste->pid == pid) geheugen.laatste.reset();
 }
@@ -171,9 +200,11 @@ void wachter_slag(schil::App& app, WachterGeheugen& geheugen) {
                                           .adres_van_venster(info.exe, info.venster, info.pid, info.browser);
   if (const auto* adres = std::get_if<windows::Adres>(&lezing)) {
     const SiteUitslag uitslag = site_oordeel(adres->tekst, in.poort, in.vangnet, in.dicht, in.sites);
-    // A locked address goes to the lock page once the address bar can be driven; until then the
-    // bookkeeping of this browser is only forgotten when its address is free.
-    if (std::holds_alternative<GeenOordeel>(uitslag)) vergeet_verwijzing(geheugen, info.pid);
+    if (const auto* oordeel = std::get_if<SiteOordeel>(&uitslag)) {
+      verwijs(app, *systeem, geheugen, verzoeker ? *verzoeker : windows::uia_verzoeker(), in, info, *oordeel);
+    } else {
+      vergeet_verwijzing(geheugen, info.pid);
+    }
   } else if (std::holds_alternative<windows::NietTeBedienen>(lezing)) {
     const bool door_sites = in.dicht && !in.sites.empty();
     schild_ervoor(app, *systeem, geheugen, in.doel, info,

@@ -2,9 +2,10 @@
 
 // The guard: the thread "torvel-wachter" that enforces the lock. Every 700 ms it looks at the
 // foreground window: a locked app is minimised and the shield shown in front of it; a browser is
-// asked for the address it shows; a browser whose address bar this program cannot drive is
-// minimised behind the shield as a whole while sites are locked. It also closes the shield once
-// the reason for it has gone. Logs under "torvel_lib::wachter".
+// asked for the address it shows, and one on a locked site is sent to the lock page (three times
+// at most, 1.5 s apart, then minimised behind the shield); a browser whose address bar this
+// program cannot drive is minimised behind the shield as a whole while sites are locked. It also
+// closes the shield once the reason for it has gone. Logs under "torvel_lib::wachter".
 //
 // Each guard carries a generation; starting a new guard outdates every older one, which ends at
 // the top of its next pass. The heartbeat starts a new guard when the liveness stamp is more than

@@ -7,7 +7,10 @@
 #include <thread>
 
 #include "app/blokkade/site_oordeel.h"
+#include "app/blokkade/slotadres.h"
+#include "app/blokkade/verwijzing.h"
 #include "app/hartslag.h"
+#include "app/opstarten.h"
 #include "app/opstelling.h"
 #include "app/terughalen.h"
 #include "app/vensters.h"
@@ -45,12 +48,21 @@ class Wachter : public ::testing::Test {
  protected:
   Wachter() {
     o.app->beheer(std::make_shared<windows::Systeem>(b.systeem()));
-    // Browsers answer no address unless a test says otherwise.
+    // Browsers answer no address unless a test says otherwise; a redirect is recorded and answered
+    // with `verleg_antwoord`. When `werker` is set, the real worker over the simulated desktop
+    // answers everything.
     o.app->beheer(std::make_shared<windows::UiaVerzoeker>([this](const windows::UiaVerzoek& v) {
-      if (!werker) return adres;
-      auto antwoord = werker(v);
-      beantwoord.push_back(antwoord);
-      return antwoord;
+      if (werker) {
+        auto antwoord = werker(v);
+        beantwoord.push_back(antwoord);
+        return antwoord;
+      }
+      if (const auto* verleg = std::get_if<windows::Verleg>(&v)) {
+        std::lock_guard slot(verleg_mutex);
+        verlegd.push_back(*verleg);
+        return verleg_antwoord;
+      }
+      return adres;
     }));
     open_lock();
   }
@@ -91,11 +103,19 @@ class Wachter : public ::testing::Test {
 
   Opstelling o;
   nep::Bureau b;
+  std::vector<windows::Verleg> redirects() {
+    std::lock_guard slot(verleg_mutex);
+    return verlegd;
+  }
+
   WachterGeheugen geheugen;
   std::optional<std::string> adres;
   // When set, the browsers are asked by the real worker over the simulated desktop; its answers.
   windows::UiaBehandelaar werker;
   std::vector<std::optional<std::string>> beantwoord;
+  std::optional<std::string> verleg_antwoord;  // none: the address arrived
+  std::mutex verleg_mutex;
+  std::vector<windows::Verleg> verlegd;  // guarded by verleg_mutex
 };
 
 TEST_F(Wachter, OpenSlotZonderVangnetRaaktGeenVensterEnLogtNiets) {
@@ -284,9 +304,136 @@ TEST_F(Wachter, EenBrowserZonderAntwoordBlijftMetRust) {
   slag();
   EXPECT_FALSE(minimaal(chrome));
   EXPECT_FALSE(doel());
-  adres = "https://www.pornhub.com/";  // judged, but not yet sent anywhere
+  EXPECT_TRUE(redirects().empty());
+}
+
+TEST_F(Wachter, EenVergrendeldeSiteGaatNaarDeSlotpagina) {
+  sluit_lock();
+  blokkeer_site("youtube.com");
+  o.gedeeld->zet_stil([](Toestand& t) { t.slotPoort = 47113; });
+  const auto [pid, chrome] = start("C:\\Apps\\chrome.exe");
+  adres = "https://www.youtube.com/watch?v=1";
+  const std::uint64_t begin = b.monotoon->ms();
   slag();
+  const auto verzoeken = redirects();
+  ASSERT_EQ(verzoeken.size(), 1u);
+  EXPECT_EQ(verzoeken[0].adres,
+            slot_adres(47113, SiteOordeel{"YouTube", "https://www.youtube.com/watch?v=1", false},
+                       slotgeheim().value_or("")));
+  EXPECT_EQ(verzoeken[0].termijn, begin + 1'500);
+  EXPECT_EQ(verzoeken[0].venster, chrome);
+  EXPECT_EQ(verzoeken[0].pid, pid);
+  EXPECT_FALSE(minimaal(chrome));
   EXPECT_FALSE(doel());
+
+  // A free address forgets the count: the next locked one is sent at once.
+  adres = "https://www.wikipedia.org/";
+  slag();
+  adres = "https://www.youtube.com/";
+  slag();
+  EXPECT_EQ(redirects().size(), 2u);
+}
+
+// The guard's passes are 700 ms apart: a browser that keeps the site is sent at 0, 2.1 and 4.2 s,
+// then minimised behind the shield at 6.3 s.
+TEST_F(Wachter, EenBrowserDieBlijftStaanGaatAchterHetSchild) {
+  zet_vangnet(true);
+  const auto [pid, chrome] = start("C:\\Apps\\chrome.exe");
+  b.installeer("C:\\Apps\\chrome.exe", "Google Chrome");
+  adres = "https://www.pornhub.com/";
+  verleg_antwoord = "de adresbalk nam het adres niet over";
+  std::vector<std::size_t> na_slag;
+  for (int i = 0; i < 10 && !doel(); ++i) {
+    slag();
+    na_slag.push_back(redirects().size());
+    b.monotoon->verder(kWachterPauze);
+  }
+  EXPECT_EQ(na_slag, (std::vector<std::size_t>{1, 1, 1, 2, 2, 2, 3, 3, 3, 3}));
+  ASSERT_TRUE(doel());
+  EXPECT_EQ(doel()->soort, SchildSoort::blijftStaan);
+  EXPECT_EQ(doel()->naam, "pornhub.com");
+  EXPECT_TRUE(doel()->vangnet);
+  EXPECT_TRUE(minimaal(chrome));
+  EXPECT_THAT(o.log(), HasSubstr("Google Chrome naar de slotpagina sturen mislukt: de adresbalk nam het adres niet "
+                                 "over"));
+  EXPECT_THAT(o.log(), HasSubstr("Google Chrome laat pornhub.com staan terwijl die dicht hoort; de browser gaat van "
+                                 "het scherm"));
+  // The warning about the failed redirect was logged once, not per redirect.
+  EXPECT_EQ(tel_regels(o.log(), "naar de slotpagina sturen mislukt"), 1u);
+}
+
+TEST(Verwijzing, TweeBrowsersTellenElkApart) {
+  std::optional<Verwijzing> laatste;
+  struct Stap {
+    std::uint32_t pid;
+    std::uint64_t nu;
+    VerwijsStap stap;
+    std::uint32_t aantal;
+  };
+  const Stap stappen[] = {
+      {7, 0, VerwijsStap::verwijs, 1},
+      {7, 1'499, VerwijsStap::wacht, 1},
+      {7, 1'500, VerwijsStap::verwijs, 2},
+      {8, 1'600, VerwijsStap::verwijs, 1},  // another browser resets the count
+      {7, 1'700, VerwijsStap::verwijs, 1},
+      {7, 3'200, VerwijsStap::verwijs, 2},
+      {7, 4'700, VerwijsStap::verwijs, 3},
+      {7, 6'200, VerwijsStap::schild, 2},  // three redirects did not help
+      {7, 7'700, VerwijsStap::verwijs, 3},
+      {7, 9'200, VerwijsStap::schild, 2},
+  };
+  for (const Stap& s : stappen) {
+    EXPECT_EQ(volgende_verwijzing(laatste, s.pid, s.nu), s.stap) << s.pid << " op " << s.nu;
+    ASSERT_TRUE(laatste);
+    EXPECT_EQ(laatste->aantal, s.aantal) << s.pid << " op " << s.nu;
+    EXPECT_EQ(laatste->pid, s.pid);
+  }
+}
+
+TEST(Verwijzing, VerlegAdresWeigertVoorafEnGeeftHetAntwoordDoor) {
+  std::optional<std::string> antwoord;
+  std::vector<std::string> ontvangen;
+  windows::UiaVerzoeker verzoeker([&](const windows::UiaVerzoek& v) {
+    ontvangen.push_back(std::get<windows::Verleg>(v).adres);
+    return antwoord;
+  });
+  nep::NepMonotoon klok;
+  const VensterInfo chrome{"chrome.exe", "Google Chrome", 1, 2, 0};
+  const std::string kNietTeBedienen = "van deze browser kunnen we de adresbalk niet bedienen";
+  struct Geval {
+    VensterInfo info;
+    std::string adres;
+    std::optional<std::string> fout;
+  };
+  const Geval gevallen[] = {
+      {chrome, "http://127.0.0.1:1/slot", std::nullopt},
+      {chrome, "HTTPS://voorbeeld.nl/", std::nullopt},
+      {chrome, "ftp://voorbeeld.nl/", "alleen http- en https-adressen"},
+      {chrome, "javascript:alert(1)", "alleen http- en https-adressen"},
+      {chrome, "http://a/\x01", "het adres bevat stuurtekens"},
+      {chrome, "http://a/\x7f", "het adres bevat stuurtekens"},
+      {chrome, "http://a/\u0085", "het adres bevat stuurtekens"},
+      {chrome, "http://a/\u00a0", std::nullopt},
+      {VensterInfo{"vivaldi.exe", "Vivaldi", 1, 2, 0}, "http://a/", kNietTeBedienen},
+      {VensterInfo{"safari.exe", "Safari", 1, 2, 1}, "http://a/", kNietTeBedienen},
+      {VensterInfo{"spel.exe", "Spel", 1, 2, 255}, "http://a/", kNietTeBedienen},
+  };
+  for (const Geval& g : gevallen) {
+    ontvangen.clear();
+    EXPECT_EQ(verleg_adres(verzoeker, klok, g.info, g.adres), g.fout) << g.adres;
+    // A refusal sends nothing.
+    EXPECT_EQ(ontvangen.size(), g.fout ? 0u : 1u) << g.adres;
+  }
+  antwoord = "de browser ging niet naar het adres";
+  EXPECT_EQ(verleg_adres(verzoeker, klok, chrome, "http://a/"), antwoord);
+}
+
+TEST(Verwijzing, WachttijdVolgtDeLengteVanHetAdres) {
+  EXPECT_EQ(verleg_wachttijd("http://a/"), 90u + 1'900);
+  EXPECT_EQ(verleg_wachttijd("  http://a/\n"), 90u + 1'900);  // trimmed
+  EXPECT_EQ(verleg_wachttijd("http://a/" + std::string(200, 'x')), 2'090u + 1'900);
+  EXPECT_EQ(verleg_wachttijd("http://a/" + std::string(1'000, 'x')), 4'000u + 1'900);
+  EXPECT_EQ(verleg_wachttijd("http://a/ééé"), 120u + 1'900);  // characters, not bytes
 }
 
 TEST_F(Wachter, DeWerkerLeestDeGeslotenSiteInBeideSoortenBrowsers) {
