@@ -52,17 +52,15 @@ class Wachter : public ::testing::Test {
     // with `verleg_antwoord`. When `werker` is set, the real worker over the simulated desktop
     // answers everything.
     o.app->beheer(std::make_shared<windows::UiaVerzoeker>([this](const windows::UiaVerzoek& v) {
-      if (werker) {
-        auto antwoord = werker(v);
-        beantwoord.push_back(antwoord);
-        return antwoord;
-      }
       if (const auto* verleg = std::get_if<windows::Verleg>(&v)) {
         std::lock_guard slot(verleg_mutex);
         verlegd.push_back(*verleg);
-        return verleg_antwoord;
+        if (!werker) return verleg_antwoord;
       }
-      return adres;
+      if (!werker) return adres;
+      auto antwoord = werker(v);
+      if (!std::holds_alternative<windows::Verleg>(v)) beantwoord.push_back(antwoord);
+      return antwoord;
     }));
     open_lock();
   }
@@ -110,7 +108,8 @@ class Wachter : public ::testing::Test {
 
   WachterGeheugen geheugen;
   std::optional<std::string> adres;
-  // When set, the browsers are asked by the real worker over the simulated desktop; its answers.
+  // When set, the browsers are asked by the real worker over the simulated desktop; the addresses
+  // it read.
   windows::UiaBehandelaar werker;
   std::vector<std::optional<std::string>> beantwoord;
   std::optional<std::string> verleg_antwoord;  // none: the address arrived
@@ -452,6 +451,9 @@ TEST_F(Wachter, DeWerkerLeestDeGeslotenSiteInBeideSoortenBrowsers) {
     EXPECT_TRUE(std::holds_alternative<SiteOordeel>(site_oordeel(*gelezen, 4100, false, true, sites))) << *gelezen;
   }
   EXPECT_FALSE(doel());  // a browser goes to the lock page, never behind the shield
+  const auto naar = redirects();
+  ASSERT_EQ(naar.size(), 2u);
+  for (const auto& v : naar) EXPECT_TRUE(v.adres.find("/slot?") != std::string::npos) << v.adres;
 }
 
 TEST_F(Wachter, SchildRegelsVanBlijftStaan) {
