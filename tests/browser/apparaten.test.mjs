@@ -25,11 +25,13 @@ async function apparaten(programma, naam) {
   return p;
 }
 
-// The screen in state `soort` at each size, then back at the large one.
-async function schermen(p, naam) {
+// The screen in the state that `naam` starts with, at each size (ending at the large one), with
+// `zicht` scrolled into view when given, as the screen itself does when the user got there.
+async function schermen(p, naam, zicht) {
   await p.tab.locator(`.pagina.apparaten[data-stand="${naam.split("-")[0]}"]`).waitFor();
   for (const maat of MATEN) {
     await p.tab.setViewportSize(maat);
+    await zicht?.scrollIntoViewIfNeeded();
     await p.tab.waitForTimeout(400);
     bewaar(`apparaten-${naam}-${maat.width}x${maat.height}`, await p.tab.screenshot());
   }
@@ -56,7 +58,7 @@ test("a device is admitted by its code through the devices screen", { timeout: 2
   await pb.tab.getByRole("img", { name: `Code ${code.split("").join(" ")}` }).waitFor();
   await pb.tab.getByRole("img", { name: "QR-code om deze computer aan te sluiten" }).waitFor();
   assert.match(await pb.tab.getByRole("timer").textContent(), /^\s*Nog \d+:\d\d geldig$/);
-  await schermen(pb, "wacht");
+  await schermen(pb, "wacht", pb.tab.locator(".ap-wacht"));
 
   // A, in no group yet, types the code as a user would (lower case, with the dash), sees who asks
   // and admits it; admitting starts A's group.
@@ -65,7 +67,7 @@ test("a device is admitted by its code through the devices screen", { timeout: 2
   await pa.tab.keyboard.type(`${code.slice(0, 4)}-${code.slice(4)}`.toLowerCase());
   assert.equal(await veld.inputValue(), code);
   await pa.tab.getByText("Zolder wil aansluiten").waitFor();
-  await schermen(pa, "open-gevonden");
+  await schermen(pa, "open-gevonden", pa.tab.locator(".ap-gevonden"));
   await pa.tab.getByRole("button", { name: "Laat toe" }).click();
   await pa.tab.getByText("Zolder zit nu in je vuur").waitFor();
 
