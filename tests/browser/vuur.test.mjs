@@ -1,84 +1,24 @@
 // Two whole programs in one device group, through a real sync service on loopback: each program
 // runs under a home of its own and is pointed at the service with TORVEL_SYNC_ADRES. The commands
 // travel through each program's page channel, as the devices screen sends them.
-//
-// TORVEL_DIENST names the service program (default: the one in build/).
 
-import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { dirname, join, resolve } from "node:path";
-import { createInterface } from "node:readline";
-import { fileURLToPath } from "node:url";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { startChromium } from "./chromium.mjs";
-import { ruimOp, startProgramma } from "./programma.mjs";
+import { bedien, tweeProgrammasPerBestand } from "./vuurhulp.mjs";
 
-const hier = dirname(fileURLToPath(import.meta.url));
-const dienstPad = process.env.TORVEL_DIENST ?? resolve(hier, "../../build/dienst/torvel-dienst");
+const stand = tweeProgrammasPerBestand();
 
-// The service on a free loopback port with a database of its own; resolves with its address.
-async function startDienst(map) {
-  const proces = spawn(dienstPad, ["--poort", "0", "--database", join(map, "dienst.db")], {
-    stdio: ["ignore", "ignore", "pipe"],
-  });
-  const adres = await new Promise((los, weiger) => {
-    proces.once("error", weiger);
-    proces.once("exit", (code) => weiger(new Error(`de dienst stopte (${code})`)));
-    createInterface({ input: proces.stderr }).on("line", (regel) => {
-      const gevonden = /luistert op (127\.0\.0\.1:\d+) \(http\)/.exec(regel);
-      if (gevonden) los(`http://${gevonden[1]}`);
-    });
-  });
-  return { proces, adres };
-}
-
-let map;
-let dienst;
-let a;
-let b;
-let context;
-
-before(async () => {
-  map = mkdtempSync(join(tmpdir(), "torvel-vuur-"));
-  dienst = await startDienst(map);
-  a = await startProgramma({ TORVEL_SYNC_ADRES: dienst.adres });
-  b = await startProgramma({ TORVEL_SYNC_ADRES: dienst.adres });
-  context = await startChromium(mkdtempSync(join(map, "chromium-")));
-});
-
-after(async () => {
-  await context?.close();
-  await ruimOp(a);
-  await ruimOp(b);
-  dienst?.proces.kill("SIGTERM");
-  rmSync(map, { recursive: true, force: true });
-});
-
-// A tab on the program's main window page; `roep` invokes a command there, `wacht` polls the
-// snapshot until `klopt` holds.
+// A tab on the program's main window page, with `roep` and `wacht` of `bedien`.
 async function open(programma) {
-  const tab = await context.newPage();
+  const tab = await stand.context.newPage();
   await tab.goto(programma.adressen().hoofd);
   await tab.waitForFunction(() => window.__TORVEL_BRUG__?.status === "verbonden");
-  const roep = (naam, args = {}) =>
-    tab.evaluate(([n, x]) => window.__TORVEL_SCHIL__.invoke(n, x), [naam, args]);
-  const wacht = async (klopt, ms = 30_000) => {
-    const einde = Date.now() + ms;
-    for (;;) {
-      const beeld = await roep("beeld");
-      if (klopt(beeld)) return beeld;
-      if (Date.now() > einde) throw new Error(`wachten duurde te lang: ${JSON.stringify(beeld.sync)}`);
-      await new Promise((r) => setTimeout(r, 100));
-    }
-  };
-  return { tab, roep, wacht };
+  return { tab, ...bedien(tab) };
 }
 
 test("two programs form a group, share a round at once, rename and part", { timeout: 240_000 }, async () => {
-  const pa = await open(a);
-  const pb = await open(b);
+  const pa = await open(stand.a);
+  const pb = await open(stand.b);
   await pb.roep("hernoem_apparaat", { naam: "Zolder" });
 
   // A creates the group; B asks for a code and A admits it; B's poller joins.

@@ -1,5 +1,5 @@
 import { act, fireEvent, screen, within } from "@testing-library/react";
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { beeldMet, toon } from "../proef/brug";
 import type { Apparaat, Beeld } from "../soorten/beeld";
 import { ApparatenScherm } from "./ApparatenScherm";
@@ -89,6 +89,21 @@ describe("the code", () => {
     fireEvent.change(veld(), { target: { value: "ABO" } });
     expect((veld() as HTMLInputElement).value).toBe("AB");
     screen.getByText("In een code komen de letters I en O en de cijfers 0 en 1 niet voor.");
+  });
+
+  it("letters typed before the frame after a click keep the caret behind them", async () => {
+    await toon(met(los), scherm());
+    const frames: FrameRequestCallback[] = [];
+    const rAF = vi.spyOn(window, "requestAnimationFrame").mockImplementation((f) => frames.push(f));
+    try {
+      const v = veld() as HTMLInputElement;
+      fireEvent.click(v);
+      fireEvent.change(v, { target: { value: "ZBY" } });
+      for (const f of frames.splice(0)) f(0);
+      expect([v.selectionStart, v.selectionEnd]).toEqual([3, 3]);
+    } finally {
+      rAF.mockRestore();
+    }
   });
 
   it("only the answer to the latest look-up counts", async () => {

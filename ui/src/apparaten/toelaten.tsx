@@ -128,9 +128,11 @@ export const CodeVeld = forwardRef<HTMLInputElement, { t: Toelaten; id: string }
   const { code, stap } = t;
   const uit = stap.soort === "gevonden" && stap.bezig;
   const fout = stap.soort === "typen" && !!stap.fout;
+  // The length is read when the frame comes, not at the click: letters typed in between would
+  // otherwise put the caret back in front of them.
   const naarEind = (e: HTMLInputElement) => {
-    const n = e.value.length;
     requestAnimationFrame(() => {
+      const n = e.value.length;
       if (e.selectionStart !== 0 || e.selectionEnd !== n) e.setSelectionRange(n, n);
     });
   };

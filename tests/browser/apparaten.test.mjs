@@ -1,0 +1,87 @@
+// The devices screen against the real program: two programs and one sync service on loopback.
+// A admits B by the code B shows, all through the screen, and both lists end with both devices.
+// Screenshots of each state at 800×600 and 1280×800 go to TORVEL_SCHERMEN when it names a folder.
+
+import { mkdirSync } from "node:fs";
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { bewaar, openPagina } from "./hoofdhulp.mjs";
+import { bedien, tweeProgrammasPerBestand } from "./vuurhulp.mjs";
+
+const stand = tweeProgrammasPerBestand();
+const MATEN = [
+  { width: 800, height: 600 },
+  { width: 1280, height: 800 },
+];
+
+// The main window of a program, past its onboarding, on the devices screen, named `naam`.
+async function apparaten(programma, naam) {
+  const pagina = await openPagina(stand.context, programma.adressen().hoofd);
+  const p = { ...pagina, ...bedien(pagina.tab) };
+  await p.roep("zet_voorkeur", { naam: "ingewerkt", waarde: true });
+  await p.roep("hernoem_apparaat", { naam });
+  await p.tab.getByRole("navigation").getByRole("button", { name: "Apparaten" }).click();
+  await p.tab.locator('.schil[data-scherm="apparaten"]').waitFor();
+  return p;
+}
+
+// The screen in the state that `naam` starts with, at each size (ending at the large one), with
+// `zicht` scrolled into view when given, as the screen itself does when the user got there.
+async function schermen(p, naam, zicht) {
+  await p.tab.locator(`.pagina.apparaten[data-stand="${naam.split("-")[0]}"]`).waitFor();
+  for (const maat of MATEN) {
+    await p.tab.setViewportSize(maat);
+    await zicht?.scrollIntoViewIfNeeded();
+    await p.tab.waitForTimeout(400);
+    bewaar(`apparaten-${naam}-${maat.width}x${maat.height}`, await p.tab.screenshot());
+  }
+}
+
+// The names in the "In je vuur" card, in the order shown.
+async function lijst(p) {
+  const kaart = p.tab.locator(".ap-lijst");
+  await kaart.getByText("2 apparaten").waitFor();
+  return kaart.locator("li").evaluateAll((rijen) => rijen.map((r) => r.querySelector(".naam, .ap-naam span")?.textContent));
+}
+
+test("a device is admitted by its code through the devices screen", { timeout: 240_000 }, async () => {
+  if (process.env.TORVEL_SCHERMEN) mkdirSync(process.env.TORVEL_SCHERMEN, { recursive: true });
+  const pa = await apparaten(stand.a, "Werkkamer");
+  const pb = await apparaten(stand.b, "Zolder");
+  await schermen(pa, "open");
+
+  // B asks to join: the screen shows the code of the snapshot, in letters and as a QR code.
+  await pb.tab.getByRole("button", { name: "Sluit aan bij je vuur" }).click();
+  await pb.tab.getByRole("heading", { name: "Wacht op goedkeuring" }).waitFor();
+  const { code } = (await pb.roep("beeld")).sync.verzoek;
+  assert.match(code, /^[A-HJ-NP-Z2-9]{8}$/);
+  await pb.tab.getByRole("img", { name: `Code ${code.split("").join(" ")}` }).waitFor();
+  await pb.tab.getByRole("img", { name: "QR-code om deze computer aan te sluiten" }).waitFor();
+  assert.match(await pb.tab.getByRole("timer").textContent(), /^\s*Nog \d+:\d\d geldig$/);
+  await schermen(pb, "wacht", pb.tab.locator(".ap-wacht"));
+
+  // A, in no group yet, types the code as a user would (lower case, with the dash), sees who asks
+  // and admits it; admitting starts A's group.
+  const veld = pa.tab.getByRole("textbox", { name: "Code van het nieuwe apparaat, acht tekens" });
+  await veld.click();
+  await pa.tab.keyboard.type(`${code.slice(0, 4)}-${code.slice(4)}`.toLowerCase());
+  assert.equal(await veld.inputValue(), code);
+  await pa.tab.getByText("Zolder wil aansluiten").waitFor();
+  await schermen(pa, "open-gevonden", pa.tab.locator(".ap-gevonden"));
+  await pa.tab.getByRole("button", { name: "Laat toe" }).click();
+  await pa.tab.getByText("Zolder zit nu in je vuur").waitFor();
+
+  // Both screens turn to the group and list both devices, this computer first.
+  await pa.wacht((beeld) => beeld.sync.gekoppeld && beeld.sync.apparaten.length === 2);
+  await pb.wacht((beeld) => beeld.sync.gekoppeld && beeld.sync.verzoek === null && beeld.sync.apparaten.length === 2);
+  assert.deepEqual(await lijst(pa), ["Werkkamer", "Zolder"]);
+  assert.deepEqual(await lijst(pb), ["Zolder", "Werkkamer"]);
+  await pa.wacht((beeld) => beeld.sync.status === "live");
+  await pb.wacht((beeld) => beeld.sync.status === "live");
+  await pa.tab.getByText("Alles loopt gelijk").waitFor();
+  await pb.tab.getByText("Alles loopt gelijk").waitFor();
+  await schermen(pa, "gekoppeld");
+  await schermen(pb, "gekoppeld-aangesloten");
+
+  assert.deepEqual([...pa.fouten, ...pb.fouten], []);
+});
