@@ -392,12 +392,7 @@ bool Venstersysteem::zet_voorgrond(windows::Hwnd venster) {
 
 void Venstersysteem::wissel_naar(windows::Hwnd venster) {
   tel();
-  std::lock_guard slot(mutex_);
-  const auto v = vensters_.find(venster);
-  if (v == vensters_.end()) return;
-  v->second.geminimaliseerd = false;
-  bovenop(venster);
-  voorgrond_ = venster;
+  klik(venster);  // the same as the user's click, only counted as a call
 }
 
 std::uint32_t Venstersysteem::eigen_draad() {
