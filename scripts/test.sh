@@ -11,4 +11,5 @@ ctest --test-dir build --output-on-failure -j "$(nproc)"
 # The pages in Debian's headless Chromium, through the page host's test server in build/.
 cd tests/browser
 npm ci --no-audit --no-fund
-node --test
+# Two files at a time: each runs the whole program and a browser, and CI has two cores.
+node --test --test-concurrency=2

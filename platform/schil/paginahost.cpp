@@ -727,9 +727,12 @@ std::string PaginaHost::adres(std::string_view venster) const {
 
 Gelukt kondig_adressen_aan(const PaginaHost& host, const std::filesystem::path& bestand,
                            std::FILE* uit) {
-  std::fprintf(uit, "Torvel: %s\n", host.adres(kVensters[0]).c_str());
-  std::fflush(uit);
-
+  // The line on standard output says the pages are there to be opened, so it comes after the
+  // file: whoever waits for the line and then reads the file must not find an earlier run's.
+  const auto meld = [&] {
+    std::fprintf(uit, "Torvel: %s\n", host.adres(kVensters[0]).c_str());
+    std::fflush(uit);
+  };
   std::string inhoud;
   for (const std::string_view venster : kVensters) {
     inhoud += tekst("{} {}\n", venster, host.adres(venster));
@@ -747,9 +750,13 @@ Gelukt kondig_adressen_aan(const PaginaHost& host, const std::filesystem::path& 
     if (goed) gedaan += static_cast<std::size_t>(n);
   }
   if (fd >= 0 && ::close(fd) != 0) goed = false;
-  if (goed && ::rename(nieuw.c_str(), bestand.c_str()) == 0) return {};
+  if (goed && ::rename(nieuw.c_str(), bestand.c_str()) == 0) {
+    meld();
+    return {};
+  }
   const int fout = errno;
   ::unlink(nieuw.c_str());
+  meld();
   return Fout{tekst("De adressen van de vensters konden niet naar {} geschreven worden: {}",
                     bestand.string(), std::strerror(fout))};
 }

@@ -632,13 +632,26 @@ TEST_F(PaginaHostTest, TellsThePersonWhereThePagesAre) {
   { std::ofstream(pad) << "oud\n"; }
   ::chmod(pad.c_str(), 0644);
 
-  char* uitvoer = nullptr;
-  std::size_t lengte = 0;
-  std::FILE* uit = ::open_memstream(&uitvoer, &lengte);
+  // The line goes out only once the file holds this run's addresses: whoever reads the file on
+  // seeing the line must not find an earlier run's.
+  struct Lezer {
+    std::filesystem::path pad;
+    std::string regel;
+    std::string bestand_toen;
+  } lezer{pad, {}, {}};
+  cookie_io_functions_t functies{};
+  functies.write = [](void* c, const char* buf, std::size_t n) -> ssize_t {
+    auto* l = static_cast<Lezer*>(c);
+    l->regel.append(buf, n);
+    l->bestand_toen = bestand(l->pad.c_str());
+    return static_cast<ssize_t>(n);
+  };
+  std::FILE* uit = ::fopencookie(&lezer, "w", functies);
+  ASSERT_NE(uit, nullptr);
   ASSERT_TRUE(kondig_adressen_aan(*host_, pad, uit).gelukt());
   std::fclose(uit);
-  EXPECT_EQ(std::string(uitvoer, lengte), tekst("Torvel: {}\n", host_->adres("hoofd")));
-  std::free(uitvoer);
+  EXPECT_EQ(lezer.regel, tekst("Torvel: {}\n", host_->adres("hoofd")));
+  EXPECT_EQ(lezer.bestand_toen, bestand(pad.c_str()));
 
   EXPECT_EQ(bestand(pad.c_str()), tekst("hoofd {}\nmini {}\nschild {}\n", host_->adres("hoofd"),
                                         host_->adres("mini"), host_->adres("schild")));

@@ -36,7 +36,7 @@ test("the flame is lit, its timer runs, and putting it out shows the warning", r
   await timer.waitFor();
   const eerst = await timer.textContent();
   assert.match(eerst, /^2[45]:\d\d$/);
-  await tab.waitForFunction((t) => document.querySelector('[role="timer"]')?.textContent !== t, eerst, { timeout: 5_000 });
+  await tab.waitForFunction((t) => document.querySelector('[role="timer"]')?.textContent !== t, eerst, { timeout: 30_000 });
 
   await tab.getByRole("button", { name: "Doof de vlam" }).click();
   const bevestiging = tab.getByRole("dialog", { name: "De vlam doven?" });

@@ -8,7 +8,7 @@
 import { createHmac } from "node:crypto";
 import { mkdtempSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { after, before, test } from "node:test";
+import { after, afterEach, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { startChromium } from "./chromium.mjs";
 import { ruimOp, startProgramma } from "./programma.mjs";
@@ -75,6 +75,16 @@ before(async () => {
   await hoofd.waitForFunction(() => window.__TORVEL_SCHIL__ && window.__TORVEL_BRUG__?.status === "verbonden");
 });
 
+// Each test starts from an unlit flame, locked during rounds only, with the main page alone open,
+// also when the one before it failed half way.
+afterEach(async () => {
+  for (const pagina of context?.pages() ?? []) if (pagina !== hoofd) await pagina.close();
+  if (!gestart?.gestopt) {
+    await roep("doof").catch(() => {});
+    await roep("zet_bereik", { bereik: "ronde" }).catch(() => {});
+  }
+});
+
 after(async () => {
   await context?.close();
   await ruimOp(gestart);
@@ -90,19 +100,23 @@ test("a burning round: the texts, the flame and its ring, the font; the plain bu
   await knop.waitFor();
   assert.equal(await pagina.locator("#actie").isHidden(), true);
 
-  // The flame and the ring are drawn: their canvases hold painted pixels.
-  await pagina.waitForTimeout(500);
-  const geverfd = await pagina.evaluate(() =>
-    ["vlam", "ring"].map((id) => {
+  // The flame and the ring are drawn: their canvases hold painted pixels. A busy machine may
+  // take a while to show the first frames, so this waits for them rather than a fixed time.
+  // Painted pixels of the flame and of the ring, or null while one holds no more than `minstens`.
+  const geverfd = (minstens) => {
+    const n = ["vlam", "ring"].map((id) => {
       const c = document.getElementById(id);
       const data = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
-      let n = 0;
-      for (let i = 3; i < data.length; i += 4) if (data[i] > 0) n++;
-      return n;
-    }),
-  );
-  assert.ok(geverfd[0] > 1000, `flame: ${geverfd[0]} painted pixels`);
-  assert.ok(geverfd[1] > 1000, `ring: ${geverfd[1]} painted pixels`);
+      let geteld = 0;
+      for (let i = 3; i < data.length; i += 4) if (data[i] > 0) geteld++;
+      return geteld;
+    });
+    return n.every((x) => x > minstens) ? n : null;
+  };
+  await pagina.waitForFunction(geverfd, 1000, { timeout: 30_000 }).catch(() => {});
+  const [vlam, ring] = await pagina.evaluate(geverfd, -1);
+  assert.ok(vlam > 1000, `flame: ${vlam} painted pixels`);
+  assert.ok(ring > 1000, `ring: ${ring} painted pixels`);
   assert.equal(await pagina.evaluate(() => document.fonts.check("800 30px Nunito")), true);
   assert.equal(await pagina.evaluate(async () => (await document.fonts.load("800 30px Nunito")).length > 0), true);
   if (process.env.TORVEL_SCHERMAFDRUK) {
@@ -176,6 +190,7 @@ test("a hostile name and return address show as text and run nothing", ruim, asy
 test("with the program gone the page says so, and goes on only to rest", ruim, async () => {
   const { pagina } = await open(slotAdres({ naam: "YouTube", terug: "https://www.youtube.com/" }));
   await pagina.getByRole("heading", { name: "Het slot is open" }).waitFor();
+  gestart.gestopt = true;
   await gestart.stop();
   await pagina.getByRole("heading", { name: "Torvel staat uit" }).waitFor();
   await pagina.getByRole("button", { name: "Ga verder" }).click();

@@ -74,7 +74,11 @@ async function toast(tab, tekst) {
 test("start at login is switched on and off", ruim, async () => {
   const { tab, fouten } = await open("Instellingen");
   const schakelaar = tab.getByRole("switch", { name: "Start bij inloggen" });
-  await tab.waitForFunction(() => !document.querySelector('[aria-label="Start bij inloggen"]')?.disabled);
+  // The switch shows disabled until the program has said whether start at login is on.
+  await tab.waitForFunction(() => {
+    const knop = document.querySelector('[aria-label="Start bij inloggen"]');
+    return knop !== null && !knop.disabled;
+  });
   const begin = (await schakelaar.getAttribute("aria-checked")) === "true";
   await schakelaar.click();
   await tab.getByRole("switch", { name: "Start bij inloggen", checked: !begin }).waitFor();

@@ -47,7 +47,7 @@ describe("Bron", () => {
     expect(screen.getByText("Focus · de vlam brandt · 1 sites")).toBeTruthy();
   });
 
-  it("a failed catalogue gives an empty list, and the last snapshot wins", async () => {
+  it("a failed catalogue gives an empty list, and a late start-up snapshot never hides an event", async () => {
     const brug = handBrug();
     zetBackend(brug.b);
     const { container } = render(
@@ -59,8 +59,11 @@ describe("Bron", () => {
     expect(container.innerHTML).toBe("");
     await act(async () => brug.zend("beeld", { ...golden, statusRegel: "De vlam wacht op jou" }));
     expect(screen.getByText("De vlam wacht op jou · 0 sites")).toBeTruthy();
-    // The start-up reply arrives after the event and is taken like one.
+    // The start-up reply arrives after the event: it may have been made before the change that
+    // event carries, so it is dropped; the event is never older than any snapshot sent before it.
     await act(async () => brug.beeld(golden));
+    expect(screen.getByText("De vlam wacht op jou · 0 sites")).toBeTruthy();
+    await act(async () => brug.zend("beeld", golden));
     expect(screen.getByText("Focus · de vlam brandt · 0 sites")).toBeTruthy();
   });
 

@@ -57,16 +57,22 @@ export function Bron({ children, toasts = true }: { children: ReactNode; toasts?
 
   useEffect(() => {
     let weg = false;
+    let gehoord = false;
     const neem = (b: Beeld) => {
       if (weg) return;
       zetKlokVerschil(b.app?.klokVerschil);
       zetBeeld(b);
     };
-    const stopBeeld = api.op("beeld", neem);
+    const stopBeeld = api.op("beeld", (b) => {
+      gehoord = true;
+      neem(b);
+    });
     const stopBericht = api.op("bericht", (m) => {
       if (!weg) toon(m.tekst, m.stijl);
     });
-    api.beeld().then(neem, () => {});
+    // The start-up snapshot may be made before a change whose event overtakes it. Every change
+    // is published, so once an event is in, the reply is no news and could only set the page back.
+    api.beeld().then((b) => gehoord || neem(b), () => {});
     api.siteCatalogus().then(
       (c) => !weg && zetCatalogus(Array.isArray(c) ? c : []),
       () => !weg && zetCatalogus([]),
