@@ -148,7 +148,7 @@ int draai_toepassing(Context context, OpstartOpties opties, Exemplaar* exemplaar
   int code = 0;
   schil.app->lus().op_hoofddraad([&] {
     if (auto fout = opstarten(schil.app, opties, instellingen)) {
-      log_fout("torvel_lib", "Torvel kan niet starten: {}", *fout);
+      log_fout("torvel_lib", "Torvel kon niet starten: {}", *fout);
       code = 1;
       schil.app->lus().sluit_af(1);
       return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <string>
 
 #include "kern/unicode.h"
 #include "platform/windows/uia.h"
@@ -130,8 +131,12 @@ ZoekUitkomst zoek_adresbalk_in_boom(const Systeem& systeem, Automatie& a, Hwnd v
     if (!kinderen.ok()) {
       if (kinderen.druk()) {
         uia_debug("zoeken naar de adresbalk afgebroken na {} elementen: de browser antwoordt niet", uitgeklapt);
+        uia_debug("adresbalk in venster {:#x}: nog niet gevonden, de browser antwoordde niet na {} elementen in {}ms",
+                  venster, uitgeklapt, klok.ms() - begin);
         return LaterOpnieuw{};
       }
+      uia_spoor("{}kinderen niet te lezen: {:#x}", std::string(2 * ingang.diepte, ' '),
+                static_cast<std::uint32_t>(kinderen.code));
       continue;
     }
     const std::uint32_t diepte = ingang.diepte + 1;
