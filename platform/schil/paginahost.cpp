@@ -283,6 +283,7 @@ class PaginaHost::Binnen::Kanaal : public std::enable_shared_from_this<Kanaal> {
   bool schrijft_ = false;
   bool dicht_ = false;
   bool binnen_ = false;  // gave the right secret
+  bool gelezen_ = false; // its first message, right or wrong, came in time
   std::size_t lopend_ = 0;  // calls waiting for their reply
   int weggelaten_ = 0;      // messages dropped because they were no call
 };
@@ -300,11 +301,13 @@ asio::awaitable<void> Kanaal::loop(Verzoek verzoek, Gast& gast) {
   // The secret must come in time; a socket that only waits is closed.
   asio::steady_timer wekker(*b_.io, b_.opties.leestijd);
   auto te_laat = [w = weak_from_this()](beast::error_code ec) {
-    if (auto k = w.lock(); !ec && k && !k->binnen_) k->sluit();
+    // A timer that ran out just as the secret came in may still call: then it has no say.
+    if (auto k = w.lock(); !ec && k && !k->gelezen_) k->sluit();
   };
   wekker.async_wait(te_laat);
   beast::flat_buffer buffer;
   auto [fout_sleutel, n] = co_await ws_.async_read(buffer, kMetFout);
+  gelezen_ = true;
   wekker.cancel();
   if (fout_sleutel) co_return;
   const auto sleutel =

@@ -70,8 +70,9 @@ class PaginaHost {
   struct Opties {
     std::uint16_t poort = 0;  // 0: a free port
     // Deadline for each HTTP request's header (idle time between requests included) and for a
-    // channel's secret: a page on this computer sends both at once.
-    std::chrono::milliseconds leestijd{2'000};
+    // channel's secret: a page on this computer sends both at once, but a busy computer may take
+    // its time to run the page.
+    std::chrono::milliseconds leestijd{5'000};
     // Deadline for sending one answer, and for the handshake's reply.
     std::chrono::milliseconds schrijftijd{10'000};
     std::size_t max_onbekend = 32;        // open connections that have not shown the secret

@@ -80,12 +80,17 @@ test("start at login is switched on and off", ruim, async () => {
     return knop !== null && !knop.disabled;
   });
   const begin = (await schakelaar.getAttribute("aria-checked")) === "true";
+  // The switch turns at once; the program follows when its command has run.
+  const staatWordt = async (verwacht) => {
+    for (let i = 0; i < 300 && (await vraag(tab, "autostart_staat")).ok !== verwacht; i++) await tab.waitForTimeout(100);
+    assert.equal((await vraag(tab, "autostart_staat")).ok, verwacht);
+  };
   await schakelaar.click();
   await tab.getByRole("switch", { name: "Start bij inloggen", checked: !begin }).waitFor();
-  assert.equal((await vraag(tab, "autostart_staat")).ok, !begin);
+  await staatWordt(!begin);
   await schakelaar.click();
   await tab.getByRole("switch", { name: "Start bij inloggen", checked: begin }).waitFor();
-  assert.equal((await vraag(tab, "autostart_staat")).ok, begin);
+  await staatWordt(begin);
   assert.deepEqual(fouten, []);
   await tab.close();
 });
