@@ -146,6 +146,13 @@ describe("scenarios", () => {
       Opera: "kanNiet",
     });
     expect((await b.vraag<Beeld>("beeld")).toestemmingNodig).toEqual(expect.arrayContaining(["Google Chrome", "Zen", "Firefox"]));
+    // Asking for Zen sends the user to the settings; the switch there gives it a moment later.
+    const antwoord = b.vraag("vraag_toestemming", { id: "app.zen-browser.zen" });
+    await vi.advanceTimersByTimeAsync(150);
+    expect(await antwoord).toBe("nogNietGevraagd");
+    await b.vraag("open_toestemmingen", { id: "app.zen-browser.zen" });
+    await vi.advanceTimersByTimeAsync(2500);
+    expect(await b.vraag("toestemming", { id: "app.zen-browser.zen" })).toBe("gegeven");
     expect(mock("?scenario=geweigerd").model.platform).toBe("macos");
     expect(mock("?scenario=toestemming&platform=windows").model.platform).toBe("windows");
   });

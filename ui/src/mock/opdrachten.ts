@@ -299,6 +299,9 @@ export const OPDRACHTEN: Record<string, Opdracht> = {
     const b = voorbeeldBrowsers(m).find((x) => x.id === a.id);
     if (!b || m.platform === "windows") return "nietNodig";
     return wacht(b.soort === "toegankelijkheid" ? 150 : 900, () => {
+      // In the permission situation, accessibility is as on a real Mac: the request only sends
+      // the user to the system settings, where the switch is still to be flipped.
+      if (m.scenario === "toestemming" && b.soort === "toegankelijkheid") return m.toestemmingen[b.id] ?? "nogNietGevraagd";
       m.toestemmingen[b.id] = m.weiger === b.id ? "geweigerd" : "gegeven";
       o.publiceer();
       return m.toestemmingen[b.id];

@@ -117,7 +117,8 @@ describe("SlotScherm", () => {
   });
 
   describe("a note that comes or goes above the visible part keeps the view still", () => {
-    // A page whose vault note sits 100 px into the content and is 40 px high, rows 18 px apart.
+    // A page whose vault note sits 100 px into the content and the permission card 160 px, each
+    // 40 px high, rows 18 px apart.
     const BOVEN = { ".slot-kluis": 100, ".slot-toestemming": 160 } as Record<string, number>;
     let pagina: HTMLElement;
     beforeEach(() => {
@@ -127,16 +128,22 @@ describe("SlotScherm", () => {
         return { top, height: kiezer ? 40 : 0, bottom: top + 40, left: 0, right: 0, width: 0, x: 0, y: top, toJSON: () => ({}) } as DOMRect;
       });
     });
-    afterEach(() => vi.restoreAllMocks());
+    afterEach(() => {
+      vi.restoreAllMocks();
+      vi.unstubAllGlobals();
+    });
 
     const metNoten = (kluisDicht: boolean, toestemmingNodig: string[]) => beeldMet({ ...vrij, slot: { kluisDicht }, toestemmingNodig });
 
     it.each([
-      ["the vault note, scrolled past it", 600, metNoten(true, []), 658],
-      ["the permission card, scrolled past it", 600, metNoten(false, ["Zen"]), 658],
-      ["both at once", 600, metNoten(true, ["Zen"]), 716],
-      ["the vault note, while it is in view", 60, metNoten(true, []), 60],
-    ])("%s", async (_, van, met, naar) => {
+      ["the vault note, scrolled past it", false, 600, metNoten(true, []), 658],
+      ["the permission card, scrolled past it", false, 600, metNoten(false, ["Zen"]), 658],
+      ["both at once", false, 600, metNoten(true, ["Zen"]), 716],
+      ["the vault note, while it is in view", false, 60, metNoten(true, []), 60],
+      // The web view's own scroll anchoring moves the page; a second move would be one too many.
+      ["the vault note, in a web view that anchors the scroll itself", true, 600, metNoten(true, []), 600],
+    ])("%s", async (_, ankert, van, met, naar) => {
+      vi.stubGlobal("CSS", { supports: (eigenschap: string) => ankert && eigenschap === "overflow-anchor" });
       const r = await toon(metNoten(false, []), <SlotScherm actie={null} klaar={() => {}} />);
       pagina = r.container.querySelector<HTMLElement>(".slot-scherm")!;
       pagina.querySelector<HTMLElement>(".slot-kolom")!.style.rowGap = "18px";

@@ -232,16 +232,18 @@ function StandKaart() {
 
 // The notes that come and go above the status card. When one appears or goes above the visible
 // part of the page, the page scrolls by its height plus the row gap, so that what the user reads
-// stays where it was. The browser's own scroll anchoring is off for this page (slot.css): it would
-// move the page a second time, and not every web view has it.
+// stays where it was. A web view with scroll anchoring already does this, and also for the other
+// changes above the view (the scope cards' texts when the vault opens); doing it here as well
+// would move the page twice, so this only steps in where anchoring is missing.
 const BOVENAAN = [".slot-kluis", ".slot-toestemming"];
+const ankertZelf = () => typeof CSS !== "undefined" && typeof CSS.supports === "function" && CSS.supports("overflow-anchor", "auto");
 
 function useStilBeeld(pagina: RefObject<HTMLElement | null>) {
   const vorig = useRef(new Map<string, { boven: number; hoogte: number } | null>());
   useLayoutEffect(() => {
     const p = pagina.current;
     const kolom = p?.querySelector(".slot-kolom");
-    if (!p || !kolom) return;
+    if (!p || !kolom || ankertZelf()) return;
     const rand = p.getBoundingClientRect().top;
     const gat = parseFloat(getComputedStyle(kolom).rowGap) || 0;
     let schuif = 0;
