@@ -1,8 +1,9 @@
-import { act, fireEvent, screen } from "@testing-library/react";
-import { describe, expect, it, vi } from "vitest";
+import { act, fireEvent, screen, within } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import catalogus from "../mock/catalogus.json";
 import { beeldMet, toon } from "../proef/brug";
-import type { CatalogusRij, Platform } from "../soorten/beeld";
+import { vergeetBrowsers } from "../slot/useBrowsers";
+import type { CatalogusRij, GevondenBrowser, Platform } from "../soorten/beeld";
 import { Inwerken } from "./Inwerken";
 import { beginKeuze, buur, tegelWijziging, tellendeStappen, websiteTegels } from "./stappen";
 
@@ -45,6 +46,7 @@ describe("steps and tiles", () => {
 });
 
 describe("Inwerken", () => {
+  afterEach(() => vergeetBrowsers());
   const metLijst = (sites: string[], extra = {}) => beeldMet({ ...rust, bureaublad: { sites }, handmatig: true, ...extra });
   const antwoorden = { site_catalogus: () => rijen, sites_erbij: (a: Record<string, unknown> | undefined) => a?.invoer };
 
@@ -93,6 +95,31 @@ describe("Inwerken", () => {
     await act(async () => {});
     expect(klaar).toHaveBeenCalledOnce();
     expect(r.namen().filter((n) => n !== "sites_erbij" && n !== "sites_weg")).toEqual(opdrachten);
+  });
+
+  it("on macOS the permission step shows the browser that follows another, and sends to the settings once asked", async () => {
+    const browser = (id: string, actief: boolean): GevondenBrowser => ({ id, naam: id, soort: "toegankelijkheid", ondersteund: true, actief, toestemming: "nogNietGevraagd", plek: "toegankelijkheid" });
+    const lijst = [browser("Firefox", false), browser("Zen", true)];
+    const r = await toon(metLijst(["youtube.com"], { app: { platform: "macos" } }), <Inwerken klaar={() => {}} />, {
+      ...antwoorden,
+      browsers: () => lijst,
+      vraag_toestemming: () => "nogNietGevraagd",
+    });
+    for (const k of ["Hoe werkt het?", "Kies wat op slot gaat", "Later kiezen"]) fireEvent.click(screen.getByRole("button", { name: k }));
+    await act(async () => {});
+    const rij = (naam: string) => screen.getByText(naam).closest("li")!;
+    expect(rij("Firefox").textContent).toContain("Gaat mee met de toestemming voor Zen.Volgt vanzelf");
+    expect(screen.getByRole("button", { name: "Later regelen" })).toBeTruthy();
+    await act(async () => fireEvent.click(within(rij("Zen")).getByRole("button", { name: "Geef toestemming" })));
+    expect(rij("Zen").textContent).toContain("Zet het schuifje bij Torvel aan, bij Privacy en beveiliging onder Toegankelijkheid.");
+    expect(rij("Firefox").textContent).toContain("Volgt vanzelf");
+    const instellingen = within(rij("Zen")).getByRole("button", { name: "Open instellingen" });
+    expect(instellingen.classList.contains("prominent")).toBe(true);
+    await act(async () => fireEvent.click(instellingen));
+    expect(r.oproepen.filter((o) => o.naam.includes("toestemming")).map((o) => [o.naam, o.args])).toEqual([
+      ["vraag_toestemming", { id: "Zen" }],
+      ["open_toestemmingen", { id: "Zen" }],
+    ]);
   });
 
   it("Enter goes forward, but presses the focused back button while focus rings show; Escape goes back", async () => {

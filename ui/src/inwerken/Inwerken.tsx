@@ -38,9 +38,10 @@ import { useActie, useBeeld, useCatalogus, useMelding } from "../bron/Bron";
 import { MINDER_BEWEGING, useMedia } from "../bron/klok";
 import { Achtergrond } from "../kit/Achtergrond";
 import { GroteKnop, Schakelaar, TekstKnop } from "../kit/knoppen";
-import type { GevondenBrowser, SiteGroep } from "../soorten/beeld";
+import { useBrowsers } from "../slot/useBrowsers";
+import type { SiteGroep } from "../soorten/beeld";
 import { RingCanvas, VlamCanvas } from "../tekening/Tekeningen";
-import { beginKeuze, BROWSER_TEKST, browserStand, buur, DEMO, PLATFORM_TEKST, STAPPEN, tegelWijziging, tellendeStappen, websiteTegels, type StapId } from "./stappen";
+import { beginKeuze, BROWSER_TEKST, buur, DEMO, PLATFORM_TEKST, STAPPEN, tegelWijziging, tellendeStappen, websiteTegels, type StapId } from "./stappen";
 import "./inwerken.css";
 
 const MERK: Record<string, Icon> = {
@@ -86,50 +87,36 @@ function useDemo(aan: boolean) {
   return { deel: nu, voortgang, houd: zetVast };
 }
 
-function Toestemming({ lijst, zetLijst }: { lijst: GevondenBrowser[] | null; zetLijst: (l: GevondenBrowser[]) => void }) {
-  const [gevraagd, zetGevraagd] = useState<string | null>(null);
-  useEffect(() => {
-    let weg = false;
-    const lees = () => api.browsers().then((l) => !weg && zetLijst(l), () => !weg && zetLijst([]));
-    void lees();
-    const klok = setInterval(lees, 2000);
-    return () => {
-      weg = true;
-      clearInterval(klok);
-    };
-  }, [zetLijst]);
+function Toestemming({ b }: { b: ReturnType<typeof useBrowsers> }) {
   return (
     <>
       <p>Om een website op slot te zetten moet Torvel het adres van je tabblad kunnen lezen. macOS vraagt daar je toestemming voor. Een browser zonder toestemming gaat in zijn geheel dicht zolang er websites op slot staan.</p>
       <p className="belofte">
         <ShieldCheck weight="fill" /> Torvel bewaart of verstuurt niets van wat je bezoekt.
       </p>
-      {lijst?.length === 0 && <p>Torvel vond op deze Mac geen browser. Regelen kan ook later, op het scherm Slot.</p>}
+      {b.lijst?.length === 0 && <p>Torvel vond op deze Mac geen browser. Regelen kan ook later, op het scherm Slot.</p>}
       <ul className="browsers">
-        {lijst?.map((br) => {
-          const stand = browserStand(br);
+        {b.lijst?.map((br) => {
+          const stand = b.staat(br);
           const t = BROWSER_TEKST[stand];
+          const tekst = typeof t.tekst === "function" ? t.tekst(b.voorop?.naam ?? "de browser hierboven") : t.tekst;
           const I = br.soort === "automatisering" && br.naam === "Safari" ? Compass : br.naam.includes("Chrome") ? GoogleChromeLogo : Browser;
           return (
-            <li key={br.id}>
+            <li key={br.id} data-staat={stand}>
               <I />
               <div className="midden">
                 <div className="titel">{br.naam}</div>
-                <div className="onder">{gevraagd === br.id ? "macOS vraagt het nu in een eigen venster. Kies daar voor toestaan." : t.tekst}</div>
+                <div className="onder">{b.bezig === br.id ? "macOS vraagt het nu in een eigen venster. Kies daar voor toestaan." : tekst}</div>
               </div>
               {t.chip && <span className={`chip ${t.chip.kleur}`}>{t.chip.tekst}</span>}
               {t.knop && (
                 <button
                   type="button"
-                  className="knop klein tint"
-                  disabled={gevraagd !== null}
-                  onClick={() => {
-                    if (stand === "geweigerd") return void api.openToestemmingen(br.id).catch(() => {});
-                    zetGevraagd(br.id);
-                    void api.vraagToestemming(br.id).finally(() => zetGevraagd(null));
-                  }}
+                  className={stand === "verwezen" && b.voorop?.id === br.id ? "knop klein prominent" : "knop klein tint"}
+                  disabled={b.bezig !== null}
+                  onClick={() => (stand === "vraag" ? b.vraag(br.id) : b.open(br.id))}
                 >
-                  {gevraagd === br.id ? "Wacht op jou" : t.knop}
+                  {b.bezig === br.id ? "Wacht op jou" : t.knop}
                 </button>
               )}
             </li>
@@ -158,7 +145,8 @@ export function Inwerken({ klaar }: { klaar: () => void }) {
   const [gekozen, zetGekozen] = useState(() => beginKeuze(tegels, beeld.bureaublad.sites));
   const [sites, zetSites] = useState(true);
   const [meestarten, zetMeestarten] = useState(true);
-  const [browsers, zetBrowsers] = useState<GevondenBrowser[] | null>(null);
+  // Read only on macOS; its permission look-ups run only while the permission step shows.
+  const browsers = useBrowsers(platform === "macos", stap === "toestemming", beeld.toestemmingNodig.join("|"));
   const demo = useDemo(stap === "werking");
 
   const stappen = tellendeStappen(platform, sites);
@@ -359,10 +347,10 @@ export function Inwerken({ klaar }: { klaar: () => void }) {
       inhoud = (
         <>
           <h2>{titel}</h2>
-          <Toestemming lijst={browsers} zetLijst={zetBrowsers} />
+          <Toestemming b={browsers} />
         </>
       );
-      knop = browsers?.some((br) => browserStand(br) === "vraag") ? { titel: "Later regelen", soort: "glas" } : { titel: "Verder" };
+      knop = browsers.nogTeVragen.length > 0 ? { titel: "Later regelen", soort: "glas" } : { titel: "Verder" };
       break;
     case "blijf":
       inhoud = (

@@ -1,6 +1,7 @@
 // The onboarding's steps and choices: which steps count, the website tiles and what applying a
 // tile choice sends. The steps of other platforms are rows in the tables below, not code paths.
-import type { CatalogusRij, GevondenBrowser, Platform } from "../soorten/beeld";
+import type { BrowserStaat } from "../slot/browsers";
+import type { CatalogusRij, Platform } from "../soorten/beeld";
 
 export type StapId = "welkom" | "werking" | "slot" | "toestemming" | "blijf" | "telefoon";
 
@@ -68,22 +69,15 @@ export function tegelWijziging(tegels: CatalogusRij[], gekozen: ReadonlySet<stri
   return { weg, erbij };
 }
 
-// A browser's row on the permission step, by what the program reports of it.
-export type BrowserStand = "kanNiet" | "goed" | "slaapt" | "geweigerd" | "vraag";
-
-export function browserStand(b: GevondenBrowser): BrowserStand {
-  if (!b.ondersteund) return "kanNiet";
-  if (b.toestemming === "gegeven" || b.toestemming === "nietNodig") return "goed";
-  if (b.toestemming === "geweigerd") return "geweigerd";
-  if (b.toestemming === "nietActief" || !b.actief) return "slaapt";
-  return "vraag";
-}
-
-export const BROWSER_TEKST: Record<BrowserStand, { tekst: string; chip?: { tekst: string; kleur: "grijs" | "groen" }; knop?: string }> = {
+// A browser's row on the permission step, by its state as the lock screen works it out. `volgt`
+// names the browser whose permission it follows.
+export const BROWSER_TEKST: Record<BrowserStaat, { tekst: string | ((voorop: string) => string); chip?: { tekst: string; kleur: "grijs" | "groen" }; knop?: string }> = {
   kanNiet: { tekst: "Torvel kan hier niet meekijken. Staan er websites op slot, dan gaat deze browser in zijn geheel dicht.", chip: { tekst: "Niet te lezen", kleur: "grijs" } },
   goed: { tekst: "Websites kunnen hier op slot.", chip: { tekst: "Geregeld", kleur: "groen" } },
   slaapt: { tekst: "Open deze browser één keer, dan kun je hier toestemming geven.", chip: { tekst: "Niet open", kleur: "grijs" } },
   geweigerd: { tekst: "Geweigerd. Zet het aan bij Privacy en beveiliging, onder Automatisering.", knop: "Open instellingen" },
+  verwezen: { tekst: "Zet het schuifje bij Torvel aan, bij Privacy en beveiliging onder Toegankelijkheid. Hier wordt het daarna vanzelf groen.", knop: "Open instellingen" },
+  volgt: { tekst: (voorop) => `Gaat mee met de toestemming voor ${voorop}.`, chip: { tekst: "Volgt vanzelf", kleur: "grijs" } },
   vraag: { tekst: "Zonder toestemming gaat deze browser in zijn geheel dicht.", knop: "Geef toestemming" },
 };
 

@@ -2,7 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import opdrachten from "../../../config/opdrachten.json";
 import beeldRijk from "../../../app/testdata/beeld_rijk.json";
 import { speelAf, volgorden } from "../../../tests/volgorden/volgorden.mjs";
-import type { Beeld } from "../soorten/beeld";
+import { browserStaat, voorop } from "../slot/browsers";
+import type { Beeld, GevondenBrowser } from "../soorten/beeld";
 import { maakMock } from "./mock";
 import { TIJDVAKKEN } from "./model";
 import { OPDRACHTEN, normaliseerSite } from "./opdrachten";
@@ -130,6 +131,54 @@ describe("scenarios", () => {
   ] as const)("%s", async (scenario, lees, verwacht) => {
     const beeld = await mock(`?scenario=${scenario}`).vraag<Beeld>("beeld");
     expect(lees(beeld)).toEqual(verwacht);
+  });
+
+  it("toestemming: on macOS, browsers in every state the lock screen knows but the refused one", async () => {
+    const b = mock("?scenario=toestemming");
+    const lijst = await b.vraag<GevondenBrowser[]>("browsers");
+    const eerst = voorop(lijst);
+    expect(Object.fromEntries(lijst.map((x) => [x.naam, browserStaat(x, eerst, false)]))).toEqual({
+      Safari: "goed",
+      "Google Chrome": "vraag",
+      Arc: "slaapt",
+      Zen: "vraag",
+      Firefox: "volgt",
+      Opera: "kanNiet",
+    });
+    expect((await b.vraag<Beeld>("beeld")).toestemmingNodig).toEqual(expect.arrayContaining(["Google Chrome", "Zen", "Firefox"]));
+    // Asking for Zen sends the user to the settings; the switch there gives it a moment later.
+    const antwoord = b.vraag("vraag_toestemming", { id: "app.zen-browser.zen" });
+    await vi.advanceTimersByTimeAsync(150);
+    expect(await antwoord).toBe("nogNietGevraagd");
+    await b.vraag("open_toestemmingen", { id: "app.zen-browser.zen" });
+    await vi.advanceTimersByTimeAsync(2500);
+    expect(await b.vraag("toestemming", { id: "app.zen-browser.zen" })).toBe("gegeven");
+    expect(mock("?scenario=geweigerd").model.platform).toBe("macos");
+    expect(mock("?scenario=toestemming&platform=windows").model.platform).toBe("windows");
+  });
+
+  type Stand = { doelwit: string; soort: string; tekst: { titel: string; ondertitel: string; actie: { soort: string; label: string } | null; open: boolean } };
+  const schild = (b: ReturnType<typeof mock>) => b.vraag<Stand>("schild_stand").then((s) => [s.doelwit, s.soort, s.tekst.titel, s.tekst.ondertitel, s.tekst.actie, s.tekst.open]);
+
+  it.each([
+    ["meekijken", ["Google Chrome", "slot", "Google Chrome staat op slot", "Torvel mag nog niet meekijken in Google Chrome. Zolang je websites op slot staan, blijft deze browser daarom in zijn geheel dicht.", { soort: "toestemming", label: "Geef toestemming" }, false]],
+    ["browserdicht", ["Opera", "slot", "Opera staat op slot", "Torvel kan in Opera geen websites lezen. Zolang je websites op slot staan, blijft deze browser daarom in zijn geheel dicht.", null, false]],
+  ])("the shield of %s", async (scenario, verwacht) => {
+    expect(await schild(mock(`?scenario=${scenario}&venster=schild`))).toEqual(verwacht);
+  });
+
+  it("browserdicht without sites on the list is the safety net's", async () => {
+    const b = mock("?scenario=browserdicht&venster=schild");
+    b.model.sites = [];
+    expect(await schild(b)).toEqual(["Opera", "vangnet", "Opera staat op slot", "Torvel kan in Opera geen websites lezen. Zolang je vangnet aan staat, blijft deze browser daarom in zijn geheel dicht.", null, false]);
+  });
+
+  it("meekijken: the shield's permission button opens the lock screen's browsers", async () => {
+    const b = mock("?scenario=meekijken&venster=schild");
+    const open: unknown[] = [];
+    b.luister("open", (x) => open.push(x));
+    await b.vraag("schild_actie", { actie: "toestemming" });
+    expect(open).toEqual([{ scherm: "slot", actie: "browsers" }]);
   });
 
   it("a year of history stays within 318 days", async () => {

@@ -132,11 +132,14 @@ function apparaten(nu: number): Apparaat[] {
   ];
 }
 
+const MACOS_SCENARIOS = ["toestemming", "geweigerd", "meekijken"];
+
 export function maakModel(zoek: string, nu: () => number): Model {
   const p = new URLSearchParams(zoek);
   const scenario = p.get("scenario") ?? "rust";
   // Windows unless asked otherwise: it is the program's target, whatever browser shows the page.
-  const gevraagd = p.get("platform");
+  // The situations of macOS permissions show on macOS unless another platform is asked.
+  const gevraagd = p.get("platform") ?? (MACOS_SCENARIOS.includes(scenario) ? "macos" : null);
   const platform: Platform = gevraagd === "macos" ? "macos" : "windows";
   const t = nu();
   const bijwerken = p.get("bijwerken");
@@ -274,6 +277,14 @@ function bereidVoor(m: Model, t: number): void {
       break;
     case "geweigerd":
       m.toestemmingen["com.google.Chrome"] = "geweigerd";
+      break;
+    case "toestemming":
+      // Safari given, Arc not running, the others not yet asked: Zen goes first, Firefox follows.
+      m.toestemmingen = { "com.apple.Safari": "gegeven", "company.thebrowser.Browser": "nietActief" };
+      break;
+    case "meekijken":
+      // The shield in front of a browser that may not be looked into yet.
+      delete m.toestemmingen["com.google.Chrome"];
       break;
   }
 }

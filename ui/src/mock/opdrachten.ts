@@ -102,14 +102,31 @@ function startRonde(m: Model, nu: number, o: Omgeving): void {
   o.toast(`De vlam brandt. Ronde ${vandaag(m, nu).rounds + 1}: ${minuten} minuten focus.`, "succes");
 }
 
+// What the shield stands in front of, by scenario: a site, a browser that cannot be read, a
+// browser that may not be looked into yet; else an app.
+const DOELWIT: Record<string, string> = { websitedicht: "youtube.com", browserdicht: "Opera", meekijken: "Google Chrome" };
+
 function schildStand(m: Model, nu: number): SchildStand | null {
   if (m.venster !== "schild") return null;
   const s = m.staat;
-  const doelwit = m.scenario === "websitedicht" ? "youtube.com" : "Discord";
+  const doelwit = DOELWIT[m.scenario] ?? "Discord";
   const reden = slotReden(m, nu, m.voorkeuren.bereik);
   const branding = brandt(m) && (s.roundEndsAt ?? 0) > nu;
+  // A browser closed as a whole comes from the safety net alone when no site of the list is shut.
+  const vangnet = m.scenario === "browserdicht" && (reden === null || m.sites.length === 0);
   let tekst: SchildStand["tekst"];
-  if (reden === null) {
+  if (m.scenario === "browserdicht") {
+    const zolang = vangnet ? "Zolang je vangnet aan staat" : "Zolang je websites op slot staan";
+    tekst = { titel: `${doelwit} staat op slot`, ondertitel: `Torvel kan in ${doelwit} geen websites lezen. ${zolang}, blijft deze browser daarom in zijn geheel dicht.`, primair: "Oké", actie: null, open: false };
+  } else if (m.scenario === "meekijken") {
+    tekst = {
+      titel: `${doelwit} staat op slot`,
+      ondertitel: `Torvel mag nog niet meekijken in ${doelwit}. Zolang je websites op slot staan, blijft deze browser daarom in zijn geheel dicht.`,
+      primair: "Oké",
+      actie: { soort: "toestemming", label: "Geef toestemming" },
+      open: false,
+    };
+  } else if (reden === null) {
     tekst = { titel: "Het slot is open", ondertitel: `Je kunt verder naar ${doelwit}.`, primair: "Blijf hier", actie: { soort: "verder", label: "Ga verder" }, open: true };
   } else if (branding) {
     const rest = Math.ceil(((s.roundEndsAt ?? nu) - nu) / MINUUT);
@@ -129,7 +146,7 @@ function schildStand(m: Model, nu: number): SchildStand | null {
   }
   return {
     doelwit,
-    soort: "slot",
+    soort: vangnet ? "vangnet" : "slot",
     tekst,
     voorbeeld: false,
     brandt: branding,
@@ -282,6 +299,9 @@ export const OPDRACHTEN: Record<string, Opdracht> = {
     const b = voorbeeldBrowsers(m).find((x) => x.id === a.id);
     if (!b || m.platform === "windows") return "nietNodig";
     return wacht(b.soort === "toegankelijkheid" ? 150 : 900, () => {
+      // In the permission situation, accessibility is as on a real Mac: the request only sends
+      // the user to the system settings, where the switch is still to be flipped.
+      if (m.scenario === "toestemming" && b.soort === "toegankelijkheid") return m.toestemmingen[b.id] ?? "nogNietGevraagd";
       m.toestemmingen[b.id] = m.weiger === b.id ? "geweigerd" : "gegeven";
       o.publiceer();
       return m.toestemmingen[b.id];
@@ -313,6 +333,8 @@ export const OPDRACHTEN: Record<string, Opdracht> = {
       const seconden = Math.min(300, m.staat.tegoedSeconds);
       m.staat.tegoedSeconds -= seconden;
       open(m, nu, seconden);
+    } else if (a.actie === "toestemming") {
+      o.zend("open", { scherm: "slot", actie: "browsers" });
     } else if (a.actie === "ontsteek") {
       try {
         startRonde(m, nu, o);

@@ -246,10 +246,17 @@ function BrowserRij({ b, staat, vooropNaam, bezig, vraag, open }: { b: GevondenB
   );
 }
 
-export const BrowsersSectie = forwardRef<HTMLElement, { flits: boolean }>(function BrowsersSectie({ flits }, ref) {
+// `geladen` is told each time a browser list is shown, after its rows are on the page.
+export const BrowsersSectie = forwardRef<HTMLElement, { flits: boolean; geladen?: () => void }>(function BrowsersSectie({ flits, geladen }, ref) {
   const beeld = useBeeld();
   const b = useBrowsers(true, true, beeld.toestemmingNodig.join("|"));
   const macos = beeld.app.platform === "macos";
+  const lijst = b.lijst;
+  const geladenNu = useRef(geladen);
+  geladenNu.current = geladen;
+  useEffect(() => {
+    if (lijst !== null) geladenNu.current?.();
+  }, [lijst]);
   return (
     <section ref={ref} className={flits ? "kaart slot-sectie flits" : "kaart slot-sectie"} aria-labelledby="slot-browsers">
       <h2 id="slot-browsers" className="kop">Browsers</h2>

@@ -1,5 +1,5 @@
 import { act, fireEvent, screen, within } from "@testing-library/react";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { beeldMet, toon } from "../proef/brug";
 import type { Beeld, GevondenApp, GevondenBrowser } from "../soorten/beeld";
 import { SlotScherm } from "./SlotScherm";
@@ -100,6 +100,59 @@ describe("SlotScherm", () => {
     expect(klaar).toHaveBeenCalled();
     expect(sectie.classList.contains("flits")).toBe(true);
     expect(document.activeElement?.textContent).toBe("Geef toestemming");
+  });
+
+  it.each([
+    ["the user has moved nowhere", false, () => screen.getByRole("button", { name: "Geef toestemming" })],
+    ["the user moved the focus meanwhile", true, () => screen.getByLabelText("Voeg een website toe")],
+  ])("on a first visit the action browsers focuses the first button when the list arrives, unless %s", async (_, verplaatst, focus) => {
+    let lijst: (l: GevondenBrowser[]) => void = () => {};
+    const klaar = vi.fn();
+    await toon(beeldMet(vrij as Partial<Beeld>), <SlotScherm actie="browsers" klaar={klaar} />, { browsers: () => new Promise((los) => (lijst = los)) });
+    expect(klaar).toHaveBeenCalled();
+    screen.getByText("Browsers op deze computer zoeken");
+    if (verplaatst) screen.getByLabelText("Voeg een website toe").focus();
+    await act(async () => lijst([browser("zen")]));
+    expect(document.activeElement).toBe(focus());
+  });
+
+  describe("a note that comes or goes above the visible part keeps the view still", () => {
+    // A page whose vault note sits 100 px into the content and the permission card 160 px, each
+    // 40 px high, rows 18 px apart.
+    const BOVEN = { ".slot-kluis": 100, ".slot-toestemming": 160 } as Record<string, number>;
+    let pagina: HTMLElement;
+    beforeEach(() => {
+      vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockImplementation(function (this: HTMLElement) {
+        const kiezer = Object.keys(BOVEN).find((k) => this.matches(k));
+        const top = kiezer ? BOVEN[kiezer]! - (pagina?.scrollTop ?? 0) : 0;
+        return { top, height: kiezer ? 40 : 0, bottom: top + 40, left: 0, right: 0, width: 0, x: 0, y: top, toJSON: () => ({}) } as DOMRect;
+      });
+    });
+    afterEach(() => {
+      vi.restoreAllMocks();
+      vi.unstubAllGlobals();
+    });
+
+    const metNoten = (kluisDicht: boolean, toestemmingNodig: string[]) => beeldMet({ ...vrij, slot: { kluisDicht }, toestemmingNodig });
+
+    it.each([
+      ["the vault note, scrolled past it", false, 600, metNoten(true, []), 658],
+      ["the permission card, scrolled past it", false, 600, metNoten(false, ["Zen"]), 658],
+      ["both at once", false, 600, metNoten(true, ["Zen"]), 716],
+      ["the vault note, while it is in view", false, 60, metNoten(true, []), 60],
+      // The web view's own scroll anchoring moves the page; a second move would be one too many.
+      ["the vault note, in a web view that anchors the scroll itself", true, 600, metNoten(true, []), 600],
+    ])("%s", async (_, ankert, van, met, naar) => {
+      vi.stubGlobal("CSS", { supports: (eigenschap: string) => ankert && eigenschap === "overflow-anchor" });
+      const r = await toon(metNoten(false, []), <SlotScherm actie={null} klaar={() => {}} />);
+      pagina = r.container.querySelector<HTMLElement>(".slot-scherm")!;
+      pagina.querySelector<HTMLElement>(".slot-kolom")!.style.rowGap = "18px";
+      pagina.scrollTop = van;
+      r.zend("beeld", met);
+      expect(pagina.scrollTop).toBe(naar);
+      r.zend("beeld", metNoten(false, []));
+      expect(pagina.scrollTop).toBe(van);
+    });
   });
 
   it("asks before switching the safety net off", async () => {

@@ -1,6 +1,6 @@
 // The lock screen: whether the lock is shut here and until when, its scope on this computer, the
 // websites, apps and browsers, and the safety net. Every list shown is the snapshot's.
-import { useEffect, useRef, useState, type FormEvent, type KeyboardEvent } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type FormEvent, type KeyboardEvent, type RefObject } from "react";
 import { ArrowDown, Eye, Flame, Globe, LockKey, LockOpen, ShieldWarning, Vault } from "@phosphor-icons/react";
 import { api, foutTekst } from "../brug/backend";
 import { useActie, useBeeld, useCatalogus, useMelding } from "../bron/Bron";
@@ -230,19 +230,64 @@ function StandKaart() {
   );
 }
 
+// The notes that come and go above the status card. When one appears or goes above the visible
+// part of the page, the page scrolls by its height plus the row gap, so that what the user reads
+// stays where it was. A web view with scroll anchoring already does this, and also for the other
+// changes above the view (the scope cards' texts when the vault opens); doing it here as well
+// would move the page twice, so this only steps in where anchoring is missing.
+const BOVENAAN = [".slot-kluis", ".slot-toestemming"];
+const ankertZelf = () => typeof CSS !== "undefined" && typeof CSS.supports === "function" && CSS.supports("overflow-anchor", "auto");
+
+function useStilBeeld(pagina: RefObject<HTMLElement | null>) {
+  const vorig = useRef(new Map<string, { boven: number; hoogte: number } | null>());
+  useLayoutEffect(() => {
+    const p = pagina.current;
+    const kolom = p?.querySelector(".slot-kolom");
+    if (!p || !kolom || ankertZelf()) return;
+    const rand = p.getBoundingClientRect().top;
+    const gat = parseFloat(getComputedStyle(kolom).rowGap) || 0;
+    let schuif = 0;
+    for (const kiezer of BOVENAAN) {
+      const r = kolom.querySelector(`:scope > ${kiezer}`)?.getBoundingClientRect();
+      // Against the page's content, so that scrolling since the last render does not count.
+      const nu = r ? { boven: r.top - rand + p.scrollTop, hoogte: r.height } : null;
+      const oud = vorig.current.get(kiezer);
+      if (oud !== undefined) {
+        if (nu && !oud && nu.boven < p.scrollTop) schuif += nu.hoogte + gat;
+        if (!nu && oud && oud.boven < p.scrollTop) schuif -= oud.hoogte + gat;
+      }
+      vorig.current.set(kiezer, nu);
+    }
+    if (schuif !== 0) p.scrollTop += schuif;
+  });
+}
+
 export function SlotScherm({ actie, klaar }: SchermProps) {
   const beeld = useBeeld();
+  const pagina = useRef<HTMLDivElement>(null);
   const browsers = useRef<HTMLElement>(null);
   const rustig = useMedia(MINDER_BEWEGING);
   const [flits, zetFlits] = useState(false);
+  // On a first visit the browser list is still loading when the action comes, and the section
+  // has no button yet: the focus then waits for the list, unless the user moved it meanwhile.
+  const focusWacht = useRef<Element | null>(null);
   const verdienen = beeld.staat.config.slotModus === "verdienen";
+  useStilBeeld(pagina);
 
   const naarBrowsers = () => {
     const s = browsers.current;
     if (!s) return;
     s.scrollIntoView?.({ behavior: rustig ? "auto" : "smooth", block: "start" });
-    s.querySelector<HTMLElement>("button")?.focus({ preventScroll: true });
+    const knop = s.querySelector<HTMLElement>("button");
+    knop?.focus({ preventScroll: true });
+    focusWacht.current = knop ? null : document.activeElement;
     zetFlits(true);
+  };
+  const browsersGeladen = () => {
+    const wacht = focusWacht.current;
+    focusWacht.current = null;
+    if (wacht === null || document.activeElement !== wacht) return;
+    browsers.current?.querySelector<HTMLElement>("button")?.focus({ preventScroll: true });
   };
   useEffect(() => {
     if (actie !== "browsers") return;
@@ -257,7 +302,7 @@ export function SlotScherm({ actie, klaar }: SchermProps) {
 
   const volgende = beeld.slot.volgendTijdvakStart;
   return (
-    <div className="pagina slot-scherm">
+    <div ref={pagina} className="pagina slot-scherm">
       <div className="slot-kolom">
         <div className="slot-kop">
           <h2>Slot</h2>
@@ -272,7 +317,7 @@ export function SlotScherm({ actie, klaar }: SchermProps) {
           </p>
         )}
         {beeld.toestemmingNodig.length > 0 && (
-          <Kaart gloed="accent" op={naarBrowsers}>
+          <Kaart gloed="accent" className="slot-toestemming" op={naarBrowsers}>
             <div className="regel">
               <span className="icoon-rond accent"><ShieldWarning weight="fill" /></span>
               <div className="midden">
@@ -289,7 +334,7 @@ export function SlotScherm({ actie, klaar }: SchermProps) {
           <Websites />
           <div className="slot-zij">
             <AppsSectie />
-            <BrowsersSectie ref={browsers} flits={flits} />
+            <BrowsersSectie ref={browsers} flits={flits} geladen={browsersGeladen} />
             <VangnetSectie />
           </div>
         </div>
