@@ -23,6 +23,10 @@ constexpr int kMaxDiepte = 32;
 // Pairing codes: no 0/O, 1/I/L, so a code read aloud or off a screen cannot be mistaken.
 constexpr std::string_view kCodeTekens = "ABCDEFGHJKMNPQRSTUVWXYZ23456789";
 constexpr std::size_t kCodeLengte = 8;
+// Close codes of the live socket.
+constexpr std::uint16_t kSluitNormaal = 1000;
+constexpr std::uint16_t kSluitVerwijderd = 4001;
+constexpr std::uint16_t kSluitGewist = 4002;
 
 DienstAntwoord antwoord(unsigned status, const Geordend& lichaam) {
   DienstAntwoord a;
@@ -360,7 +364,7 @@ DienstAntwoord Dienst::behandel_binnen(const DienstVerzoek& v) {
     vuur.gewist = true;
     db.zet_vuur(vuur);
     DienstAntwoord a = leeg();
-    a.sluitingen.push_back({vuur.id, "", 4002});
+    a.sluitingen.push_back({vuur.id, "", kSluitGewist});
     return a;
   }
 
@@ -374,7 +378,9 @@ DienstAntwoord Dienst::behandel_binnen(const DienstVerzoek& v) {
     db.zet_apparaat(*doel);
     DienstAntwoord a = leeg();
     verhoog(a, doel->id);
-    a.sluitingen.push_back({vuur.id, doel->id, 4001});
+    // 4001 tells a device that another one took it out. A device that leaves by itself already
+    // knows, and would race its own "you left" with a warning that it was removed.
+    a.sluitingen.push_back({vuur.id, doel->id, doel->id == ik.id ? kSluitNormaal : kSluitVerwijderd});
     return a;
   }
 

@@ -186,6 +186,22 @@ TEST_F(DienstTest, VerwijderdApparaatEnGewistVuurKrijgen410) {
   EXPECT_EQ(sync(ander["token"], leeg_sync()).status, 200u);
 }
 
+TEST_F(DienstTest, EenApparaatDatZelfVertrektWordtGewoonGesloten) {
+  const Json a = maak_vuur();
+  const Json b = koppel_tweede(a["token"]);
+
+  // B leaves by itself: its socket closes without "you were removed"; the rest hear the new version.
+  Uit weg = post("/v1/apparaat/weg", {{"apparaat", b["apparaat"]}}, b["token"].get<std::string>());
+  ASSERT_EQ(weg.status, 200u);
+  ASSERT_EQ(weg.ruw.sluitingen.size(), 1u);
+  EXPECT_EQ(weg.ruw.sluitingen[0].apparaat, b["apparaat"]);
+  EXPECT_EQ(weg.ruw.sluitingen[0].code, 1000);
+  ASSERT_EQ(weg.ruw.berichten.size(), 1u);
+  EXPECT_EQ(weg.ruw.berichten[0].behalve, b["apparaat"]);
+  EXPECT_EQ(sync(b["token"], leeg_sync()).status, 410u);
+  EXPECT_EQ(sync(a["token"], leeg_sync()).lichaam["apparaten"].size(), 1u);
+}
+
 TEST_F(DienstTest, KoppelenMetCode) {
   const Json a = maak_vuur();
   Uit v = post("/v1/verzoek", {{"naam", "Desktop"}, {"platform", "macos"}, {"appVersie", "1.0.0"}});

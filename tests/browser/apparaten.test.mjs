@@ -5,25 +5,14 @@
 import { mkdirSync } from "node:fs";
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { bewaar, openPagina } from "./hoofdhulp.mjs";
-import { bedien, tweeProgrammasPerBestand } from "./vuurhulp.mjs";
+import { bewaar } from "./hoofdhulp.mjs";
+import { apparatenScherm, namenInVuur, tweeProgrammasPerBestand } from "./vuurhulp.mjs";
 
 const stand = tweeProgrammasPerBestand();
 const MATEN = [
   { width: 800, height: 600 },
   { width: 1280, height: 800 },
 ];
-
-// The main window of a program, past its onboarding, on the devices screen, named `naam`.
-async function apparaten(programma, naam) {
-  const pagina = await openPagina(stand.context, programma.adressen().hoofd);
-  const p = { ...pagina, ...bedien(pagina.tab) };
-  await p.roep("zet_voorkeur", { naam: "ingewerkt", waarde: true });
-  await p.roep("hernoem_apparaat", { naam });
-  await p.tab.getByRole("navigation").getByRole("button", { name: "Apparaten" }).click();
-  await p.tab.locator('.schil[data-scherm="apparaten"]').waitFor();
-  return p;
-}
 
 // The screen in the state that `naam` starts with, at each size (ending at the large one), with
 // `zicht` scrolled into view when given, as the screen itself does when the user got there.
@@ -37,17 +26,10 @@ async function schermen(p, naam, zicht) {
   }
 }
 
-// The names in the "In je vuur" card, in the order shown.
-async function lijst(p) {
-  const kaart = p.tab.locator(".ap-lijst");
-  await kaart.getByText("2 apparaten").waitFor();
-  return kaart.locator("li").evaluateAll((rijen) => rijen.map((r) => r.querySelector(".naam, .ap-naam span")?.textContent));
-}
-
 test("a device is admitted by its code through the devices screen", { timeout: 240_000 }, async () => {
   if (process.env.TORVEL_SCHERMEN) mkdirSync(process.env.TORVEL_SCHERMEN, { recursive: true });
-  const pa = await apparaten(stand.a, "Werkkamer");
-  const pb = await apparaten(stand.b, "Zolder");
+  const pa = await apparatenScherm(stand, stand.a, "Werkkamer");
+  const pb = await apparatenScherm(stand, stand.b, "Zolder");
   await schermen(pa, "open");
 
   // B asks to join: the screen shows the code of the snapshot, in letters and as a QR code.
@@ -74,8 +56,8 @@ test("a device is admitted by its code through the devices screen", { timeout: 2
   // Both screens turn to the group and list both devices, this computer first.
   await pa.wacht((beeld) => beeld.sync.gekoppeld && beeld.sync.apparaten.length === 2);
   await pb.wacht((beeld) => beeld.sync.gekoppeld && beeld.sync.verzoek === null && beeld.sync.apparaten.length === 2);
-  assert.deepEqual(await lijst(pa), ["Werkkamer", "Zolder"]);
-  assert.deepEqual(await lijst(pb), ["Zolder", "Werkkamer"]);
+  assert.deepEqual(await namenInVuur(pa.tab, 2), ["Werkkamer", "Zolder"]);
+  assert.deepEqual(await namenInVuur(pb.tab, 2), ["Zolder", "Werkkamer"]);
   await pa.wacht((beeld) => beeld.sync.status === "live");
   await pb.wacht((beeld) => beeld.sync.status === "live");
   await pa.tab.getByText("Alles loopt gelijk").waitFor();

@@ -4,7 +4,7 @@
 
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { bedien, tweeProgrammasPerBestand } from "./vuurhulp.mjs";
+import { bedien, merkBeeld, tweeProgrammasPerBestand } from "./vuurhulp.mjs";
 
 const stand = tweeProgrammasPerBestand();
 
@@ -47,21 +47,10 @@ test("two programs form a group, share a round at once, rename and part", { time
   await pa.wacht((beeld) => beeld.staat.phase === "awaitingHearth", 120_000);
   const voor = (await pb.roep("beeld")).staat.totalRounds;
   // When each page's snapshot first counts the collected round, on the one clock of this machine.
-  const luister = (p) =>
-    p.tab.evaluate(async (n) => {
-      window.__geteld = null;
-      await window.__TORVEL_SCHIL__.listen("beeld", (e) => {
-        if (window.__geteld === null && e.payload.staat.totalRounds > n) window.__geteld = Date.now();
-      });
-    }, voor);
-  const geteld = async (p) => {
-    await p.tab.waitForFunction(() => window.__geteld !== null, null, { timeout: 10_000 });
-    return p.tab.evaluate(() => window.__geteld);
-  };
-  await luister(pa);
-  await luister(pb);
+  const geteldA = await merkBeeld(pa.tab, "staat.totalRounds", voor + 1);
+  const geteldB = await merkBeeld(pb.tab, "staat.totalRounds", voor + 1);
   assert.equal(await pa.roep("haal_binnen"), null);
-  const [gepubliceerd, gezien] = [await geteld(pa), await geteld(pb)];
+  const [gepubliceerd, gezien] = [await geteldA(10_000), await geteldB(10_000)];
   const vertraging = gezien - gepubliceerd;
   console.log(`push: de ronde stond ${vertraging} ms na haar publicatie op A in het beeld van B`);
   assert.ok(vertraging < 1000, `${vertraging} ms`);

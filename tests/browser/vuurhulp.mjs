@@ -11,6 +11,7 @@ import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
 import { after, before } from "node:test";
 import { startChromium } from "./chromium.mjs";
+import { openPagina } from "./hoofdhulp.mjs";
 import { ruimOp, startProgramma } from "./programma.mjs";
 
 const hier = dirname(fileURLToPath(import.meta.url));
@@ -67,4 +68,73 @@ export function bedien(tab) {
     }
   };
   return { roep, wacht };
+}
+
+// The main window of `programma`, past its onboarding and named `naam`, on the devices screen, with
+// `roep` and `wacht` of `bedien`.
+export async function apparatenScherm(stand, programma, naam) {
+  const pagina = await openPagina(stand.context, programma.adressen().hoofd);
+  const p = { ...pagina, ...bedien(pagina.tab) };
+  await p.roep("zet_voorkeur", { naam: "ingewerkt", waarde: true });
+  await p.roep("hernoem_apparaat", { naam });
+  await naarScherm(p.tab, "Apparaten");
+  return p;
+}
+
+// Opens a screen of the main window through its navigation rail, as the user does.
+export async function naarScherm(tab, label) {
+  await tab.getByRole("navigation").getByRole("button", { name: label, exact: true }).click();
+  await tab.locator(`.schil[data-scherm="${label.toLowerCase()}"]`).waitFor();
+}
+
+// The names in the devices screen's "In je vuur" card, in the order shown, once it counts `aantal`.
+export async function namenInVuur(tab, aantal) {
+  const kaart = tab.locator(".ap-lijst");
+  await kaart.getByText(aantal === 1 ? "1 apparaat" : `${aantal} apparaten`).waitFor();
+  return kaart.locator("li").evaluateAll((rijen) => rijen.map((r) => r.querySelector(".naam, .ap-naam span")?.textContent));
+}
+
+// Notes when the page first receives a snapshot whose value at the dotted `pad` is `waarde`. The
+// returned function waits for that moment and gives it on the page's clock, which all pages of one
+// browser share, so that the moments of two programs' pages can be compared.
+export async function merkBeeld(tab, pad, waarde) {
+  const sleutel = `__merk${++merken}`;
+  await tab.evaluate(
+    async ([s, p, w]) => {
+      window[s] = null;
+      await window.__TORVEL_SCHIL__.listen("beeld", (e) => {
+        const v = p.split(".").reduce((x, k) => x?.[k], e.payload);
+        if (window[s] === null && v === w) window[s] = Date.now();
+      });
+    },
+    [sleutel, pad, waarde],
+  );
+  return async (ms = 60_000) => {
+    await tab.waitForFunction((s) => window[s] !== null, sleutel, { timeout: ms });
+    return tab.evaluate((s) => window[s], sleutel);
+  };
+}
+let merken = 0;
+
+// From now on, every toast the page shows, in order: `alle` gives their texts and `wacht` waits until
+// one with exactly `tekst` has shown. A toast lives a few seconds and the next replaces it at once,
+// so on a slow machine looking at the page afterwards could miss one.
+export async function noteerToasts(tab) {
+  await tab.evaluate(() => {
+    window.__toasts = [];
+    const noteer = (knoop) => {
+      if (knoop.nodeType !== Node.ELEMENT_NODE) return;
+      for (const t of [knoop, ...knoop.querySelectorAll(".toast")]) {
+        if (t.matches(".toast")) window.__toasts.push(t.textContent);
+      }
+    };
+    new MutationObserver((wijzigingen) => wijzigingen.forEach((w) => w.addedNodes.forEach(noteer))).observe(document.body, {
+      childList: true,
+      subtree: true,
+    });
+  });
+  return {
+    alle: () => tab.evaluate(() => window.__toasts),
+    wacht: (tekst) => tab.waitForFunction((t) => window.__toasts.includes(t), tekst),
+  };
 }

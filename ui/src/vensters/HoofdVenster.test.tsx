@@ -1,3 +1,4 @@
+import { readFileSync } from "node:fs";
 import { act, fireEvent, screen, within } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 import { beeldMet, toon } from "../proef/brug";
@@ -29,6 +30,39 @@ describe("HoofdVenster", () => {
     expect(titel()).toBe("Torvel");
     r.zend("open", { scherm: "nergens", actie: null });
     expect(titel()).toBe("Torvel");
+  });
+
+  it("lets only the rail's own style rules reach its buttons, so that each one can be clicked", async () => {
+    // The page's style sheets together, as the program serves them (the test run leaves CSS imports
+    // empty, so they are read from disk).
+    const bladen = Object.keys(import.meta.glob("../**/*.css")).map((pad) => readFileSync(new URL(pad, import.meta.url), "utf8"));
+    const stijl = document.createElement("style");
+    stijl.textContent = bladen.join("\n");
+    document.head.append(stijl);
+    let gewoon: HTMLButtonElement | undefined;
+    try {
+      await toon(thuis(), <HoofdVenster />);
+      const regels = (lijst: CSSRuleList): CSSStyleRule[] =>
+        [...lijst].flatMap((r) => ("selectorText" in r ? [r as CSSStyleRule] : "cssRules" in r ? regels((r as CSSGroupingRule).cssRules) : []));
+      const alle = regels(stijl.sheet!.cssRules);
+      const raakt = (k: Element, r: CSSStyleRule) => {
+        try {
+          return k.matches(r.selectorText);
+        } catch {
+          return false;
+        }
+      };
+      // Beyond the rail's own rules, a rail button is styled as any button is: a screen's rules
+      // that reached one (a class named after its screen) could make it unclickable.
+      gewoon = document.body.appendChild(document.createElement("button"));
+      const vreemd = (k: Element) => alle.filter((r) => raakt(k, r) && !r.selectorText.includes("rail")).map((r) => r.selectorText);
+      const knoppen = within(screen.getByRole("navigation", { name: "Schermen" })).getAllByRole("button");
+      const zoals = vreemd(gewoon);
+      expect(knoppen.map((k) => [k.textContent, vreemd(k)])).toEqual(knoppen.map((k) => [k.textContent, zoals]));
+    } finally {
+      stijl.remove();
+      gewoon?.remove();
+    }
   });
 
   it("shows caption buttons on Windows that send the window command", async () => {

@@ -125,7 +125,7 @@ export function HoofdVenster() {
             const I = ICONEN[s.id];
             const nu = s.id === scherm;
             return (
-              <button key={s.id} type="button" className={`rail-knop ${s.id}`} aria-current={nu ? "page" : undefined} onClick={() => navigeer(s.id)}>
+              <button key={s.id} type="button" className="rail-knop" data-scherm={s.id} aria-current={nu ? "page" : undefined} onClick={() => navigeer(s.id)}>
                 <I weight={nu ? "fill" : "regular"} />
                 <span>{s.label}</span>
                 {s.id === "slot" && beeld.toestemmingNodig.length > 0 && <span className="stip" role="img" aria-label="Vraagt je aandacht" />}
