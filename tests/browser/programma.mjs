@@ -5,7 +5,7 @@
 // TORVEL_PROGRAMMA names the program (default: the one in build/).
 
 import { spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { createInterface } from "node:readline";
@@ -59,4 +59,47 @@ export async function startProgramma(extra = {}, thuis = mkdtempSync(join(tmpdir
 // Stops a program that may never have started.
 export async function ruimOp(gestart) {
   await gestart?.stop();
+}
+
+// Starts the program on a simulated desktop filled from `bureau` (see platform/nep/beschrijving.h).
+// Besides what startProgramma gives: `verslag()` reads the desktop's last report (null before the
+// first), `wachtOpVerslag(klaar, ms)` looks until `klaar` holds for it (the last report when the
+// time is up), and `doe(daad)` plays the user at the desktop ({ klik: titel } or
+// { ganaar: adres, venster: titel }) and resolves once the program took the act.
+export async function startOpBureau(bureau, thuis = mkdtempSync(join(tmpdir(), "torvel-bureau-"))) {
+  const verslagPad = join(thuis, "bureau-verslag.json");
+  const besturing = join(thuis, "bureau-besturing.json");
+  const beschrijving = join(thuis, "bureau.json");
+  writeFileSync(beschrijving, JSON.stringify({ ...bureau, verslag: verslagPad, besturing }));
+  const gestart = await startProgramma({ TORVEL_BUREAU: beschrijving }, thuis);
+  const verslag = () => {
+    try {
+      return JSON.parse(readFileSync(verslagPad, "utf8"));
+    } catch {
+      return null;  // not written yet
+    }
+  };
+  const wachtOpVerslag = async (klaar, ms) => {
+    const tot = Date.now() + ms;
+    for (;;) {
+      const v = verslag();
+      if ((v && klaar(v)) || Date.now() > tot) return v;
+      await new Promise((los) => setTimeout(los, 50));
+    }
+  };
+  const doe = async (daad) => {
+    // Written beside it and renamed, so that the program never reads half an act.
+    writeFileSync(`${besturing}.nieuw`, JSON.stringify(daad));
+    renameSync(`${besturing}.nieuw`, besturing);
+    for (let i = 0; i < 600; i++) {
+      try {
+        readFileSync(besturing);
+      } catch {
+        return;
+      }
+      await new Promise((los) => setTimeout(los, 50));
+    }
+    throw new Error(`the program did not take the act ${JSON.stringify(daad)}`);
+  };
+  return Object.assign(gestart, { verslag, wachtOpVerslag, doe });
 }
