@@ -20,8 +20,6 @@ const STARTMENU = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs";
 const CHROME = "C:\\Program Files\\Google\\Chrome\\Application\\chrome.exe";
 const BROWSER = "Artikel - Google Chrome";
 const SITE = "https://voorbeeld.nl/artikel?id=7";
-// The guard looks every 0.7 s; a loaded machine may be slow to answer, so waits are generous.
-const WACHT = 30_000;
 
 let gestart;
 let context;
@@ -50,19 +48,12 @@ after(async () => {
   await ruimOp(gestart);
 });
 
-const venster = (verslag, titel) => verslag?.vensters.find((v) => v.titel === titel);
-
-// Waits until the report shows `klaar`, and fails with the last report when it never does.
-async function zieOpBureau(waarom, klaar) {
-  const verslag = await gestart.wachtOpVerslag(klaar, WACHT);
-  assert.ok(verslag && klaar(verslag), `${waarom}: ${JSON.stringify(verslag)}`);
-  return verslag;
-}
+const venster = (verslag, titel) => verslag.vensters.find((v) => v.titel === titel);
 
 test("a locked site ends on the signed lock page that lights the flame; a locked app goes behind the shield, whose buttons work", ruim, async () => {
   const { tab: hoofd, fouten } = await openPagina(context, gestart.adressen().hoofd);
   await vraag(hoofd, "zet_voorkeur", { naam: "ingewerkt", waarde: true });
-  await zieOpBureau("the browser shows its site before anything is locked", (v) => venster(v, BROWSER)?.adres === SITE);
+  await gestart.zie("the browser shows its site before anything is locked", (v) => venster(v, BROWSER)?.adres === SITE);
 
   // The lock screen: locked always, the game picked from the programs found, the site typed in.
   await hoofd.getByRole("navigation", { name: "Schermen" }).getByRole("button", { name: "Slot" }).click();
@@ -80,7 +71,7 @@ test("a locked site ends on the signed lock page that lights the flame; a locked
   await hoofd.getByRole("list", { name: "Eigen websites" }).getByText("voorbeeld.nl").waitFor();
 
   // The guard rewrites the browser's address bar to the lock page, signed for this site.
-  const omgeleid = await zieOpBureau("the browser was not sent to the lock page", (v) =>
+  const omgeleid = await gestart.zie("the browser was not sent to the lock page", (v) =>
     venster(v, BROWSER)?.adres?.startsWith("http://127.0.0.1:"),
   );
   const slotAdres = new URL(venster(omgeleid, BROWSER).adres);
@@ -102,14 +93,14 @@ test("a locked site ends on the signed lock page that lights the flame; a locked
 
   // The user clicks the game during the round: it is minimised and the shield stands in front.
   await gestart.doe({ klik: "Spel" });
-  await zieOpBureau("the game did not go behind the shield", (v) => v.schild && venster(v, "Spel").geminimaliseerd);
+  await gestart.zie("the game did not go behind the shield", (v) => v.schild && venster(v, "Spel").geminimaliseerd);
   const { tab: schild, fouten: schildFouten } = await openPagina(context, gestart.adressen().schild, { width: 480, height: 640 });
   const paneel = schild.getByRole("alertdialog");
   await paneel.getByRole("heading", { name: "De vlam brandt" }).waitFor();
   await paneel.getByText(/Het Spel wacht wel tot je ronde klaar is\./).waitFor();
   // Its plain button closes the shield and leaves the game down.
   await paneel.getByRole("button", { name: "Terug naar focus" }).click();
-  const terug = await zieOpBureau("the shield did not close", (v) => !v.schild);
+  const terug = await gestart.zie("the shield did not close", (v) => !v.schild);
   assert.equal(venster(terug, "Spel").geminimaliseerd, true);
   assert.equal((await vraag(hoofd, "schild_stand")).ok, null);
 
@@ -119,11 +110,11 @@ test("a locked site ends on the signed lock page that lights the flame; a locked
   await hoofd.getByRole("dialog", { name: "De vlam doven?" }).getByRole("button", { name: "Doof de vlam" }).click();
   await hoofd.getByRole("button", { name: /Ontsteek de vlam/ }).waitFor();
   await gestart.doe({ klik: "Spel" });
-  await zieOpBureau("the game came back", (v) => venster(v, "Spel").voorgrond || v.schild);
-  await zieOpBureau("the game did not go behind the shield again", (v) => v.schild && venster(v, "Spel").geminimaliseerd);
+  await gestart.zie("the game came back", (v) => venster(v, "Spel").voorgrond || v.schild);
+  await gestart.zie("the game did not go behind the shield again", (v) => v.schild && venster(v, "Spel").geminimaliseerd);
   await paneel.getByRole("heading", { name: "Het Spel staat op slot" }).waitFor();
   await paneel.getByRole("button", { name: /^Ontsteek de vlam · \d+ min/ }).click();
-  await zieOpBureau("the shield did not close after lighting the flame", (v) => !v.schild);
+  await gestart.zie("the shield did not close after lighting the flame", (v) => !v.schild);
   await hoofd.getByRole("timer", { name: "Resterende tijd" }).waitFor();
   assert.equal((await vraag(hoofd, "beeld")).ok.staat.phase, "burning");
 
