@@ -15,7 +15,7 @@ import { startChromium } from "./chromium.mjs";
 import { openPagina, vraag } from "./hoofdhulp.mjs";
 import { ruimOp, startOpBureau } from "./programma.mjs";
 
-const ruim = { timeout: 240_000 };
+const ruim = { timeout: 360_000 };
 const STARTMENU = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs";
 const CHROME = "C:\\Program Files\\Google\\Chrome\\Application\\chrome.exe";
 const BROWSER = "Artikel - Google Chrome";

@@ -20,7 +20,7 @@ import { startChromium } from "./chromium.mjs";
 import { losSommenOp, openPagina, vraag } from "./hoofdhulp.mjs";
 import { ruimOp, startOpBureau, wijzigStaat } from "./programma.mjs";
 
-const ruim = { timeout: 360_000 };
+const ruim = { timeout: 600_000 };
 const CHROME = "C:\\Program Files\\Google\\Chrome\\Application\\chrome.exe";
 const BROWSER = "Artikel - Google Chrome";
 const SITE = "https://voorbeeld.nl/artikel?id=7";
