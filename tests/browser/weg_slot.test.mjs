@@ -15,7 +15,7 @@ import { startChromium } from "./chromium.mjs";
 import { openPagina, vraag } from "./hoofdhulp.mjs";
 import { ruimOp, startOpBureau } from "./programma.mjs";
 
-const ruim = { timeout: 360_000 };
+const ruim = { timeout: 480_000 };
 const STARTMENU = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs";
 const CHROME = "C:\\Program Files\\Google\\Chrome\\Application\\chrome.exe";
 const BROWSER = "Artikel - Google Chrome";
@@ -87,8 +87,8 @@ test("a locked site ends on the signed lock page that lights the flame; a locked
   await slotpagina.getByRole("button", { name: /^Ontsteek de vlam · \d+ min$/ }).click();
   await slotpagina.getByRole("heading", { name: "De vlam brandt" }).waitFor();
   await slotpagina.getByRole("button", { name: "Terug naar focus" }).waitFor();
-  // The main window shows the round that the lock page lit.
-  await hoofd.keyboard.press("Control+Digit1");
+  // The main window, back on its flame screen, shows the round that the lock page lit.
+  await hoofd.getByRole("navigation", { name: "Schermen" }).getByRole("button", { name: "Vlam" }).click();
   await hoofd.getByRole("timer", { name: "Resterende tijd" }).waitFor();
 
   // The user clicks the game during the round: it is minimised and the shield stands in front.

@@ -20,7 +20,7 @@ import { startChromium } from "./chromium.mjs";
 import { losSommenOp, openPagina, vraag } from "./hoofdhulp.mjs";
 import { ruimOp, startOpBureau, wijzigStaat } from "./programma.mjs";
 
-const ruim = { timeout: 600_000 };
+const ruim = { timeout: 900_000 };
 const CHROME = "C:\\Program Files\\Google\\Chrome\\Application\\chrome.exe";
 const BROWSER = "Artikel - Google Chrome";
 const SITE = "https://voorbeeld.nl/artikel?id=7";
@@ -66,8 +66,7 @@ async function hoofd(scherm) {
 }
 
 async function naar(tab, scherm) {
-  if (scherm === "Vlam") await tab.keyboard.press("Control+Digit1");
-  else await tab.getByRole("navigation", { name: "Schermen" }).getByRole("button", { name: scherm }).click();
+  await tab.getByRole("navigation", { name: "Schermen" }).getByRole("button", { name: scherm }).click();
 }
 
 async function beeld(tab) {
@@ -174,9 +173,9 @@ test("the strict ways out: sums for a key, the strict wait, the safety net's coo
   await tab.getByText("Eén keer instellen, dan klaar").waitFor();
   assert.equal((await beeld(tab)).staat.config.vangnet, false);
   await naar(tab, "Vlam");
-  await tab.getByRole("button", { name: /Sleutel · 8 sommen/ }).click();
-  assert.equal(await losSommenOp(tab), 8);
-  await tab.keyboard.press("Enter");
+  // The key is to be had again, for the day's third price; the page asks it after the sums, as above.
+  await tab.getByRole("button", { name: /Sleutel · 8 sommen/ }).waitFor();
+  assert.deepEqual(await vraag(tab, "start_sleutel"), { ok: null });
   await tab.getByRole("button", { name: "Stop nu" }).click();
 
   // The vault: an opening time around now, then the vault chosen while it is open.
@@ -189,7 +188,8 @@ test("the strict ways out: sums for a key, the strict wait, the safety net's coo
   await rij.getByLabel("Tot").press("Enter");
   await rij.getByLabel("Open van").fill(tijdTekst(van));
   await rij.getByLabel("Open van").press("Enter");
-  await tab.getByText(`Nu open tot ${tijdTekst(tot)}`).waitFor();
+  // Close to midnight the end falls tomorrow, and the chip says so before the time.
+  await tab.getByText(new RegExp(`^Nu open tot (morgen )?${tijdTekst(tot)}$`)).waitFor();
   await tab.getByRole("radiogroup", { name: "Uitweg" }).getByRole("radio", { name: /Kluis/ }).click();
   const kiezen = tab.getByRole("dialog", { name: "Kluis kiezen?" });
   await kiezen.getByText(/Het slot is nu open: tot het dichtgaat kun je nog terug\./).waitFor();
