@@ -68,7 +68,8 @@ schil::PaginaHost* start_paginahost(const std::shared_ptr<schil::App>& app) {
 // description to fill it (see platform/nep/beschrijving.h). The guard waits on the real clock.
 struct GesimuleerdBureau {
   std::shared_ptr<nep::Bureau> bureau = std::make_shared<nep::Bureau>();
-  std::optional<std::string> verslag;  // where to report the desktop's state
+  std::optional<std::string> verslag;    // where to report the desktop's state
+  std::optional<std::string> besturing;  // where a test leaves what the user does next
   std::optional<std::string> fout;     // why the description could not be read, to be logged
 };
 
@@ -87,27 +88,48 @@ GesimuleerdBureau maak_bureau() {
   auto gevuld = nep::vul_bureau(*uit.bureau, inhoud.str());
   if (gevuld) {
     uit.verslag = gevuld->verslag;
+    uit.besturing = gevuld->besturing;
   } else {
     uit.fout = gevuld.fout();
   }
   return uit;
 }
 
-// Writes the simulated desktop's windows and whether the shield shows to `pad` whenever that
-// changes, so that a test outside the program can watch the guard at work.
+// Reads the whole file at `pad` and removes it; none when there is no such file.
+std::optional<std::string> neem_bestand(const std::filesystem::path& pad) {
+  std::ifstream in(pad, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream inhoud;
+  inhoud << in.rdbuf();
+  std::error_code fout;
+  std::filesystem::remove(pad, fout);
+  return std::move(inhoud).str();
+}
+
+// Writes the simulated desktop's windows and whether the shield shows to the report file whenever
+// that changes, and carries out what a test left in the control file as the user's act, so that
+// a test outside the program can play the user at the desktop and watch the guard at work.
 void start_bureauverslag(const std::shared_ptr<schil::App>& app, std::shared_ptr<nep::Bureau> bureau,
-                         std::filesystem::path pad) {
+                         std::optional<std::filesystem::path> pad, std::optional<std::filesystem::path> besturing) {
   start_losse_draad("torvel_lib", "het verslag van het bureaublad",
-                    [zwak = std::weak_ptr<schil::App>(app), bureau = std::move(bureau), pad = std::move(pad)] {
+                    [zwak = std::weak_ptr<schil::App>(app), bureau = std::move(bureau), pad = std::move(pad),
+                     besturing = std::move(besturing)] {
                       std::string laatste;
                       for (;;) {
                         const auto app = zwak.lock();
                         if (!app) return;
-                        const auto zichtbaar = app->vensters().is_zichtbaar(kSchild);
-                        const bool schild = zichtbaar && zichtbaar.waarde();
-                        std::string verslag =
-                            tekst(R"({{"schild":{},"vensters":{}}})", schild, nep::vensters_verslag(*bureau));
-                        if (verslag != laatste && !schrijf_atomair(pad, verslag)) laatste = std::move(verslag);
+                        if (const auto daad = besturing ? neem_bestand(*besturing) : std::nullopt) {
+                          if (const auto gedaan = nep::bedien_bureau(*bureau, *daad); !gedaan) {
+                            log_waarschuwing("torvel_lib", "{}", gedaan.fout());
+                          }
+                        }
+                        if (pad) {
+                          const auto zichtbaar = app->vensters().is_zichtbaar(kSchild);
+                          const bool schild = zichtbaar && zichtbaar.waarde();
+                          std::string verslag =
+                              tekst(R"({{"schild":{},"vensters":{}}})", schild, nep::vensters_verslag(*bureau));
+                          if (verslag != laatste && !schrijf_atomair(*pad, verslag)) laatste = std::move(verslag);
+                        }
                         std::this_thread::sleep_for(std::chrono::milliseconds(100));
                       }
                     });
@@ -154,7 +176,9 @@ int draai_toepassing(Context context, OpstartOpties opties, Exemplaar* exemplaar
       return;
     }
     if (bureau.fout) log_waarschuwing("torvel_lib", "{}", *bureau.fout);
-    if (bureau.verslag) start_bureauverslag(schil.app, bureau.bureau, *bureau.verslag);
+    if (bureau.verslag || bureau.besturing) {
+      start_bureauverslag(schil.app, bureau.bureau, bureau.verslag, bureau.besturing);
+    }
     if (host != nullptr) {
       const auto pad = paginas_bestand();
       if (pad) (void)schil::kondig_adressen_aan(*host, *pad, stdout);

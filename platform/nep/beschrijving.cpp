@@ -89,6 +89,15 @@ void vul_browser(Bureau& bureau, windows::Hwnd venster, const json& v) {
   if (waar_van(*lid, "volledigScherm", false)) bureau.uia->zet_volledig_scherm(venster, true);
 }
 
+// The top-level window with the title `titel`.
+std::optional<windows::Hwnd> venster_met_titel(Bureau& bureau, const std::string& titel) {
+  for (const windows::Hwnd hwnd : bureau.vensters->volgorde()) {
+    const auto stand = bureau.vensters->stand(hwnd);
+    if (stand && stand->titel == titel) return hwnd;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Uitkomst<Beschrijving> vul_bureau(Bureau& bureau, std::string_view tekst_json) {
@@ -120,9 +129,34 @@ Uitkomst<Beschrijving> vul_bureau(Bureau& bureau, std::string_view tekst_json) {
     }
     if (gevraagd && !vooraan) return Fout{tekst("Er is geen venster met de titel \"{}\".", *gevraagd)};
     if (vooraan) bureau.vensters->klik(*vooraan);
-    return Beschrijving{tekst_van(beschrijving, "verslag")};
+    return Beschrijving{tekst_van(beschrijving, "verslag"), tekst_van(beschrijving, "besturing")};
   } catch (const json::exception& e) {
     return Fout{tekst("De beschrijving van het bureaublad is geen geldige JSON: {}", e.what())};
+  } catch (const std::invalid_argument& e) {
+    return Fout{e.what()};
+  }
+}
+
+Uitkomst<bool> bedien_bureau(Bureau& bureau, std::string_view tekst_json) {
+  try {
+    const json daad = json::parse(tekst_json);
+    if (!daad.is_object()) return Fout{"Wat de gebruiker doet moet een JSON-object zijn."};
+    if (const auto titel = tekst_van(daad, "klik")) {
+      const auto hwnd = venster_met_titel(bureau, *titel);
+      if (!hwnd) return Fout{tekst("Er is geen venster met de titel \"{}\".", *titel)};
+      bureau.vensters->klik(*hwnd);
+      return true;
+    }
+    if (const auto pagina = tekst_van(daad, "ganaar")) {
+      const std::string titel = verplicht(daad, "venster", "Een pagina openen");
+      const auto hwnd = venster_met_titel(bureau, titel);
+      if (!hwnd || !bureau.uia->stand(*hwnd)) return Fout{tekst("Er is geen browser met de titel \"{}\".", titel)};
+      bureau.uia->ga_naar(*hwnd, *pagina);
+      return true;
+    }
+    return Fout{"Wat de gebruiker doet is \"klik\" of \"ganaar\"."};
+  } catch (const json::exception& e) {
+    return Fout{tekst("Wat de gebruiker doet is geen geldige JSON: {}", e.what())};
   } catch (const std::invalid_argument& e) {
     return Fout{e.what()};
   }

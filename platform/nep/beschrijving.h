@@ -14,7 +14,8 @@
 //                                              "adres": "https://www.youtube.com/",
 //                                              "volledigScherm": false}}]}],
 //     "voorgrond": "Spel",
-//     "verslag": "/tmp/bureau.json"
+//     "verslag": "/tmp/bureau.json",
+//     "besturing": "/tmp/bureau-besturing.json"
 //   }
 //
 // Every member is optional. "programmas" are installed executables ("naam" the display name in
@@ -22,7 +23,8 @@
 // in its usual folder. "snelkoppelingen" are shortcut files (in a Start-menu folder they make an
 // app). "processen" run, each with its windows opened in order; the last window opened is in
 // front unless "voorgrond" names the title of another. A window with "browser" is a browser of that
-// family showing "adres", its address bar readable and steerable through UI Automation. "verslag" is handed back for the caller.
+// family showing "adres", its address bar readable and steerable through UI Automation. "verslag" and
+// "besturing" are handed back for the caller.
 
 #include <optional>
 #include <string>
@@ -34,12 +36,20 @@
 namespace torvel::nep {
 
 struct Beschrijving {
-  std::optional<std::string> verslag;  // where the caller may report the desktop's state
+  std::optional<std::string> verslag;    // where the caller may report the desktop's state
+  std::optional<std::string> besturing;  // where the caller may look for the user's next act
 };
 
 // Fills `bureau` (a fresh one) from the description; on failure one Dutch sentence and the
 // desktop as far as it was filled.
 Uitkomst<Beschrijving> vul_bureau(Bureau& bureau, std::string_view json);
+
+// The user acts on the desktop, as a test outside the program asks:
+//   {"klik": "Spel"}                                   clicks the window with that title (it comes
+//                                                      to the front, restored when minimised);
+//   {"ganaar": "https://x.com/", "venster": "YouTube"} opens that page in the browser window.
+// On failure one Dutch sentence; the desktop is then unchanged.
+Uitkomst<bool> bedien_bureau(Bureau& bureau, std::string_view json);
 
 // The desktop's top-level windows, top first, as JSON text: title, lower-case executable name,
 // whether minimised and whether in front; a browser also the page it shows ("adres").

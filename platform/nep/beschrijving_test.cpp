@@ -83,5 +83,44 @@ TEST(Beschrijving, FoutenInEenZin) {
   EXPECT_EQ(vul_bureau(b, "{").fout().rfind("De beschrijving van het bureaublad is geen geldige JSON", 0), 0u);
 }
 
+TEST(Beschrijving, DeGebruikerKliktEnOpentEenPagina) {
+  Bureau b;
+  ASSERT_TRUE(vul_bureau(b, R"({
+    "processen": [{"pad": "C:\\Spellen\\Spel.exe", "vensters": [{"titel": "Spel"}]},
+                  {"pad": "C:\\Program Files\\Google\\Chrome\\Application\\chrome.exe",
+                   "vensters": [{"titel": "Web", "browser": {"soort": "chromium", "adres": "https://nos.nl/"}}]}],
+    "besturing": "/tmp/besturing.json"
+  })").fout().empty());
+  const windows::Hwnd web = b.vensters->voorgrond();
+  ASSERT_TRUE(bedien_bureau(b, R"({"ganaar": "https://www.youtube.com/", "venster": "Web"})"));
+  EXPECT_EQ(b.uia->stand(web)->pagina, "https://www.youtube.com/");
+
+  // A minimised window that is clicked comes back in front.
+  windows::Hwnd spel{};
+  for (const windows::Hwnd hwnd : b.vensters->volgorde()) {
+    if (b.vensters->stand(hwnd)->titel == "Spel") spel = hwnd;
+  }
+  ASSERT_NE(spel, windows::Hwnd{});
+  b.vensters->toon_async(spel, windows::Tonen::minimaliseer);
+  ASSERT_TRUE(b.vensters->stand(spel)->geminimaliseerd);
+  ASSERT_TRUE(bedien_bureau(b, R"({"klik": "Spel"})"));
+  EXPECT_EQ(b.vensters->voorgrond(), spel);
+  EXPECT_FALSE(b.vensters->stand(spel)->geminimaliseerd);
+
+  const struct {
+    const char* json;
+    const char* fout;
+  } gevallen[] = {
+      {R"({"klik": "Weg"})", "Er is geen venster met de titel \"Weg\"."},
+      {R"({"ganaar": "https://x.com/", "venster": "Spel"})", "Er is geen browser met de titel \"Spel\"."},
+      {R"({"ganaar": "https://x.com/"})", "Een pagina openen zonder \"venster\"."},
+      {R"({"typ": "x"})", "Wat de gebruiker doet is \"klik\" of \"ganaar\"."},
+      {"[]", "Wat de gebruiker doet moet een JSON-object zijn."},
+  };
+  for (const auto& g : gevallen) EXPECT_EQ(bedien_bureau(b, g.json).fout(), g.fout) << g.json;
+  EXPECT_EQ(b.vensters->voorgrond(), spel);
+  EXPECT_EQ(b.uia->stand(web)->pagina, "https://www.youtube.com/");
+}
+
 }  // namespace
 }  // namespace torvel::nep

@@ -51,3 +51,21 @@ export function vraag(tab, naam, args) {
     [naam, args],
   );
 }
+
+// Solves every sum of the open key dialog, typing the answers as the user does; resolves with the
+// number of sums once the dialog says the key was taken.
+export async function losSommenOp(tab) {
+  const blad = tab.getByRole("dialog", { name: "Sleutel" });
+  const kop = await blad.getByRole("heading", { name: /Sleutel · som 1 van \d+/ }).textContent();
+  const nodig = Number(kop.match(/van (\d+)/)[1]);
+  for (let i = 0; i < nodig; i++) {
+    // The sum is drawn by the style sheet from its attribute, so it cannot be selected.
+    const som = await blad.locator("[data-som]").getAttribute("data-som");
+    const [a, teken, b] = som.split(" ");
+    const antwoord = teken === "+" ? +a + +b : teken === "\u2212" ? a - b : a * b;
+    await blad.getByRole("textbox").pressSequentially(String(antwoord));
+    if (i + 1 < nodig) await blad.getByRole("heading", { name: `Sleutel · som ${i + 2} van ${nodig}` }).waitFor();
+  }
+  await tab.getByRole("dialog", { name: "Sleutel gehaald" }).waitFor();
+  return nodig;
+}

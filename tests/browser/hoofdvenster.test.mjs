@@ -5,7 +5,7 @@
 
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { bewaar, openPagina, programmaPerBestand, vraag } from "./hoofdhulp.mjs";
+import { bewaar, losSommenOp, openPagina, programmaPerBestand, vraag } from "./hoofdhulp.mjs";
 
 const ruim = { timeout: 180_000 };
 const GROOT = { width: 1280, height: 800 };
@@ -72,20 +72,10 @@ test("a key is taken by solving the sums", ruim, async () => {
   // Opening-times mode without opening times: the lock stays shut and only a key opens it.
   await vraag(tab, "wijzig_config", { config: { ...c, slotModus: "schema", uitweg: "sommen", tijdvakken: [] } });
   await tab.getByRole("button", { name: /Sleutel · \d+ sommen/ }).click();
-  const blad = tab.getByRole("dialog", { name: "Sleutel" });
-  await blad.waitFor();
-  const kop = await blad.getByRole("heading", { name: /Sleutel · som 1 van \d+/ }).textContent();
-  const nodig = Number(kop.match(/van (\d+)/)[1]);
+  await tab.getByRole("dialog", { name: "Sleutel" }).getByRole("heading", { name: /Sleutel · som 1 van \d+/ }).waitFor();
   await tab.waitForTimeout(500);
   bewaar("sleutel-1280x800", await tab.screenshot());
-  for (let i = 0; i < nodig; i++) {
-    // The sum is drawn by the style sheet from its attribute, so it cannot be selected.
-    const som = await blad.locator("[data-som]").getAttribute("data-som");
-    const [a, teken, b] = som.split(" ");
-    const antwoord = teken === "+" ? +a + +b : teken === "\u2212" ? a - b : a * b;
-    await blad.getByRole("textbox").pressSequentially(String(antwoord));
-    if (i + 1 < nodig) await blad.getByRole("heading", { name: `Sleutel · som ${i + 2} van ${nodig}` }).waitFor();
-  }
+  await losSommenOp(tab);
   const klaar = tab.getByRole("dialog", { name: "Sleutel gehaald" });
   await klaar.getByText(/Het slot is \d+ min open/).waitFor();
   bewaar("sleutel-gehaald-1280x800", await tab.screenshot());

@@ -5,7 +5,7 @@
 // TORVEL_PROGRAMMA names the program (default: the one in build/).
 
 import { spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { createInterface } from "node:readline";
@@ -14,9 +14,20 @@ import { fileURLToPath } from "node:url";
 const hier = dirname(fileURLToPath(import.meta.url));
 const programmaPad = process.env.TORVEL_PROGRAMMA ?? resolve(hier, "../../build/app/torvel");
 
+function leesOfLeeg(pad) {
+  try {
+    return readFileSync(pad, "utf8");
+  } catch {
+    return "";
+  }
+}
+
 // Starts the program hidden; resolves once it printed the main window's address.
 export async function startProgramma(extra = {}, thuis = mkdtempSync(join(tmpdir(), "torvel-thuis-"))) {
   const run = join(thuis, "run");
+  // The log is kept across runs under one home: this run's port is the one announced after theirs.
+  const logPad = join(thuis, ".local/share/com.ovrand.torvel.desktop/torvel.log");
+  const aankondigingen = 1 + [...leesOfLeeg(logPad).matchAll(/slotpagina op poort/g)].length;
   mkdirSync(run, { mode: 0o700, recursive: true });
   const omgeving = { ...process.env, HOME: thuis, XDG_RUNTIME_DIR: run, ...extra };
   delete omgeving.XDG_DATA_HOME;
@@ -43,6 +54,11 @@ export async function startProgramma(extra = {}, thuis = mkdtempSync(join(tmpdir
       const regels = readFileSync(join(run, bestand), "utf8").trim().split("\n");
       return Object.fromEntries(regels.map((r) => r.split(" ")));
     },
+    // The lock-page port this run logged; null before it did.
+    slotpoort() {
+      const poorten = [...leesOfLeeg(logPad).matchAll(/slotpagina op poort (\d+)/g)];
+      return poorten.length >= aankondigingen ? Number(poorten[aankondigingen - 1][1]) : null;
+    },
     // Stops the program if it still runs (SIGTERM, SIGKILL after 30 s) and removes its home.
     async stop() {
       if (proces.exitCode === null && proces.signalCode === null) {
@@ -59,4 +75,65 @@ export async function startProgramma(extra = {}, thuis = mkdtempSync(join(tmpdir
 // Stops a program that may never have started.
 export async function ruimOp(gestart) {
   await gestart?.stop();
+}
+
+// Starts the program on a simulated desktop filled from `bureau` (see platform/nep/beschrijving.h).
+// Besides what startProgramma gives: `verslag()` reads the desktop's last report (null before the
+// first), `wachtOpVerslag(klaar, ms)` looks until `klaar` holds for it (the last report when the
+// time is up), `zie(waarom, klaar)` waits as long as a loaded machine may need and fails with
+// `waarom` and the last report when `klaar` never holds, and `doe(daad)` plays the user at the desktop ({ klik: titel } or
+// { ganaar: adres, venster: titel }) and resolves once the program took the act.
+export async function startOpBureau(bureau, thuis = mkdtempSync(join(tmpdir(), "torvel-bureau-"))) {
+  const verslagPad = join(thuis, "bureau-verslag.json");
+  const besturing = join(thuis, "bureau-besturing.json");
+  const beschrijving = join(thuis, "bureau.json");
+  writeFileSync(beschrijving, JSON.stringify({ ...bureau, verslag: verslagPad, besturing }));
+  // A report of an earlier run under this home says nothing about this one.
+  rmSync(verslagPad, { force: true });
+  const gestart = await startProgramma({ TORVEL_BUREAU: beschrijving }, thuis);
+  const verslag = () => {
+    try {
+      return JSON.parse(readFileSync(verslagPad, "utf8"));
+    } catch {
+      return null;  // not written yet
+    }
+  };
+  const wachtOpVerslag = async (klaar, ms) => {
+    const tot = Date.now() + ms;
+    for (;;) {
+      const v = verslag();
+      if ((v && klaar(v)) || Date.now() > tot) return v;
+      await new Promise((los) => setTimeout(los, 50));
+    }
+  };
+  const doe = async (daad) => {
+    // Written beside it and renamed, so that the program never reads half an act.
+    writeFileSync(`${besturing}.nieuw`, JSON.stringify(daad));
+    renameSync(`${besturing}.nieuw`, besturing);
+    for (let i = 0; i < 600; i++) {
+      try {
+        readFileSync(besturing);
+      } catch {
+        return;
+      }
+      await new Promise((los) => setTimeout(los, 50));
+    }
+    throw new Error(`the program did not take the act ${JSON.stringify(daad)}`);
+  };
+  const zie = async (waarom, klaar) => {
+    const v = await wachtOpVerslag(klaar, 30_000);
+    if (!v || !klaar(v)) throw new Error(`${waarom}: ${JSON.stringify(v)}`);
+    return v;
+  };
+  return Object.assign(gestart, { verslag, wachtOpVerslag, zie, doe });
+}
+
+// Changes the state file of a stopped program under `thuis`: `wijzig` gets the file's JSON and
+// changes it in place. This is how a test reaches a moment that lies ahead (a cooling-off that has
+// run out, an opening time that has come) without waiting for it.
+export function wijzigStaat(thuis, wijzig) {
+  const pad = join(thuis, ".local/share/com.ovrand.torvel.desktop/torvel.json");
+  const bestand = JSON.parse(readFileSync(pad, "utf8"));
+  wijzig(bestand);
+  writeFileSync(pad, JSON.stringify(bestand));
 }

@@ -5,55 +5,26 @@
 //
 // TORVEL_PROGRAMMA names the program (default: the one in build/), CHROMIUM the browser.
 
-import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { mkdtempSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { startChromium } from "./chromium.mjs";
-import { ruimOp, startProgramma } from "./programma.mjs";
+import { ruimOp, startOpBureau } from "./programma.mjs";
 
 const ruim = { timeout: 120_000 };
 
 let gestart;
-let verslagPad;
 let context;
 let hoofd;
 
-function leesVerslag() {
-  try {
-    return JSON.parse(readFileSync(verslagPad, "utf8"));
-  } catch {
-    return null;  // not written yet
-  }
-}
-
-// Looks until `klaar` holds for the report, at most `ms` milliseconds.
-async function wachtOpVerslag(klaar, ms) {
-  const tot = Date.now() + ms;
-  for (;;) {
-    const verslag = leesVerslag();
-    if (verslag && klaar(verslag)) return verslag;
-    if (Date.now() > tot) return verslag;
-    await new Promise((los) => setTimeout(los, 50));
-  }
-}
-
 before(async () => {
-  const thuis = mkdtempSync(join(tmpdir(), "torvel-wachter-"));
-  verslagPad = join(thuis, "bureau-verslag.json");
-  const beschrijving = join(thuis, "bureau.json");
-  writeFileSync(
-    beschrijving,
-    JSON.stringify({
-      programmas: [{ pad: "C:\\Spellen\\Spel.exe", naam: "Het Spel" }],
-      processen: [{ pad: "C:\\Spellen\\Spel.exe", vensters: [{ titel: "Spel" }] }],
-      voorgrond: "Spel",
-      verslag: verslagPad,
-    }),
-  );
-  gestart = await startProgramma({ TORVEL_BUREAU: beschrijving }, thuis);
-  context = await startChromium(mkdtempSync(join(thuis, "chromium-")));
+  gestart = await startOpBureau({
+    programmas: [{ pad: "C:\\Spellen\\Spel.exe", naam: "Het Spel" }],
+    processen: [{ pad: "C:\\Spellen\\Spel.exe", vensters: [{ titel: "Spel" }] }],
+    voorgrond: "Spel",
+  });
+  context = await startChromium(mkdtempSync(join(gestart.thuis, "chromium-")));
   hoofd = await context.newPage();
   await hoofd.goto(gestart.adres);
   await hoofd.waitForFunction(() => window.__TORVEL_BRUG__?.status === "verbonden");
@@ -66,7 +37,7 @@ after(async () => {
 
 test("a blocked app in front during a round goes behind the shield", ruim, async () => {
   // Before anything is blocked the game stays in front and no shield shows.
-  const begin = await wachtOpVerslag((v) => v.vensters.some((w) => w.titel === "Spel"), 30_000);
+  const begin = await gestart.wachtOpVerslag((v) => v.vensters.some((w) => w.titel === "Spel"), 30_000);
   assert.ok(begin, "the program wrote no report of its desktop");
   assert.equal(begin.schild, false);
   assert.deepEqual(
@@ -79,15 +50,15 @@ test("a blocked app in front during a round goes behind the shield", ruim, async
     await schil.invoke("app_erbij", { id: "spel.exe", naam: "Spel" });
     await schil.invoke("start_ronde", {});
   });
-  const gestart = Date.now();
+  const sinds = Date.now();
   // Two passes are 1.4 s apart at most; the report is written every 0.1 s.
-  const verslag = await wachtOpVerslag(
+  const verslag = await gestart.wachtOpVerslag(
     (v) => v.schild && v.vensters.find((w) => w.titel === "Spel")?.geminimaliseerd,
     1400 + 700 + 500,
   );
   assert.ok(verslag?.schild, `no shield within two passes: ${JSON.stringify(verslag)}`);
   assert.equal(verslag.vensters.find((w) => w.titel === "Spel").geminimaliseerd, true);
-  assert.ok(Date.now() - gestart < 5000);
+  assert.ok(Date.now() - sinds < 5000);
 
   // The shield page reads why: the game, by its display name, locked for the round.
   const stand = await hoofd.evaluate(() => window.__TORVEL_SCHIL__.invoke("schild_stand", {}));

@@ -25,7 +25,7 @@ export function VlamCanvas({ fase = "atHearth", schaal = 1, hoogte = 150 }: { fa
   useEffect(() => renderer.current?.zet({ fase, schaal }), [fase, schaal]);
 
   return (
-    <div className="vlam" aria-hidden="true" style={{ width: 1.55 * hoogte, height: 1.2 * hoogte }}>
+    <div className="vlam-tekening" aria-hidden="true" style={{ width: 1.55 * hoogte, height: 1.2 * hoogte }}>
       <canvas
         ref={canvas}
         style={{

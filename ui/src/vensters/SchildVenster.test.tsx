@@ -39,7 +39,7 @@ describe("SchildVenster", () => {
     const { container } = render(<SchildVenster />);
     await act(async () => {});
     expect(container.querySelector(".ring")).toBeNull();
-    expect((container.querySelector(".vlam") as HTMLElement).style.height).toBe(`${1.2 * 124}px`);
+    expect((container.querySelector(".vlam-tekening") as HTMLElement).style.height).toBe(`${1.2 * 124}px`);
     const eerst = screen.getByRole("alertdialog");
     huidig = stand({ doelwit: "site:video.nl" }, true);
     brug.zend("schild", null);
