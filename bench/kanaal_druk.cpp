@@ -10,13 +10,15 @@
 //              secret); each reconnects as soon as it is closed
 //   leest niet on each server N connections that ask and never read, with a tiny receive window:
 //              on the lock-page server a GET /slot, on the page host GET /hoofd/ 64 times on one
+//              connection; each anew after 6 s
 //   kanalen    K channels with the secret (a page that hangs) that call `beeld` every 20 ms and
 //              never read a reply; the host lets 64 channels in, so K stays below that
 //
 // Usage: torvel_kanaal_druk [N = 200] [measurements per phase = 300] [K = 50] [days = 365] [sites = 200]
 // TORVEL_PROGRAMMA names the program (default: app/torvel of this build). Prints per phase the
 // median, 99th percentile and slowest time of each measurement with its failures, the misbehaving
-// connections the servers accepted, and the program's resident memory and CPU time.
+// connections made, the machine's load, and the program's peak resident memory and CPU time.
+// Ends with 1 when a measurement failed, 3 when one hung for 30 s.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -315,8 +317,10 @@ int main(int argc, char** argv) {
     while (!klaar) {
       std::this_thread::sleep_for(std::chrono::seconds(1));
       if (Klok::now().time_since_epoch().count() - laatste_teken > std::chrono::nanoseconds(std::chrono::seconds(30)).count()) {
-        std::printf("VASTGELOPEN: een meting duurt al 30 s; het programma blijft draaien voor onderzoek (pid %d)\n", p->pid);
+        std::printf("VASTGELOPEN: een meting duurt al 30 s; het programma wordt gestopt, zijn log staat in %s\n",
+                    thuis.c_str());
         std::fflush(stdout);
+        torvel::proef::stop_programma(p->pid, SIGKILL);
         std::_Exit(3);
       }
     }
