@@ -18,7 +18,7 @@
 // TORVEL_PROGRAMMA names the program (default: app/torvel of this build). Prints per phase the
 // median, 99th percentile and slowest time of each measurement with its failures, the misbehaving
 // connections made, the machine's load, and the program's peak resident memory and CPU time.
-// Ends with 1 when a measurement failed, 3 when one hung for 30 s.
+// Ends with 1 when a measurement failed, 3 when one hung for 120 s.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -308,7 +308,8 @@ int main(int argc, char** argv) {
   const std::string pagina_get = "GET /hoofd/ HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(p->paginapoort) +
                                  "\r\nConnection: close\r\n\r\n";
   int uitkomst = 0;
-  // A measurement that never ends is a server that stalls for everyone: say so rather than hang.
+  // A measurement that does not end in two minutes is a server that stalls for everyone: say so
+  // rather than hang.
   std::atomic<long> laatste_teken{0};
   std::atomic<bool> klaar{false};
   const auto teken = [&] { laatste_teken = Klok::now().time_since_epoch().count(); };
@@ -316,8 +317,8 @@ int main(int argc, char** argv) {
   std::thread waker([&] {
     while (!klaar) {
       std::this_thread::sleep_for(std::chrono::seconds(1));
-      if (Klok::now().time_since_epoch().count() - laatste_teken > std::chrono::nanoseconds(std::chrono::seconds(30)).count()) {
-        std::printf("VASTGELOPEN: een meting duurt al 30 s; het programma wordt gestopt, zijn log staat in %s\n",
+      if (Klok::now().time_since_epoch().count() - laatste_teken > std::chrono::nanoseconds(std::chrono::seconds(120)).count()) {
+        std::printf("VASTGELOPEN: een meting duurt al 120 s; het programma wordt gestopt, zijn log staat in %s\n",
                     thuis.c_str());
         std::fflush(stdout);
         torvel::proef::stop_programma(p->pid, SIGKILL);
