@@ -34,6 +34,7 @@
 
 #include "bench/grote_toestand.h"
 #include "bench/programma_proef.h"
+#include "kern/tekst.h"
 
 namespace {
 
@@ -197,7 +198,7 @@ int main(int argc, char** argv) {
       for (;;) {
         std::vector<std::pair<std::uint64_t, std::string>> erbij;
         for (int i = 0; i < 3; ++i) {
-          std::string naam = "h" + std::to_string(volgnummer++) + ".example";
+          std::string naam = torvel::tekst("h{}.example", volgnummer++);
           onzeker_erbij.insert(naam);
           erbij.emplace_back(kanaal.stuur("sites_erbij", {{"invoer", {naam}}}), naam);
         }
