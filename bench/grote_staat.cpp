@@ -2,11 +2,9 @@
 // it: torvel_grote_staat <data folder> <local folder> <days> <sites>. The lock secret is protected
 // with the key in the local folder, where the program looks for it.
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 
-#include "app/opslag.h"
 #include "bench/grote_toestand.h"
 
 int main(int argc, char** argv) {
@@ -14,20 +12,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "gebruik: %s <datamap> <lokale map> <dagen> <sites>\n", argv[0]);
     return 2;
   }
-  const std::filesystem::path data = argv[1];
-  const std::filesystem::path lokaal = argv[2];
-  const auto nu = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::system_clock::now().time_since_epoch()).count();
-  const torvel::Toestand t = torvel::grote_toestand(std::stoi(argv[3]), std::stoi(argv[4]), nu);
-  std::filesystem::create_directories(lokaal);
-  torvel::Bescherming bescherming(lokaal / "beschermsleutel");
-  const auto tekst = torvel::bestand_naar_json({t.kern.staat, t.bureaublad, t.boek, t.voorkeuren}, bescherming);
-  if (!tekst) {
-    std::fprintf(stderr, "%s\n", tekst.fout().c_str());
-    return 1;
-  }
-  if (const auto fout = torvel::schrijf_atomair(data / "torvel.json", *tekst)) {
-    std::fprintf(stderr, "%s\n", fout.message().c_str());
+  if (const auto fout = torvel::schrijf_grote_staat(argv[1], argv[2], std::stoi(argv[3]), std::stoi(argv[4]))) {
+    std::fprintf(stderr, "%s\n", fout->c_str());
     return 1;
   }
   return 0;

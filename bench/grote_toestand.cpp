@@ -1,7 +1,11 @@
 #include "bench/grote_toestand.h"
 
+#include <chrono>
 #include <string>
 
+#include "app/bestand.h"
+#include "app/geheim.h"
+#include "app/opslag.h"
 #include "kern/kalender.h"
 
 namespace torvel {
@@ -27,6 +31,19 @@ Toestand grote_toestand(int dagen, int sites, Tijd nu) {
   for (int i = 0; i < sites; ++i) t.bureaublad.sites.push_back("site-" + std::to_string(i) + ".example.com/pad");
   t.bureaublad.appsWindows = {AppRef{"steam.exe", "Steam"}, AppRef{"discord.exe", "Discord"}};
   return t;
+}
+
+std::optional<std::string> schrijf_grote_staat(const std::filesystem::path& data, const std::filesystem::path& lokaal,
+                                               int dagen, int sites) {
+  const auto nu = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::system_clock::now().time_since_epoch()).count();
+  const Toestand t = grote_toestand(dagen, sites, nu);
+  std::filesystem::create_directories(lokaal);
+  Bescherming bescherming(lokaal / "beschermsleutel");
+  const auto tekst = bestand_naar_json({t.kern.staat, t.bureaublad, t.boek, t.voorkeuren}, bescherming);
+  if (!tekst) return tekst.fout();
+  if (const auto fout = schrijf_atomair(data / "torvel.json", *tekst)) return fout.message();
+  return std::nullopt;
 }
 
 }  // namespace torvel

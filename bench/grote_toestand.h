@@ -5,6 +5,9 @@
 // for bench/stil.sh.
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
 
 #include "app/gedeeld.h"
 
@@ -14,5 +17,10 @@ namespace torvel {
 // day streak is as long as the history), the same days in the group's sums, `sites` blocked sites,
 // opening times in lock mode schema, and a plain lock secret.
 Toestand grote_toestand(int dagen, int sites, Tijd nu);
+
+// Writes that state as the program's state file: `data/torvel.json`, its lock secret protected
+// with the key in `lokaal`, where the program looks for it. A Dutch sentence on failure.
+std::optional<std::string> schrijf_grote_staat(const std::filesystem::path& data, const std::filesystem::path& lokaal,
+                                               int dagen, int sites);
 
 }  // namespace torvel

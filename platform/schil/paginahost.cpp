@@ -265,8 +265,9 @@ class PaginaHost::Binnen::Kanaal : public std::enable_shared_from_this<Kanaal> {
   asio::awaitable<void> loop(Verzoek verzoek, Gast& gast);
   const PaginaStand& stand() const { return stand_; }
 
-  // Queues a message; a page that lets too much pile up loses its channel.
-  void schrijf(std::string bericht);
+  // Queues a message; a page that lets too much pile up loses its channel. A reply keeps its call
+  // counted as waiting until it has gone out.
+  void schrijf(std::string bericht, bool antwoord = false);
   void sluit();
 
  private:
@@ -278,13 +279,17 @@ class PaginaHost::Binnen::Kanaal : public std::enable_shared_from_this<Kanaal> {
   Binnen& b_;
   websocket::stream<beast::tcp_stream> ws_;
   PaginaStand stand_;
-  std::deque<std::string> wachtrij_;
+  struct Uitgaand {
+    std::string bericht;
+    bool antwoord;  // the reply to a call
+  };
+  std::deque<Uitgaand> wachtrij_;
   std::size_t wachtend_ = 0;
   bool schrijft_ = false;
   bool dicht_ = false;
   bool binnen_ = false;  // gave the right secret
-  bool gelezen_ = false; // its first message, right or wrong, came in time
-  std::size_t lopend_ = 0;  // calls waiting for their reply
+  bool gelezen_ = false;    // its first message, right or wrong, came in time
+  std::size_t lopend_ = 0;  // calls whose reply has not gone out yet
   int weggelaten_ = 0;      // messages dropped because they were no call
 };
 
@@ -358,7 +363,9 @@ asio::awaitable<void> Kanaal::loop(Verzoek verzoek, Gast& gast) {
 }
 
 void Kanaal::neem_aan(Aanroep aanroep) {
-  // Replies are what a page waits for, so they bound what one page can have running.
+  // Replies are what a page waits for, so they bound what one page can have running. A reply
+  // counts until it has gone out: a page that stops reading gets its next calls refused, cheaply,
+  // instead of having them all run for replies that would only pile up here.
   if (lopend_ >= b_.opties.max_lopend) {
     schrijf(antwoord_bericht(aanroep.id, false, kTeVeelLopend));
     return;
@@ -392,10 +399,7 @@ Antwoorder Kanaal::antwoorder(std::uint64_t id, std::string opdracht) {
     const auto b = bw.lock();
     if (!b) return;
     auto schrijf = [kw, id, gelukt, inhoud = std::move(inhoud)] {
-      if (const auto k = kw.lock()) {
-        --k->lopend_;
-        k->schrijf(antwoord_bericht(id, gelukt, inhoud));
-      }
+      if (const auto k = kw.lock()) k->schrijf(antwoord_bericht(id, gelukt, inhoud), true);
     };
     if (b->io->get_executor().running_in_this_thread()) {
       schrijf();
@@ -407,7 +411,7 @@ Antwoorder Kanaal::antwoorder(std::uint64_t id, std::string opdracht) {
   });
 }
 
-void Kanaal::schrijf(std::string bericht) {
+void Kanaal::schrijf(std::string bericht, bool antwoord) {
   if (dicht_) return;
   wachtend_ += bericht.size();
   if (wachtend_ > b_.opties.max_wachtrij) {
@@ -416,7 +420,7 @@ void Kanaal::schrijf(std::string bericht) {
     sluit();
     return;
   }
-  wachtrij_.push_back(std::move(bericht));
+  wachtrij_.push_back({std::move(bericht), antwoord});
   if (!schrijft_) schrijf_volgende();
 }
 
@@ -424,7 +428,8 @@ void Kanaal::schrijf_volgende() {
   schrijft_ = true;
   ws_.text(true);
   auto klaar = [zelf = shared_from_this()](beast::error_code ec, std::size_t) {
-    zelf->wachtend_ -= zelf->wachtrij_.front().size();
+    zelf->wachtend_ -= zelf->wachtrij_.front().bericht.size();
+    if (zelf->wachtrij_.front().antwoord) --zelf->lopend_;
     zelf->wachtrij_.pop_front();
     zelf->schrijft_ = false;
     if (ec) {
@@ -433,7 +438,7 @@ void Kanaal::schrijf_volgende() {
       zelf->schrijf_volgende();
     }
   };
-  ws_.async_write(asio::buffer(wachtrij_.front()), std::move(klaar));
+  ws_.async_write(asio::buffer(wachtrij_.front().bericht), std::move(klaar));
 }
 
 void Kanaal::sluit() {

@@ -33,7 +33,8 @@
 //
 // A message on an open channel that is no call is refused when it names its call's number, else
 // dropped and logged; the channel stays open. A page with too many calls waiting for their reply
-// has the next ones refused until some are answered.
+// has the next ones refused until some are answered; a reply waits until it has gone out, so a
+// page that stops reading has its calls refused rather than run for replies it never takes.
 //
 // Connections that have not shown the secret (every plain request, and a channel until its first
 // message) have a short header deadline and a small pool of their own: when it is full, the

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <fstream>
 #include <latch>
@@ -108,6 +109,10 @@ class PaginaHostTest : public ::testing::Test {
       });
     } else if (naam == "ongeldig") {
       a.geef("{x");
+    } else if (naam == "groot") {
+      // More than the connection holds while the page does not read.
+      ++groot_;
+      a.geef(json_tekst(Json(std::string(2 << 20, 'g'))));
     } else if (naam == "houd") {
       std::lock_guard lock(gehouden_mutex_);
       gehouden_.push_back(a);
@@ -162,6 +167,7 @@ class PaginaHostTest : public ::testing::Test {
   std::mutex gehouden_mutex_;
   std::vector<Antwoorder> gehouden_;
   std::latch gepubliceerd_{1};
+  std::atomic<std::size_t> groot_{0};
   GebeurtenisLus lus_;
   VensterModel vensters_{lus_, {}};
   ProefMiddelen middelen_{{{"/index.html", std::string(kPagina)},
@@ -505,6 +511,41 @@ TEST_F(PaginaHostTest, ACallBeyondThoseWaitingForTheirReplyIsRefused) {
   for (std::size_t i = 1; i <= kMaxLopend; ++i) {
     EXPECT_EQ(ws->ontvang(), tekst("{{\"id\":{},\"ok\":\"los\"}}", i));
   }
+  EXPECT_EQ(roep(*ws, "echo"), "\"ok\":{}");
+}
+
+TEST_F(PaginaHostTest, APageThatStopsReadingHasItsNextCallsRefusedNotRun) {
+  const auto ws = kanaal("hoofd");
+  constexpr std::size_t kRoepen = 20;
+  for (std::size_t i = 1; i <= kRoepen; ++i) {
+    ws->stuur(tekst("{{\"id\":{},\"opdracht\":\"groot\"}}", i));
+  }
+  // A message that is no call is logged once the calls before it were taken.
+  ws->stuur("{}");
+  ASSERT_TRUE(wacht_tot([&] {
+    const auto regels = logvanger_.regels();
+    return std::any_of(regels.begin(), regels.end(), [](const std::string& r) {
+      return r.starts_with("een bericht van de pagina van hoofd is weggelaten");
+    });
+  }));
+  std::size_t gegeven = 0;
+  for (std::size_t i = 1; i <= kRoepen; ++i) {
+    const auto bericht = ws->ontvang();
+    ASSERT_TRUE(bericht) << "het kanaal ging dicht na " << i - 1 << " antwoorden";
+    if (bericht->starts_with(tekst("{{\"id\":{},\"ok\":", i))) {
+      ++gegeven;
+    } else {
+      EXPECT_EQ(*bericht, tekst("{{\"id\":{},\"fout\":\"Er wachten te veel opdrachten op antwoord; probeer "
+                                "het zo opnieuw.\"}}",
+                                i));
+    }
+  }
+  // Only the calls whose replies could still go out ran: the rest were refused, and nothing
+  // piled up until the channel had to close.
+  EXPECT_EQ(groot_.load(), gegeven);
+  EXPECT_GE(gegeven, kMaxLopend);
+  EXPECT_LT(gegeven, kRoepen);
+  // The page reads again, and its calls run again.
   EXPECT_EQ(roep(*ws, "echo"), "\"ok\":{}");
 }
 
