@@ -3,8 +3,8 @@
 // - The sync answer goes the way of one sync pass: parsed, checked for use, read strictly, the
 //   clock offset measured, merged into a local state that waits in a group (with or without a
 //   burning round and a changed setting), and the time step run. The merged state must survive
-//   the state file (written and read back the same), and the time step run twice at one moment
-//   must change nothing. The strict reader must read the body as it came and as it was parsed
+//   the state file (written and read back the same), the time step run twice at one moment
+//   must change nothing, and the next request built from it must be one the service takes. The strict reader must read the body as it came and as it was parsed
 //   and written again to the same answer.
 // - The small answers of the group commands (a new coupling, a pairing code, a device) and the
 //   messages of the live connection go through their readers.
@@ -18,6 +18,7 @@
 #include "app/bestand.h"
 #include "app/klok.h"
 #include "app/sync/antwoord.h"
+#include "dienst/dienst.h"
 #include "fuzz/bescherming.h"
 #include "fuzz/fuzzhulp.h"
 #include "kern/registerstand.h"
@@ -29,6 +30,17 @@ using namespace torvel;
 using fuzz::eis;
 
 namespace {
+
+// The service the next request goes to, with one group whose token the request carries. New for
+// every input, so that one input always meets the same service.
+struct Groep {
+  dienst::Dienst dienst{dienst::maak_geheugen_opslag()};
+  std::string token;
+  Groep() {
+    const auto a = dienst.behandel({"/v1/vuur", std::nullopt, R"({"naam":"a","platform":"windows"})", "", 0});
+    token = Json::parse(a.lichaam).at("token").get<std::string>();
+  }
+};
 
 // A device in a group, its state shaped by the bits of `keuze`.
 Bestand lokale_staat(std::uint8_t keuze) {
@@ -88,8 +100,10 @@ void sync_antwoord(std::uint8_t keuze, std::string_view lichaam) {
   eis(tekst.gelukt());
   const auto terug = bestand_uit_json(*tekst, bescherming);
   eis(terug.gelukt() && *terug == b);
-  // And the next request can be built from it.
-  (void)bouw_syncverzoek(b.boek, b.staat, b.bureaublad, fuzz::kNu, "1.0.0");
+  // And the next request, built from it, is one the service takes.
+  const SyncVerzoek volgende = bouw_syncverzoek(b.boek, b.staat, b.bureaublad, fuzz::kNu, "1.0.0");
+  Groep d;
+  eis(d.dienst.behandel({"/v1/sync", d.token, json_tekst(volgende.lichaam), "", fuzz::kNu}).status == 200);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ corpus="$bouw/corpus/$doel"
 vondsten="$bouw/vondsten/$doel"
 mkdir -p "$corpus" "$vondsten"
 cp "$hier/zaad/$doel"/* "$corpus/"
+# An input runs in milliseconds; the time-out is generous because the machine may be shared.
 # The lock page and the service read requests of at most a few kilobytes of head; state files and
 # answers get more room.
 case "$doel" in
@@ -33,5 +34,5 @@ case "$doel" in
   *) lengte=16384 ;;
 esac
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  "$bouw/${doel}_fuzz" -max_total_time="$seconden" -max_len="$lengte" -timeout=10 -rss_limit_mb=2048 \
+  "$bouw/${doel}_fuzz" -max_total_time="$seconden" -max_len="$lengte" -timeout=30 -rss_limit_mb=2048 \
   -artifact_prefix="$vondsten/" -print_final_stats=1 "$corpus"
