@@ -210,6 +210,12 @@ std::string hash_van(const std::string& geheim) {
   return hex;
 }
 
+std::optional<std::string> bearer_token(std::string_view kopwaarde) {
+  constexpr std::string_view kVoor = "Bearer ";
+  if (!kopwaarde.starts_with(kVoor)) return std::nullopt;
+  return std::string(kopwaarde.substr(kVoor.size()));
+}
+
 std::string nieuw_token() { return willekeurig_hex(32); }
 
 Dienst::Dienst(std::unique_ptr<Opslag> opslag, DienstInstellingen instellingen)
@@ -443,7 +449,10 @@ DienstAntwoord Dienst::behandel_binnen(const DienstVerzoek& v) {
   }
   std::vector<RegisterRij> registers = db.registers(vuur.id);
   Geordend afgewezen = Geordend::array();
-  for (const auto& [naam, bod] : sync->registers) {
+  for (const auto& register_bod : sync->registers) {
+    // Named apart: clang 14 cannot capture a structured binding in the lambda below.
+    const std::string& naam = register_bod.first;
+    const auto& bod = register_bod.second;
     auto it = std::find_if(registers.begin(), registers.end(), [&](const RegisterRij& r) { return r.naam == naam; });
     const std::int64_t huidig = it == registers.end() ? 0 : it->v;
     if (bod.second != huidig) {

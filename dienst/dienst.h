@@ -22,6 +22,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dienst/opslag.h"
@@ -90,6 +91,9 @@ class Dienst {
   std::map<std::string, std::vector<std::int64_t>> bekeken_;  // per source: times of look-ups; guarded
   std::map<std::string, int> live_;                          // device -> open sockets; guarded
 };
+
+// The token of an Authorization header's value "Bearer {token}"; none for any other value.
+std::optional<std::string> bearer_token(std::string_view kopwaarde);
 
 // SHA-256 of a text as lower-case hex: the stored form of tokens and secrets.
 std::string hash_van(const std::string& geheim);

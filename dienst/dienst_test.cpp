@@ -245,6 +245,17 @@ TEST_F(DienstTest, BekijkenIsBegrensdPerBron) {
   EXPECT_EQ(post("/v1/verzoek/bekijk", {{"code", "ABCDEFGH"}}).status, 404u);
 }
 
+TEST(BearerToken, AlleenDeVormBearerSpatieToken) {
+  const struct {
+    std::string_view kop;
+    std::optional<std::string> token;
+  } gevallen[] = {
+      {"Bearer abc", "abc"},       {"Bearer a b", "a b"}, {"Bearer ", ""},          {"bearer abc", std::nullopt},
+      {"Bearer", std::nullopt},    {"Basic abc", std::nullopt}, {" Bearer abc", std::nullopt}, {"", std::nullopt},
+  };
+  for (const auto& g : gevallen) EXPECT_EQ(bearer_token(g.kop), g.token) << g.kop;
+}
+
 TEST(DienstSqlite, EenVuurOverleeftHetHeropenenVanHetBestand) {
   const auto bestand = std::filesystem::temp_directory_path() / ("torvel-dienst-" + std::to_string(::getpid()) + ".db");
   std::filesystem::remove(bestand);

@@ -81,10 +81,7 @@ Antwoord maak_antwoord(unsigned status, std::string lichaam, unsigned versie) {
 std::optional<std::string> bearer(const Verzoek& v) {
   const auto it = v.find(http::field::authorization);
   if (it == v.end()) return std::nullopt;
-  const std::string_view waarde = it->value();
-  constexpr std::string_view kVoor = "Bearer ";
-  if (waarde.substr(0, kVoor.size()) != kVoor) return std::nullopt;
-  return std::string(waarde.substr(kVoor.size()));
+  return bearer_token(it->value());
 }
 
 template <typename Stroom>

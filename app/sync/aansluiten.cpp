@@ -30,26 +30,6 @@ void vergeet_verzoek(schil::App& app, Gedeeld& gedeeld, const std::string& code)
 
 }  // namespace
 
-std::optional<CodeAntwoord> lees_code_antwoord(const Json& j) {
-  if (!j.is_object()) return std::nullopt;
-  const auto code = j.find("code");
-  const auto geheim = j.find("geheim");
-  const auto verloopt = j.find("verloopt");
-  if (code == j.end() || !code->is_string() || geheim == j.end() || !geheim->is_string() || verloopt == j.end()) {
-    return std::nullopt;
-  }
-  Tijd tot = 0;
-  if (verloopt->is_number_unsigned()) {
-    if (verloopt->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
-    tot = static_cast<Tijd>(verloopt->get<std::uint64_t>());
-  } else if (verloopt->is_number_integer()) {
-    tot = verloopt->get<std::int64_t>();
-  } else {
-    return std::nullopt;
-  }
-  return CodeAntwoord{code->get<std::string>(), geheim->get<std::string>(), tot};
-}
-
 std::string welkom_tekst(std::string_view door) {
   const std::string_view naam = trim(door);
   if (naam.empty()) return std::string(kAangesloten);

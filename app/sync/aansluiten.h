@@ -29,9 +29,6 @@ inline constexpr std::string_view kCodeVerlopen = "De code is verlopen. Vraag ee
 inline constexpr std::string_view kKluisIntussenDicht =
     "De kluis is intussen dicht. Aansluiten bij een ander vuur kan tijdens een openingstijd.";
 
-// code and geheim texts and verloopt an integer in the signed 64-bit range; none otherwise.
-std::optional<CodeAntwoord> lees_code_antwoord(const Json& j);
-
 // The welcome after joining, naming the admitting device when its name is not blank.
 std::string welkom_tekst(std::string_view door);
 

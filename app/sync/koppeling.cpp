@@ -7,12 +7,6 @@
 namespace torvel {
 namespace {
 
-std::optional<std::string> tekst_van(const Json& j, const char* sleutel) {
-  const auto it = j.find(sleutel);
-  if (it == j.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
-
 // Gives the creation permit back however the holder ends (a reply, a failure, a cancellation).
 struct Vergunning {
   schil::Melder& melder;
@@ -20,23 +14,6 @@ struct Vergunning {
 };
 
 }  // namespace
-
-std::optional<NieuweKoppeling> lees_nieuwe_koppeling(const Json& j) {
-  if (!j.is_object()) return std::nullopt;
-  auto vuur = tekst_van(j, "vuur");
-  auto apparaat = tekst_van(j, "apparaat");
-  auto token = tekst_van(j, "token");
-  if (!vuur || !apparaat || !token) return std::nullopt;
-  return NieuweKoppeling{std::move(*vuur), std::move(*apparaat), std::move(*token), tekst_van(j, "door").value_or("")};
-}
-
-std::optional<Aanvrager> lees_aanvrager(const Json& j) {
-  if (!j.is_object()) return std::nullopt;
-  auto naam = tekst_van(j, "naam");
-  auto platform = tekst_van(j, "platform");
-  if (!naam || !platform) return std::nullopt;
-  return Aanvrager{std::move(*naam), std::move(*platform)};
-}
 
 std::string normaliseer_code(std::string_view invoer) {
   std::string uit;

@@ -19,33 +19,13 @@
 #include <string_view>
 
 #include "app/gedeeld.h"
+#include "app/sync/antwoord.h"
 #include "app/sync/net.h"
 #include "kern/json.h"
 #include "platform/schil/app.h"
 #include "platform/schil/taak.h"
 
 namespace torvel {
-
-// A coupling as the service hands it out: on creating a group, and when a join is approved.
-struct NieuweKoppeling {
-  std::string vuur;
-  std::string apparaat;
-  std::string token;
-  std::string door;  // who admitted this device; empty when absent
-  friend bool operator==(const NieuweKoppeling&, const NieuweKoppeling&) = default;
-};
-
-// The device behind a pairing code, as the service describes it.
-struct Aanvrager {
-  std::string naam;
-  std::string platform;
-  friend bool operator==(const Aanvrager&, const Aanvrager&) = default;
-};
-
-// vuur, apparaat and token texts are required, door is optional; none for anything else.
-std::optional<NieuweKoppeling> lees_nieuwe_koppeling(const Json& j);
-// naam and platform texts are required.
-std::optional<Aanvrager> lees_aanvrager(const Json& j);
 
 // Only ASCII letters and digits, in their order, letters in upper case.
 std::string normaliseer_code(std::string_view invoer);

@@ -210,18 +210,6 @@ std::string live_adres(std::string_view basis) {
   return s + "/v1/live";
 }
 
-bool wekt_sync(const Json& bericht, std::int64_t bekend) {
-  if (!bericht.is_object()) return false;
-  const auto t = bericht.find("t");
-  const auto versie = bericht.find("versie");
-  if (t == bericht.end() || !is_nieuw(*t) || versie == bericht.end()) return false;
-  if (versie->is_number_unsigned()) return versie->get<std::uint64_t>() <= std::uint64_t{INT64_MAX} &&
-                                           static_cast<std::int64_t>(versie->get<std::uint64_t>()) > bekend;
-  return versie->is_number_integer() && versie->get<std::int64_t>() > bekend;
-}
-
-bool is_nieuw(const Json& waarde) { return waarde.is_string() && waarde.get_ref<const std::string&>() == "nieuw"; }
-
 void zet_live(schil::App& app, bool aan) {
   if (const auto gedeeld = app.zoek<Gedeeld>()) gedeeld->schrijf([aan](Toestand& t, Tijd) { t.liveVerbonden = aan; });
 }

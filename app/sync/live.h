@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/sync/antwoord.h"
 #include "app/sync/net.h"
 #include "kern/json.h"
 #include "platform/schil/app.h"
@@ -45,13 +46,6 @@ struct LiveTijden {
 
 // The base address with its first "http" turned into "ws", followed by "/v1/live".
 std::string live_adres(std::string_view basis);
-
-// True only for the JSON string "nieuw".
-bool is_nieuw(const Json& waarde);
-
-// A live message that announces a group version newer than `bekend`: an object whose "t" is
-// "nieuw" and whose "versie" is an integer within the signed 64-bit range.
-bool wekt_sync(const Json& bericht, std::int64_t bekend);
 
 // Sets liveVerbonden and publishes (also when it did not change). Blocking.
 void zet_live(schil::App& app, bool aan);

@@ -22,13 +22,6 @@ std::int64_t wandklok_ms() {
       .count();
 }
 
-bool is_i64(const Json& o, const char* sleutel) {
-  const auto it = o.find(sleutel);
-  if (it == o.end()) return false;
-  if (it->is_number_unsigned()) return it->get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX);
-  return it->is_number_integer();
-}
-
 struct Verzending {
   Koppeling koppeling;
   SyncVerzoek verzoek;
@@ -50,11 +43,6 @@ schil::Taak<SyncAfloop> mislukt(schil::App& app, std::shared_ptr<Gedeeld> gedeel
 }
 
 }  // namespace
-
-bool is_leesbaar_antwoord(const Json& a) {
-  return a.is_object() && is_i64(a, "versie") && is_i64(a, "tijdperk") && is_i64(a, "nu") && a.contains("totalen") &&
-         a["totalen"].is_object();
-}
 
 std::optional<RondeBericht> ronde_bericht(const Staat& voor, const Staat& na, std::string_view apparaat, Tijd nu,
                                           const Zone& zone) {

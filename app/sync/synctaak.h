@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/gedeeld.h"
+#include "app/sync/antwoord.h"
 #include "app/sync/net.h"
 #include "kern/json.h"
 #include "kern/samenvoegen.h"
@@ -40,10 +41,6 @@ struct SyncTijden {
   std::chrono::milliseconds zonderLive{45'000};
   std::chrono::milliseconds rustNaVervolg{5'000};
 };
-
-// The answer is usable only as an object whose versie, tijdperk and nu are integers within the
-// signed 64-bit range and whose totalen is an object.
-bool is_leesbaar_antwoord(const Json& antwoord);
 
 // What the user hears of another device's round after a merge: the text, its style and whether a
 // notification goes with it. None when the phases tell nothing worth saying.

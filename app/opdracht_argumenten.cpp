@@ -1,0 +1,31 @@
+// The reading of a command's arguments, apart from the frames around the shared state, so that the
+// readers can be exercised on their own (fuzz/opdracht_fuzz.cpp).
+
+#include "app/opdracht.h"
+#include "kern/tekst.h"
+
+namespace torvel {
+
+Fout argument_afwijzing(const Oproep& oproep, std::string_view sleutel, std::string_view reden) {
+  return Fout{tekst("invalid args `{}` for command `{}`: {}", sleutel, oproep.naam, reden)};
+}
+
+std::optional<Fout> lees_argument_met(const Oproep& oproep, std::string_view sleutel,
+                                      const std::function<bool(JsonLezer&)>& lees) {
+  const auto afwijzing = [&](std::string_view reden) { return argument_afwijzing(oproep, sleutel, reden); };
+  // No arguments at all reads as the empty object.
+  JsonLezer l(oproep.argumenten.empty() ? std::string_view("{}") : std::string_view(oproep.argumenten));
+  bool gevonden = false;
+  const bool gelezen = l.lees_object("a map", [&](const std::string& naam) {
+                         if (naam != sleutel) return l.sla_over();
+                         if (gevonden) return l.fout(tekst("duplicate field `{}`", naam));
+                         gevonden = true;
+                         return lees(l);
+                       }) &&
+                       l.afsluiten();
+  if (!gelezen) return afwijzing(l.foutmelding());
+  if (!gevonden) return afwijzing(tekst("command {} missing required key {}", oproep.naam, sleutel));
+  return std::nullopt;
+}
+
+}  // namespace torvel
