@@ -196,7 +196,10 @@ TEST(Live, EenLangeSessieZetDeTellingTerugEnVertrekkenSluitDeVerbinding) {
   ASSERT_TRUE(wacht_tot([&] { return LiveOpstelling::live(a); }));
   EXPECT_EQ(a.roep("verlaat_vuur"), proef::ok());
   ASSERT_TRUE(wacht_tot([&] { return o.dienst.server().live_sockets() == 0 && !LiveOpstelling::live(a); }));
-  EXPECT_EQ(o.terug->lees().size(), 2u);
+  // The service closes the leaving device's socket in the ordinary way, which may reach the task
+  // before the leave does: then it starts one back-off, which the leave ends without connecting.
+  EXPECT_LE(o.terug->lees().size(), 3u);
+  EXPECT_FALSE(a.toestand().boek.koppeling);
 }
 
 TEST(Live, OverTlsAlleenMetDeJuisteNaam) {
