@@ -31,6 +31,16 @@ describe("HoofdVenster", () => {
     expect(titel()).toBe("Torvel");
   });
 
+  it("gives the rail buttons no class that a screen or a drawing uses, so they take none of its styles", async () => {
+    await toon(thuis(), <HoofdVenster />);
+    const rail = screen.getByRole("navigation", { name: "Schermen" });
+    for (const knop of within(rail).getAllByRole("button")) {
+      fireEvent.click(knop);
+      const elders = new Set([...document.body.querySelectorAll("*")].filter((e) => !rail.contains(e)).flatMap((e) => [...e.classList]));
+      for (const k of within(rail).getAllByRole("button").flatMap((b) => [...b.classList])) expect(elders.has(k), `${k} on ${titel()}`).toBe(false);
+    }
+  });
+
   it("shows caption buttons on Windows that send the window command", async () => {
     const r = await toon(thuis(), <HoofdVenster />);
     fireEvent.click(screen.getByRole("button", { name: "Sluit" }));

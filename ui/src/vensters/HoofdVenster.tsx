@@ -122,10 +122,12 @@ export function HoofdVenster() {
             {beeld.app.platform !== "macos" && <Flame weight="fill" className="merk" />}
           </div>
           {SCHERMEN.map((s) => {
+            // Prefixed: a bare screen id is also the class of that screen or of a drawing, whose
+            // styles the button would take (the flame drawing lets every click through).
             const I = ICONEN[s.id];
             const nu = s.id === scherm;
             return (
-              <button key={s.id} type="button" className={`rail-knop ${s.id}`} aria-current={nu ? "page" : undefined} onClick={() => navigeer(s.id)}>
+              <button key={s.id} type="button" className={`rail-knop rail-${s.id}`} aria-current={nu ? "page" : undefined} onClick={() => navigeer(s.id)}>
                 <I weight={nu ? "fill" : "regular"} />
                 <span>{s.label}</span>
                 {s.id === "slot" && beeld.toestemmingNodig.length > 0 && <span className="stip" role="img" aria-label="Vraagt je aandacht" />}
