@@ -60,3 +60,10 @@ export async function startProgramma(extra = {}, thuis = mkdtempSync(join(tmpdir
 export async function ruimOp(gestart) {
   await gestart?.stop();
 }
+
+// Ends the program but keeps its home, so that the next start reads the same state file.
+export async function herstart(programma) {
+  if (programma.proces.exitCode === null && programma.proces.signalCode === null) programma.proces.kill("SIGTERM");
+  await programma.einde;
+  return startProgramma({}, programma.thuis);
+}
