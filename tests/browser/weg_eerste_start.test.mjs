@@ -15,7 +15,18 @@ async function tiktVerder(tab, selector, oud) {
   await tab.waitForFunction(([s, o]) => document.querySelector(s).textContent !== o, [selector, oud]);
 }
 
-test("first start: onboarding, a short round lit, burning in both windows, collected and celebrated", { timeout: 300_000 }, async () => {
+// Records, in the page, the celebration's lines in the order they light up (class `aan`): the
+// overlay closes by itself within seconds, sooner than a loaded machine may manage to look twice.
+function volgLichtendeRegels() {
+  const regels = (window.__lichtendeRegels = []);
+  new MutationObserver((veranderingen) => {
+    for (const { target: e } of veranderingen) {
+      if (e.classList.contains("aan") && e.closest("#viering-tekst") && !regels.includes(e.textContent)) regels.push(e.textContent);
+    }
+  }).observe(document.body, { subtree: true, attributes: true, attributeFilter: ["class"] });
+}
+
+test("first start: onboarding, a short round lit, burning in both windows, collected and celebrated", { timeout: 480_000 }, async () => {
   await metProgramma(async (p) => {
     const adressen = p.programma().adressen();
     const { tab, fouten } = await openPagina(p.context, adressen.hoofd);
@@ -72,13 +83,13 @@ test("first start: onboarding, a short round lit, burning in both windows, colle
     await wachtOpZichtbaar(mini.tab, "mini", false);
 
     // Collected: the celebration, which closes by itself, and the credit on the flame screen.
+    await tab.evaluate(volgLichtendeRegels);
     await tab.getByRole("button", { name: "Haal je beloning op" }).click();
     const viering = tab.getByRole("dialog", { name: "+1 ronde" });
     await viering.waitFor();
-    await viering.getByText("+10 min scroll-tegoed").waitFor({ state: "visible" });
-    await viering.getByText("Nog 3 rondes tot je dagdoel").waitFor({ state: "visible" });
     bewaar("weg-viering", await tab.screenshot());
     await viering.waitFor({ state: "detached", timeout: 30_000 });
+    assert.deepEqual(await tab.evaluate(() => window.__lichtendeRegels), ["+1 ronde", "+10 min scroll-tegoed", "Nog 3 rondes tot je dagdoel"]);
     await tab.getByRole("button", { name: "Scroll-tegoed: 10 minuten. Klik om te verzilveren." }).waitFor();
     await tab.getByRole("button", { name: /10 min\s*scroll-tegoed verdiend/ }).waitFor();
     await tab.getByText("1 ronde vandaag", { exact: true }).waitFor();
