@@ -113,3 +113,23 @@ export async function kortsteFocusduur(tab) {
   await stapper.getByText("1 min", { exact: true }).waitFor();
   await wachtOpBeeld(tab, (b) => b.staat.config.focusMinutes === 1);
 }
+
+// Records in the page, from now on, the text of every element that comes to match `selector` (a
+// toast, a line that lights up): such things go by within seconds, sooner than a loaded machine
+// may manage to look twice. `opgenomen` waits for one text among them and returns them all, in
+// the order they came.
+export async function neemOp(tab, selector) {
+  await tab.evaluate((s) => {
+    window.__opnemer?.disconnect();
+    const gezien = (window.__opgenomen = []);
+    window.__opnemer = new MutationObserver(() => {
+      for (const e of document.querySelectorAll(s)) if (!gezien.includes(e.textContent)) gezien.push(e.textContent);
+    });
+    window.__opnemer.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true, attributeFilter: ["class"] });
+  }, selector);
+}
+
+export async function opgenomen(tab, tekst) {
+  await tab.waitForFunction((t) => window.__opgenomen.includes(t), tekst);
+  return tab.evaluate(() => window.__opgenomen);
+}

@@ -5,7 +5,7 @@
 
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { bewaar, openPagina, programmaPerBestand, vraag, wachtOpZichtbaar, zichtbaar } from "./hoofdhulp.mjs";
+import { bewaar, neemOp, opgenomen, openPagina, programmaPerBestand, vraag, wachtOpZichtbaar, zichtbaar } from "./hoofdhulp.mjs";
 
 const ruim = { timeout: 180_000 };
 const GROOT = { width: 1280, height: 800 };
@@ -55,12 +55,12 @@ test("a refusal shows as a toast with the program's own sentence", ruim, async (
   await knop.waitFor();
   // The round starts through the page's connection, and the button is pressed in the same turn,
   // before the new snapshot can reach the page: the second start is refused.
+  await neemOp(tab, '[role="status"].toast');
   await tab.evaluate(() => {
     void window.__TORVEL_SCHIL__.invoke("start_ronde");
     [...document.querySelectorAll("button")].find((b) => b.textContent.startsWith("Ontsteek de vlam")).click();
   });
-  await tab.getByRole("status").filter({ hasText: "Er loopt al een ronde." }).waitFor();
-  assert.equal(await tab.getByRole("status").textContent(), "Er loopt al een ronde.");
+  await opgenomen(tab, "Er loopt al een ronde.");
   await vraag(tab, "doof");
   assert.deepEqual(fouten, []);
   await tab.close();

@@ -6,24 +6,13 @@
 
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { bewaar, kortsteFocusduur, metProgramma, openPagina, vraag, wachtOpZichtbaar, zichtbaar } from "./hoofdhulp.mjs";
+import { bewaar, kortsteFocusduur, metProgramma, neemOp, opgenomen, openPagina, vraag, wachtOpZichtbaar, zichtbaar } from "./hoofdhulp.mjs";
 
 const MINI = { width: 168, height: 196 };
 
 // Waits until the text of the element `selector` is no longer `oud`: a countdown that ticks.
 async function tiktVerder(tab, selector, oud) {
   await tab.waitForFunction(([s, o]) => document.querySelector(s).textContent !== o, [selector, oud]);
-}
-
-// Records, in the page, the celebration's lines in the order they light up (class `aan`): the
-// overlay closes by itself within seconds, sooner than a loaded machine may manage to look twice.
-function volgLichtendeRegels() {
-  const regels = (window.__lichtendeRegels = []);
-  new MutationObserver((veranderingen) => {
-    for (const { target: e } of veranderingen) {
-      if (e.classList.contains("aan") && e.closest("#viering-tekst") && !regels.includes(e.textContent)) regels.push(e.textContent);
-    }
-  }).observe(document.body, { subtree: true, attributes: true, attributeFilter: ["class"] });
 }
 
 test("first start: onboarding, a short round lit, burning in both windows, collected and celebrated", { timeout: 480_000 }, async () => {
@@ -83,13 +72,14 @@ test("first start: onboarding, a short round lit, burning in both windows, colle
     await wachtOpZichtbaar(mini.tab, "mini", false);
 
     // Collected: the celebration, which closes by itself, and the credit on the flame screen.
-    await tab.evaluate(volgLichtendeRegels);
+    // Its lines light up one after another (class `aan`) before it closes by itself.
+    await neemOp(tab, "#viering-tekst .aan");
     await tab.getByRole("button", { name: "Haal je beloning op" }).click();
     const viering = tab.getByRole("dialog", { name: "+1 ronde" });
     await viering.waitFor();
     bewaar("weg-viering", await tab.screenshot());
+    assert.deepEqual(await opgenomen(tab, "Nog 3 rondes tot je dagdoel"), ["+1 ronde", "+10 min scroll-tegoed", "Nog 3 rondes tot je dagdoel"]);
     await viering.waitFor({ state: "detached", timeout: 30_000 });
-    assert.deepEqual(await tab.evaluate(() => window.__lichtendeRegels), ["+1 ronde", "+10 min scroll-tegoed", "Nog 3 rondes tot je dagdoel"]);
     await tab.getByRole("button", { name: "Scroll-tegoed: 10 minuten. Klik om te verzilveren." }).waitFor();
     await tab.getByRole("button", { name: /10 min\s*scroll-tegoed verdiend/ }).waitFor();
     await tab.getByText("1 ronde vandaag", { exact: true }).waitFor();

@@ -6,7 +6,7 @@
 
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { kortsteFocusduur, metProgramma, openPagina, vraag, wachtOpBeeld, wachtOpZichtbaar } from "./hoofdhulp.mjs";
+import { kortsteFocusduur, metProgramma, neemOp, opgenomen, openPagina, vraag, wachtOpBeeld, wachtOpZichtbaar } from "./hoofdhulp.mjs";
 
 const WEIGERING = "Stoppen kan nu niet: je hebt een afspraak met jezelf lopen.";
 
@@ -94,9 +94,9 @@ test("settings survive a restart, and quitting waits for the round", { timeout: 
     await tab.getByRole("button", { name: /Ontsteek de vlam\s*1 minuten focus/ }).click();
     await tab.getByRole("timer", { name: "Resterende tijd" }).waitFor();
     await scherm("Instellingen");
+    await neemOp(tab, '[role="status"].waarschuwing');
     await stopTorvel(tab);
-    // The refusal as a warning toast, which fades after a while: found in one look.
-    await tab.locator('[role="status"].waarschuwing', { hasText: WEIGERING }).waitFor();
+    await opgenomen(tab, WEIGERING);
     await tab.getByText("Uitzetten kan na je ronde. Zonder Torvel is er na een herstart geen slot.").waitFor();
     assert.equal(await schakelaar(tab, "Start bij inloggen").isDisabled(), true);
     const mini = await openPagina(p.context, p.programma().adressen().mini, { width: 168, height: 196 });
