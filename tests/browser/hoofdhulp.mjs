@@ -5,7 +5,7 @@ import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before } from "node:test";
 import { startChromium } from "./chromium.mjs";
-import { startProgramma } from "./programma.mjs";
+import { herstart, ruimOp, startProgramma } from "./programma.mjs";
 
 const schermenMap = process.env.TORVEL_SCHERMEN;
 
@@ -22,6 +22,25 @@ export function programmaPerBestand() {
     await stand.programma?.stop();
   });
   return stand;
+}
+
+// A program of its own for one test, a browser, and restarts on the same home, all cleaned up
+// whatever happens. `doe` gets { context, programma() (the one running now), herstart() }.
+export async function metProgramma(doe) {
+  let programma = null;
+  let context = null;
+  try {
+    programma = await startProgramma();
+    context = await startChromium(mkdtempSync(join(programma.thuis, "chromium-")));
+    await doe({
+      context,
+      programma: () => programma,
+      herstart: async () => (programma = await herstart(programma)),
+    });
+  } finally {
+    await context?.close();
+    await ruimOp(programma);
+  }
 }
 
 export function bewaar(naam, png) {
@@ -68,4 +87,67 @@ export async function losSommenOp(tab) {
   }
   await tab.getByRole("dialog", { name: "Sleutel gehaald" }).waitFor();
   return nodig;
+}
+
+// Whether the program shows its window `label`, asked through a page of that same window. A window
+// the program never built is not shown.
+export async function zichtbaar(tab, label) {
+  const r = await vraag(tab, "plugin:window|is_visible", { label });
+  if (r.fout === `geen venster ${label}`) return false;
+  if ("fout" in r) throw new Error(r.fout);
+  return r.ok;
+}
+
+// Waits until the window `label` is shown (or hidden): the heartbeat follows a round within a beat,
+// which on a loaded machine can take a while.
+export async function wachtOpZichtbaar(tab, label, waarde, ms = 60_000) {
+  const einde = Date.now() + ms;
+  while ((await zichtbaar(tab, label)) !== waarde) {
+    if (Date.now() > einde) throw new Error(`venster ${label} werd niet ${waarde ? "zichtbaar" : "verborgen"}`);
+    await tab.waitForTimeout(100);
+  }
+}
+
+// Waits until the program's snapshot meets `voorwaarde`: what the screens sent has been stored,
+// whatever the screens already show of it.
+export async function wachtOpBeeld(tab, voorwaarde, ms = 60_000) {
+  const einde = Date.now() + ms;
+  for (;;) {
+    const { ok, fout } = await vraag(tab, "beeld");
+    if (fout) throw new Error(fout);
+    if (voorwaarde(ok)) return ok;
+    if (Date.now() > einde) throw new Error(`het beeld kwam er niet: ${JSON.stringify(ok.staat.config)}`);
+    await tab.waitForTimeout(100);
+  }
+}
+
+// On the settings screen: the focus length set to one minute, the shortest there is, through the
+// preset 15 and quick steps down, which build on each other before the snapshot catches up.
+export async function kortsteFocusduur(tab) {
+  await tab.getByRole("radiogroup", { name: "Focusduur" }).getByRole("radio", { name: "15" }).click();
+  const stapper = tab.getByRole("group", { name: "Focusduur: fijn afstellen" });
+  await stapper.getByText("15 min", { exact: true }).waitFor();
+  for (let i = 0; i < 14; i++) await stapper.getByRole("button", { name: "Minder" }).click();
+  await stapper.getByText("1 min", { exact: true }).waitFor();
+  await wachtOpBeeld(tab, (b) => b.staat.config.focusMinutes === 1);
+}
+
+// Records in the page, from now on, the text of every element that comes to match `selector` (a
+// toast, a line that lights up): such things go by within seconds, sooner than a loaded machine
+// may manage to look twice. `opgenomen` waits for one text among them and returns them all, in
+// the order they came.
+export async function neemOp(tab, selector) {
+  await tab.evaluate((s) => {
+    window.__opnemer?.disconnect();
+    const gezien = (window.__opgenomen = []);
+    window.__opnemer = new MutationObserver(() => {
+      for (const e of document.querySelectorAll(s)) if (!gezien.includes(e.textContent)) gezien.push(e.textContent);
+    });
+    window.__opnemer.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true, attributeFilter: ["class"] });
+  }, selector);
+}
+
+export async function opgenomen(tab, tekst) {
+  await tab.waitForFunction((t) => window.__opgenomen.includes(t), tekst);
+  return tab.evaluate(() => window.__opgenomen);
 }

@@ -5,7 +5,7 @@
 
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { bewaar, losSommenOp, openPagina, programmaPerBestand, vraag } from "./hoofdhulp.mjs";
+import { bewaar, losSommenOp, neemOp, opgenomen, openPagina, programmaPerBestand, vraag, wachtOpZichtbaar, zichtbaar } from "./hoofdhulp.mjs";
 
 const ruim = { timeout: 180_000 };
 const GROOT = { width: 1280, height: 800 };
@@ -55,12 +55,12 @@ test("a refusal shows as a toast with the program's own sentence", ruim, async (
   await knop.waitFor();
   // The round starts through the page's connection, and the button is pressed in the same turn,
   // before the new snapshot can reach the page: the second start is refused.
+  await neemOp(tab, '[role="status"].toast');
   await tab.evaluate(() => {
     void window.__TORVEL_SCHIL__.invoke("start_ronde");
     [...document.querySelectorAll("button")].find((b) => b.textContent.startsWith("Ontsteek de vlam")).click();
   });
-  await tab.getByRole("status").filter({ hasText: "Er loopt al een ronde." }).waitFor();
-  assert.equal(await tab.getByRole("status").textContent(), "Er loopt al een ronde.");
+  await opgenomen(tab, "Er loopt al een ronde.");
   await vraag(tab, "doof");
   assert.deepEqual(fouten, []);
   await tab.close();
@@ -90,19 +90,11 @@ test("a key is taken by solving the sums", ruim, async () => {
 test("the floating flame shows while a round burns when its preference is on", ruim, async () => {
   const { tab, fouten } = await hoofd();
   const mini = await open("mini", { width: 168, height: 196 });
-  const zichtbaar = async () => {
-    const r = await vraag(mini.tab, "plugin:window|is_visible", { label: "mini" });
-    // The window exists only once the program first shows it.
-    if (r.fout === "geen venster mini") return false;
-    if ("fout" in r) throw new Error(r.fout);
-    return r.ok;
-  };
   await vraag(tab, "zet_voorkeur", { naam: "zwevendeVlam", waarde: true });
-  assert.equal(await zichtbaar(), false);
+  assert.equal(await zichtbaar(mini.tab, "mini"), false);
   await tab.getByRole("button", { name: /Ontsteek de vlam/ }).click();
   await mini.tab.locator(".tijd").filter({ hasText: /^2[45]:\d\d$/ }).waitFor();
-  for (let i = 0; i < 50 && !(await zichtbaar()); i++) await mini.tab.waitForTimeout(100);
-  assert.equal(await zichtbaar(), true);
+  await wachtOpZichtbaar(mini.tab, "mini", true);
   bewaar("mini-brandt", await mini.tab.screenshot({ omitBackground: true }));
   await vraag(tab, "doof");
   await mini.tab.locator(".tijd").filter({ hasText: "Klaar" }).waitFor();

@@ -3,42 +3,15 @@
 
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdtempSync } from "node:fs";
+import { existsSync } from "node:fs";
 import { join } from "node:path";
-import { startChromium } from "./chromium.mjs";
-import { bewaar, openPagina } from "./hoofdhulp.mjs";
-import { ruimOp, startProgramma } from "./programma.mjs";
+import { bewaar, metProgramma, openPagina } from "./hoofdhulp.mjs";
 
 const ruim = { timeout: 240_000 };
 
 const open = (context, programma, maat) => openPagina(context, programma.adressen().hoofd, maat);
 
 const vraag = (tab, naam, args) => tab.evaluate(([n, a]) => window.__TORVEL_SCHIL__.invoke(n, a), [naam, args]);
-
-// Ends the program but keeps its home, so that the next start reads the same state file.
-async function herstart(programma) {
-  programma.proces.kill("SIGTERM");
-  await programma.einde;
-  return startProgramma({}, programma.thuis);
-}
-
-// The program, a browser and a restart of the same home, cleaned up whatever happens.
-async function metProgramma(doe) {
-  let programma = null;
-  let context = null;
-  try {
-    programma = await startProgramma();
-    context = await startChromium(mkdtempSync(join(programma.thuis, "chromium-")));
-    await doe({
-      context,
-      programma: () => programma,
-      herstart: async () => (programma = await herstart(programma)),
-    });
-  } finally {
-    await context?.close();
-    await ruimOp(programma);
-  }
-}
 
 async function geenInwerkenNaHerstart(p) {
   await p.herstart();

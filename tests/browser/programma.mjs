@@ -137,3 +137,10 @@ export function wijzigStaat(thuis, wijzig) {
   wijzig(bestand);
   writeFileSync(pad, JSON.stringify(bestand));
 }
+
+// Ends the program but keeps its home, so that the next start reads the same state file.
+export async function herstart(programma) {
+  if (programma.proces.exitCode === null && programma.proces.signalCode === null) programma.proces.kill("SIGTERM");
+  await programma.einde;
+  return startProgramma({}, programma.thuis);
+}
