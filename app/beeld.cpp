@@ -192,6 +192,18 @@ Beeld maak_beeld(const Toestand& t, Tijd nu, std::int64_t klok_verschil) {
   return maak_beeld(t, beeld_tijd(t, nu), klok_verschil);
 }
 
+BeeldMerk beeld_merk(const Toestand& t, Tijd nu, std::int64_t klok_verschil) {
+  return BeeldMerk{t.wijzigingen, klok_verschil, beeld_tijd(t, nu)};
+}
+
+Uitkomst<std::string> beeld_tekst(const Toestand& t, Tijd nu, std::int64_t klok_verschil) {
+  BeeldMerk merk = beeld_merk(t, nu, klok_verschil);
+  if (t.beeldMerk == merk) return t.laatsteBeeld;
+  auto document = beeld_naar_json(maak_beeld(t, merk.tijd, klok_verschil));
+  if (!document) return Fout{document.fout()};
+  return json_tekst(*document);
+}
+
 Uitkomst<Json> beeld_naar_json(const Beeld& b) {
   try {
     Json uit;

@@ -72,6 +72,12 @@ Beeld maak_beeld(const Toestand& toestand, const BeeldTijd& tijd, std::int64_t k
 Beeld maak_beeld(const Toestand& toestand, Tijd nu, std::int64_t klok_verschil);
 Uitkomst<Json> beeld_naar_json(const Beeld& beeld);
 
+// What the snapshot of `toestand` at `nu` is built from.
+BeeldMerk beeld_merk(const Toestand& toestand, Tijd nu, std::int64_t klok_verschil);
+// The snapshot's JSON text at `nu`. The text the last publish sent when it was built from the same
+// mark, so nothing it shows changed since; otherwise built afresh. The same text either way.
+Uitkomst<std::string> beeld_tekst(const Toestand& toestand, Tijd nu, std::int64_t klok_verschil);
+
 // The day streaks over the stats: the current run (today or ending yesterday) and the longest.
 // How large the flame is drawn for a streak: 0.7 at 0 or less, 1.33 from 7 on.
 double vlam_schaal(std::int64_t streak);

@@ -57,6 +57,13 @@ using Antwoord = Uitkomst<AntwoordJson>;
 
 inline Antwoord antwoord_null() { return AntwoordJson(nullptr); }
 
+// A reply that is JSON text already, written by json_tekst: sent as it is, without being parsed
+// or written again. For a large reply whose text is kept anyway (the snapshot).
+struct JsonTekst {
+  std::string tekst;
+};
+using TekstAntwoord = Uitkomst<JsonTekst>;
+
 // Logs under this target.
 inline constexpr std::string_view kDoelOpdrachten = "torvel_lib::opdrachten";
 
@@ -98,12 +105,15 @@ std::shared_ptr<Gedeeld> gedeeld_van(const Oproep& oproep);
 
 namespace detail {
 template <typename F, typename... Args>
-Antwoord als_antwoord(F& f, Args&&... args) {
-  if constexpr (std::is_void_v<std::invoke_result_t<F&, Args...>>) {
+auto als_antwoord(F& f, Args&&... args) {
+  using R = std::invoke_result_t<F&, Args...>;
+  if constexpr (std::is_void_v<R>) {
     f(std::forward<Args>(args)...);
     return antwoord_null();
-  } else {
+  } else if constexpr (std::is_same_v<R, TekstAntwoord>) {
     return f(std::forward<Args>(args)...);
+  } else {
+    return Antwoord(f(std::forward<Args>(args)...));
   }
 }
 }  // namespace detail
@@ -117,11 +127,13 @@ Antwoord verander_staat(const Oproep& oproep, F&& verander) {
   return gedeeld->schrijf([&](Toestand& t, Tijd nu) { return detail::als_antwoord(verander, t, nu); });
 }
 
-// The read frame. `lezer(const Toestand&, Tijd nu)` gives the reply, or nothing for JSON null.
+// The read frame. `lezer(const Toestand&, Tijd nu)` gives the reply (an Antwoord, or a
+// TekstAntwoord for ready text), or nothing for JSON null.
 template <typename F>
-Antwoord lees_staat(const Oproep& oproep, F&& lezer) {
+auto lees_staat(const Oproep& oproep, F&& lezer) {
+  using R = decltype(detail::als_antwoord(lezer, std::declval<const Toestand&>(), Tijd{}));
   const auto gedeeld = gedeeld_van(oproep);
-  if (!gedeeld) return Fout{std::string(kOnverwacht)};
+  if (!gedeeld) return R(Fout{std::string(kOnverwacht)});
   return gedeeld->lees([&](const Toestand& t, Tijd nu) { return detail::als_antwoord(lezer, t, nu); });
 }
 

@@ -12,12 +12,12 @@ constexpr std::string_view kDoelVenster = "torvel::venster";
 
 }  // namespace
 
-Antwoord beeld(const Oproep& oproep) {
-  return lees_staat(oproep, [](const Toestand& t, Tijd nu) -> Antwoord {
-    // Converted under the lock: the snapshot refers to the block lists inside the state.
-    auto document = beeld_naar_json(maak_beeld(t, nu, app_klok().verschil()));
-    if (!document) return antwoord_null();
-    return AntwoordJson(std::move(*document));
+TekstAntwoord beeld(const Oproep& oproep) {
+  return lees_staat(oproep, [](const Toestand& t, Tijd nu) -> TekstAntwoord {
+    // Written under the lock: the snapshot refers to the block lists inside the state.
+    auto tekst = beeld_tekst(t, nu, app_klok().verschil());
+    if (!tekst) return JsonTekst{"null"};
+    return JsonTekst{std::move(*tekst)};
   });
 }
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
+#include "app/beeld.h"
+#include "app/klok.h"
 #include "app/logboek.h"
 #include "app/opdracht_testhulp.h"
 #include "app/proef.h"
@@ -27,6 +30,47 @@ TEST(Beeld, HeeftDeVormVanHetEventEnDoetGeenTijdstap) {
   EXPECT_EQ(Json::parse(antwoord.tekst).at("staat").at("phase"), "burning");
   EXPECT_EQ(o.uitzendingen("beeld").size(), 1u);
   EXPECT_EQ(o.staat().phase, Fase::burning);
+}
+
+// Between changes the command answers with the text the last publish sent; after every kind of
+// change, and when only the time moved on, it must still be the text of a snapshot built afresh.
+TEST(Beeld, GelijkAanEenNieuwGebouwdBeeldNaElkeSoortWijziging) {
+  OpdrachtOpstelling o;
+  const auto vers = [&o] {
+    return o.gedeeld().lees([](const Toestand& t, Tijd nu) {
+      return json_tekst(*beeld_naar_json(maak_beeld(t, nu, app_klok().verschil())));
+    });
+  };
+  struct Stap {
+    std::string naam;
+    std::function<void()> doe;
+    bool verandert = true;  // the snapshot shows the step
+  };
+  const Stap stappen[] = {
+      {"eerste tijdstap", [&] { o.zet([](Toestand&) {}); }},
+      {"ronde", [&] { ASSERT_EQ(o.roep("start_ronde"), ok()); }},
+      {"doven", [&] { ASSERT_EQ(o.roep("doof"), ok()); }},
+      {"config", [&] { ASSERT_EQ(o.roep("wijzig_config", R"({"config":{"focusMinutes":50}})"), ok()); }},
+      {"sites", [&] { ASSERT_EQ(o.roep("sites_erbij", R"({"invoer":["nu.nl"]})"), ok(R"(["nu.nl"])")); }},
+      {"voorkeur", [&] { ASSERT_EQ(o.roep("zet_voorkeur", R"({"naam":"ingewerkt","waarde":true})"), ok()); }},
+      {"cijfers", [&] { o.zet([](Toestand& t) { t.kern.staat.stats["2025-12-13"].rounds = 4; }); }},
+      // No time step and no publish: the day changed, so the kept text no longer holds.
+      {"middernacht zonder tijdstap", [&] { o.zet_tijd(kNu + 86'400'000); }},
+      {"tijdstap na middernacht", [&] { o.zet([](Toestand&) {}); }, false},
+  };
+  std::string vorige;
+  for (const auto& stap : stappen) {
+    stap.doe();
+    const auto antwoord = o.roep("beeld");
+    ASSERT_TRUE(antwoord.gelukt) << stap.naam;
+    EXPECT_EQ(antwoord.tekst, vers()) << stap.naam;
+    if (stap.verandert) {
+      EXPECT_NE(antwoord.tekst, vorige) << stap.naam;
+    }
+    EXPECT_EQ(o.roep("beeld"), antwoord) << stap.naam;
+    vorige = antwoord.tekst;
+  }
+  EXPECT_EQ(Json::parse(vorige).at("dagSleutel"), "2025-12-15");
 }
 
 class LogRegelOpdracht : public ::testing::Test {

@@ -1,5 +1,10 @@
 #include "app/publiceer.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include <atomic>
 #include <cmath>
 #include <thread>
 
@@ -28,6 +33,10 @@ constexpr std::string_view kBewarenMislukt =
 
 // Set while writing the reserve copy fails, so the warning is logged once.
 std::atomic<bool> reserve_waarschuwing{false};
+
+// When the memory of the last state file text goes back to the system; 0 for never.
+std::atomic<Tijd> geheugen_terug_op{0};
+constexpr Tijd kGeheugenTerugNa = 10'000;  // ms without a new state file text
 
 std::string_view stijl_tekst(Stijl stijl) {
   switch (stijl) {
@@ -86,7 +95,7 @@ void verwerk_feiten(Toestand& t, bool wis) {
 // Step 4: the snapshot, emitted only when its text changed. The text is built only when the state
 // changed or a value derived from the time moved: on a quiet beat nothing is serialised.
 void verstuur_beeld(schil::App& app, Toestand& t, Tijd nu, std::int64_t klok_verschil) {
-  BeeldMerk merk{t.wijzigingen, klok_verschil, beeld_tijd(t, nu)};
+  BeeldMerk merk = beeld_merk(t, nu, klok_verschil);
   if (t.beeldMerk == merk) return;
   auto document = beeld_naar_json(maak_beeld(t, merk.tijd, klok_verschil));
   if (!document) {
@@ -114,23 +123,24 @@ void meld_bewaren(schil::App& app, Toestand& t, const std::error_code& fout) {
   toon_bericht(app, kBewarenMislukt, Stijl::waarschuwing);
 }
 
-// Step 5: the state file and its reserve copy, written only when the text changed.
-void bewaar(schil::App& app, Toestand& t) {
-  if (t.bewaardBij == t.wijzigingen) return;  // the file text depends on the state alone
+// Step 5: the state file and its reserve copy, written only when the text changed. Returns whether
+// the text was built.
+bool bewaar(schil::App& app, Toestand& t) {
+  if (t.bewaardBij == t.wijzigingen) return false;  // the file text depends on the state alone
   const auto bescherming = app.zoek<Bescherming>();
   if (!bescherming) {
     log_fout(kDoelKern, "de opslag is niet te schrijven: {}", "geen bescherming voor de geheimen");
-    return;
+    return false;
   }
   Bestand bestand{t.kern.staat, t.bureaublad, t.boek, t.voorkeuren};
   auto tekst = bestand_naar_json(bestand, *bescherming);
   if (!tekst) {
     log_fout(kDoelKern, "de opslag is niet te schrijven: {}", tekst.fout());
-    return;
+    return true;
   }
   if (*tekst == t.laatstBewaard) {
     t.bewaardBij = t.wijzigingen;
-    return;
+    return true;
   }
   const std::error_code fout = t.opslagOnaantastbaar ? std::error_code{} : schrijf_atomair(t.opslagPad, *tekst);
   meld_bewaren(app, t, fout);
@@ -146,9 +156,27 @@ void bewaar(schil::App& app, Toestand& t) {
     }
   }
   // After a failure laatstBewaard and bewaardBij stay as they were, so the next publish tries again.
-  if (fout) return;
+  if (fout) return true;
   t.laatstBewaard = std::move(*tekst);
   t.bewaardBij = t.wijzigingen;
+  return true;
+}
+
+// Building the state file's text (and reading the file at start) takes many times its size for a
+// moment. The allocator keeps what was freed in the pool of the thread that built it, resident
+// for the life of the program, until it is handed back. That is done once things went quiet: the
+// next build takes the pages back at several times the cost of the build itself, so a burst of
+// changes pays for it once.
+void geef_geheugen_terug(bool gebouwd, Tijd nu) {
+  if (gebouwd) {
+    geheugen_terug_op.store(plus_sat(nu, kGeheugenTerugNa));
+    return;
+  }
+  Tijd op = geheugen_terug_op.load();
+  if (op == 0 || nu < op || !geheugen_terug_op.compare_exchange_strong(op, 0)) return;
+#if defined(__GLIBC__)
+  ::malloc_trim(0);
+#endif
 }
 
 // Step 6: the tray view, handed to the main thread only when it changed.
@@ -279,7 +307,7 @@ void publiceer(const std::shared_ptr<schil::App>& app, Toestand& t, Tijd nu) {
   const bool wis = verwerk_uitgaand(*app, t);
   verwerk_feiten(t, wis);
   verstuur_beeld(*app, t, nu, app_klok().verschil());
-  bewaar(*app, t);
+  geef_geheugen_terug(bewaar(*app, t), nu);
   bied_blad_aan(app, t, nu);
   bewaak_meestarten(app, t);
   wek_sync_waar_nodig(*app, t, nu);

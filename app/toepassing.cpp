@@ -43,9 +43,10 @@ schil::PaginaHost* start_paginahost(const std::shared_ptr<schil::App>& app) {
                                                           schil::Antwoorder antwoord) {
     const auto app = zwak.lock();
     if (!app) return false;
+    // Every reply of the dispatch is the text of json_tekst: sent without checking it again.
     return verdeel_opdracht(app, std::move(naam), std::move(args), [antwoord](bool gelukt, std::string inhoud) {
       if (gelukt) {
-        antwoord.geef(std::move(inhoud));
+        antwoord.geef_gemaakt(std::move(inhoud));
       } else {
         antwoord.weiger(std::move(inhoud));
       }

@@ -2,7 +2,9 @@
 
 #include <exception>
 #include <optional>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "app/bijwerken.h"
 #include "app/blokkade/opdrachten_schild.h"
@@ -26,8 +28,8 @@ namespace {
 
 // A command that does its work at once, as a task: on the blocking pool, so that a state file
 // written by its publish step never holds up a runtime thread.
-template <Antwoord (*F)(const Oproep&)>
-schil::Taak<Antwoord> synchroon(Oproep oproep) {
+template <auto F>
+schil::Taak<std::invoke_result_t<decltype(F), const Oproep&>> synchroon(Oproep oproep) {
   const auto app = oproep.app;
   auto werk = [oproep = std::move(oproep)] { return F(oproep); };  // named: see taak.h
   co_return co_await app->taken().blokkerend(std::move(werk));
@@ -49,9 +51,12 @@ schil::Taak<Antwoord> bijwerk_opdracht(Oproep oproep) {
   co_return AntwoordJson(std::move(*uitkomst));
 }
 
+// A command whose reply is JSON text already (JsonTekst).
+using TekstTaak = schil::Taak<TekstAntwoord> (*)(Oproep);
+
 struct Opdracht {
   std::string_view naam;
-  OpdrachtTaak taak;
+  std::variant<OpdrachtTaak, TekstTaak> taak;
 };
 
 // Every command the pages may call, by its exact name.
@@ -68,7 +73,7 @@ constexpr Opdracht kOpdrachten[] = {
     {"vangnet_uit_aanvragen", synchroon<opdrachten::vangnet_uit_aanvragen>},
     {"vangnet_uit_annuleren", synchroon<opdrachten::vangnet_uit_annuleren>},
     {"schone_lei", synchroon<opdrachten::schone_lei>},
-    {"beeld", synchroon<opdrachten::beeld>},
+    {"beeld", TekstTaak{synchroon<opdrachten::beeld>}},
     {"log_regel", direct<opdrachten::log_regel>},
     {"proef", direct<opdrachten::proef>},
     {"wijzig_config", synchroon<opdrachten::wijzig_config>},
@@ -108,9 +113,13 @@ constexpr Opdracht kOpdrachten[] = {
     {"wis_vuur", opdrachten::wis_vuur},
 };
 
-schil::Taak<void> beantwoord(OpdrachtTaak taak, Oproep oproep, Antwoorder antwoord) {
+std::string als_tekst(const AntwoordJson& waarde) { return json_tekst(waarde); }
+std::string als_tekst(JsonTekst& waarde) { return std::move(waarde.tekst); }
+
+template <typename T>
+schil::Taak<void> beantwoord(schil::Taak<T> (*taak)(Oproep), Oproep oproep, Antwoorder antwoord) {
   const std::string naam = oproep.naam;
-  std::optional<Antwoord> uitkomst;
+  std::optional<T> uitkomst;
   try {
     uitkomst.emplace(co_await taak(std::move(oproep)));
   } catch (const std::exception& e) {
@@ -121,7 +130,7 @@ schil::Taak<void> beantwoord(OpdrachtTaak taak, Oproep oproep, Antwoorder antwoo
   if (!uitkomst) uitkomst.emplace(Fout{std::string(kOnverwacht)});
   try {
     if (*uitkomst) {
-      antwoord(true, json_tekst(**uitkomst));
+      antwoord(true, als_tekst(**uitkomst));
     } else {
       antwoord(false, uitkomst->fout());
     }
@@ -132,19 +141,25 @@ schil::Taak<void> beantwoord(OpdrachtTaak taak, Oproep oproep, Antwoorder antwoo
   }
 }
 
-}  // namespace
-
-void start_opdracht(OpdrachtTaak taak, Oproep oproep, Antwoorder antwoord) {
+template <typename T>
+void start(schil::Taak<T> (*taak)(Oproep), Oproep oproep, Antwoorder antwoord) {
   const auto app = oproep.app;
   std::string naam = oproep.naam;
   app->taken().start(std::move(naam), beantwoord(taak, std::move(oproep), std::move(antwoord)));
+}
+
+}  // namespace
+
+void start_opdracht(OpdrachtTaak taak, Oproep oproep, Antwoorder antwoord) {
+  start(taak, std::move(oproep), std::move(antwoord));
 }
 
 bool verdeel_opdracht(const std::shared_ptr<schil::App>& app, std::string naam, std::string argumenten_json,
                       Antwoorder antwoord) {
   for (const Opdracht& opdracht : kOpdrachten) {
     if (opdracht.naam != naam) continue;
-    start_opdracht(opdracht.taak, Oproep{app, std::move(naam), std::move(argumenten_json)}, std::move(antwoord));
+    Oproep oproep{app, std::move(naam), std::move(argumenten_json)};
+    std::visit([&](auto taak) { start(taak, std::move(oproep), std::move(antwoord)); }, opdracht.taak);
     return true;
   }
   return false;

@@ -9,10 +9,12 @@
 // calls). BOUWMAP picks the build folder (default build). Needs `npm ci` in tests/browser once.
 
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, readdirSync } from "node:fs";
+import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+
+import { looptijd } from "./looptijd.mjs";
 
 const [dagen = "365", sites = "100", aantal = "500"] = process.argv.slice(2);
 const wortel = resolve(dirname(fileURLToPath(import.meta.url)), "..");
@@ -20,19 +22,6 @@ const map = resolve(wortel, process.env.BOUWMAP ?? "build");
 process.env.TORVEL_PROGRAMMA ??= join(map, "app/torvel");
 const { startProgramma } = await import("../tests/browser/programma.mjs");
 const { startChromium } = await import("../tests/browser/chromium.mjs");
-
-// Nanoseconds the program's threads have run so far.
-function looptijd(pid) {
-  let ns = 0;
-  for (const draad of readdirSync(`/proc/${pid}/task`)) {
-    try {
-      ns += Number(readFileSync(`/proc/${pid}/task/${draad}/schedstat`, "utf8").split(" ")[0]);
-    } catch {
-      // the thread ended meanwhile
-    }
-  }
-  return ns;
-}
 
 const thuis = mkdtempSync(join(tmpdir(), "torvel-beeld-"));
 execFileSync(join(map, "bench/torvel_grote_staat"), [

@@ -67,7 +67,8 @@ void BM_beeld(benchmark::State& state) {
 }
 BENCHMARK(BM_beeld)->Apply(dagen_en_sites);
 
-// The server's share of the command `beeld`: the snapshot, the reply text and its check.
+// The server's share of the command `beeld` when it built the snapshot for every call: the
+// snapshot, the reply text and its check. For comparison with BM_beeld_opdracht.
 void BM_beeld_antwoord(benchmark::State& state) {
   const Toestand t = grote_toestand(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), kNu);
   for (auto _ : state) {
@@ -77,6 +78,15 @@ void BM_beeld_antwoord(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_beeld_antwoord)->Apply(dagen_en_sites);
+
+// The command `beeld` between two changes: the text the heartbeat's last publish sent.
+void BM_beeld_opdracht(benchmark::State& state) {
+  Bank b(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  publiceer(b.schil.app, b.t, kNu);
+  b.schil.lus.verwerk({});
+  for (auto _ : state) benchmark::DoNotOptimize(beeld_tekst(b.t, kNu, 0));
+}
+BENCHMARK(BM_beeld_opdracht)->Apply(dagen_en_sites);
 
 // The state file's text as a changed publish produces it.
 void BM_bestand_tekst(benchmark::State& state) {

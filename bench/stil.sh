@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Starts Torvel under a fresh temporary home, lets it idle, and reports the CPU time it used and
-# its peak resident memory. Usage: bench/stil.sh [seconds [days sites]] (default 60 seconds, a new
-# install). With days and sites it idles with the state of a long-time user: that many days of
-# figures and blocked sites. BOUWMAP picks the build folder (default build). AANLOOP is how long
-# the start may settle before measuring (default 2 s); 50 puts the one update check that follows
-# 45 s after start outside the measured time, so only the idle beat is left.
+# its peak resident memory. Usage: bench/stil.sh [seconds [days sites [apps]]] (default 60 seconds,
+# a new install). With days and sites it idles with the state of a long-time user: that many days
+# of figures, blocked sites and (default 2) locked apps. BOUWMAP picks the build folder (default
+# build). AANLOOP is how long the start may settle before measuring (default 2 s); 50 puts the one
+# update check that follows 45 s after start outside the measured time, so only the idle beat is
+# left.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 duur=${1:-60}
 dagen=${2:-}
 sites=${3:-0}
+apps=${4:-2}
 map=${BOUWMAP:-build}
 programma=$map/app/torvel
 [ -x "$programma" ] || BOUWMAP="$map" scripts/bouw.sh
@@ -19,7 +21,7 @@ mkdir -p "$thuis/run" && chmod 700 "$thuis/run"
 if [ -n "$dagen" ]; then
   [ -x "$map/bench/torvel_grote_staat" ] || cmake --build "$map" --target torvel_grote_staat
   "$map/bench/torvel_grote_staat" "$thuis/.local/share/com.ovrand.torvel.desktop" \
-    "$thuis/.local/state/com.ovrand.torvel.desktop" "$dagen" "$sites"
+    "$thuis/.local/state/com.ovrand.torvel.desktop" "$dagen" "$sites" "$apps"
 fi
 
 env -u XDG_DATA_HOME -u XDG_STATE_HOME HOME="$thuis" XDG_RUNTIME_DIR="$thuis/run" "$programma" --verborgen >"$thuis/uit.txt" 2>&1 &
@@ -43,5 +45,5 @@ wait "$pid" || true
 cpu_s=$(awk -v b="$begin" -v e="$eind" -v t="$tikken" 'BEGIN {printf "%.2f", (e - b) / t}')
 aandeel=$(awk -v b="$begin" -v e="$eind" -v t="$tikken" -v d="$duur" 'BEGIN {printf "%.3f", 100 * (e - b) / t / d}')
 fijn=$(awk -v b="$begin_ns" -v e="$eind_ns" -v d="$duur" 'BEGIN {printf "%.4f", 100 * (e - b) / 1e9 / d}')
-echo "stil gedurende ${duur} s${dagen:+ met $dagen dagen en $sites sites}: CPU ${cpu_s} s (${aandeel}% van een kern;" \
+echo "stil gedurende ${duur} s${dagen:+ met $dagen dagen, $sites sites en $apps apps}: CPU ${cpu_s} s (${aandeel}% van een kern;" \
   "draden ${fijn}%), piek RSS ${piek} kB, RSS ${rss} kB"

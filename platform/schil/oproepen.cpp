@@ -104,6 +104,8 @@ void Antwoorder::geef(std::string json) const {
   kern_->geef_door(true, std::move(json));
 }
 
+void Antwoorder::geef_gemaakt(std::string json) const { kern_->geef_door(true, std::move(json)); }
+
 void Antwoorder::weiger(std::string tekst) const { kern_->geef_door(false, std::move(tekst)); }
 
 bool Antwoorder::gegeven() const { return kern_->gegeven.load(); }
@@ -294,7 +296,8 @@ std::string welkom_bericht(std::string_view venster) {
 
 std::string antwoord_bericht(std::uint64_t id, bool gelukt, std::string_view inhoud) {
   if (!gelukt) return json_tekst(ordered_json{{"id", id}, {"fout", inhoud}});
-  // The reply is already JSON text (Antwoorder::geef checked it): written in as it is.
+  // The reply is already JSON text (Antwoorder::geef checked it, or our own writer made it):
+  // written in as it is.
   return tekst("{{\"id\":{},\"ok\":{}}}", id, inhoud);
 }
 

@@ -55,6 +55,9 @@ class Antwoorder {
   // Resolves with `json`, the reply as JSON text ("null" for none). A text that is not one JSON
   // value rejects the call instead, with "Opdracht {} gaf een ongeldig antwoord.".
   void geef(std::string json) const;
+  // Resolves with `json` unchecked: for text that our own JSON writer made (json_tekst), which is
+  // always one JSON value. Checking a large snapshot again costs more than writing it.
+  void geef_gemaakt(std::string json) const;
   // Rejects with `tekst`, shown to the user as it is.
   void weiger(std::string tekst) const;
   bool gegeven() const;

@@ -195,8 +195,10 @@ TEST(Antwoorder, AnswersOnceAndRejectsAReplyThatIsNoJsonOrNeverComes) {
   }
   { const Antwoorder a("stil", lever); }
   { Antwoorder("ongeldig", lever).geef("{niet"); }
+  { Antwoorder("gemaakt", lever).geef_gemaakt(R"({"a":[1,"b"]})"); }  // our own writer's text, as it is
   EXPECT_EQ(uit, (std::vector<Uitslag>{ok("[1,2]"), fout("Opdracht stil gaf geen antwoord."),
-                                       fout("Opdracht ongeldig gaf een ongeldig antwoord.")}));
+                                       fout("Opdracht ongeldig gaf een ongeldig antwoord."),
+                                       ok(R"({"a":[1,"b"]})")}));
 }
 
 TEST(Kanaalberichten, ReadACallOrSayWhyItIsNone) {
