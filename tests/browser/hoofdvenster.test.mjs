@@ -5,7 +5,7 @@
 
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { bewaar, losSommenOp, neemOp, opgenomen, openPagina, programmaPerBestand, vraag, wachtOpZichtbaar, zichtbaar } from "./hoofdhulp.mjs";
+import { bewaar, losSommenOp, neemOp, openPagina, programmaPerBestand, vraag, wachtOpZichtbaar, zichtbaar } from "./hoofdhulp.mjs";
 
 const ruim = { timeout: 180_000 };
 const GROOT = { width: 1280, height: 800 };
@@ -53,15 +53,28 @@ test("a refusal shows as a toast with the program's own sentence", ruim, async (
   const { tab, fouten } = await hoofd();
   const knop = tab.getByRole("button", { name: /Ontsteek de vlam/ });
   await knop.waitFor();
-  // The round starts through the page's connection, and the button is pressed in the same turn,
-  // before the new snapshot can reach the page: the second start is refused.
-  await neemOp(tab, '[role="status"].toast');
-  await tab.evaluate(() => {
-    void window.__TORVEL_SCHIL__.invoke("start_ronde");
-    [...document.querySelectorAll("button")].find((b) => b.textContent.startsWith("Ontsteek de vlam")).click();
-  });
-  await opgenomen(tab, "Er loopt al een ronde.");
-  await vraag(tab, "doof");
+  // A round starts through the page's connection, and the button is pressed in the same turn,
+  // before the new snapshot can reach the page: one of the two starts is refused. Commands run side
+  // by side, so either may be the one; when it is the button's, the page shows the refusal.
+  const zin = "Er loopt al een ronde.";
+  let getoond = false;
+  for (let poging = 0; poging < 20 && !getoond; poging++) {
+    await knop.waitFor();
+    await neemOp(tab, '[role="status"].toast');
+    await tab.evaluate(() => {
+      window.__los = undefined;
+      window.__TORVEL_SCHIL__.invoke("start_ronde").then(
+        () => (window.__los = "ok"),
+        (f) => (window.__los = String(f)),
+      );
+      [...document.querySelectorAll("button")].find((b) => b.textContent.startsWith("Ontsteek de vlam")).click();
+    });
+    await tab.waitForFunction((z) => window.__opgenomen.includes(z) || (window.__los !== undefined && window.__los !== "ok"), zin);
+    getoond = (await tab.evaluate(() => window.__opgenomen)).includes(zin);
+    if (!getoond) assert.equal(await tab.evaluate(() => window.__los), zin);
+    assert.deepEqual(await vraag(tab, "doof"), { ok: null });
+  }
+  assert.ok(getoond, "the button's start was never the refused one");
   assert.deepEqual(fouten, []);
   await tab.close();
 });
