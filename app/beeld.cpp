@@ -196,12 +196,16 @@ BeeldMerk beeld_merk(const Toestand& t, Tijd nu, std::int64_t klok_verschil) {
   return BeeldMerk{t.wijzigingen, klok_verschil, beeld_tijd(t, nu)};
 }
 
-Uitkomst<std::string> beeld_tekst(const Toestand& t, Tijd nu, std::int64_t klok_verschil) {
-  BeeldMerk merk = beeld_merk(t, nu, klok_verschil);
-  if (t.beeldMerk == merk) return t.laatsteBeeld;
-  auto document = beeld_naar_json(maak_beeld(t, merk.tijd, klok_verschil));
+Uitkomst<std::string> bouw_beeld_tekst(const Toestand& t, const BeeldMerk& merk) {
+  auto document = beeld_naar_json(maak_beeld(t, merk.tijd, merk.klokVerschil));
   if (!document) return Fout{document.fout()};
   return json_tekst(*document);
+}
+
+Uitkomst<std::string> beeld_tekst(const Toestand& t, Tijd nu, std::int64_t klok_verschil) {
+  const BeeldMerk merk = beeld_merk(t, nu, klok_verschil);
+  if (t.beeldMerk == merk) return t.laatsteBeeld;
+  return bouw_beeld_tekst(t, merk);
 }
 
 Uitkomst<Json> beeld_naar_json(const Beeld& b) {

@@ -74,6 +74,8 @@ Uitkomst<Json> beeld_naar_json(const Beeld& beeld);
 
 // What the snapshot of `toestand` at `nu` is built from.
 BeeldMerk beeld_merk(const Toestand& toestand, Tijd nu, std::int64_t klok_verschil);
+// The snapshot's JSON text as built from `merk`, afresh.
+Uitkomst<std::string> bouw_beeld_tekst(const Toestand& toestand, const BeeldMerk& merk);
 // The snapshot's JSON text at `nu`. The text the last publish sent when it was built from the same
 // mark, so nothing it shows changed since; otherwise built afresh. The same text either way.
 Uitkomst<std::string> beeld_tekst(const Toestand& toestand, Tijd nu, std::int64_t klok_verschil);

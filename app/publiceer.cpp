@@ -97,12 +97,12 @@ void verwerk_feiten(Toestand& t, bool wis) {
 void verstuur_beeld(schil::App& app, Toestand& t, Tijd nu, std::int64_t klok_verschil) {
   BeeldMerk merk = beeld_merk(t, nu, klok_verschil);
   if (t.beeldMerk == merk) return;
-  auto document = beeld_naar_json(maak_beeld(t, merk.tijd, klok_verschil));
-  if (!document) {
-    log_fout(kDoelKern, "het beeld is niet te versturen: {}", document.fout());
+  auto gebouwd = bouw_beeld_tekst(t, merk);
+  if (!gebouwd) {
+    log_fout(kDoelKern, "het beeld is niet te versturen: {}", gebouwd.fout());
     return;
   }
-  std::string tekst = json_tekst(*document);
+  std::string tekst = std::move(*gebouwd);
   t.beeldMerk = std::move(merk);
   if (tekst == t.laatsteBeeld) return;
   t.laatsteBeeld = tekst;

@@ -287,7 +287,6 @@ class PaginaHost::Binnen::Kanaal : public std::enable_shared_from_this<Kanaal> {
   std::size_t wachtend_ = 0;
   bool schrijft_ = false;
   bool dicht_ = false;
-  bool binnen_ = false;  // gave the right secret
   bool gelezen_ = false;    // its first message, right or wrong, came in time
   std::size_t lopend_ = 0;  // calls whose reply has not gone out yet
   int weggelaten_ = 0;      // messages dropped because they were no call
@@ -336,7 +335,6 @@ asio::awaitable<void> Kanaal::loop(Verzoek verzoek, Gast& gast) {
     co_return;
   }
   b_.kanalen_vol_gemeld = false;
-  binnen_ = true;
   const std::uint64_t nr = b_.volgend_kanaal++;
   b_.kanalen.emplace(nr, weak_from_this());
   schrijf(welkom_bericht(stand_.venster));
