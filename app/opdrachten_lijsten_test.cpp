@@ -54,6 +54,12 @@ TEST(Blokkeerlijsten, OpdrachtenPerLage) {
       {"sites_erbij", R"({"invoer":["NU.nl/","amazon.nl","amazon.com","amazon.de"]})", Lage::kluis_dicht,
        ok(R"(["nu.nl","amazon.nl","amazon.com","amazon.de"])"),
        {"youtube.com", "nu.nl", "youtube.com/shorts", "amazon.nl", "amazon.com", "amazon.de"}, b.appsWindows},
+      // An international name is kept as typed, alone and beside others.
+      {"sites_erbij", R"({"invoer":["bücher.de"]})", Lage::vrij, ok(R"(["bücher.de"])"),
+       {"youtube.com", "nu.nl", "youtube.com/shorts", "bücher.de"}, b.appsWindows},
+      {"sites_erbij", R"({"invoer":["https://www.MÜNCHEN.de/","nos.nl"]})", Lage::ronde,
+       ok(R"(["mÜnchen.de","nos.nl"])"), {"youtube.com", "nu.nl", "youtube.com/shorts", "mÜnchen.de", "nos.nl"},
+       b.appsWindows},
       // Removing: the gate first, whatever the list holds.
       {"app_weg", R"({"id":"DISCORD.exe"})", Lage::vrij, ok(), b.sites, zonder_discord},
       {"app_weg", R"({"id":"discörd.exe"})", Lage::vrij, ok(), b.sites, b.appsWindows},
@@ -94,7 +100,7 @@ TEST(Blokkeerlijsten, WeigeringenVoorHetSlot) {
   };
   const Geval gevallen[] = {
       {"sites_erbij", R"({"invoer":[]})", kGeenSite},
-      {"sites_erbij", R"({"invoer":["  ","geen site","localhost:8080","mailto:a@b.nl","ftp://x.nl","bücher.de"]})",
+      {"sites_erbij", R"({"invoer":["  ","geen site","localhost:8080","mailto:a@b.nl","ftp://x.nl","bü cher.de"]})",
        kGeenSite},
       {"sites_erbij", R"({"invoer":"youtube.com"})",
        nee("invalid args `invoer` for command `sites_erbij`: invalid type: string \"youtube.com\", expected a sequence "

@@ -1,5 +1,8 @@
 #include <benchmark/benchmark.h>
 
+#include <string>
+#include <vector>
+
 #include "kern/adres.h"
 
 namespace {
@@ -14,5 +17,34 @@ void BM_ontleed_en_pas(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ontleed_en_pas);
+
+// A long block list, every second rule an international name.
+std::vector<std::string> lange_lijst() {
+  std::vector<std::string> regels;
+  for (int i = 0; i < 2'000; ++i) {
+    regels.push_back((i % 2 == 0 ? "site-" : "bücher-") + std::to_string(i) + ".example.com/pad");
+  }
+  return regels;
+}
+
+// What the guard pays once after the list changed.
+void BM_bereid_lange_lijst(benchmark::State& state) {
+  const auto regels = lange_lijst();
+  for (auto _ : state) benchmark::DoNotOptimize(torvel::bereid_regels(regels));
+}
+BENCHMARK(BM_bereid_lange_lijst);
+
+// What the guard pays each pass: one shown address, with an international name, against the list.
+void BM_adres_tegen_lange_lijst(benchmark::State& state) {
+  const auto regels = torvel::bereid_regels(lange_lijst());
+  for (auto _ : state) {
+    const auto adres = torvel::ontleed_adres("https://münchen.de/straat");
+    const auto dns = torvel::dns_adres(*adres);
+    bool past = false;
+    for (const auto& regel : regels) past |= torvel::site_past(regel, dns);
+    benchmark::DoNotOptimize(past);
+  }
+}
+BENCHMARK(BM_adres_tegen_lange_lijst);
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "kern/adres.h"
 
+#include <algorithm>
+#include <array>
+
 #include "kern/tekst.h"
+#include "kern/unicode.h"
 
 namespace torvel {
 namespace {
@@ -47,28 +51,72 @@ std::string normaliseer_pad(std::string_view pad) {
   return uit;
 }
 
+// Schemes whose addresses name a person at a host ("mailto:jan@example.com"): what comes before
+// their ':' is no user name, so without "://" such a text is no web address.
+constexpr std::array<std::string_view, 6> kPersoonSchemas{"mailto", "xmpp", "sip", "sips", "im", "pres"};
+
+bool is_persoonsadres(std::string_view gebruiker) {
+  const auto dubbel = gebruiker.find(':');
+  if (dubbel == std::string_view::npos) return false;
+  return std::any_of(kPersoonSchemas.begin(), kPersoonSchemas.end(), [&](std::string_view schema) {
+    return gelijk_ascii_zonder_case(gebruiker.substr(0, dubbel), schema);
+  });
+}
+
+constexpr std::string_view kBronweergave = "view-source:";
+
+bool begint_met_bronweergave(std::string_view tekst) {
+  return tekst.size() >= kBronweergave.size() &&
+         gelijk_ascii_zonder_case(tekst.substr(0, kBronweergave.size()), kBronweergave);
+}
+
+bool is_ascii(std::string_view tekst) {
+  return std::none_of(tekst.begin(), tekst.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// `domein` and `host` in the same form: equal, or `host` a subdomain of `domein`.
+bool host_past(std::string_view domein, std::string_view host) {
+  if (gelijk_ascii_zonder_case(host, domein)) return true;
+  if (host.size() <= domein.size()) return false;
+  const std::size_t staart = host.size() - domein.size();
+  return host[staart - 1] == '.' && gelijk_ascii_zonder_case(host.substr(staart), domein);
+}
+
+// `regelpad` without trailing slashes and not empty: `pad` is it or lies below it, in any ASCII case.
+bool pad_past(std::string_view regelpad, std::string_view pad) {
+  if (pad.size() < regelpad.size() || !gelijk_ascii_zonder_case(pad.substr(0, regelpad.size()), regelpad)) return false;
+  return pad.size() == regelpad.size() || pad[regelpad.size()] == '/';
+}
+
 bool is_hostteken(char c) {
   return is_ascii_letter(c) || is_ascii_cijfer(c) || c == '-' || c == '.' || static_cast<unsigned char>(c) >= 0x80;
 }
 
 }  // namespace
 
+std::string_view zonder_bronweergave(std::string_view tekst) {
+  std::string_view rest = trim(tekst);
+  if (!begint_met_bronweergave(rest)) return tekst;
+  while (begint_met_bronweergave(rest)) rest.remove_prefix(kBronweergave.size());
+  return rest;
+}
+
+bool heeft_schema(std::string_view tekst) {
+  const auto eind = tekst.find("://");
+  if (eind == std::string_view::npos || eind == 0) return false;
+  const std::string_view schema = tekst.substr(0, eind);
+  return std::all_of(schema.begin(), schema.end(), is_schemateken);
+}
+
 std::optional<Adres> ontleed_adres(std::string_view invoer) {
   std::string_view rest = trim(invoer);
+  if (rest.empty()) return std::nullopt;
+  rest = zonder_bronweergave(rest);
   if (rest.empty() || bevat_witruimte(rest)) return std::nullopt;
 
-  const auto schema_eind = rest.find("://");
-  bool met_schema = false;
-  if (schema_eind != std::string_view::npos && schema_eind >= 1) {
-    met_schema = true;
-    for (char c : rest.substr(0, schema_eind)) {
-      if (!is_schemateken(c)) {
-        met_schema = false;
-        break;
-      }
-    }
-  }
+  const bool met_schema = heeft_schema(rest);
   if (met_schema) {
+    const auto schema_eind = rest.find("://");
     const std::string_view schema = rest.substr(0, schema_eind);
     if (!gelijk_ascii_zonder_case(schema, "http") && !gelijk_ascii_zonder_case(schema, "https")) return std::nullopt;
     rest = rest.substr(schema_eind + 3);
@@ -78,11 +126,13 @@ std::optional<Adres> ontleed_adres(std::string_view invoer) {
   std::string_view autoriteit = rest.substr(0, autoriteit_eind);
   const std::string_view na_autoriteit =
       autoriteit_eind == std::string_view::npos ? std::string_view{} : rest.substr(autoriteit_eind);
-  if (!met_schema && !poort_zonder_schema_klopt(autoriteit)) return std::nullopt;
 
+  std::string_view gebruiker;
   if (const auto apenstaart = autoriteit.rfind('@'); apenstaart != std::string_view::npos) {
+    gebruiker = autoriteit.substr(0, apenstaart);
     autoriteit = autoriteit.substr(apenstaart + 1);
   }
+  if (!met_schema && (!poort_zonder_schema_klopt(autoriteit) || is_persoonsadres(gebruiker))) return std::nullopt;
   if (const auto dubbel = autoriteit.find(':'); dubbel != std::string_view::npos) {
     autoriteit = autoriteit.substr(0, dubbel);
   }
@@ -111,24 +161,33 @@ std::optional<std::string> normaliseer_site(std::string_view invoer) {
   return adres->host + std::string(pad);
 }
 
-bool site_past(std::string_view regel, const Adres& adres) {
-  const auto schuin = regel.find('/');
-  const std::string_view domein = regel.substr(0, schuin);
-  std::string_view regelpad = schuin == std::string_view::npos ? std::string_view{} : regel.substr(schuin);
-
-  const std::string_view host = adres.host;
-  bool host_past = gelijk_ascii_zonder_case(host, domein);
-  if (!host_past && host.size() > domein.size()) {
-    const std::size_t staart = host.size() - domein.size();
-    host_past = host[staart - 1] == '.' && gelijk_ascii_zonder_case(host.substr(staart), domein);
-  }
-  if (!host_past) return false;
-
-  while (!regelpad.empty() && regelpad.back() == '/') regelpad.remove_suffix(1);
-  if (regelpad.empty()) return true;
-  const std::string_view pad = adres.pad;
-  if (pad.size() < regelpad.size() || !gelijk_ascii_zonder_case(pad.substr(0, regelpad.size()), regelpad)) return false;
-  return pad.size() == regelpad.size() || pad[regelpad.size()] == '/';
+std::string dns_naam(std::string_view host) {
+  if (is_ascii(host)) return std::string(host);
+  auto ascii = idna_ascii(host);
+  return ascii ? std::move(*ascii) : std::string(host);
 }
+
+SiteRegel bereid_regel(std::string_view regel) {
+  const auto schuin = regel.find('/');
+  std::string_view pad = schuin == std::string_view::npos ? std::string_view{} : regel.substr(schuin);
+  while (!pad.empty() && pad.back() == '/') pad.remove_suffix(1);
+  return SiteRegel{std::string(regel), dns_naam(regel.substr(0, schuin)), std::string(pad)};
+}
+
+std::vector<SiteRegel> bereid_regels(std::span<const std::string> regels) {
+  std::vector<SiteRegel> bereid;
+  bereid.reserve(regels.size());
+  for (const std::string& regel : regels) bereid.push_back(bereid_regel(regel));
+  return bereid;
+}
+
+DnsAdres dns_adres(const Adres& adres) { return DnsAdres{dns_naam(adres.host), adres.pad}; }
+
+bool site_past(const SiteRegel& regel, const DnsAdres& adres) {
+  if (!host_past(regel.domein, adres.host)) return false;
+  return regel.pad.empty() || pad_past(regel.pad, adres.pad);
+}
+
+bool site_past(std::string_view regel, const Adres& adres) { return site_past(bereid_regel(regel), dns_adres(adres)); }
 
 }  // namespace torvel

@@ -20,20 +20,11 @@ bool haal_app_weg(Bureaublad& b, std::string_view id) {
   return std::erase_if(b.appsWindows, [&](const AppRef& app) { return gelijk_ascii_zonder_case(app.id, id); }) > 0;
 }
 
-namespace {
-
-bool host_is_ascii(std::string_view regel) {
-  const std::string_view host = regel.substr(0, regel.find('/'));
-  return std::none_of(host.begin(), host.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-}
-
-}  // namespace
-
 std::vector<std::string> normaliseer_sites(const std::vector<std::string>& invoer) {
   std::vector<std::string> regels;
   for (const std::string& tekst : invoer) {
     auto regel = normaliseer_site(tekst);
-    if (regel && host_is_ascii(*regel)) regels.push_back(std::move(*regel));
+    if (regel) regels.push_back(std::move(*regel));
   }
   return regels;
 }

@@ -31,9 +31,9 @@ bool voeg_app_toe(Bureaublad& b, std::string id, std::string naam);
 // Removes every app with that id, keeping the order of the rest.
 bool haal_app_weg(Bureaublad& b, std::string_view id);
 
-// The site rules of what the user typed, in input order, repeats kept; unusable input is dropped,
-// and so is a host with other than ASCII letters, digits, '-' and '.': a rule travels to devices
-// of the other platform, and the user can type a name in its ASCII form.
+// The site rules of what the user typed, in input order, repeats kept; unusable input is dropped.
+// An international name is kept as typed (only its ASCII letters lower-cased); it matches an
+// address in its Unicode and its "xn--" form alike.
 std::vector<std::string> normaliseer_sites(const std::vector<std::string>& invoer);
 // Appends each rule that is not on the list yet (a rule given twice is stored once).
 bool voeg_sites_toe(Bureaublad& b, const std::vector<std::string>& regels);

@@ -47,7 +47,7 @@ TEST(Bureaublad, SitesErbijEnWeg) {
   b.appsMacos = {{"com.x", "X"}};
   EXPECT_EQ(normaliseer_sites({" https://www.Reddit.com/ ", "geen site", "", "x.com", "x.com/", "http:/a", "bücher.de",
                                "xn--bcher-kva.de/Bücher//"}),
-            (Sites{"reddit.com", "x.com", "x.com", "xn--bcher-kva.de/Bücher"}));
+            (Sites{"reddit.com", "x.com", "x.com", "bücher.de", "xn--bcher-kva.de/Bücher"}));
 
   EXPECT_TRUE(voeg_sites_toe(b, {"reddit.com", "x.com", "x.com", "amazon.nl"}));
   EXPECT_EQ(b.sites, (Sites{"youtube.com", "nu.nl", "reddit.com", "x.com", "amazon.nl"}));

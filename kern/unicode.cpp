@@ -1,8 +1,12 @@
 #include "kern/unicode.h"
 
+#include <unicode/bytestream.h>
+#include <unicode/idna.h>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+
+#include <limits>
 
 #include "kern/tekst.h"
 
@@ -53,6 +57,31 @@ std::string van_utf16(std::u16string_view s) {
 std::u16string naar_utf16(std::string_view s) {
   const auto u = als_icu(s);
   return std::u16string(u.getBuffer(), static_cast<std::size_t>(u.length()));
+}
+
+std::optional<std::string> idna_ascii(std::string_view naam) {
+  // Made once and never freed: ICU's instance is immutable and safe to share between threads, and
+  // a detached thread may still use it while the program exits.
+  static const icu::IDNA* const idna = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::IDNA* uts46 = icu::IDNA::createUTS46Instance(
+        UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE,
+        status);
+    return U_SUCCESS(status) ? uts46 : nullptr;
+  }();
+  constexpr std::uint32_t kNietStreng = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
+                                        UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
+                                        UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
+  if (idna == nullptr || naam.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    return std::nullopt;
+  }
+  std::string uit;
+  icu::StringByteSink<std::string> doel(&uit);
+  icu::IDNAInfo info;
+  UErrorCode status = U_ZERO_ERROR;
+  idna->nameToASCII_UTF8(icu::StringPiece(naam.data(), static_cast<std::int32_t>(naam.size())), doel, info, status);
+  if (U_FAILURE(status) || (info.getErrors() & ~kNietStreng) != 0) return std::nullopt;
+  return uit;
 }
 
 }  // namespace torvel

@@ -1,8 +1,10 @@
 #pragma once
 
-// Unicode rules beyond ASCII, through ICU: full lower-casing, letter-or-digit classes, and the
-// conversion between UTF-8 and the UTF-16 of the Windows calls. Pure and thread-safe.
+// Unicode rules beyond ASCII, through ICU: full lower-casing, letter-or-digit classes, the
+// conversion between UTF-8 and the UTF-16 of the Windows calls, and international domain names.
+// Pure and thread-safe.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,5 +23,11 @@ std::string van_utf16(std::u16string_view s);
 
 // UTF-8 to UTF-16; invalid bytes become U+FFFD.
 std::u16string naar_utf16(std::string_view s);
+
+// A domain name in its ASCII form by UTS #46 (IDNA 2008, nontransitional, with the bidi and
+// joiner checks), as browsers resolve it: "MÜNCHEN.de" gives "xn--mnchen-3ya.de". Like the
+// browsers, it does not insist on hyphen placement or DNS lengths. None when the name holds
+// something the mapping refuses (a disallowed character, a broken "xn--" label).
+std::optional<std::string> idna_ascii(std::string_view naam);
 
 }  // namespace torvel

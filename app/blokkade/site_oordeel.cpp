@@ -1,6 +1,7 @@
 #include "app/blokkade/site_oordeel.h"
 
 #include <array>
+#include <vector>
 
 #include "kern/catalogus.h"
 #include "kern/tekst.h"
@@ -47,13 +48,15 @@ bool is_eigen_pagina(std::string_view adres, std::uint16_t poort) {
   return false;
 }
 
-}  // namespace
-
-std::span<const std::string_view> vangnet_domeinen() { return kVangnetDomeinen; }
-
-bool vangnet_treffer(const Adres& adres) {
-  for (std::string_view domein : kVangnetDomeinen) {
-    if (site_past(domein, adres)) return true;
+// The domains compare with the address's host in DNS form, the keywords with the host as shown.
+bool vangnet_treffer(const Adres& adres, const DnsAdres& dns) {
+  static const std::vector<SiteRegel> domeinen = [] {
+    std::vector<SiteRegel> bereid;
+    for (std::string_view domein : kVangnetDomeinen) bereid.push_back(bereid_regel(domein));
+    return bereid;
+  }();
+  for (const SiteRegel& domein : domeinen) {
+    if (site_past(domein, dns)) return true;
   }
   std::string kopie = adres.host;
   for (std::string_view uitzondering : kUitzonderingen) kopie = streep_door(kopie, uitzondering);
@@ -73,18 +76,27 @@ bool vangnet_treffer(const Adres& adres) {
   }
 }
 
+}  // namespace
+
+std::span<const std::string_view> vangnet_domeinen() { return kVangnetDomeinen; }
+
+bool vangnet_treffer(const Adres& adres) { return vangnet_treffer(adres, dns_adres(adres)); }
+
 SiteUitslag site_oordeel(std::string_view adres, std::uint16_t poort, bool vangnet, bool slot_dicht,
-                         std::span<const std::string> sites) {
+                         std::span<const SiteRegel> sites) {
   if (is_eigen_pagina(adres, poort)) return GeenOordeel::eigenPagina;
   const auto ontleed = ontleed_adres(adres);
   if (!ontleed) return GeenOordeel::geenSite;
-  if (vangnet && vangnet_treffer(*ontleed)) return SiteOordeel{ontleed->host, std::nullopt, true};
+  const DnsAdres dns = dns_adres(*ontleed);
+  if (vangnet && vangnet_treffer(*ontleed, dns)) return SiteOordeel{ontleed->host, std::nullopt, true};
   if (slot_dicht) {
-    for (const std::string& regel : sites) {
-      if (!site_past(regel, *ontleed)) continue;
-      const auto naam = catalogus_naam(regel);
-      std::string terug = adres.find("://") != std::string_view::npos ? std::string(adres) : tekst("https://{}", adres);
-      return SiteOordeel{naam ? std::string(*naam) : regel, std::move(terug), false};
+    for (const SiteRegel& regel : sites) {
+      if (!site_past(regel, dns)) continue;
+      const auto naam = catalogus_naam(regel.tekst);
+      // The page itself, not its source: the lock page can only send the user back to a web page.
+      const std::string_view pagina = zonder_bronweergave(adres);
+      std::string terug = heeft_schema(trim(pagina)) ? std::string(pagina) : tekst("https://{}", pagina);
+      return SiteOordeel{naam ? std::string(*naam) : regel.tekst, std::move(terug), false};
     }
   }
   return GeenOordeel::niets;

@@ -34,9 +34,10 @@ enum class GeenOordeel : std::uint8_t {
 using SiteUitslag = std::variant<GeenOordeel, SiteOordeel>;
 
 // `adres` as the browser showed it; `poort` the lock page's port; `slot_dicht` any lock verdict
-// other than open; `sites` the rules in list order.
+// other than open; `sites` the rules in list order, prepared once by the caller (bereid_regels).
+// The return address is the page behind a "view-source:", given "https://" when it has no scheme.
 SiteUitslag site_oordeel(std::string_view adres, std::uint16_t poort, bool vangnet, bool slot_dicht,
-                         std::span<const std::string> sites);
+                         std::span<const SiteRegel> sites);
 
 // The safety net's test alone.
 bool vangnet_treffer(const Adres& adres);

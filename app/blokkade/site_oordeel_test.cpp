@@ -21,7 +21,10 @@ SiteOordeel slot(std::string naam, std::string terug) { return {std::move(naam),
 SiteOordeel net(std::string host) { return {std::move(host), std::nullopt, true}; }
 
 TEST(SiteOordeel, Tabel) {
-  const std::vector<std::string> sites{"youtube.com/shorts", "x.com", "twitter.com", "voorbeeld.nl", "youtube.com"};
+  const std::vector<std::string> regels{"youtube.com/shorts", "x.com",       "twitter.com",
+                                       "voorbeeld.nl",       "youtube.com", "xn--mnchen-3ya.de",
+                                       "bücher.de"};
+  const std::vector<SiteRegel> sites = bereid_regels(regels);
   const Geval gevallen[] = {
       // The lock page itself, in every spelling the browser may show.
       {"127.0.0.1:47123", true, true, GeenOordeel::eigenPagina},
@@ -58,6 +61,25 @@ TEST(SiteOordeel, Tabel) {
       {"HTTP://X.com/home", false, true, slot("X", "HTTP://X.com/home")},
       {"ftp.voorbeeld.nl", false, true, slot("voorbeeld.nl", "https://ftp.voorbeeld.nl")},
       {"nietvoorbeeld.nl", false, true, GeenOordeel::niets},
+      // An international name: the rule in either form holds the address in either form.
+      {"münchen.de/x", false, true, slot("xn--mnchen-3ya.de", "https://münchen.de/x")},
+      {"https://www.MÜNCHEN.de/", false, true, slot("xn--mnchen-3ya.de", "https://www.MÜNCHEN.de/")},
+      {"xn--bcher-kva.de", false, true, slot("bücher.de", "https://xn--bcher-kva.de")},
+      {"shop.bücher.de", false, true, slot("bücher.de", "https://shop.bücher.de")},
+      {"bucher.de", false, true, GeenOordeel::niets},
+      // A source view is judged as its page, and sends the user back to the page.
+      {"view-source:https://www.youtube.com/watch", false, true, slot("YouTube", "https://www.youtube.com/watch")},
+      {"view-source:voorbeeld.nl/a", false, true, slot("voorbeeld.nl", "https://voorbeeld.nl/a")},
+      {"view-source:https://www.pornhub.com/", true, false, net("pornhub.com")},
+      // User information is passed over: the host after it counts, not the one in it.
+      {"https://a:b@voorbeeld.nl/", false, true, slot("voorbeeld.nl", "https://a:b@voorbeeld.nl/")},
+      {"a:b@voorbeeld.nl/", false, true, slot("voorbeeld.nl", "https://a:b@voorbeeld.nl/")},
+      {"x.com@voorbeeld.nl", false, true, slot("voorbeeld.nl", "https://x.com@voorbeeld.nl")},
+      {"x.com@nietvoorbeeld.nl", false, true, GeenOordeel::niets},
+      {"a:b@pornhub.com", true, false, net("pornhub.com")},
+      // A "://" later in the address is no scheme: the return address still gets one.
+      {"voorbeeld.nl/?next=https://elders.example/x", false, true,
+       slot("voorbeeld.nl", "https://voorbeeld.nl/?next=https://elders.example/x")},
       // The lock open: rules hold nothing; with the safety net off nothing at all.
       {"youtube.com", false, false, GeenOordeel::niets},
       {"youtube.com", true, false, GeenOordeel::niets},

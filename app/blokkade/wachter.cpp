@@ -37,32 +37,46 @@ constexpr std::array<std::string_view, 4> kBureaubladKlassen{"Shell_SecondaryTra
 
 // What a pass copies out of the state. The lists are the guard's own copies in its memory.
 struct Invoer {
-  bool dicht = false;  // any lock verdict other than open
+  std::optional<SlotReden> slot;  // none while the lock is open
+  bool dicht = false;             // any lock verdict other than open
   bool vangnet = false;
-  std::span<const std::string> sites;
+  std::span<const SiteRegel> sites;
   std::span<const std::string> apps;
   std::uint16_t poort = 0;
   std::optional<SchildDoel> doel;  // never a preview
   Tijd nu = 0;
 };
 
+// Most changes of the state leave the site list alone; its prepared rules are then kept.
+bool zelfde_regels(std::span<const SiteRegel> bereid, std::span<const std::string> sites) {
+  return std::equal(bereid.begin(), bereid.end(), sites.begin(), sites.end(),
+                    [](const SiteRegel& regel, const std::string& site) { return regel.tekst == site; });
+}
+
 Invoer kopieer(Gedeeld& gedeeld, std::optional<WachterLijsten>& lijsten) {
-  return gedeeld.lees([&lijsten](const Toestand& t, Tijd nu) {
+  // Changed lists are copied under the lock; their rules are prepared after it is let go.
+  std::optional<std::vector<std::string>> nieuwe_sites;
+  Invoer in = gedeeld.lees([&lijsten, &nieuwe_sites](const Toestand& t, Tijd nu) {
     if (!lijsten || lijsten->wijzigingen != t.wijzigingen) {
-      WachterLijsten nieuw{t.wijzigingen, t.bureaublad.sites, {}};
-      for (const AppRef& a : t.bureaublad.appsWindows) nieuw.apps.push_back(a.id);
-      lijsten = std::move(nieuw);
+      if (!lijsten) lijsten.emplace();
+      lijsten->wijzigingen = t.wijzigingen;
+      lijsten->apps.clear();
+      for (const AppRef& a : t.bureaublad.appsWindows) lijsten->apps.push_back(a.id);
+      if (!zelfde_regels(lijsten->sites, t.bureaublad.sites)) nieuwe_sites = t.bureaublad.sites;
     }
     Invoer in;
-    in.dicht = slot_reden_hier(t.kern.staat, t.voorkeuren.bereik, nu, t.kern.zone).has_value();
+    in.slot = slot_reden_hier(t.kern.staat, t.voorkeuren.bereik, nu, t.kern.zone);
+    in.dicht = in.slot.has_value();
     in.vangnet = t.kern.staat.config.vangnet;
-    in.sites = lijsten->sites;
-    in.apps = lijsten->apps;
     in.poort = t.slotPoort;
     if (t.schildDoel && !t.schildDoel->voorbeeld) in.doel = t.schildDoel;
     in.nu = nu;
     return in;
   });
+  if (nieuwe_sites) lijsten->sites = bereid_regels(*nieuwe_sites);
+  in.sites = lijsten->sites;
+  in.apps = lijsten->apps;
+  return in;
 }
 
 // Whether the shield in front of `doel` still has its reason.
@@ -159,6 +173,10 @@ void wachter_slag(schil::App& app, WachterGeheugen& geheugen) {
   const auto systeem = app.zoek<windows::Systeem>();
   if (!gedeeld || !systeem || !systeem->vensters || !systeem->processen) return;
   Invoer in = kopieer(*gedeeld, geheugen.lijsten);
+  if (in.slot != geheugen.slot) {
+    geheugen.laatste.reset();
+    geheugen.slot = in.slot;
+  }
 
   if (in.doel && !schild_blijft(in, *in.doel)) {
     haal_terug(app, true);

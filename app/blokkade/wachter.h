@@ -26,6 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kern/adres.h"
+#include "kern/slot.h"
 #include "platform/schil/app.h"
 
 namespace torvel {
@@ -48,16 +50,20 @@ struct Verwijzing {
 };
 
 // The locked sites and app ids as a pass last copied them from the state, with the state's change
-// count at that moment: a long list is copied again only after a change, not on every pass.
+// count at that moment: a long list is copied and its rules prepared again only after a change,
+// not on every pass.
 struct WachterLijsten {
   std::uint64_t wijzigingen = 0;
-  std::vector<std::string> sites;
+  std::vector<SiteRegel> sites;
   std::vector<std::string> apps;
 };
 
 // A guard's own memory across passes; lost when the guard ends.
 struct WachterGeheugen {
   std::optional<Verwijzing> laatste;
+  // The lock verdict of the last pass: when it changes, the lock opened (or another one came) and
+  // `laatste` is forgotten, so redirects of an earlier lock do not count towards the shield.
+  std::optional<SlotReden> slot;
   std::optional<WachterLijsten> lijsten;
   std::map<std::string, std::uint64_t, std::less<>> gewaarschuwd;  // text -> monotonic ms logged
 };

@@ -446,7 +446,7 @@ TEST_F(Wachter, DeWerkerLeestDeGeslotenSiteInBeideSoortenBrowsers) {
                   nep::BrowserFamilie::firefox, "https://m.youtube.com/shorts/2");
   slag();
   ASSERT_EQ(beantwoord, (std::vector<std::optional<std::string>>{"www.youtube.com/watch?v=1", "m.youtube.com/shorts/2"}));
-  const std::vector<std::string> sites{"youtube.com"};
+  const std::vector<SiteRegel> sites{bereid_regel("youtube.com")};
   for (const auto& gelezen : beantwoord) {
     EXPECT_TRUE(std::holds_alternative<SiteOordeel>(site_oordeel(*gelezen, 4100, false, true, sites))) << *gelezen;
   }
@@ -454,6 +454,67 @@ TEST_F(Wachter, DeWerkerLeestDeGeslotenSiteInBeideSoortenBrowsers) {
   const auto naar = redirects();
   ASSERT_EQ(naar.size(), 2u);
   for (const auto& v : naar) EXPECT_TRUE(v.adres.find("/slot?") != std::string::npos) << v.adres;
+}
+
+// An international name shown in either form, and a source view, go to the lock page in both
+// kinds of browser, with the page itself as the return address.
+TEST_F(Wachter, InternationaleNamenEnBronweergaveGaanNaarDeSlotpagina) {
+  werker = windows::uia_werker(b.systeem()).maak();
+  sluit_lock();
+  zet_vangnet(true);
+  blokkeer_site("xn--mnchen-3ya.de");
+  blokkeer_site("bücher.de");
+  blokkeer_site("example.org");
+  o.gedeeld->zet_stil([](Toestand& t) { t.slotPoort = 47113; });
+  struct Geval {
+    nep::BrowserFamilie familie;
+    const char* pagina;
+    SiteOordeel oordeel;
+  };
+  const Geval gevallen[] = {
+      {nep::BrowserFamilie::chromium, "https://münchen.de/",
+       SiteOordeel{"xn--mnchen-3ya.de", "https://münchen.de/", false}},
+      {nep::BrowserFamilie::firefox, "https://xn--bcher-kva.de/",
+       SiteOordeel{"bücher.de", "https://xn--bcher-kva.de/", false}},
+      {nep::BrowserFamilie::chromium, "view-source:https://example.org/",
+       SiteOordeel{"example.org", "https://example.org/", false}},
+      {nep::BrowserFamilie::firefox, "view-source:https://www.pornhub.com/",
+       SiteOordeel{"pornhub.com", std::nullopt, true}},
+  };
+  const std::string geheim = slotgeheim().value_or("");
+  std::size_t n = 0;
+  for (const Geval& g : gevallen) {
+    const bool chromium = g.familie == nep::BrowserFamilie::chromium;
+    b.start_browser(chromium ? "C:\\Program Files\\Google\\Chrome\\Application\\chrome.exe"
+                             : "C:\\Program Files\\Mozilla Firefox\\firefox.exe",
+                    "Pagina", g.familie, g.pagina);
+    slag();
+    const auto naar = redirects();
+    ASSERT_EQ(naar.size(), ++n) << g.pagina;
+    EXPECT_EQ(naar.back().adres, slot_adres(47113, g.oordeel, geheim)) << g.pagina;
+  }
+  EXPECT_FALSE(doel());
+}
+
+// Each time the lock opens the redirects start counting afresh, also when a pass never saw it
+// open: a browser sent once per round never goes behind the shield.
+TEST_F(Wachter, EenOpenSlotVergeetDeVerwijzingen) {
+  blokkeer_site("example.org");
+  const auto [pid, chrome] = start("C:\\Apps\\chrome.exe");
+  adres = "https://example.org/";
+  for (std::size_t ronde = 1; ronde <= 5; ++ronde) {
+    o.tijd->verder(1'000);
+    sluit_lock();  // a new round: put out and lit again since the last pass
+    slag();
+    EXPECT_EQ(redirects().size(), ronde) << "ronde " << ronde;
+    b.monotoon->verder(kVerwijsPauze);
+    if (ronde % 2 == 1) {
+      o.schrijf([](Toestand& t, Tijd) { t.kern.staat.phase = Fase::atHearth; });
+      slag();
+    }
+  }
+  EXPECT_FALSE(doel());
+  EXPECT_FALSE(minimaal(chrome));
 }
 
 TEST_F(Wachter, SchildRegelsVanBlijftStaan) {
