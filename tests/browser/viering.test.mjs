@@ -1,4 +1,5 @@
-// A collected round celebrated in the real program. The round is one minute long (the shortest
+// A collected round celebrated in the real program, collected by the keyboard after a confirmation
+// that stood open while the round ended. The round is one minute long (the shortest
 // focus length there is), so this file runs beside the others rather than after them.
 
 import { test } from "node:test";
@@ -7,7 +8,7 @@ import { bewaar, programmaPerBestand } from "./hoofdhulp.mjs";
 
 const stand = programmaPerBestand();
 
-test("a collected round is celebrated, and the celebration closes by itself", { timeout: 180_000 }, async () => {
+test("a round that ends under a dialog is collected by the keyboard after it, celebrated, and the celebration closes by itself", { timeout: 180_000 }, async () => {
   const tab = await stand.context.newPage();
   await tab.setViewportSize({ width: 1280, height: 800 });
   const fouten = [];
@@ -42,8 +43,17 @@ test("a collected round is celebrated, and the celebration closes by itself", { 
       kijk.observe(document.body, { subtree: true, childList: true, characterData: true });
     });
   });
-  // The program's heartbeat ends the round when its minute is up.
-  await tab.getByRole("button", { name: "Haal je beloning op" }).click({ timeout: 120_000 });
+  // The confirmation stays open while the program's heartbeat ends the round beneath it: the
+  // action that appears waits for the focus until the confirmation closes, and then has it.
+  await tab.getByRole("button", { name: "Doof de vlam" }).click();
+  const bevestiging = tab.getByRole("dialog", { name: "De vlam doven?" });
+  await bevestiging.waitFor();
+  await tab.getByRole("button", { name: "Haal je beloning op" }).waitFor({ timeout: 120_000 });
+  assert.equal(await tab.evaluate(() => document.activeElement?.textContent), "Blijf branden");
+  await tab.keyboard.press("Escape");
+  await bevestiging.waitFor({ state: "detached" });
+  assert.equal(await tab.evaluate(() => document.activeElement?.textContent), "Haal je beloning op");
+  await tab.keyboard.press("Enter");
 
   const viering = tab.getByRole("dialog", { name: "+1 ronde" });
   await viering.waitFor();
