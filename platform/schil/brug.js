@@ -9,6 +9,8 @@
 //                                 handler gets {event, id, payload}
 //   verbonden                     a promise: true once the host let the page in, false when
 //                                 it refused the page's secret
+//   opStatus(handler)             tells the handler the status below at once and on every
+//                                 change; returns a function that ends it
 // window.__TORVEL_BRUG__ = {status, venster} is always there. Its status is "verbinden",
 // "verbonden", "geweigerd" (the host refused the page's secret), "verbroken" (the channel was
 // lost and is being opened again) or "geen-sleutel": the page was opened without the run's
@@ -57,6 +59,29 @@
     } catch {
       return null;
     }
+  }
+
+  const statusLuisteraars = new Set();
+  function zetStatus(status) {
+    if (brug.status === status) return;
+    brug.status = status;
+    for (const h of [...statusLuisteraars]) {
+      try {
+        h(status);
+      } catch (fout) {
+        setTimeout(() => {
+          throw fout;
+        });
+      }
+    }
+  }
+
+  function opStatus(handler) {
+    statusLuisteraars.add(handler);
+    handler(brug.status);
+    return () => {
+      statusLuisteraars.delete(handler);
+    };
   }
 
   const sleutel = neemSleutel();
@@ -113,7 +138,7 @@
     pauze = EERSTE_PAUZE;
     const terug = ooitBinnen;
     ooitBinnen = true;
-    brug.status = "verbonden";
+    zetStatus("verbonden");
     meldVerbonden(true);
     // A new channel knows none of the page's listeners: they go first, before any call.
     for (const [nummer, l] of luisteraars) meldAan(nummer, l).catch(() => {});
@@ -160,11 +185,11 @@
     voorWelkom.length = 0;
     // The host refused the secret: this page belongs to another run of the program.
     if (code === WEIGERING) {
-      brug.status = "geweigerd";
+      zetStatus("geweigerd");
       meldVerbonden(false);
       return;
     }
-    brug.status = ooitBinnen ? "verbroken" : "verbinden";
+    zetStatus(ooitBinnen ? "verbroken" : "verbinden");
     setTimeout(verbind, pauze);
     pauze = Math.min(2 * pauze, LANGSTE_PAUZE);
   }
@@ -231,5 +256,5 @@
     invoke(opdracht).catch(() => {});
   });
 
-  window.__TORVEL_SCHIL__ = Object.freeze({ venster, invoke, listen, verbonden });
+  window.__TORVEL_SCHIL__ = Object.freeze({ venster, invoke, listen, verbonden, opStatus });
 })();

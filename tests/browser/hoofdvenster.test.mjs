@@ -111,6 +111,9 @@ test("the floating flame shows while a round burns when its preference is on", r
   bewaar("mini-brandt", await mini.tab.screenshot({ omitBackground: true }));
   await vraag(tab, "doof");
   await mini.tab.locator(".tijd").filter({ hasText: "Klaar" }).waitFor();
+  // The floating flame has its own toast.
+  await mini.tab.getByRole("status").filter({ hasText: "Ronde afgebroken." }).waitFor();
+  bewaar("mini-toast", await mini.tab.screenshot({ omitBackground: true }));
   await vraag(tab, "zet_voorkeur", { naam: "zwevendeVlam", waarde: false });
   assert.deepEqual([...fouten, ...mini.fouten], []);
   await mini.tab.close();
@@ -168,5 +171,44 @@ test("the shield shows its target after the preview is asked for", ruim, async (
   }
   assert.deepEqual(fouten, []);
   await schild.tab.close();
+  await tab.close();
+});
+
+test("with the channel lost the window says Torvel is not reachable, and comes back by itself", ruim, async () => {
+  const tab = await stand.context.newPage();
+  await tab.setViewportSize(GROOT);
+  const fouten = [];
+  tab.on("pageerror", (f) => fouten.push(`pagina: ${f.message}`));
+  // Every channel of this tab passes through here: the test cuts it and keeps it down a while.
+  let weg = false;
+  const kanalen = [];
+  await tab.routeWebSocket(/\/_torvel\/kanaal\//, (pagina) => {
+    if (weg) return void pagina.close({ code: 4000, reason: "weg" });
+    pagina.connectToServer();
+    kanalen.push(pagina);
+  });
+  await tab.goto(stand.programma.adressen().hoofd);
+  await tab.waitForFunction(() => window.__TORVEL_BRUG__?.status === "verbonden");
+  await vraag(tab, "zet_voorkeur", { naam: "ingewerkt", waarde: true });
+  const slot = tab.getByRole("navigation", { name: "Schermen" }).getByRole("button", { name: "Slot" });
+  await slot.waitFor();
+
+  weg = true;
+  for (const k of kanalen) await k.close({ code: 4000, reason: "weg" });
+  const melding = tab.getByRole("alert").filter({ hasText: "Torvel is niet bereikbaar." });
+  await melding.waitFor();
+  assert.equal(await slot.isDisabled(), true);
+  assert.equal(await tab.getByRole("button", { name: /Ontsteek de vlam/ }).isDisabled(), true);
+  for (const maat of [GROOT, KLEIN, { width: 600, height: 800 }]) {
+    await tab.setViewportSize(maat);
+    bewaar(`onbereikbaar-${maat.width}x${maat.height}`, await tab.screenshot());
+  }
+  await tab.setViewportSize(GROOT);
+
+  weg = false;
+  await melding.waitFor({ state: "detached" });
+  await slot.click();
+  await tab.getByRole("banner").getByRole("heading", { name: "Slot" }).waitFor();
+  assert.deepEqual(fouten, []);
   await tab.close();
 });

@@ -214,6 +214,8 @@ test("a lost channel opens again, keeps its listeners and fetches a fresh snapsh
   await tab.evaluate(async () => {
     const schil = window.__TORVEL_SCHIL__;
     window.ontvangen = [];
+    window.standen = [];
+    schil.opStatus((s) => window.standen.push(s));
     await schil.listen("beeld", (e) => window.ontvangen.push(["beeld", e.payload]));
     await schil.listen("bericht", (e) => window.ontvangen.push(["bericht", e.payload]));
   });
@@ -230,6 +232,8 @@ test("a lost channel opens again, keeps its listeners and fetches a fresh snapsh
   await kanalen[0].pagina.close({ code: 4000, reason: "weg" });
   await tweede;
   await tab.waitForFunction(() => window.__TORVEL_BRUG__.status === "verbonden");
+  // The page heard the channel go and come back.
+  assert.deepEqual(await tab.evaluate(() => window.standen), ["verbonden", "verbroken", "verbonden"]);
   // The snapshot is asked again and reaches the listeners of "beeld".
   await tab.waitForFunction(() => window.ontvangen.some(([g]) => g === "beeld"));
   assert.deepEqual(await tab.evaluate(() => window.ontvangen), [["beeld", beeld]]);

@@ -67,6 +67,27 @@ describe("Bron", () => {
     expect(screen.getByText("Focus · de vlam brandt · 0 sites")).toBeTruthy();
   });
 
+  it("asks again for what start-up could not get, once the channel to the program opens", async () => {
+    let pogingen = 0;
+    const { b, kanaal } = proefBackend(((naam: string) => {
+      if (naam === "beeld") return ++pogingen === 1 ? Promise.reject("Geen verbinding met Torvel.") : Promise.resolve(golden);
+      if (naam === "site_catalogus") return pogingen === 1 ? Promise.reject("Geen verbinding met Torvel.") : Promise.resolve([]);
+      return Promise.resolve(null);
+    }) as Backend["vraag"]);
+    kanaal(false);
+    zetBackend(b);
+    const { container } = render(
+      <Bron>
+        <Status />
+      </Bron>,
+    );
+    await act(async () => {});
+    expect(container.textContent).toBe("");
+    await act(async () => kanaal(true));
+    expect(screen.getByText("Focus · de vlam brandt · 0 sites")).toBeTruthy();
+    expect(pogingen).toBe(2);
+  });
+
   it("takes the clock offset from the snapshot", async () => {
     const brug = handBrug();
     zetBackend(brug.b);

@@ -1,6 +1,7 @@
 // The data provider of a window: the latest snapshot, the site catalogue and the window's one
 // toast. The snapshot is the page's only truth; nothing below keeps a copy of native state.
 import { createContext, useCallback, useContext, useEffect, useRef, useState, type ReactNode } from "react";
+import { Plugs } from "@phosphor-icons/react";
 import { api, foutTekst } from "../brug/backend";
 import type { Beeld, CatalogusRij, Stijl } from "../soorten/beeld";
 import { zetKlokVerschil } from "./klok";
@@ -49,17 +50,60 @@ export function ToastRegel({ toast }: { toast: Toast | null }) {
   );
 }
 
-// `toasts` false leaves the window's messages unshown: the floating flame has no room for them.
-export function Bron({ children, toasts = true }: { children: ReactNode; toasts?: boolean }) {
+// How long the way to the program may be lost before the window says so: a channel that opens
+// again at once (the program busy for a moment) passes unnoticed.
+export const ONBEREIKBAAR_NA = 3000;
+
+// Whether the program has been out of reach for longer than the grace above.
+function useOnbereikbaar(): boolean {
+  const [onbereikbaar, zet] = useState(false);
+  useEffect(() => {
+    let open: boolean | null = null;
+    let klok: ReturnType<typeof setTimeout> | undefined;
+    const stop = api.opVerbinding((nu) => {
+      if (nu === open) return;
+      open = nu;
+      clearTimeout(klok);
+      if (nu) zet(false);
+      else klok = setTimeout(() => zet(true), ONBEREIKBAAR_NA);
+    });
+    return () => {
+      clearTimeout(klok);
+      stop();
+    };
+  }, []);
+  return onbereikbaar;
+}
+
+function Onbereikbaar() {
+  return (
+    <div className="onbereikbaar">
+      <div role="alert">
+        <Plugs weight="bold" aria-hidden="true" />
+        <strong>Torvel is niet bereikbaar.</strong>
+        <span>Je knoppen doen het weer zodra Torvel weer draait.</span>
+      </div>
+    </div>
+  );
+}
+
+// Every window with a snapshot has its own toast, the floating flame's included. While the program
+// is out of reach the window says so and every control in it is disabled; it comes back by itself.
+export function Bron({ children }: { children: ReactNode }) {
   const [beeld, zetBeeld] = useState<Beeld | null>(null);
   const [catalogus, zetCatalogus] = useState<CatalogusRij[] | null>(null);
   const [toast, toon] = useToast();
+  const onbereikbaar = useOnbereikbaar();
 
   useEffect(() => {
     let weg = false;
     let gehoord = false;
+    let binnen = false;
+    // The start-up requests failed on a channel that was not open: they go again once it is.
+    let opnieuw = false;
     const neem = (b: Beeld) => {
       if (weg) return;
+      binnen = true;
       zetKlokVerschil(b.app?.klokVerschil);
       zetBeeld(b);
     };
@@ -70,30 +114,49 @@ export function Bron({ children, toasts = true }: { children: ReactNode; toasts?
     const stopBericht = api.op("bericht", (m) => {
       if (!weg) toon(m.tekst, m.stijl);
     });
-    // The start-up snapshot may be made before a change whose event overtakes it. Every change
-    // is published, so once an event is in, the reply is no news and could only set the page back.
-    api.beeld().then((b) => gehoord || neem(b), () => {});
-    api.siteCatalogus().then(
-      (c) => !weg && zetCatalogus(Array.isArray(c) ? c : []),
-      () => !weg && zetCatalogus([]),
-    );
+    const haal = () => {
+      opnieuw = false;
+      // The start-up snapshot may be made before a change whose event overtakes it. Every change
+      // is published, so once an event is in, the reply is no news and could only set the page back.
+      api.beeld().then(
+        (b) => gehoord || neem(b),
+        () => {
+          if (!binnen) opnieuw = true;
+        },
+      );
+      api.siteCatalogus().then(
+        (c) => !weg && zetCatalogus(Array.isArray(c) ? c : []),
+        () => !weg && zetCatalogus([]),
+      );
+    };
+    haal();
+    const stopKanaal = api.opVerbinding((open) => {
+      if (open && opnieuw && !weg) haal();
+    });
     return () => {
       weg = true;
       stopBeeld();
       stopBericht();
+      stopKanaal();
     };
   }, [toon]);
 
-  if (!beeld || !catalogus) return null;
   return (
-    <BeeldContext.Provider value={beeld}>
-      <CatalogusContext.Provider value={catalogus}>
-        <MeldingContext.Provider value={toon}>
-          {children}
-          {toasts && <ToastRegel toast={toast} />}
-        </MeldingContext.Provider>
-      </CatalogusContext.Provider>
-    </BeeldContext.Provider>
+    <>
+      {beeld && catalogus && (
+        <fieldset className="bron" disabled={onbereikbaar}>
+          <BeeldContext.Provider value={beeld}>
+            <CatalogusContext.Provider value={catalogus}>
+              <MeldingContext.Provider value={toon}>
+                {children}
+                <ToastRegel toast={toast} />
+              </MeldingContext.Provider>
+            </CatalogusContext.Provider>
+          </BeeldContext.Provider>
+        </fieldset>
+      )}
+      {onbereikbaar && <Onbereikbaar />}
+    </>
   );
 }
 

@@ -11,6 +11,12 @@ function nepSchil(venster = "hoofd") {
   const bevestig: (() => void)[] = [];
   const opgezegd: number[] = [];
   let id = 0;
+  let status = "verbinden";
+  const statusLuisteraars = new Set<(s: string) => void>();
+  const zetStatus = (s: string) => {
+    status = s;
+    statusLuisteraars.forEach((h) => h(s));
+  };
   const schil: Schil = {
     venster,
     invoke: (opdracht, args) => {
@@ -29,9 +35,14 @@ function nepSchil(venster = "hoofd") {
         });
       }),
     verbonden: Promise.resolve(true),
+    opStatus: (h) => {
+      statusLuisteraars.add(h);
+      h(status);
+      return () => statusLuisteraars.delete(h);
+    },
   };
   const zend = (payload: unknown) => handlers.forEach((h, i) => h({ event: "beeld", id: i, payload }));
-  return { schil, aanroepen, bevestig, opgezegd, zend };
+  return { schil, aanroepen, bevestig, opgezegd, zend, zetStatus };
 }
 
 beforeEach(() => zetBackend(null));
@@ -90,6 +101,18 @@ describe("the native bridge", () => {
     expect(gezien).toEqual([]);
   });
 
+  it("tells whether the channel is open, at once and on every change, until ended", async () => {
+    const nep = nepSchil();
+    window.__TORVEL_SCHIL__ = nep.schil;
+    await startBackend();
+    const gezien: boolean[] = [];
+    const stop = api.opVerbinding((open) => gezien.push(open));
+    for (const s of ["verbonden", "verbroken", "verbinden", "verbonden", "geweigerd"]) nep.zetStatus(s);
+    stop();
+    nep.zetStatus("verbonden");
+    expect(gezien).toEqual([false, true, false, false, true, false]);
+  });
+
   it("hands only the payload to the handler", async () => {
     const nep = nepSchil();
     window.__TORVEL_SCHIL__ = nep.schil;
@@ -117,7 +140,7 @@ function roepAllesAan(): void {
     appErbij: ["steam.exe", "Steam"],
   };
   for (const [naam, methode] of Object.entries(api)) {
-    if (naam === "venster" || naam === "op") continue;
+    if (naam === "venster" || naam === "op" || naam === "opVerbinding") continue;
     if (naam === "autostart") {
       void api.autostart.staatAan();
       void api.autostart.zet(true);

@@ -22,6 +22,9 @@ export interface Backend {
   luister<T = unknown>(gebeurtenis: string, handler: (payload: T) => void): () => void;
   venster: string;
   autostart: { staatAan(): Promise<boolean>; zet(aan: boolean): Promise<void> };
+  // Whether the way to the program is open, told at once and on every change; a bridge that
+  // cannot lose its way (the development mock) leaves it out.
+  verbinding?(handler: (open: boolean) => void): () => void;
 }
 
 let klaar: Backend | null = null;
@@ -60,6 +63,7 @@ async function maakNatief(): Promise<Backend> {
       };
     },
     venster: venster.huidigVenster().label,
+    verbinding: kern.volgKanaal,
     autostart: {
       staatAan: () => vraag<boolean>("autostart_staat"),
       zet: (aan: boolean) => vraag<void>("zet_autostart", { aan }),
@@ -93,6 +97,7 @@ export const api = {
   venster: () => b().venster,
   op: <K extends keyof Gebeurtenissen>(gebeurtenis: K, handler: (payload: Gebeurtenissen[K]) => void) =>
     b().luister<Gebeurtenissen[K]>(gebeurtenis, handler),
+  opVerbinding: (handler: (open: boolean) => void): (() => void) => b().verbinding?.(handler) ?? (() => {}),
   beeld: () => vraag<Beeld>("beeld"),
   startRonde: () => vraag("start_ronde"),
   doof: () => vraag("doof"),

@@ -21,13 +21,19 @@ function reden(r: unknown): string {
   }
 }
 
-// Focus rings only for keyboard users; no page background in the two small windows.
+// Focus rings only for keyboard users; no page background in the two small windows. The window
+// hears the keys and presses first, before a dialog can stop them on their way.
 export function zetDocumentKlassen(venster: string, doc: Document = document): void {
   const html = doc.documentElement;
-  doc.addEventListener("keydown", (e) => {
-    if (e.key === "Tab") html.classList.add("toetsen");
-  });
-  doc.addEventListener("mousedown", () => html.classList.remove("toetsen"));
+  const eerst: EventTarget = doc.defaultView ?? doc;
+  eerst.addEventListener(
+    "keydown",
+    (e) => {
+      if ((e as KeyboardEvent).key === "Tab") html.classList.add("toetsen");
+    },
+    true,
+  );
+  eerst.addEventListener("mousedown", () => html.classList.remove("toetsen"), true);
   html.classList.toggle("doorzichtig", venster === "schild" || venster === "mini");
 }
 

@@ -4,7 +4,7 @@ import { createPortal } from "react-dom";
 import { X } from "@phosphor-icons/react";
 import { Achtergrond } from "./Achtergrond";
 import { FOCUS_MERK, GroteKnop, IcoonKnop } from "./knoppen";
-import { useOpenBlad } from "./lagen";
+import { isBovenste, openLaag } from "./lagen";
 
 const FOCUSBAAR = 'button:not(:disabled), input:not(:disabled), select:not(:disabled), textarea:not(:disabled), a[href], [tabindex]:not([tabindex="-1"])';
 
@@ -17,7 +17,6 @@ export function focusbare(binnen: HTMLElement): HTMLElement[] {
 }
 
 export function Blad({ sluit, children, breed = false, vast = false, label }: { sluit: () => void; children: ReactNode; breed?: boolean; vast?: boolean; label: string }) {
-  useOpenBlad();
   const blad = useRef<HTMLDivElement>(null);
   const sluitRef = useRef(sluit);
   sluitRef.current = sluit;
@@ -27,6 +26,7 @@ export function Blad({ sluit, children, breed = false, vast = false, label }: { 
   useLayoutEffect(() => {
     const b = blad.current;
     if (!b) return;
+    const sluitLaag = openLaag(b);
     const eerst =
       b.querySelector<HTMLElement>(`[${FOCUS_MERK}]`) ??
       focusbare(b).find((e) => (e instanceof HTMLInputElement || e instanceof HTMLButtonElement) && !e.classList.contains("sluit"));
@@ -34,13 +34,15 @@ export function Blad({ sluit, children, breed = false, vast = false, label }: { 
     const terug = eerder.current;
     return () => {
       if (terug instanceof HTMLElement && terug.isConnected) terug.focus({ preventScroll: true });
+      sluitLaag();
     };
   }, []);
 
   useEffect(() => {
     const toets = (e: KeyboardEvent) => {
       const b = blad.current;
-      if (!b) return;
+      // Under another layer (a second sheet, the celebration) the keys are that layer's.
+      if (!b || !isBovenste(b)) return;
       if (e.key === "Escape") {
         if (vast) return;
         e.stopImmediatePropagation();

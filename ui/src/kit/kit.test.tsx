@@ -1,6 +1,7 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import { useState } from "react";
 import { describe, expect, it, vi } from "vitest";
+import { zetDocumentKlassen } from "../brug/start";
 import { Blad, Bevestiging } from "./Blad";
 import { PilKeuze, Schakelaar, Stapper, WeekStrip, weekVulling } from "./knoppen";
 
@@ -46,6 +47,22 @@ describe("Bevestiging", () => {
 });
 
 describe("Blad", () => {
+  it("a Tab inside the sheet shows the focus rings, a press inside it hides them", () => {
+    zetDocumentKlassen("hoofd");
+    const html = document.documentElement;
+    html.classList.remove("toetsen");
+    render(
+      <Blad sluit={() => {}} label="Sleutel">
+        <button type="button">Klaar</button>
+      </Blad>,
+    );
+    const klaar = screen.getByRole("button", { name: "Klaar" });
+    fireEvent.keyDown(klaar, { key: "Tab" });
+    expect(html.classList.contains("toetsen")).toBe(true);
+    fireEvent.mouseDown(klaar);
+    expect(html.classList.contains("toetsen")).toBe(false);
+  });
+
   it("Tab wraps from the last to the first focusable element, Shift+Tab back", () => {
     render(
       <Blad sluit={() => {}} label="Sleutel">

@@ -1,6 +1,7 @@
 // The buttons, choices and figures that every screen names; their looks live in kit.css.
 import { useEffect, useRef, type CSSProperties, type ReactNode } from "react";
 import type { WeekDag } from "../soorten/beeld";
+import { vergeetFocus, vraagFocus } from "./lagen";
 
 const klassen = (...k: (string | false | null | undefined)[]) => k.filter(Boolean).join(" ");
 
@@ -17,8 +18,12 @@ export function GroteKnop({ titel, onder, icoon, soort = "prominent", op, uit = 
   focus?: boolean;
 }) {
   const ref = useRef<HTMLButtonElement>(null);
+  // Beneath an open dialog the button waits for the focus until the dialog has closed.
   useEffect(() => {
-    if (focus) ref.current?.focus();
+    const knop = ref.current;
+    if (!focus || !knop) return;
+    vraagFocus(knop);
+    return () => vergeetFocus(knop);
   }, [focus]);
   return (
     <button ref={ref} type="button" className={klassen("knop groot", soort, onder != null && "met-onder")} onClick={op} disabled={uit} {...(focus ? { [FOCUS_MERK]: "" } : {})}>

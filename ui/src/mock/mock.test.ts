@@ -14,7 +14,8 @@ const MAANDAG = new Date("2026-12-14T10:00:00").getTime();
 beforeEach(() => vi.useFakeTimers({ now: MAANDAG }));
 afterEach(() => vi.useRealTimers());
 
-const mock = (zoek = "") => maakMock({ zoek, nu: () => Date.now() });
+const WINDOWS = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/131.0 Safari/537.36";
+const mock = (zoek = "", agent = WINDOWS) => maakMock({ zoek, nu: () => Date.now(), agent });
 
 // The keys of every object, recursively; arrays by their first element.
 function vorm(w: unknown): unknown {
@@ -111,9 +112,16 @@ describe("maakMock", () => {
     expect(beeld.tegoedMinuten).toBe(10);
   });
 
-  it("the platform is Windows unless asked", () => {
-    expect(mock().model.platform).toBe("windows");
-    expect(mock("?platform=macos").model.platform).toBe("macos");
+  it.each([
+    ["", WINDOWS, "windows"],
+    ["", "Mozilla/5.0 (Macintosh; Intel Mac OS X 14_5) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.5 Safari/605.1.15", "macos"],
+    ["", "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/131.0 Safari/537.36", "macos"],
+    ["?platform=macos", WINDOWS, "macos"],
+    ["?platform=windows", "Mozilla/5.0 (X11; Linux x86_64)", "windows"],
+    ["?scenario=toestemming", WINDOWS, "macos"],
+    ["?platform=linux", WINDOWS, "windows"],
+  ])("the address %j with the user agent %j gives %s", (zoek, agent, platform) => {
+    expect(mock(zoek, agent).model.platform).toBe(platform);
   });
 });
 

@@ -9,10 +9,12 @@ import { OPDRACHTEN, tik, type Omgeving } from "./opdrachten";
 export interface MockOpties {
   zoek?: string;
   nu?: () => number;
+  // The browser's user agent: it picks the platform when the address names none.
+  agent?: string;
 }
 
-export function maakMock({ zoek = location.search, nu = Date.now }: MockOpties = {}): Backend & { model: Model } {
-  const model = maakModel(zoek, nu);
+export function maakMock({ zoek = location.search, nu = Date.now, agent = navigator.userAgent }: MockOpties = {}): Backend & { model: Model } {
+  const model = maakModel(zoek, nu, agent);
   const luisteraars = new Map<string, Set<(p: unknown) => void>>();
   let laatste = "";
 

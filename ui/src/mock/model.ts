@@ -134,13 +134,15 @@ function apparaten(nu: number): Apparaat[] {
 
 const MACOS_SCENARIOS = ["toestemming", "geweigerd", "meekijken"];
 
-export function maakModel(zoek: string, nu: () => number): Model {
+export function maakModel(zoek: string, nu: () => number, agent: string): Model {
   const p = new URLSearchParams(zoek);
   const scenario = p.get("scenario") ?? "rust";
-  // Windows unless asked otherwise: it is the program's target, whatever browser shows the page.
-  // The situations of macOS permissions show on macOS unless another platform is asked.
-  const gevraagd = p.get("platform") ?? (MACOS_SCENARIOS.includes(scenario) ? "macos" : null);
-  const platform: Platform = gevraagd === "macos" ? "macos" : "windows";
+  // The platform the address asks for, else the one the browser runs on: Windows when its user
+  // agent says so, else macOS. The situations of macOS permissions show on macOS unless another
+  // platform is asked.
+  const gevraagd = p.get("platform");
+  const platform: Platform =
+    gevraagd === "windows" || gevraagd === "macos" ? gevraagd : MACOS_SCENARIOS.includes(scenario) || !agent.includes("Windows") ? "macos" : "windows";
   const t = nu();
   const bijwerken = p.get("bijwerken");
   const leeg = scenario === "leeg" || scenario === "nieuw";

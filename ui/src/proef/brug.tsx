@@ -30,6 +30,9 @@ export type Antwoord = (args: Record<string, unknown> | undefined) => unknown;
 // A backend around the given `vraag` whose events the test sends itself with `zend`.
 export function proefBackend(vraag: Backend["vraag"]) {
   const luisteraars = new Map<string, Set<(p: unknown) => void>>();
+  // The way to the program: open until the test closes it.
+  let open = true;
+  const kanaalLuisteraars = new Set<(open: boolean) => void>();
   const b: Backend = {
     vraag,
     luister: (naam, h) => {
@@ -40,14 +43,23 @@ export function proefBackend(vraag: Backend["vraag"]) {
     },
     venster: "hoofd",
     autostart: { staatAan: async () => false, zet: async () => {} },
+    verbinding: (h) => {
+      kanaalLuisteraars.add(h);
+      h(open);
+      return () => kanaalLuisteraars.delete(h);
+    },
   };
   const zend = (naam: string, p: unknown) => luisteraars.get(naam)?.forEach((h) => h(p));
-  return { b, zend, luisteraars };
+  const kanaal = (nu: boolean) => {
+    open = nu;
+    kanaalLuisteraars.forEach((h) => h(nu));
+  };
+  return { b, zend, luisteraars, kanaal };
 }
 
 export function proefBrug(beeld: Beeld, antwoorden: Record<string, Antwoord> = {}) {
   const oproepen: { naam: string; args?: Record<string, unknown> }[] = [];
-  const { b, zend: zendNu } = proefBackend(((naam: string, args?: Record<string, unknown>) => {
+  const { b, zend: zendNu, kanaal: kanaalNu } = proefBackend(((naam: string, args?: Record<string, unknown>) => {
     oproepen.push({ naam, args });
     if (naam === "beeld") return Promise.resolve(beeld);
     if (naam === "site_catalogus" && !antwoorden.site_catalogus) return Promise.resolve([]);
@@ -60,8 +72,9 @@ export function proefBrug(beeld: Beeld, antwoorden: Record<string, Antwoord> = {
   }) as Backend["vraag"]);
   zetBackend(b);
   const zend = (naam: string, p: unknown) => act(() => zendNu(naam, p));
+  const kanaal = (open: boolean) => act(() => kanaalNu(open));
   const namen = () => oproepen.map((o) => o.naam).filter((n) => n !== "beeld" && n !== "site_catalogus");
-  return { b, oproepen, namen, zend };
+  return { b, oproepen, namen, zend, kanaal };
 }
 
 // Renders inside the data provider and waits for its first snapshot.

@@ -1,11 +1,14 @@
 import { readFileSync } from "node:fs";
 import { act, fireEvent, screen, within } from "@testing-library/react";
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { ONBEREIKBAAR_NA } from "../bron/Bron";
 import { beeldMet, toon } from "../proef/brug";
 import { HoofdVenster } from "./HoofdVenster";
 
 const thuis = () => beeldMet({ voorkeuren: { ingewerkt: true }, staat: { phase: "atHearth", roundStartedAt: null, roundEndsAt: null } });
 const titel = () => screen.getByRole("banner").querySelector("h1")!.textContent;
+
+afterEach(() => vi.useRealTimers());
 
 describe("HoofdVenster", () => {
   it("opens on the flame screen and moves by rail, shortcut and the open event", async () => {
@@ -85,13 +88,82 @@ describe("HoofdVenster", () => {
     expect(r.oproepen.find((o) => o.naam === "zet_voorkeur")?.args).toEqual({ naam: "ingewerkt", waarde: true });
   });
 
-  it("keeps a celebration that arrives while a dialog is open and shows it after", async () => {
+  it("opens a celebration when it comes, over a dialog too, and a new one replaces it", async () => {
     const r = await toon(beeldMet({ voorkeuren: { ingewerkt: true } }), <HoofdVenster />);
     fireEvent.click(screen.getByRole("button", { name: /Doof de vlam/ }));
+    const blijf = screen.getByRole("button", { name: "Blijf branden" });
+    expect(document.activeElement).toBe(blijf);
+    r.zend("viering", { rondesVandaag: 2, doel: 4, verdiendeMinuten: 10, doelGehaald: false, langePauze: false });
+    const eerste = screen.getByRole("dialog", { name: "+1 ronde" });
+    expect(screen.getByText("+10 min scroll-tegoed")).toBeTruthy();
+    expect(document.activeElement).toBe(within(eerste).getByRole("button", { name: "Verder" }));
+    // The keys are the celebration's: Tab stays, and Escape leaves the sheet beneath alone.
+    fireEvent.keyDown(document.activeElement!, { key: "Tab" });
+    expect(document.activeElement!.textContent).toBe("Verder");
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
     expect(screen.getByRole("dialog", { name: "De vlam doven?" })).toBeTruthy();
-    r.zend("viering", { rondesVandaag: 2, doel: 4, verdiendeMinuten: 0, doelGehaald: false, langePauze: false });
-    expect(screen.queryByText("+1 ronde")).toBeNull();
-    fireEvent.click(screen.getByRole("button", { name: "Blijf branden" }));
-    expect(screen.getByRole("dialog", { name: "+1 ronde" })).toBeTruthy();
+
+    r.zend("viering", { rondesVandaag: 3, doel: 4, verdiendeMinuten: 0, doelGehaald: false, langePauze: false });
+    expect(screen.getAllByRole("dialog", { name: "+1 ronde" })).toHaveLength(1);
+    expect(screen.queryByText("+10 min scroll-tegoed")).toBeNull();
+  });
+
+  describe("nothing behind a dialog takes the focus", () => {
+    const ronde = { config: { slotModus: "verdienen" as const } };
+    it.each([
+      [
+        "a round that ends under the confirmation",
+        beeldMet({ voorkeuren: { ingewerkt: true }, staat: ronde }),
+        () => fireEvent.click(screen.getByRole("button", { name: /Doof de vlam/ })),
+        "Blijf branden",
+        beeldMet({ voorkeuren: { ingewerkt: true }, staat: { ...ronde, phase: "awaitingHearth", roundStartedAt: null, roundEndsAt: null } }),
+        "Haal je beloning op",
+        () => fireEvent.keyDown(document.activeElement!, { key: "Escape" }),
+      ],
+      [
+        "a pause that ends under the redeem dialog",
+        beeldMet({ voorkeuren: { ingewerkt: true }, pauzeActief: true, staat: { ...ronde, phase: "atHearth", roundStartedAt: null, roundEndsAt: null, pauseEndsAt: Date.now() + 60_000 } }),
+        () => fireEvent.click(screen.getByRole("button", { name: /scroll-tegoed verdiend/ })),
+        "Open het slot 10 min",
+        beeldMet({ voorkeuren: { ingewerkt: true }, pauzeActief: false, staat: { ...ronde, phase: "atHearth", roundStartedAt: null, roundEndsAt: null, pauseEndsAt: null } }),
+        "Ontsteek de vlam",
+        () => fireEvent.click(within(screen.getByRole("dialog")).getByRole("button", { name: "Sluit" })),
+      ],
+    ])("%s: the action waits and takes the focus once the dialog closes", async (_, voor, open, inBlad, na, actie, sluit) => {
+      const r = await toon(voor, <HoofdVenster />);
+      open();
+      const blad = screen.getByRole("dialog");
+      expect(document.activeElement).toBe(within(blad).getByRole("button", { name: new RegExp(inBlad) }));
+      r.zend("beeld", na);
+      const knop = screen.getByRole("button", { name: new RegExp(actie) });
+      expect(document.activeElement).toBe(within(blad).getByRole("button", { name: new RegExp(inBlad) }));
+      sluit();
+      expect(screen.queryByRole("dialog")).toBeNull();
+      expect(document.activeElement).toBe(knop);
+    });
+  });
+
+  it("says so when the program stays out of reach, disables every control, and comes back by itself", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    const r = await toon(beeldMet({ voorkeuren: { ingewerkt: true } }), <HoofdVenster />);
+    const doof = screen.getByRole("button", { name: /Doof de vlam/ });
+    const rail = within(screen.getByRole("navigation", { name: "Schermen" })).getAllByRole("button");
+    // A channel that is lost for a moment passes unnoticed.
+    r.kanaal(false);
+    act(() => void vi.advanceTimersByTime(ONBEREIKBAAR_NA - 1));
+    r.kanaal(true);
+    r.kanaal(false);
+    act(() => void vi.advanceTimersByTime(ONBEREIKBAAR_NA - 1));
+    expect(screen.queryByRole("alert")).toBeNull();
+    expect(doof.matches(":disabled")).toBe(false);
+    act(() => void vi.advanceTimersByTime(1));
+    expect(screen.getByRole("alert").textContent).toContain("Torvel is niet bereikbaar.");
+    expect([doof, ...rail].filter((k) => !k.matches(":disabled"))).toEqual([]);
+
+    r.kanaal(true);
+    expect(screen.queryByRole("alert")).toBeNull();
+    expect(doof.matches(":disabled")).toBe(false);
+    fireEvent.click(doof);
+    expect(screen.getByRole("dialog", { name: "De vlam doven?" })).toBeTruthy();
   });
 });

@@ -6,7 +6,6 @@ import { api } from "../brug/backend";
 import { useActie, useBeeld } from "../bron/Bron";
 import { Achtergrond } from "../kit/Achtergrond";
 import { GroteKnop, TekstKnop } from "../kit/knoppen";
-import { useBladenOpen } from "../kit/lagen";
 import type { Beeld, VieringGebeurtenis } from "../soorten/beeld";
 import { ApparatenScherm } from "../apparaten/ApparatenScherm";
 import { InstellingenScherm } from "../instellingen/InstellingenScherm";
@@ -66,11 +65,9 @@ export function HoofdVenster() {
   const beeld = useBeeld();
   const [scherm, zetScherm] = useState<SchermId>(() => eersteScherm(location.search));
   const [actie, zetActie] = useState<string | null>(null);
-  // Celebrations wait their turn: one that arrives while a dialog or another celebration is shown
-  // is kept and shown after it, so that no collected round goes uncelebrated.
-  const [vieringen, zetVieringen] = useState<{ id: number; v: VieringGebeurtenis }[]>([]);
+  // A celebration opens when it comes, over an open dialog too; a new one replaces the one shown.
+  const [viering, zetViering] = useState<{ id: number; v: VieringGebeurtenis } | null>(null);
   const [later, zetLater] = useState(false);
-  const bladen = useBladenOpen();
 
   const navigeer = useCallback<Navigeer>((s, a = null) => {
     zetScherm(s);
@@ -82,7 +79,7 @@ export function HoofdVenster() {
       if (isScherm(o.scherm)) navigeer(o.scherm, o.actie ?? null);
     });
     let teller = 0;
-    const stopViering = api.op("viering", (v) => zetVieringen((rij) => [...rij, { id: ++teller, v }]));
+    const stopViering = api.op("viering", (v) => zetViering({ id: ++teller, v }));
     const toets = (e: KeyboardEvent) => {
       const s = schermVoorToets(e);
       if (!s) return;
@@ -112,7 +109,6 @@ export function HoofdVenster() {
 
   const titel = SCHERMEN.find((s) => s.id === scherm)!.titel;
   const opVlam = scherm === "vlam";
-  const viering = bladen === 0 ? vieringen[0] : undefined;
   return (
     <NavigeerContext.Provider value={navigeer}>
       <div className="schil" data-platform={beeld.app.platform} data-scherm={scherm}>
@@ -149,9 +145,7 @@ export function HoofdVenster() {
             <SchermInhoud scherm={scherm} actie={actie} klaar={klaar} />
           </div>
         </div>
-        {viering && (
-<VieringLaag key={viering.id} viering={viering.v} sluit={() => zetVieringen((rij) => rij.filter((x) => x.id !== viering.id))} />
-        )}
+        {viering && <VieringLaag key={viering.id} viering={viering.v} sluit={() => zetViering((v) => (v?.id === viering.id ? null : v))} />}
         {windows && <Vensterknoppen />}
       </div>
     </NavigeerContext.Provider>

@@ -1,5 +1,6 @@
 import { act, fireEvent, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { zetDocumentKlassen } from "../brug/start";
 import { beeldMet, toon } from "../proef/brug";
 import { VieringLaag } from "./VieringLaag";
 
@@ -20,6 +21,18 @@ describe("VieringLaag", () => {
     expect(sluit).not.toHaveBeenCalled();
     act(() => void vi.advanceTimersByTime(340));
     expect(sluit).toHaveBeenCalledOnce();
+  });
+
+  it("swallows Tab, yet Tab shows the focus ring on Verder", async () => {
+    zetDocumentKlassen("hoofd");
+    document.documentElement.classList.remove("toetsen");
+    await toon(beeldMet(), <VieringLaag viering={viering} sluit={() => {}} />);
+    const verder = screen.getByRole("button", { name: "Verder" });
+    expect(document.activeElement).toBe(verder);
+    const tab = fireEvent.keyDown(verder, { key: "Tab" });
+    expect(tab).toBe(false);
+    expect(document.activeElement).toBe(verder);
+    expect(document.documentElement.classList.contains("toetsen")).toBe(true);
   });
 
   it("ignores a click before 450 ms and fades out after one later", async () => {

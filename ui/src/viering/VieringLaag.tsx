@@ -1,10 +1,11 @@
 // The celebration of a collected round: the ring fills, the flame flares and the lines appear
 // one after another on a fixed timeline; then the overlay closes by itself.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { Fire } from "@phosphor-icons/react";
 import { useBeeld } from "../bron/Bron";
 import { MINDER_BEWEGING, useMedia } from "../bron/klok";
 import { Achtergrond } from "../kit/Achtergrond";
+import { isBovenste, openLaag } from "../kit/lagen";
 import type { VieringGebeurtenis } from "../soorten/beeld";
 import { RingCanvas, VlamCanvas } from "../tekening/Tekeningen";
 import { maakTijdlijn, moment, momenten, SLUIT_VANAF, UITFADEN } from "./tijdlijn";
@@ -92,10 +93,14 @@ export function VieringLaag({ viering, sluit }: { viering: VieringGebeurtenis; s
     return () => klokken.forEach(clearTimeout);
   }, [tijdlijn]);
 
-  useEffect(() => {
+  // A layer over everything, a sheet included: the keys are the celebration's while it is on top.
+  useLayoutEffect(() => {
+    const l = laag.current!;
     const eerder = document.activeElement;
+    const sluitLaag = openLaag(l);
     verder.current?.focus();
     const toets = (e: KeyboardEvent) => {
+      if (!isBovenste(l)) return;
       e.stopPropagation();
       if (e.key === "Tab") e.preventDefault();
       else if ((e.key === "Enter" || e.key === " " || e.key === "Escape") && !e.repeat) {
@@ -107,6 +112,7 @@ export function VieringLaag({ viering, sluit }: { viering: VieringGebeurtenis; s
     return () => {
       window.removeEventListener("keydown", toets, true);
       if (eerder instanceof HTMLElement && eerder.isConnected) eerder.focus({ preventScroll: true });
+      sluitLaag();
     };
   }, []);
 

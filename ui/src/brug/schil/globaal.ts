@@ -12,6 +12,9 @@ export interface Schil {
   invoke(opdracht: string, args?: Record<string, unknown>): Promise<unknown>;
   listen(gebeurtenis: string, handler: (e: SchilGebeurtenis) => void): Promise<() => Promise<void> | void>;
   verbonden: Promise<boolean>;
+  // The channel's status ("verbinden", "verbonden", "verbroken", "geweigerd"), told to the handler
+  // at once and on every change; the function returned ends it.
+  opStatus(handler: (status: string) => void): () => void;
 }
 
 declare global {

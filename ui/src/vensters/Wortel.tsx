@@ -1,0 +1,13 @@
+// What each window renders: the shield alone; the floating flame and the main window inside their
+// own data provider, each with its own toasts.
+import { wortelVoor } from "../brug/start";
+import { Bron } from "../bron/Bron";
+import { HoofdVenster } from "./HoofdVenster";
+import { MiniVenster } from "./MiniVenster";
+import { SchildVenster } from "./SchildVenster";
+
+export function Wortel({ venster }: { venster: string }) {
+  const soort = wortelVoor(venster);
+  if (soort === "schild") return <SchildVenster />;
+  return <Bron>{soort === "mini" ? <MiniVenster /> : <HoofdVenster />}</Bron>;
+}
