@@ -36,6 +36,16 @@ describe("VlamScherm", () => {
     expect(screen.getByText(zin)).toBeTruthy();
   });
 
+  it.each([
+    ["a day streak of 2 with one round in a row shows the chip", 2, 1, "Dagreeks: 2 dagen op rij", null],
+    ["three rounds in a row on the first day show the day's rounds", 1, 3, null, "2 rondes vandaag"],
+  ])("the head row counts days: %s", async (_, dagReeks, streak, chip, stil) => {
+    await toon(beeldMet({ ...rust, dagReeks, staat: { ...rust.staat, streak }, vandaag: { rounds: 2 } }), <VlamScherm actie={null} klaar={() => {}} />);
+    if (chip) expect(screen.getByLabelText(chip).textContent).toBe(`${dagReeks} dagen op rij`);
+    else expect(screen.queryByText(/dagen op rij/)).toBeNull();
+    if (stil) expect(screen.getByText(stil)).toBeTruthy();
+  });
+
   it("asks before putting the flame out", async () => {
     const r = await toon(beeldMet(), <VlamScherm actie={null} klaar={() => {}} />);
     expect(screen.getByRole("timer", { name: "Resterende tijd" })).toBeTruthy();
