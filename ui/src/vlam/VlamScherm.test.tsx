@@ -105,11 +105,14 @@ describe("SleutelBlad", () => {
   });
 
   it("keeps only digits and ignores pasted text", async () => {
+    // A sum whose answer is not 1, which would count at once and empty the field.
+    vi.spyOn(sommen, "maakSom").mockReturnValue({ tekst: "3 \u00d7 4", spreek: "3 keer 4", antwoord: 12 });
     await toon(schema, <SleutelBlad sluit={() => {}} />);
     const veld = screen.getByRole("textbox") as HTMLInputElement;
     fireEvent.change(veld, { target: { value: "a1" } });
     expect(veld.value).toBe("1");
     expect(fireEvent.paste(veld)).toBe(false);
+    vi.restoreAllMocks();
   });
 });
 
