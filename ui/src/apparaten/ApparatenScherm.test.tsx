@@ -160,6 +160,26 @@ describe("the group", () => {
     expect(screen.getByRole("status").textContent).toBe("MacBook Air is uit je vuur gehaald.");
   });
 
+  it.each([
+    ["removed here", true],
+    ["gone from the group elsewhere", false],
+  ])("a just-admitted device that is %s no longer shows as admitted", async (_, hier) => {
+    const laptopB: Apparaat = { id: "d", naam: "Laptop-B", platform: "windows", gezien: T, live: true, ik: false };
+    const r = await toon(met(groep({ apparaten: [ik] })), scherm(), { bekijk_code: () => ({ naam: "Laptop-B", platform: "windows" }), keur_code: () => "Laptop-B" });
+    await act(async () => fireEvent.change(veld(), { target: { value: "WW2345AB" } }));
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Laat toe" })));
+    // Before the group lists it, and while it does, the line stays.
+    screen.getByText("Laptop-B zit nu in je vuur");
+    await r.zend("beeld", met(groep({ apparaten: [ik, laptopB] })));
+    screen.getByText("Laptop-B zit nu in je vuur");
+    if (hier) {
+      fireEvent.click(screen.getByRole("button", { name: "Haal Laptop-B eruit" }));
+      await act(async () => fireEvent.click(within(screen.getByRole("dialog")).getByRole("button", { name: "Haal uit je vuur" })));
+    } else await r.zend("beeld", met(groep({ apparaten: [ik] })));
+    screen.getByText("Nog alleen deze computer. Laat hieronder een apparaat toe.");
+    expect(screen.queryByText("Laptop-B zit nu in je vuur")).toBeNull();
+  });
+
   it("renames with the trimmed text, and not when unchanged", async () => {
     const r = await toon(met(groep()), scherm());
     fireEvent.click(screen.getByRole("button", { name: "Werk-pc. Wijzig de naam van deze computer" }));

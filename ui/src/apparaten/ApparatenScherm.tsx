@@ -399,6 +399,7 @@ function ApparatenGekoppeld({ t, berichtId }: { t: Toelaten; berichtId: string }
             void actie(api.verwijderApparaat(vraag.id)).then((ok) => {
               if (!ok) return;
               zetWeg((w) => new Set([...w, vraag.id]));
+              t.vergeet(vraag.naam);
               toon(`${vraag.naam} is uit je vuur gehaald.`, "info");
             })
           }

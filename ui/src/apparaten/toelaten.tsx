@@ -3,7 +3,7 @@
 import { forwardRef, useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import { Check, CheckCircle, CircleNotch, Desktop, DeviceMobile, Devices, Laptop } from "@phosphor-icons/react";
 import { api, foutTekst } from "../brug/backend";
-import { useActie, useMelding } from "../bron/Bron";
+import { useActie, useBeeld, useMelding } from "../bron/Bron";
 import { Knop, TekstKnop } from "../kit/knoppen";
 import type { Aanvrager } from "../soorten/beeld";
 import { platformNaam, schoonCode } from "./apparaten";
@@ -21,6 +21,8 @@ export interface Toelaten {
   plak(tekst: string): void;
   bevestig(): void;
   wis(): void;
+  // Drops the line that the device of this name was just admitted.
+  vergeet(naam: string): void;
   veld: React.RefObject<HTMLInputElement | null>;
 }
 
@@ -112,7 +114,24 @@ export function useToelaten(): Toelaten {
     });
   }, [actie, toon, zoek]);
 
-  return { code, vreemd, stap, typ, plak, bevestig, wis, veld };
+  const vergeet = useCallback((naam: string) => {
+    const s = stapRef.current;
+    if (s.soort === "typen" && s.toegelaten?.naam === naam) zetStap({ soort: "typen" });
+  }, []);
+
+  // "{} zit nu in je vuur" holds while that device is in the group: once the group listed it,
+  // its leaving (removed elsewhere, or the group ended) clears the line.
+  const { sync } = useBeeld();
+  const toegelaten = stap.soort === "typen" ? stap.toegelaten?.naam : undefined;
+  const erin = toegelaten !== undefined && sync.gekoppeld && sync.apparaten.some((a) => !a.ik && a.naam === toegelaten);
+  const gezien = useRef(false);
+  useEffect(() => {
+    if (toegelaten === undefined) gezien.current = false;
+    else if (erin) gezien.current = true;
+    else if (gezien.current) vergeet(toegelaten);
+  }, [toegelaten, erin, vergeet]);
+
+  return { code, vreemd, stap, typ, plak, bevestig, wis, vergeet, veld };
 }
 
 const PLATFORM_ICOON = { ios: DeviceMobile, macos: Laptop, windows: Desktop } as const;

@@ -56,6 +56,26 @@ describe("InstellingenScherm", () => {
     expect(gestuurd(r).map((c) => c.tijdvakken[0]!.startMinuut)).toEqual([425]);
   });
 
+  it.each([
+    ["leaving the screen stores it", false, [425]],
+    ["the vault closing drops it", true, []],
+  ])("a typed time not yet stored: %s", async (_, kluisSluit, verwacht) => {
+    const deel = { ...vrij, staat: { ...vrij.staat, config: { slotModus: "schema" as const, uitweg: "kluis" as const, tijdvakken: [{ id: "a", dagen: [2], startMinuut: 720, eindMinuut: 735 }] } } };
+    const r = await open(deel);
+    const van = within(screen.getByRole("listitem", { name: "Openingstijd 1" })).getByLabelText("Open van");
+    fireEvent.focus(van);
+    fireEvent.change(van, { target: { value: "7:05" } });
+    if (kluisSluit) {
+      await r.zend("beeld", beeldMet({ ...deel, slot: { kluisDicht: true, reden: { soort: "gesloten", open: null } } }));
+      const rij = screen.getByRole("listitem", { name: "Openingstijd 1" });
+      expect((within(rij).getByLabelText("Open van") as HTMLInputElement).value).toBe("12:00");
+      expect(within(rij).getByLabelText("Open van").hasAttribute("disabled")).toBe(true);
+    }
+    r.unmount();
+    await act(async () => {});
+    expect(gestuurd(r).map((c) => c.tijdvakken[0]!.startMinuut)).toEqual(verwacht);
+  });
+
   it("the vault is unavailable while no opening time counts, and asks before it is chosen", async () => {
     const kort = [{ id: "a", dagen: [2], startMinuut: 720, eindMinuut: 730 }];
     const r = await open({ ...vrij, staat: { ...vrij.staat, config: { slotModus: "schema", uitweg: "sommen", tijdvakken: kort } } });

@@ -100,8 +100,14 @@ function TijdvakRij({ t, n, dicht, zet, weg }: { t: Tijdvak; n: number; dicht: b
 function Openingstijden({ config, wijzig }: { config: Config; wijzig: Wijzig }) {
   const beeld = useBeeld();
   const dicht = beeld.slot.kluisDicht;
+  // Read when a row goes: the rows are re-created as the vault closes, and the typing they held
+  // then goes with them instead of being stored.
+  const dichtNu = useRef(dicht);
+  dichtNu.current = dicht;
   const s = stempel(config, beeld.slot, (t) => tijdTekst(t));
-  const zetVak = (id: string, deel: Partial<Tijdvak>) => wijzig((c) => ({ tijdvakken: c.tijdvakken.map((t) => (t.id === id ? { ...t, ...deel } : t)) }));
+  const zetVak = (id: string, deel: Partial<Tijdvak>) => {
+    if (!dichtNu.current) wijzig((c) => ({ tijdvakken: c.tijdvakken.map((t) => (t.id === id ? { ...t, ...deel } : t)) }));
+  };
   const chip =
     s === null ? null : (
       <span className={{ ronde: "chip accent", open: "chip groen", volgende: "chip grijs", geen: "chip" }[s.soort]}>

@@ -62,7 +62,7 @@ describe("Inwerken", () => {
     const r = await toon(metLijst(["youtube.com", "x.com", "twitter.com"]), <Inwerken klaar={() => {}} />, antwoorden);
     fireEvent.click(screen.getByRole("button", { name: "Hoe werkt het?" }));
     fireEvent.click(screen.getByRole("button", { name: "Kies wat op slot gaat" }));
-    screen.getByText("3 websites op slot");
+    screen.getByText("2 websites op slot");
     fireEvent.click(screen.getByRole("button", { name: "X", pressed: true }));
     await act(async () => fireEvent.click(screen.getByRole("button", { name: "Zet 1 website op slot" })));
     expect(r.oproepen.filter((o) => o.naam.startsWith("sites_")).map((o) => [o.naam, o.args])).toEqual([
@@ -70,6 +70,18 @@ describe("Inwerken", () => {
       ["sites_erbij", { invoer: ["youtube.com"] }],
     ]);
     screen.getByRole("region", { name: "Blijf erbij" });
+  });
+
+  it.each([
+    ["six rules of five sites", ["instagram.com", "tiktok.com", "youtube.com", "x.com", "twitter.com", "reddit.com"], "5 websites op slot", "Zet 5 websites op slot"],
+    ["a site's second domain alone and an own rule", ["twitter.com", "eigen.nl"], "2 websites op slot", "Verder zonder websites"],
+    ["both domains of one site", ["x.com", "twitter.com"], "1 website op slot", "Zet 1 website op slot"],
+  ])("counts websites as the lock screen does: %s", async (_, sites, chip, knop) => {
+    await toon(metLijst(sites), <Inwerken klaar={() => {}} />, antwoorden);
+    fireEvent.click(screen.getByRole("button", { name: "Hoe werkt het?" }));
+    fireEvent.click(screen.getByRole("button", { name: "Kies wat op slot gaat" }));
+    expect(screen.getByText(chip)).toBeTruthy();
+    expect(screen.getByRole("button", { name: knop })).toBeTruthy();
   });
 
   it("Later kiezen removes nothing", async () => {

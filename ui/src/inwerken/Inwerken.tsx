@@ -38,6 +38,7 @@ import { useActie, useBeeld, useCatalogus, useMelding } from "../bron/Bron";
 import { MINDER_BEWEGING, useMedia } from "../bron/klok";
 import { Achtergrond } from "../kit/Achtergrond";
 import { GroteKnop, Schakelaar, TekstKnop } from "../kit/knoppen";
+import { verdeelSites } from "../slot/sites";
 import { useBrowsers } from "../slot/useBrowsers";
 import type { SiteGroep } from "../soorten/beeld";
 import { RingCanvas, VlamCanvas } from "../tekening/Tekeningen";
@@ -430,7 +431,7 @@ export function Inwerken({ klaar }: { klaar: () => void }) {
       </>
     );
   else if (stap === "slot") {
-    const aantal = lijst.current.length;
+    const aantal = verdeelSites(lijst.current, catalogus).aantal;
     onderschrift = (
       <span className={aantal ? "chip accent" : "chip grijs"}>
         <LockKey weight="fill" /> {aantal === 0 ? "Nog niets op slot" : aantal === 1 ? "1 website op slot" : `${aantal} websites op slot`}

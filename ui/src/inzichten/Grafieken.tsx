@@ -164,7 +164,8 @@ export function Staafdiagram({ data, doel, focusMinuten, label, verdienen }: { d
       </svg>
       {gekozen && (
         <div className="inz-zweef" style={links ? { left: Math.min(zweefX + getekend / 2 + 8, breedte - 200) } : { right: Math.min(breedte - zweefX + getekend / 2 + 8, breedte - 200) }}>
-          <ZweefInhoud titel={gekozen.titel} vandaag={gekozen.vandaag} gehaald={gekozen.gehaald} som={gekozen.som} gemiddeld={data.korrel !== "dag"} verdienen={verdienen} />
+          {/* The current week or month holds today, but only today's own bar is "vandaag". */}
+          <ZweefInhoud titel={gekozen.titel} vandaag={gekozen.vandaag && data.korrel === "dag"} gehaald={gekozen.gehaald} som={gekozen.som} gemiddeld={data.korrel !== "dag"} verdienen={verdienen} />
         </div>
       )}
     </div>
@@ -184,6 +185,16 @@ export function KalenderKaart({ boek, doel, verdienen, kop }: { boek: DagBoek; d
   const gekozen = wijs === null ? null : cellen[wijs];
   const zet = (i: number) => zetWijs(cellen[i]?.toekomst ? vandaagIndex : i);
   const zweefX = wijs === null ? 0 : 22 + Math.floor(wijs / 7) * pas + pas / 2;
+  // The tooltip stands above the day; where the calendar has no room for it above (the top rows),
+  // it stands below, so that it never covers the card's heading or leaves the card.
+  const zweef = useRef<HTMLDivElement>(null);
+  const [onder, zetOnder] = useState(false);
+  const dagBoven = 18 + ((wijs ?? 0) % 7) * pas;
+  useLayoutEffect(() => {
+    if (zweef.current) zetOnder(zweef.current.offsetHeight + 4 > dagBoven);
+  }, [wijs, dagBoven]);
+  const hoogte = onder ? { top: dagBoven + pas } : { bottom: `calc(100% - ${dagBoven - 4}px)` };
+  const zijde = zweefX < 130 ? { left: Math.max(0, zweefX - 20) } : breedte !== null && zweefX > breedte - 130 ? { right: Math.max(0, breedte - zweefX - 20) } : { left: zweefX, transform: "translateX(-50%)" };
   return (
     <div className="kaart inz-kalender">
       {kop(weken === null ? "Laatste weken" : `Laatste ${weken} weken`)}
@@ -234,7 +245,7 @@ export function KalenderKaart({ boek, doel, verdienen, kop }: { boek: DagBoek; d
               </div>
             ))}
             {gekozen && (
-              <div className="inz-zweef boven" style={zweefX < 130 ? { left: Math.max(0, zweefX - 20), bottom: `calc(100% - ${20 + (wijs! % 7) * pas}px)` } : breedte !== null && zweefX > breedte - 130 ? { right: Math.max(0, breedte - zweefX - 20), bottom: `calc(100% - ${20 + (wijs! % 7) * pas}px)` } : { left: zweefX, transform: "translateX(-50%)", bottom: `calc(100% - ${20 + (wijs! % 7) * pas}px)` }}>
+              <div ref={zweef} className="inz-zweef boven" style={{ ...zijde, ...hoogte }}>
                 <ZweefInhoud
                   titel={dagDatumTekst(gekozen.d, boek.vandaag)}
                   vandaag={gekozen.vandaag}

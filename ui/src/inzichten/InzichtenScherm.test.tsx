@@ -32,6 +32,24 @@ describe("InzichtenScherm", () => {
     expect(r.oproepen.find((o) => o.naam === "wijzig_config")?.args).toEqual({ config: { ...b.staat.config, dailyGoal: 11 } });
   });
 
+  it.each([
+    ["7 dagen", "ma 14 december", ["ma 14 december", "vandaag", "Nog geen ronde vandaag"]],
+    ["Alles", "Week van 14 december", ["Week van 14 december", "Geen rondes"]],
+  ])("the last bar of %s: only today's own bar is marked as today", async (periode, titel, regels) => {
+    // A Monday without rounds yet, after a Sunday with rounds and a first round 200 days ago.
+    await toon(metDagen({ "2026-05-28": dag(1), "2026-12-13": dag(2) }, { staat: { totalRounds: 3 } }), scherm());
+    fireEvent.click(screen.getByRole("radio", { name: periode }));
+    document.documentElement.classList.add("toetsen");
+    try {
+      fireEvent.focus(screen.getByRole("group", { name: /^Staafdiagram/ }));
+      const zweef = screen.getByText(titel, { selector: "strong" }).closest(".inz-zweef")!;
+      const [kop, ...rest] = zweef.children;
+      expect([...kop!.children, ...rest].map((e) => e.textContent)).toEqual(regels);
+    } finally {
+      document.documentElement.classList.remove("toetsen");
+    }
+  });
+
   it("compares with the period before only when there was one, and keeps the chosen period", async () => {
     const stats = { "2026-12-14": dag(3), "2026-12-13": dag(2) };
     const b = metDagen(stats, { staat: { totalRounds: 5 } });

@@ -36,6 +36,16 @@ describe("VlamScherm", () => {
     expect(screen.getByText(zin)).toBeTruthy();
   });
 
+  it.each([
+    ["a day streak of 2 with one round in a row shows the chip", 2, 1, "Dagreeks: 2 dagen op rij", null],
+    ["three rounds in a row on the first day show the day's rounds", 1, 3, null, "2 rondes vandaag"],
+  ])("the head row counts days: %s", async (_, dagReeks, streak, chip, stil) => {
+    await toon(beeldMet({ ...rust, dagReeks, staat: { ...rust.staat, streak }, vandaag: { rounds: 2 } }), <VlamScherm actie={null} klaar={() => {}} />);
+    if (chip) expect(screen.getByLabelText(chip).textContent).toBe(`${dagReeks} dagen op rij`);
+    else expect(screen.queryByText(/dagen op rij/)).toBeNull();
+    if (stil) expect(screen.getByText(stil)).toBeTruthy();
+  });
+
   it("asks before putting the flame out", async () => {
     const r = await toon(beeldMet(), <VlamScherm actie={null} klaar={() => {}} />);
     expect(screen.getByRole("timer", { name: "Resterende tijd" })).toBeTruthy();
@@ -95,11 +105,14 @@ describe("SleutelBlad", () => {
   });
 
   it("keeps only digits and ignores pasted text", async () => {
+    // A sum whose answer is not 1, which would count at once and empty the field.
+    vi.spyOn(sommen, "maakSom").mockReturnValue({ tekst: "3 \u00d7 4", spreek: "3 keer 4", antwoord: 12 });
     await toon(schema, <SleutelBlad sluit={() => {}} />);
     const veld = screen.getByRole("textbox") as HTMLInputElement;
     fireEvent.change(veld, { target: { value: "a1" } });
     expect(veld.value).toBe("1");
     expect(fireEvent.paste(veld)).toBe(false);
+    vi.restoreAllMocks();
   });
 });
 

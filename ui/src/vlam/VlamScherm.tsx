@@ -253,7 +253,7 @@ function VuurKaart({ beeld }: { beeld: Beeld }) {
 function Zij({ beeld, open }: { beeld: Beeld; open: (d: Dialoog) => void }) {
   const navigeer = useNavigeer();
   const verdienen = beeld.staat.config.slotModus === "verdienen";
-  const reeks = beeld.staat.streak;
+  const reeks = beeld.dagReeks;
   return (
     <aside className="zij">
       <div className="kop-rij">

@@ -1,0 +1,107 @@
+// How a few things look in the real program's pages: the shield's background, the vignette, the
+// week card's figures, the fixed opening-time rows and the calendar's tooltip. Situations the
+// program cannot quickly reach (a day with focus, months of history) come from the development
+// mock that the program's page host serves to a page opened without the run's secret.
+
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { bewaar, openPagina, programmaPerBestand, vraag, wachtOpBeeld } from "./hoofdhulp.mjs";
+
+const ruim = { timeout: 180_000 };
+const stand = programmaPerBestand();
+
+// A page of the development mock in `venster`, with `zoek` as its query.
+async function mockPagina(venster, zoek, maat) {
+  const tab = await stand.context.newPage();
+  await tab.setViewportSize(maat);
+  const fouten = [];
+  tab.on("pageerror", (f) => fouten.push(f.message));
+  await tab.goto(`${new URL(stand.programma.adres).origin}/${venster}/?venster=${venster}&${zoek}`);
+  return { tab, fouten };
+}
+
+const rand = (locator) => locator.evaluate((e) => JSON.parse(JSON.stringify(e.getBoundingClientRect())));
+
+test("the shield's preview has its warm background over the whole panel, with the vignette's page colour at 75 % from 78 %", ruim, async () => {
+  const hoofd = await openPagina(stand.context, stand.programma.adressen().hoofd);
+  const schild = await openPagina(stand.context, stand.programma.adressen().schild, { width: 480, height: 640 });
+  assert.equal((await vraag(hoofd.tab, "toon_schild_voorbeeld")).fout, undefined);
+  const paneel = schild.tab.getByRole("alertdialog");
+  await paneel.waitFor();
+  const achtergrond = paneel.locator(":scope > .achtergrond");
+  // In layout sizes, which the panel's entry animation leaves alone: the background fills the
+  // panel inside its border.
+  const binnen = await paneel.evaluate((e) => [0, 0, e.clientWidth, e.clientHeight]);
+  assert.deepEqual(await achtergrond.evaluate((e) => [e.offsetLeft, e.offsetTop, e.offsetWidth, e.offsetHeight]), binnen);
+  const vignet = await achtergrond.locator(".vignet").evaluate((e) => getComputedStyle(e).backgroundImage);
+  assert.match(vignet, /rgba\(0, 0, 0, 0\) 28%, rgba\(9, 7, 14, 0\.75\) 78%\)$/);
+  await schild.tab.waitForTimeout(600);
+  bewaar("weergave-schild", await schild.tab.screenshot({ omitBackground: true }));
+  assert.deepEqual([...hoofd.fouten, ...schild.fouten], []);
+  await schild.tab.close();
+  await hoofd.tab.close();
+});
+
+test("the week card's figures each stay on one line in the side column", ruim, async () => {
+  const { tab, fouten } = await mockPagina("hoofd", "scenario=rust", { width: 1280, height: 800 });
+  const figuren = tab.locator(".zij .stat-tegel .waarde");
+  await tab.getByText("Focus", { exact: true }).waitFor();
+  assert.equal(await figuren.nth(1).textContent(), "50 min");
+  for (const regels of await figuren.evaluateAll((es) => es.map((e) => e.getClientRects().length && Math.round(e.getBoundingClientRect().height / parseFloat(getComputedStyle(e).lineHeight))))) {
+    assert.equal(regels, 1);
+  }
+  bewaar("weergave-week", await tab.screenshot());
+  assert.deepEqual(fouten, []);
+  await tab.close();
+});
+
+test("with the vault closed the opening-time rows' days and times look as fixed as they are", ruim, async () => {
+  const { tab, fouten } = await openPagina(stand.context, stand.programma.adressen().hoofd);
+  await vraag(tab, "zet_voorkeur", { naam: "ingewerkt", waarde: true });
+  // An opening time six hours from now: the lock is shut, and with the vault as the way out the
+  // vault is closed at once.
+  const nu = new Date();
+  const start = (nu.getHours() * 60 + nu.getMinutes() + 360) % 1440;
+  const { ok } = await vraag(tab, "beeld");
+  const tijdvak = { id: "weergave", dagen: [1, 2, 3, 4, 5, 6, 7], startMinuut: start, eindMinuut: (start + 15) % 1440 };
+  const config = { ...ok.staat.config, slotModus: "schema", tijdvakken: [tijdvak], uitweg: "kluis" };
+  assert.equal((await vraag(tab, "wijzig_config", { config })).fout, undefined);
+  await wachtOpBeeld(tab, (b) => b.slot.kluisDicht);
+  await tab.getByRole("navigation", { name: "Schermen" }).getByRole("button", { name: "Instellingen" }).click();
+  const rij = tab.getByRole("listitem", { name: "Openingstijd 1" });
+  await rij.waitFor();
+  const velden = [...(await rij.getByRole("group", { name: "Dagen" }).getByRole("button").all()), rij.getByLabel("Open van"), rij.getByLabel("Tot")];
+  assert.equal(velden.length, 9);
+  for (const veld of velden) {
+    assert.ok(await veld.isDisabled());
+    assert.ok(Number(await veld.evaluate((e) => getComputedStyle(e).opacity)) <= 0.5, await veld.evaluate((e) => e.outerHTML));
+  }
+  await rij.scrollIntoViewIfNeeded();
+  bewaar("weergave-kluis", await tab.screenshot());
+  assert.deepEqual(fouten, []);
+  await tab.close();
+});
+
+test("the calendar's tooltip stays inside its card, under the heading, on every row", ruim, async () => {
+  for (const maat of [{ width: 1280, height: 800 }, { width: 600, height: 800 }]) {
+    const { tab, fouten } = await mockPagina("hoofd", "scenario=jaar", maat);
+    await tab.getByRole("navigation", { name: "Schermen" }).getByRole("button", { name: "Inzichten" }).click();
+    const kaart = tab.locator(".inz-kalender");
+    const rooster = kaart.getByRole("group", { name: /^Kalender van de laatste/ });
+    await rooster.waitFor();
+    await rooster.scrollIntoViewIfNeeded();
+    const week = rooster.locator(".week").nth(10);
+    for (let rij = 0; rij < 7; rij++) {
+      await week.locator(".cel").nth(rij).hover();
+      const zweef = rooster.locator(".inz-zweef");
+      await zweef.waitFor();
+      const [z, k, kop, cel] = [await rand(zweef), await rand(kaart), await rand(kaart.getByRole("heading")), await rand(week.locator(".cel").nth(rij))];
+      const wat = `row ${rij} at ${maat.width}: tooltip ${JSON.stringify(z)}, card ${JSON.stringify(k)}, heading ${JSON.stringify(kop)}`;
+      assert.ok(z.top >= kop.bottom && z.bottom <= k.bottom && z.left >= k.left && z.right <= k.right, wat);
+      assert.ok(z.bottom <= cel.top || z.top >= cel.bottom, `the tooltip leaves its day free: ${wat}`);
+      if (rij === 0) bewaar(`weergave-kalender-${maat.width}`, await tab.screenshot());
+    }
+    assert.deepEqual(fouten, []);
+    await tab.close();
+  }
+});
