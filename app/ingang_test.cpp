@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 
@@ -59,6 +61,11 @@ class Programma : public ::testing::Test {
   }
 
   std::string pad(const char* map) const { return (basis_.pad() / map).string(); }
+
+  void zet_omgeving(const std::string& naam, const std::string& waarde) {
+    std::erase_if(omgeving_, [&](const std::string& regel) { return regel.starts_with(naam + "="); });
+    omgeving_.push_back(naam + "=" + waarde);
+  }
   std::filesystem::path logboek() const { return basis_.pad() / "data" / kId / "torvel.log"; }
   std::filesystem::path slotbestand() const { return basis_.pad() / "run" / (kId + ".lock"); }
   std::string log() const { return proef::lees_bestand(logboek()); }
@@ -286,6 +293,28 @@ std::string haal_op(std::uint16_t poort, const std::string& doel) {
   }
   ::close(sok);
   return antwoord;
+}
+
+TEST_F(Programma, EenOnleesbareTijdzoneZegtDatDeTijdenInUtcGaan) {
+  zet_omgeving("TZ", ":Nergens/Niets");
+  const pid_t programma = start({});
+  ASSERT_TRUE(proef::wacht_tot([&] { return log().find("start (linux)") != std::string::npos; }));
+  EXPECT_THAT(log(), HasSubstr(" WARN  de tijdzone uit TZ (Nergens/Niets) is niet te lezen; de tijden gaan in UTC\n"));
+  EXPECT_EQ(stop(programma), 0);
+
+  // A zone fourteen hours east: the log's stamp is in it.
+  std::filesystem::remove(logboek());
+  zet_omgeving("TZ", "<+14>-14");
+  const auto verwacht = std::chrono::system_clock::now() + std::chrono::hours(14);
+  const pid_t tweede = start({});
+  ASSERT_TRUE(proef::wacht_tot([&] { return log().find("start (linux)") != std::string::npos; }));
+  const std::string regel = log();
+  EXPECT_EQ(regel.find("tijdzone"), std::string::npos) << regel;
+  std::tm stempel{};
+  ASSERT_NE(::strptime(regel.c_str(), "%Y-%m-%d %H:%M:%S", &stempel), nullptr) << regel;
+  const auto gelezen = std::chrono::system_clock::from_time_t(::timegm(&stempel));
+  EXPECT_LT(std::chrono::abs(gelezen - verwacht), std::chrono::minutes(2)) << regel;
+  EXPECT_EQ(stop(tweede), 0);
 }
 
 TEST_F(Programma, StartAlsGeheelEnStoptNetjes) {

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <ctime>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
@@ -16,6 +15,7 @@
 #include <date/date.h>
 
 #include "app/opslag.h"
+#include "app/systeemzone.h"
 #include "kern/reken.h"
 #include "kern/tekst.h"
 #include "kern/zone.h"
@@ -142,15 +142,9 @@ std::string log_tijdstempel_op(std::int64_t ms, const Zone& zone) {
                s / 3600, s / 60 % 60, s % 60);
 }
 
-std::string log_tijdstempel_op(std::int64_t ms) {
-  // The C library's local time, not the date library's zone: a detached thread may still log
-  // while the program ends, when the date library's zone database is already gone.
-  const std::time_t s = static_cast<std::time_t>(deel_omlaag(klem(ms, kVroegst, kLaatst), 1000));
-  std::tm lokaal{};
-  if (::localtime_r(&s, &lokaal) == nullptr) return log_tijdstempel_op(ms, Zone::vaste_offset(0));
-  return tekst("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", lokaal.tm_year + 1900, lokaal.tm_mon + 1, lokaal.tm_mday,
-               lokaal.tm_hour, lokaal.tm_min, lokaal.tm_sec);
-}
+// The process's zone is never freed, so a detached thread that logs while the program ends still
+// finds it.
+std::string log_tijdstempel_op(std::int64_t ms) { return log_tijdstempel_op(ms, systeem_zone().zone); }
 
 std::string log_tijdstempel() {
   const auto nu = std::chrono::system_clock::now().time_since_epoch();

@@ -40,7 +40,8 @@ void logboek_schrijf(Niveau niveau, std::string_view doel, std::string_view beri
 // The whole line as written: stamp, blank, level padded to five, blank, message, line feed.
 std::string log_regel(std::string_view stempel, Niveau niveau, std::string_view bericht);
 
-// "%Y-%m-%d HH:MM:SS" in local time, of the computer's wall clock now or of `ms` since the epoch.
+// "%Y-%m-%d HH:MM:SS" in local time, of the computer's wall clock now or of `ms` since the epoch;
+// local in the computer's zone (systeemzone.h) unless one is given.
 std::string log_tijdstempel();
 std::string log_tijdstempel_op(std::int64_t ms);
 std::string log_tijdstempel_op(std::int64_t ms, const Zone& zone);

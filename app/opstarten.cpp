@@ -25,6 +25,7 @@
 #include "app/sync/live.h"
 #include "app/sync/net.h"
 #include "app/sync/synctaak.h"
+#include "app/systeemzone.h"
 #include "kern/tekst.h"
 #include "torvel/versie.h"
 
@@ -99,6 +100,8 @@ std::optional<std::string> zet_op(const std::shared_ptr<schil::App>& app, Opstar
     installeer_paniek_haak();
   }
   log_info(kDoel, "Torvel {} start ({})", versie, "linux");
+  const SysteemZone& zone = systeem_zone();
+  if (zone.waarschuwing) log_waarschuwing(kDoel, "{}", *zone.waarschuwing);
 
   // The state file.
   auto bescherming = std::make_shared<Bescherming>(mappen.lokaal.value_or(*mappen.data) / "beschermsleutel");
@@ -125,6 +128,7 @@ std::optional<std::string> zet_op(const std::shared_ptr<schil::App>& app, Opstar
   app_klok().zet_gekoppeld(bestand.boek.koppeling.has_value());
   app_klok().zet_verschil(bestand.boek.klok);
   Toestand toestand;
+  toestand.kern.zone = zone.zone;
   toestand.kern.staat = std::move(bestand.staat);
   toestand.boek = std::move(bestand.boek);
   toestand.bureaublad = std::move(bestand.bureaublad);

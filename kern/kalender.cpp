@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include <date/tz.h>
+#include <date/date.h>
 
 #include "kern/kern.h"
 #include "kern/reken.h"
@@ -23,17 +23,6 @@ constexpr std::int64_t dagnummer(const Datum& datum) { return date::sys_days{dat
 
 Datum datum_van_dagnummer(std::int64_t dag) {
   return Datum{date::sys_days{date::days{static_cast<date::days::rep>(dag)}}};
-}
-
-// The local instant `seconden_na_middernacht` into `datum` as a UTC instant, when the database zone
-// shows that clock reading (the earlier one when it shows it twice).
-std::optional<std::int64_t> eerste_moment(const date::time_zone& tz, const Datum& datum,
-                                          std::int64_t seconden_na_middernacht) {
-  const date::local_seconds lokaal{
-      std::chrono::seconds{dagnummer(datum) * kDagSeconden + seconden_na_middernacht}};
-  const date::local_info info = tz.get_info(lokaal);
-  if (info.result == date::local_info::nonexistent) return std::nullopt;
-  return lokaal.time_since_epoch().count() - info.first.offset.count();
 }
 
 }  // namespace
@@ -68,10 +57,8 @@ std::optional<Datum> dagen_verder(const Datum& datum, std::int64_t n) {
 
 Tijd middernacht(const Zone& zone, const Datum& datum) {
   const std::int64_t utc_middernacht = dagnummer(datum) * kDagSeconden;
-  if (zone.is_vast()) return (utc_middernacht - zone.vaste_seconden()) * 1000;
-  const date::time_zone& tz = *zone.database_zone();
-  if (auto m = eerste_moment(tz, datum, 0)) return *m * 1000;
-  if (auto m = eerste_moment(tz, datum, 3600)) return *m * 1000;
+  if (auto m = zone.eerste_moment(utc_middernacht)) return *m * 1000;
+  if (auto m = zone.eerste_moment(utc_middernacht + 3600)) return *m * 1000;
   return utc_middernacht * 1000;
 }
 

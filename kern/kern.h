@@ -28,7 +28,7 @@ struct Kern {
   Staat staat;
   std::vector<Uitgaand> uitgaand;
   std::vector<Feit> nieuweFeiten;
-  Zone zone = Zone::systeem();
+  Zone zone = Zone::vaste_offset(0);  // the application hands in the computer's zone
   bool gekoppeld = false;
   bool gewijzigd = false;
   // Source of the random part of "x:" fact ids; replaceable in tests.

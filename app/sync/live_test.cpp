@@ -12,10 +12,12 @@ using proef::ProefApparaat;
 using proef::ProefDienst;
 using proef::wacht_tot;
 
-// The back-offs the task asked for, by their failure count; each wait is short.
+// The back-offs the task asked for, by their failure count; each wait is short until a test
+// makes them long.
 struct Terug {
   std::mutex mutex;
   std::vector<std::uint32_t> tellingen;
+  std::atomic<bool> lang{false};
   std::vector<std::uint32_t> lees() {
     std::lock_guard slot(mutex);
     return tellingen;
@@ -35,7 +37,7 @@ struct LiveOpstelling {
     t.terug = [terug = terug](std::uint32_t n) {
       std::lock_guard slot(terug->mutex);
       terug->tellingen.push_back(n);
-      return std::chrono::milliseconds(5);
+      return terug->lang ? std::chrono::milliseconds(std::chrono::hours(1)) : std::chrono::milliseconds(5);
     };
     return t;
   }
@@ -192,14 +194,26 @@ TEST(Live, EenLangeSessieZetDeTellingTerugEnVertrekkenSluitDeVerbinding) {
   ASSERT_TRUE(wacht_tot([&] { return o.terug->lees().size() == 2; }));
   EXPECT_EQ(o.terug->lees(), (std::vector<std::uint32_t>{1, 0}));
 
-  // Leaving the group ends the session at once and opens none.
+  // Leaving the group ends the session at once and opens none. The service closes the leaving
+  // device's socket in the ordinary way, which may reach the task before the leave's answer does:
+  // then the task backs off once (the count starts afresh after a long session). That back-off is
+  // made to last an hour, so only the leave can end it, and no retry can race the answer.
   ASSERT_TRUE(wacht_tot([&] { return LiveOpstelling::live(a); }));
+  o.terug->lang = true;
   EXPECT_EQ(a.roep("verlaat_vuur"), proef::ok());
-  ASSERT_TRUE(wacht_tot([&] { return o.dienst.server().live_sockets() == 0 && !LiveOpstelling::live(a); }));
-  // The service closes the leaving device's socket in the ordinary way, which may reach the task
-  // before the leave does: then it starts one back-off, which the leave ends without connecting.
-  EXPECT_LE(o.terug->lees().size(), 3u);
   EXPECT_FALSE(a.toestand().boek.koppeling);
+  ASSERT_TRUE(wacht_tot([&] { return o.dienst.server().live_sockets() == 0 && !LiveOpstelling::live(a); }));
+  const auto tellingen = o.terug->lees();
+  EXPECT_TRUE(tellingen == (std::vector<std::uint32_t>{1, 0}) || tellingen == (std::vector<std::uint32_t>{1, 0, 0}))
+      << ::testing::PrintToString(tellingen);
+
+  // The task waits for a new group: nothing connects, however long the hour-long back-off
+  // would have been.
+  const Koppeling k = proef::maak_vuur(*a.net(), "Laptop");
+  o.terug->lang = false;
+  a.koppel(k);
+  meld_koppeling(*a.app());
+  ASSERT_TRUE(wacht_tot([&] { return LiveOpstelling::live(a); }));
 }
 
 TEST(Live, OverTlsAlleenMetDeJuisteNaam) {
