@@ -103,16 +103,22 @@ OJson apparaat_json(const Apparaat& a) {
   return uit;
 }
 
-Uitkomst<OJson> boek_json(const Boek& boek, Bescherming& bescherming) {
+OJson koppeling_json(const Koppeling& k, const std::string& token) {
+  OJson uit;
+  uit["vuur"] = k.vuur;
+  uit["apparaat"] = k.apparaat;
+  uit["token"] = token;
+  return uit;
+}
+
+Uitkomst<OJson> boek_json(const Boek& boek, const Ongeopend& ongeopend, Bescherming& bescherming) {
   OJson uit;
   if (boek.koppeling) {
     const auto token = bescherming.opslagvorm(boek.koppeling->token);
     if (!token) return Fout{"de groepssleutel is niet te beschermen"};
-    OJson koppeling;
-    koppeling["vuur"] = boek.koppeling->vuur;
-    koppeling["apparaat"] = boek.koppeling->apparaat;
-    koppeling["token"] = *token;
-    uit["koppeling"] = std::move(koppeling);
+    uit["koppeling"] = koppeling_json(*boek.koppeling, *token);
+  } else if (ongeopend.koppeling) {
+    uit["koppeling"] = koppeling_json(*ongeopend.koppeling, ongeopend.koppeling->token);
   } else {
     uit["koppeling"] = nullptr;
   }
@@ -141,7 +147,7 @@ Uitkomst<OJson> boek_json(const Boek& boek, Bescherming& bescherming) {
   return uit;
 }
 
-Uitkomst<OJson> voorkeuren_json(const Voorkeuren& v, Bescherming& bescherming) {
+Uitkomst<OJson> voorkeuren_json(const Voorkeuren& v, const Ongeopend& ongeopend, Bescherming& bescherming) {
   OJson uit;
   uit["bereik"] = bereik_tekst(v.bereik);
   uit["ingewerkt"] = v.ingewerkt;
@@ -153,7 +159,9 @@ Uitkomst<OJson> voorkeuren_json(const Voorkeuren& v, Bescherming& bescherming) {
   if (v.slotToken.empty()) {
     uit["slotToken"] = "";
   } else {
-    const auto token = bescherming.opslagvorm(v.slotToken);
+    auto token = bescherming.opslagvorm(v.slotToken);
+    // The secret of an earlier start stays in its place until this one can be stored.
+    if (!token && !ongeopend.slotToken.empty()) token = ongeopend.slotToken;
     if (!token) return Fout{"het slotgeheim is niet te beschermen"};
     uit["slotToken"] = *token;
   }
@@ -173,9 +181,9 @@ Voorkeuren voorkeuren_standaard() { return Voorkeuren{}; }
 Bestand bestand_standaard() { return Bestand{}; }
 
 Uitkomst<std::string> bestand_naar_json(const Bestand& bestand, Bescherming& bescherming) {
-  auto boek = boek_json(bestand.boek, bescherming);
+  auto boek = boek_json(bestand.boek, bestand.ongeopend, bescherming);
   if (!boek) return Fout{boek.fout()};
-  auto voorkeuren = voorkeuren_json(bestand.voorkeuren, bescherming);
+  auto voorkeuren = voorkeuren_json(bestand.voorkeuren, bestand.ongeopend, bescherming);
   if (!voorkeuren) return Fout{voorkeuren.fout()};
   OJson uit;
   uit["staat"] = staat_json<OJson>(bestand.staat);
@@ -191,12 +199,13 @@ Uitkomst<Bestand> bestand_uit_json(std::string_view tekst, Bescherming& bescherm
   Bestand bestand = std::move(*gelezen);
   if (!bestand.voorkeuren.slotToken.empty()) {
     Geheim geheim = bescherming.lees(bestand.voorkeuren.slotToken);
-    bestand.slotTokenOnbruikbaar = geheim.onbruikbaar;
+    if (geheim.onbruikbaar) bestand.ongeopend.slotToken = std::move(geheim.beschermd);
     bestand.voorkeuren.slotToken = std::move(geheim.platte);
   }
   if (bestand.boek.koppeling) {
     Geheim geheim = bescherming.lees(bestand.boek.koppeling->token);
     if (geheim.onbruikbaar) {
+      bestand.ongeopend.koppeling = std::move(bestand.boek.koppeling);
       bestand.boek.koppeling.reset();
     } else {
       bestand.boek.koppeling->token = std::move(geheim.platte);

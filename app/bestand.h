@@ -39,25 +39,38 @@ struct Voorkeuren {
   friend bool operator==(const Voorkeuren&, const Voorkeuren&) = default;
 };
 
+// Protected secrets that the key of this run could not open (a file from another user or computer,
+// or a key file that could not be read), kept as they were stored: another start, with the right
+// key, may still open them.
+struct Ongeopend {
+  // The stored lock secret; empty when it was opened or absent. It counts as present (the file is
+  // this program's), and the start-up makes a new secret. The stored text is written back in its
+  // place while a new secret cannot be stored.
+  std::string slotToken;
+  // The group link with its token as stored. This run is in no group through it; it is written
+  // back while the device joins no other group.
+  std::optional<Koppeling> koppeling;
+  friend bool operator==(const Ongeopend&, const Ongeopend&) = default;
+};
+
 struct Bestand {
   Staat staat;
   Bureaublad bureaublad;
   Boek boek = nieuw_boek();
   Voorkeuren voorkeuren;
-  // Read only: the stored lock secret was protected for another user or computer. It counts as
-  // present (the file is this program's), and the start-up makes a new one.
-  bool slotTokenOnbruikbaar = false;
+  Ongeopend ongeopend;
   friend bool operator==(const Bestand&, const Bestand&) = default;
 };
 
 Voorkeuren voorkeuren_standaard();
 Bestand bestand_standaard();
 
-// The file text. Fails only when a secret cannot be protected.
+// The file text. Fails only when a secret cannot be protected with a key on disk and no stored
+// text of it is kept.
 Uitkomst<std::string> bestand_naar_json(const Bestand& bestand, Bescherming& bescherming);
 
-// Reads a file text; protected secrets are opened with `bescherming`. A group token that cannot be
-// opened leaves the book without a coupling.
+// Reads a file text; protected secrets are opened with `bescherming`. One that cannot be opened goes
+// to `ongeopend`: a group token that cannot be opened leaves the book without a coupling.
 Uitkomst<Bestand> bestand_uit_json(std::string_view tekst, Bescherming& bescherming);
 
 }  // namespace torvel

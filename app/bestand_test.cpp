@@ -274,11 +274,28 @@ TEST_F(BestandTest, OnbruikbareGeheimen) {
 
   auto gelezen = lees(tekst);
   ASSERT_TRUE(gelezen) << gelezen.fout();
-  EXPECT_TRUE(gelezen->slotTokenOnbruikbaar);
+  EXPECT_FALSE(gelezen->ongeopend.slotToken.empty());
   EXPECT_TRUE(gelezen->voorkeuren.slotToken.empty());
-  EXPECT_FALSE(gelezen->boek.koppeling);  // the group link is dropped
-  EXPECT_EQ(gelezen->staat, b.staat);      // the rest is kept
+  EXPECT_FALSE(gelezen->boek.koppeling);  // this run is in no group through it
+  ASSERT_TRUE(gelezen->ongeopend.koppeling);
+  EXPECT_EQ(gelezen->ongeopend.koppeling->vuur, b.boek.koppeling->vuur);
+  EXPECT_EQ(gelezen->staat, b.staat);  // the rest is kept
   EXPECT_EQ(gelezen->boek.wachtrij, b.boek.wachtrij);
+
+  // Written back as they were stored, so a start with the right key opens them again; a new lock
+  // secret takes the place of the old one once it can be stored.
+  Bestand terug = *gelezen;
+  terug.voorkeuren.slotToken = b.voorkeuren.slotToken;
+  EXPECT_EQ(*bestand_naar_json(terug, vreemd), tekst);
+  Bestand nieuw = *gelezen;
+  nieuw.voorkeuren.slotToken = std::string(32, 'a');
+  const auto nieuwe_tekst = bestand_naar_json(nieuw, bescherming);
+  ASSERT_TRUE(nieuwe_tekst);
+  auto later = lees(*nieuwe_tekst);
+  ASSERT_TRUE(later);
+  EXPECT_EQ(later->voorkeuren.slotToken, std::string(32, 'a'));
+  EXPECT_EQ(later->ongeopend.koppeling, gelezen->ongeopend.koppeling);
+  EXPECT_EQ(vreemd.lees(later->ongeopend.koppeling->token).platte, b.boek.koppeling->token);
 }
 
 }  // namespace

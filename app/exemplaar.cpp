@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "app/draad.h"
+#include "app/opslag.h"
 #include "kern/tekst.h"
 
 namespace torvel {
@@ -58,11 +59,32 @@ int verbind(const sockaddr_un& adres) {
   return -1;
 }
 
-bool geef_door(const std::filesystem::path& socket_pad, const TweedeStart& start) {
+std::optional<uid_t> echte_peer_gebruiker(int fd) {
+  ucred wie{};
+  socklen_t lengte = sizeof wie;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &wie, &lengte) != 0) return std::nullopt;
+  return wie.uid;
+}
+
+bool is_van_mij(const struct stat& info) { return info.st_uid == ::geteuid(); }
+
+// Hands the start over only to a program of this user: the socket must be this user's, and so must
+// the process listening on it, or another user would receive the working folder and arguments.
+Doorgegeven geef_door(const std::filesystem::path& socket_pad, const TweedeStart& start) {
   const auto adres = socket_adres(socket_pad);
-  if (!adres) return false;
+  if (!adres) return {};
   const int fd = verbind(*adres);
-  if (fd < 0) return false;
+  if (fd < 0) return {};
+  struct stat info {};
+  if (::lstat(socket_pad.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) || !is_van_mij(info)) {
+    ::close(fd);
+    return {false, tekst("de socket {} is niet van deze gebruiker; je start is niet doorgegeven", socket_pad.native())};
+  }
+  if (const auto wie = peer_gebruiker()(fd); !wie || *wie != ::geteuid()) {
+    ::close(fd);
+    return {false, tekst("het programma achter {} is niet van deze gebruiker; je start is niet doorgegeven",
+                         socket_pad.native())};
+  }
   bool afgeleverd = false;
   if (stuur_alles(fd, maak_bericht(start)) && ::shutdown(fd, SHUT_WR) == 0) {
     zet_wachttijd(fd, SO_RCVTIMEO, 10);
@@ -74,7 +96,7 @@ bool geef_door(const std::filesystem::path& socket_pad, const TweedeStart& start
     afgeleverd = n == 1;
   }
   ::close(fd);
-  return afgeleverd;
+  return {afgeleverd, {}};
 }
 
 int maak_luistersocket(const std::filesystem::path& pad, std::string& probleem) {
@@ -96,6 +118,11 @@ int maak_luistersocket(const std::filesystem::path& pad, std::string& probleem) 
 }
 
 }  // namespace
+
+PeerGebruiker& peer_gebruiker() {
+  static PeerGebruiker lees = echte_peer_gebruiker;
+  return lees;
+}
 
 std::string maak_bericht(const TweedeStart& start) {
   std::string bericht = start.map;
@@ -182,11 +209,7 @@ void Exemplaar::luister_lus() {
 }
 
 void Exemplaar::bedien(int verbinding) {
-  ucred wie{};
-  socklen_t lengte = sizeof wie;
-  if (::getsockopt(verbinding, SOL_SOCKET, SO_PEERCRED, &wie, &lengte) != 0 || wie.uid != ::geteuid()) {
-    return;
-  }
+  if (const auto wie = echte_peer_gebruiker(verbinding); !wie || *wie != ::geteuid()) return;
   zet_wachttijd(verbinding, SO_RCVTIMEO, 5);
   std::string bericht;
   char buffer[4096];
@@ -206,19 +229,29 @@ void Exemplaar::bedien(int verbinding) {
 
 ExemplaarUitkomst neem_exemplaar(const std::filesystem::path& map, std::string_view identificatie,
                                  const TweedeStart& start) {
-  std::error_code fout;
-  if (!std::filesystem::exists(map, fout)) {
-    std::filesystem::create_directories(map, fout);
-    ::chmod(map.c_str(), 0700);
+  if (const std::error_code fout = maak_map(map)) {
+    return ZonderExemplaar{tekst("de map {} kon niet worden gemaakt: {}", map.native(), fout.message())};
+  }
+  struct stat info {};
+  if (::stat(map.c_str(), &info) != 0 || !is_van_mij(info)) {
+    return ZonderExemplaar{tekst("de map {} is niet van deze gebruiker; Torvel start zonder te kijken of het al draait",
+                                 map.native())};
   }
   const std::string naam(identificatie);
   const std::filesystem::path slot_pad = map / (naam + ".lock");
   const std::filesystem::path socket_pad = map / (naam + ".sock");
 
-  const int slot = ::open(slot_pad.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  // Never through a link: the lock file is emptied and written, which must not reach another file.
+  const int slot = ::open(slot_pad.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (slot < 0) {
     return ZonderExemplaar{tekst("het slotbestand {} kon niet worden geopend: {}", slot_pad.native(),
                                  std::strerror(errno))};
+  }
+  if (::fstat(slot, &info) != 0 || !S_ISREG(info.st_mode) || !is_van_mij(info)) {
+    ::close(slot);
+    return ZonderExemplaar{tekst("het slotbestand {} is niet van deze gebruiker; Torvel start zonder te kijken of "
+                                 "het al draait",
+                                 slot_pad.native())};
   }
   int r;
   do {
@@ -227,7 +260,7 @@ ExemplaarUitkomst neem_exemplaar(const std::filesystem::path& map, std::string_v
   if (r != 0) {
     const int oorzaak = errno;
     ::close(slot);
-    if (oorzaak == EWOULDBLOCK) return Doorgegeven{geef_door(socket_pad, start)};
+    if (oorzaak == EWOULDBLOCK) return geef_door(socket_pad, start);
     return ZonderExemplaar{tekst("het slotbestand {} kon niet worden vergrendeld: {}",
                                  slot_pad.native(), std::strerror(oorzaak))};
   }

@@ -4,13 +4,16 @@
 //
 // The first start holds an exclusive `flock` on "<id>.lock" in the single-instance folder for as
 // long as it runs (the lock file names its process id) and listens on the Unix socket "<id>.sock"
-// beside it (mode 0600). A later start finds the lock taken, sends its working directory and its
-// arguments over the socket and ends; the first start checks that the sender is the same user
-// (SO_PEERCRED) and hands what it received to its handler.
+// beside it (mode 0600). A later start finds the lock taken, checks that the socket and the process
+// listening on it are this user's (SO_PEERCRED), sends its working directory and its arguments
+// over the socket and ends; the first start checks that the sender is the same user and hands what
+// it received to its handler.
 //
 // On the wire: the working directory and then every argument (program path first), each followed
 // by a NUL byte, which no path or argument can contain; then the sender shuts down its writing
 // side and waits up to 10 s for one acknowledging byte.
+
+#include <sys/types.h>
 
 #include <atomic>
 #include <filesystem>
@@ -68,8 +71,11 @@ class Exemplaar {
 };
 
 // Another instance already runs; `afgeleverd` tells whether it received the arguments.
+// `weigering` says why they were not handed over because the socket or the program on it is not
+// this user's; empty otherwise.
 struct Doorgegeven {
   bool afgeleverd = false;
+  std::string weigering;
 };
 // Single instance could not be set up (no folder, no lock file); `reden` says why.
 struct ZonderExemplaar {
@@ -78,8 +84,16 @@ struct ZonderExemplaar {
 
 using ExemplaarUitkomst = std::variant<std::unique_ptr<Exemplaar>, Doorgegeven, ZonderExemplaar>;
 
-// Takes the single-instance lock in `map` (created when missing), or hands `start` to the instance
-// that holds it.
+// The user of the process at the other end of a connected Unix socket (SO_PEERCRED); none when
+// it cannot be told, as a later start reads it before handing over. A seam only because tests
+// have no second user: replace it while no later start runs, and put the default back afterwards.
+using PeerGebruiker = std::function<std::optional<uid_t>(int fd)>;
+PeerGebruiker& peer_gebruiker();
+
+// Takes the single-instance lock in `map` (created private when missing), or hands `start` to the
+// instance that holds it. The folder and the lock file must be this user's (else ZonderExemplaar),
+// and the start is handed only to a program of this user. The lock file is never opened through a
+// link.
 ExemplaarUitkomst neem_exemplaar(const std::filesystem::path& map, std::string_view identificatie,
                                  const TweedeStart& start);
 

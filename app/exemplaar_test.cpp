@@ -1,6 +1,7 @@
 #include "app/exemplaar.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -46,6 +47,15 @@ struct Ontvanger {
   }
 };
 
+// A first start in `map` that hands later starts to `ontvanger`; null when it could not start.
+std::unique_ptr<Exemplaar> luisterend(const std::filesystem::path& map, const std::string& id, Ontvanger& ontvanger) {
+  auto eerste = neem_exemplaar(map, id, {{"torvel"}, "/"});
+  auto* exemplaar = std::get_if<std::unique_ptr<Exemplaar>>(&eerste);
+  if (!exemplaar) return nullptr;
+  (*exemplaar)->luister(ontvanger.handler());
+  return std::move(*exemplaar);
+}
+
 TEST(Exemplaar, TweedeStartGeeftDoorAanDeEerste) {
   proef::TijdelijkeMap basis;
   const auto map = basis.pad() / "run";
@@ -83,10 +93,8 @@ TEST(Exemplaar, NaHetEindeIsDeVolgendeWeerDeEerste) {
   proef::TijdelijkeMap basis;
   const std::string id = "proef.torvel";
   {
-    auto eerste = neem_exemplaar(basis.pad(), id, {{"torvel"}, "/"});
-    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<Exemplaar>>(eerste));
     Ontvanger ontvanger;
-    std::get<std::unique_ptr<Exemplaar>>(eerste)->luister(ontvanger.handler());
+    ASSERT_TRUE(luisterend(basis.pad(), id, ontvanger));
   }
   EXPECT_FALSE(std::filesystem::exists(basis.pad() / (id + ".sock")));
   EXPECT_EQ(proef::lees_bestand(basis.pad() / (id + ".lock")), "");
@@ -111,6 +119,101 @@ TEST(Exemplaar, OnbruikbareMapGeeftGeenExemplaar) {
   proef::schrijf_bestand(basis.pad() / "bestand", "geen map");
   const auto uitkomst = neem_exemplaar(basis.pad() / "bestand", "proef.torvel", {{"torvel"}, "/"});
   EXPECT_TRUE(std::holds_alternative<ZonderExemplaar>(uitkomst));
+}
+
+// Puts the peer-uid reading back when a test is done with it.
+class AndereGebruiker {
+ public:
+  explicit AndereGebruiker(PeerGebruiker nep) : oud_(peer_gebruiker()) { peer_gebruiker() = std::move(nep); }
+  ~AndereGebruiker() { peer_gebruiker() = oud_; }
+
+ private:
+  PeerGebruiker oud_;
+};
+
+TEST(Exemplaar, GeeftNietsDoorAanEenAndereGebruiker) {
+  proef::TijdelijkeMap basis;
+  const std::string id = "proef.torvel";
+  Ontvanger ontvanger;
+  const auto eerste = luisterend(basis.pad(), id, ontvanger);
+  ASSERT_TRUE(eerste);
+  const TweedeStart geheim{{"torvel", "--geheim"}, "/home/an/prive"};
+
+  {
+    // The process listening on the socket runs as someone else. The first start's own check
+    // reads the same seam, so it too sees another user and drops the start: nothing arrives.
+    AndereGebruiker ander([](int) -> std::optional<uid_t> { return ::geteuid() + 1; });
+    const auto uitkomst = neem_exemplaar(basis.pad(), id, geheim);
+    ASSERT_TRUE(std::holds_alternative<Doorgegeven>(uitkomst));
+    EXPECT_FALSE(std::get<Doorgegeven>(uitkomst).afgeleverd);
+    EXPECT_NE(std::get<Doorgegeven>(uitkomst).weigering.find("niet van deze gebruiker"), std::string::npos);
+  }
+  {
+    AndereGebruiker onbekend([](int) -> std::optional<uid_t> { return std::nullopt; });
+    const auto uitkomst = neem_exemplaar(basis.pad(), id, geheim);
+    ASSERT_TRUE(std::holds_alternative<Doorgegeven>(uitkomst));
+    EXPECT_NE(std::get<Doorgegeven>(uitkomst).weigering, "");
+  }
+  // Our own peer still gets it, and it is the first start that arrives.
+  const auto eigen = neem_exemplaar(basis.pad(), id, {{"torvel"}, "/"});
+  ASSERT_TRUE(std::holds_alternative<Doorgegeven>(eigen));
+  EXPECT_TRUE(std::get<Doorgegeven>(eigen).afgeleverd);
+  EXPECT_EQ(std::get<Doorgegeven>(eigen).weigering, "");
+  ASSERT_TRUE(ontvanger.wacht_op(1));
+  EXPECT_EQ(ontvanger.ontvangen.front(), (TweedeStart{{"torvel"}, "/"}));
+}
+
+// Ownership needs a second uid on the files: only root can give them away.
+TEST(Exemplaar, MapSlotEnSocketMoetenVanDezeGebruikerZijn) {
+  if (::geteuid() != 0) GTEST_SKIP() << "alleen root kan een bestand aan een ander geven";
+  constexpr uid_t kNiemand = 65534;
+  const std::string id = "proef.torvel";
+  {
+    proef::TijdelijkeMap basis;
+    ASSERT_EQ(::chown(basis.pad().c_str(), kNiemand, kNiemand), 0);
+    EXPECT_TRUE(std::holds_alternative<ZonderExemplaar>(neem_exemplaar(basis.pad(), id, {{"torvel"}, "/"})));
+  }
+  {
+    proef::TijdelijkeMap basis;
+    proef::schrijf_bestand(basis.pad() / (id + ".lock"), "");
+    ASSERT_EQ(::chown((basis.pad() / (id + ".lock")).c_str(), kNiemand, kNiemand), 0);
+    EXPECT_TRUE(std::holds_alternative<ZonderExemplaar>(neem_exemplaar(basis.pad(), id, {{"torvel"}, "/"})));
+  }
+  {
+    proef::TijdelijkeMap basis;
+    Ontvanger ontvanger;
+    const auto eerste = luisterend(basis.pad(), id, ontvanger);
+    ASSERT_TRUE(eerste);
+    ASSERT_EQ(::lchown((basis.pad() / (id + ".sock")).c_str(), kNiemand, kNiemand), 0);
+    const auto uitkomst = neem_exemplaar(basis.pad(), id, {{"torvel", "--geheim"}, "/prive"});
+    ASSERT_TRUE(std::holds_alternative<Doorgegeven>(uitkomst));
+    EXPECT_FALSE(std::get<Doorgegeven>(uitkomst).afgeleverd);
+    EXPECT_NE(std::get<Doorgegeven>(uitkomst).weigering, "");
+  }
+}
+
+TEST(Exemplaar, SlotbestandVolgtGeenKoppeling) {
+  proef::TijdelijkeMap basis;
+  const std::string id = "proef.torvel";
+  const auto doelwit = basis.pad() / "ander-bestand";
+  proef::schrijf_bestand(doelwit, "niet van jou");
+  std::filesystem::create_symlink(doelwit, basis.pad() / (id + ".lock"));
+  const auto uitkomst = neem_exemplaar(basis.pad(), id, {{"torvel"}, "/"});
+  EXPECT_TRUE(std::holds_alternative<ZonderExemplaar>(uitkomst));
+  EXPECT_EQ(proef::lees_bestand(doelwit), "niet van jou");
+}
+
+TEST(Exemplaar, NieuweMappenZijnPriveOokZonderUmask) {
+  proef::TijdelijkeMap basis;
+  const mode_t oud = ::umask(0);
+  auto uitkomst = neem_exemplaar(basis.pad() / "a" / "b" / "run", "proef.torvel", {{"torvel"}, "/"});
+  ::umask(oud);
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<Exemplaar>>(uitkomst));
+  for (const auto& map : {basis.pad() / "a", basis.pad() / "a" / "b", basis.pad() / "a" / "b" / "run"}) {
+    struct stat info {};
+    ASSERT_EQ(::stat(map.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u) << map;
+  }
 }
 
 }  // namespace

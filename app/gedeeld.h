@@ -83,11 +83,14 @@ struct Toestand {
   BijwerkStand bijwerken;
   Bureaublad bureaublad;
   Voorkeuren voorkeuren;
+  Ongeopend ongeopend;  // protected secrets this run could not open, written back as stored
   std::filesystem::path opslagPad;
   std::optional<std::filesystem::path> reservePad;
-  // The main file could not be read for a reason of the system at start: it is not written during
-  // this run, so a file that may be fine is never replaced.
+  // The main file could not be read for a reason of the system at start, nor set aside: it is not
+  // replaced while it stays where it is, and every save counts as failed until it can be moved.
   bool opslagOnaantastbaar = false;
+  // The reserve copy is marked as holding newer changes than the main file (nieuwer_merk).
+  bool reserveNieuwer = false;
   std::string laatsteBeeld;
   std::string laatstBewaard;
   // Raised by Gedeeld, never by hand: on every hand-out for writing and after a time step that

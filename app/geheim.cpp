@@ -5,6 +5,7 @@
 
 #include <sodium.h>
 
+#include "app/logboek.h"
 #include "app/opslag.h"
 #include "kern/kern.h"
 #include "kern/tekst.h"
@@ -16,6 +17,8 @@ std::string willekeurige_hex() { return tekst("{:016x}", willekeurig_u64()); }
 Bescherming::Bescherming(std::filesystem::path sleutelbestand) : pad_(std::move(sleutelbestand)) {}
 
 namespace {
+
+constexpr std::string_view kDoelOpslag = "torvel_lib::opslag";
 
 std::string nieuwe_sleutel() {
   std::string sleutel(crypto_secretbox_KEYBYTES, '\0');
@@ -43,8 +46,8 @@ void Bescherming::laad_sleutel() {
     // The file may be fine: leave it for a later start, and protect this run's secrets with a key
     // of this run only.
     stand_ = {Soort::onleesbaar,
-              tekst("de beschermsleutel is onleesbaar ({}); hij blijft staan, en torvel.json wordt deze keer niet "
-                    "bewaard",
+              tekst("de beschermsleutel is onleesbaar ({}); hij blijft staan, en de geheimen die hij beschermt "
+                    "worden bewaard zoals ze zijn",
                     fout->tekst)};
     return;
   }
@@ -54,8 +57,8 @@ void Bescherming::laad_sleutel() {
     auto opzij = zet_opzij(pad_, unix_seconden(), "");
     if (const auto* fout = std::get_if<std::error_code>(&opzij)) {
       stand_ = {Soort::onleesbaar,
-                tekst("de beschermsleutel is beschadigd en niet opzij te zetten ({}); hij blijft staan, en "
-                      "torvel.json wordt deze keer niet bewaard",
+                tekst("de beschermsleutel is beschadigd en niet opzij te zetten ({}); hij blijft staan, en de "
+                      "geheimen die hij beschermt worden bewaard zoals ze zijn",
                       fout->message())};
       return;
     }
@@ -77,6 +80,31 @@ void Bescherming::laad_sleutel() {
   }
 }
 
+bool Bescherming::sleutel_bewaard() {
+  laad_sleutel();
+  using Soort = Sleutelstand::Soort;
+  if (stand_.soort == Soort::onleesbaar) {
+    // The file may have become readable: its key opens what the files hold. Nothing was ever
+    // stored under this run's own key, so that one can be let go.
+    Bytes gelezen = lees_inhoud(pad_);
+    if (const auto* inhoud = std::get_if<std::string>(&gelezen); inhoud && inhoud->size() == crypto_secretbox_KEYBYTES) {
+      sleutel_ = *inhoud;
+      vormen_.clear();
+      stand_ = {Soort::gelezen, {}};
+      log_info(kDoelOpslag, "de beschermsleutel is weer leesbaar");
+      return true;
+    }
+    // Gone meanwhile: this run's key may take its place.
+    if (!std::holds_alternative<Ontbreekt>(gelezen)) return false;
+  } else if (stand_.soort != Soort::niet_bewaard) {
+    return true;
+  }
+  if (schrijf_atomair(pad_, *sleutel_)) return false;
+  stand_ = {Soort::nieuw, {}};
+  log_info(kDoelOpslag, "de beschermsleutel is alsnog bewaard");
+  return true;
+}
+
 Sleutelstand Bescherming::laad() {
   std::lock_guard slot(mutex_);
   laad_sleutel();
@@ -90,6 +118,8 @@ std::optional<std::string> Bescherming::bescherm(std::string_view platte) {
 
 std::optional<std::string> Bescherming::opslagvorm(std::string_view platte) {
   std::lock_guard slot(mutex_);
+  // A secret stored under a key that is not on disk could never be opened again.
+  if (!sleutel_bewaard()) return std::nullopt;
   if (const auto gevonden = vormen_.find(std::string(platte)); gevonden != vormen_.end()) return gevonden->second;
   auto beschermd = bescherm_onder_slot(platte);
   if (beschermd) onthoud(std::string(platte), *beschermd);

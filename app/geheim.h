@@ -41,7 +41,7 @@ struct Sleutelstand {
     nieuw,        // there was none: a new key was made and kept
     vervangen,    // the file was damaged: it is set aside and a new key kept, so the secrets are made anew once
     onleesbaar,   // the system would not let the file be read: it is left alone and this run's key is not kept
-    niet_bewaard, // a new key was made but could not be kept: this run's secrets are unreadable at the next start
+    niet_bewaard, // a new key was made but could not be kept yet: nothing is stored under it until it is
   };
   Soort soort = Soort::gelezen;
   std::string tekst;  // the log line saying why, empty for gelezen and nieuw
@@ -67,11 +67,13 @@ class Bescherming {
   Geheim lees(std::string_view opgeslagen);
 
   // The stored form of a plain secret: the protected text that was read for it or made for it
-  // earlier in this run, else a new one. None when no key could be had.
+  // earlier in this run, else a new one. None while the key is not on disk: a key that could not
+  // be saved is tried again, and one that could not be read is read again, on every call.
   std::optional<std::string> opslagvorm(std::string_view platte);
 
  private:
   void laad_sleutel();
+  bool sleutel_bewaard();
   std::optional<std::string> bescherm_onder_slot(std::string_view platte);
   void onthoud(const std::string& platte, const std::string& beschermd);
 

@@ -89,7 +89,7 @@ std::uint32_t volgende_poging(Herstart vorige, std::int64_t nu) {
 
 void schrijf_vroege_logregel(const std::string& map, std::string_view bericht) {
   const std::string pad = map.empty() ? std::string("torvel.log") : map + "/torvel.log";
-  const int fd = ::open(pad.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  const int fd = ::open(pad.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return;
   const std::string regel = log_regel(log_tijdstempel(), Niveau::info, bericht);
   // One write call, so concurrent helpers never interleave within a line.

@@ -188,5 +188,14 @@ TEST_F(HulpRol, ZonderLogmapGeenBestand) {
   EXPECT_TRUE(std::filesystem::is_empty(map_.pad()));
 }
 
+TEST(HulpLog, VolgtGeenKoppeling) {
+  proef::TijdelijkeMap map;
+  const auto doelwit = map.pad() / "ander-bestand";
+  proef::schrijf_bestand(doelwit, "niet van jou");
+  std::filesystem::create_symlink(doelwit, map.pad() / "torvel.log");
+  schrijf_vroege_logregel(map.pad().string(), "waakhond: regel");
+  EXPECT_EQ(proef::lees_bestand(doelwit), "niet van jou");
+}
+
 }  // namespace
 }  // namespace torvel

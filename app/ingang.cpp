@@ -72,7 +72,11 @@ int toepassing_rol(const Argumenten& argumenten) {
   const auto map = exemplaar_map();
   ExemplaarUitkomst uitkomst = map ? neem_exemplaar(*map, kIdentificatie, {argumenten, werkmap()})
                                    : ExemplaarUitkomst(ZonderExemplaar{"geen map voor het slotbestand"});
-  if (std::holds_alternative<Doorgegeven>(uitkomst)) return 0;
+  if (const auto* doorgegeven = std::get_if<Doorgegeven>(&uitkomst)) {
+    if (doorgegeven->weigering.empty()) return 0;
+    std::fprintf(stderr, "Torvel: %s. Torvel stopt.\n", doorgegeven->weigering.c_str());
+    return 1;
+  }
   if (auto* eigen = std::get_if<std::unique_ptr<Exemplaar>>(&uitkomst)) exemplaar = std::move(*eigen);
   if (auto* zonder = std::get_if<ZonderExemplaar>(&uitkomst)) {
     std::fprintf(stderr, "Torvel: %s\n", zonder->reden.c_str());

@@ -1,5 +1,7 @@
 #include "app/laden.h"
 
+#include <sys/stat.h>
+
 #include "kern/tekst.h"
 
 namespace torvel {
@@ -12,7 +14,7 @@ Leesuitkomst lees_opslag(const fs::path& pad, Bescherming& bescherming) {
   if (auto* fout = std::get_if<Leesfout>(&bytes)) return *fout;
   auto bestand = bestand_uit_json(std::get<std::string>(bytes), bescherming);
   if (!bestand) return Leesfout{bestand.fout(), true};
-  if (bestand->voorkeuren.slotToken.empty() && !bestand->slotTokenOnbruikbaar) {
+  if (bestand->voorkeuren.slotToken.empty() && bestand->ongeopend.slotToken.empty()) {
     return Leesfout{"er staat geen opslag van Torvel in", true};
   }
   return Gelezen{std::move(*bestand)};
@@ -20,14 +22,15 @@ Leesuitkomst lees_opslag(const fs::path& pad, Bescherming& bescherming) {
 
 namespace {
 
-void zet_opzij_met_log(const fs::path& pad, std::int64_t unix_seconden, std::vector<LogRegel>& regels) {
+bool zet_opzij_met_log(const fs::path& pad, std::int64_t unix_seconden, std::vector<LogRegel>& regels) {
   auto uitkomst = zet_opzij(pad, unix_seconden);
   if (auto* nieuw = std::get_if<fs::path>(&uitkomst)) {
     regels.push_back({true, tekst("opzij gezet als {}", nieuw->string())});
-  } else {
-    regels.push_back({true, tekst("opzij zetten mislukt ({}); het bestand blijft staan tot er weer bewaard wordt",
-                                  std::get<std::error_code>(uitkomst).message())});
+    return true;
   }
+  regels.push_back({true, tekst("opzij zetten mislukt ({}); het bestand blijft staan tot er weer bewaard wordt",
+                                std::get<std::error_code>(uitkomst).message())});
+  return false;
 }
 
 // Opening times that can never open are dropped where they come in, so that a vault does not stay
@@ -38,6 +41,14 @@ void neem_bestand(Geladen& uit, Bestand bestand) {
                                        "de dag",
                                        weg)});
   }
+  if (!bestand.ongeopend.slotToken.empty()) {
+    uit.regels.push_back({false, "het slotgeheim is met deze beschermsleutel niet te openen; er komt een nieuw, en "
+                                 "het oude blijft bewaard tot het nieuwe beschermd bewaard kan worden"});
+  }
+  if (bestand.ongeopend.koppeling) {
+    uit.regels.push_back({false, "de groepskoppeling is met deze beschermsleutel niet te openen; ze blijft bewaard, "
+                                 "maar dit apparaat synchroniseert niet tot de juiste sleutel terug is"});
+  }
   uit.bestand = std::move(bestand);
 }
 
@@ -46,19 +57,31 @@ void neem_bestand(Geladen& uit, Bestand bestand) {
 Geladen laad_opslag(const fs::path& hoofd, const std::optional<fs::path>& reserve, Bescherming& bescherming,
                     std::int64_t unix_seconden) {
   Geladen uit;
+  struct stat info {};
+  uit.reserveNieuwer = reserve && ::lstat(nieuwer_merk(*reserve).c_str(), &info) == 0;
   Leesuitkomst eerste = lees_opslag(hoofd, bescherming);
   if (auto* gelezen = std::get_if<Gelezen>(&eerste)) {
+    if (uit.reserveNieuwer) {
+      // The last run could not write the main file; its changes are in the reserve copy alone.
+      Leesuitkomst tweede = lees_opslag(*reserve, bescherming);
+      if (auto* nieuwer = std::get_if<Gelezen>(&tweede)) {
+        uit.regels.push_back({false, "de reservekopie heeft nieuwere wijzigingen dan torvel.json en is genomen"});
+        neem_bestand(uit, std::move(nieuwer->bestand));
+        uit.bron = Bron::reserve;
+        return uit;
+      }
+    }
     neem_bestand(uit, std::move(gelezen->bestand));
     uit.bron = Bron::hoofd;
     return uit;
   }
   if (auto* fout = std::get_if<Leesfout>(&eerste)) {
     uit.regels.push_back({true, tekst("opslag onleesbaar: {}", fout->tekst)});
-    if (fout->inhoud) {
-      zet_opzij_met_log(hoofd, unix_seconden, uit.regels);
-    } else {
-      uit.hoofdOnaantastbaar = true;
-    }
+    // Also a file the system will not let be read (no rights, a folder in its place) can be
+    // renamed: it is kept as it is, and the main file is written anew.
+    const bool opzij = zet_opzij_met_log(hoofd, unix_seconden, uit.regels);
+    // A file that may be fine and cannot be moved is not replaced.
+    uit.hoofdOnaantastbaar = !opzij && !fout->inhoud;
   }
 
   if (reserve) {

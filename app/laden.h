@@ -1,11 +1,13 @@
 #pragma once
 
-// The load at start: the main state file, else its reserve copy, else the defaults. An unreadable
-// main file is set aside under a new name; so is an unreadable reserve copy before the defaults
-// replace it, so that the last copy that could be repaired by hand is never overwritten. Opening
-// times that can never open are dropped from the state taken, with a warning. A file that cannot be
-// read for a reason of the system (rights, I/O) is not taken for damaged: it is left alone and not
-// written during this run.
+// The load at start: the main state file, else its reserve copy, else the defaults; the reserve
+// copy first when the last run marked it as holding newer changes than the main file could take.
+// An unreadable main file is set aside under a new name, also when the system would not let it be
+// read; so is an unreadable reserve copy before the defaults replace it, so that the last copy that
+// could be repaired by hand is never overwritten. A main file that the system would not let be read
+// and that cannot be set aside is not written during this run. Opening times that can never open
+// are dropped from the state taken, with a warning; so is a warning logged for each protected
+// secret that cannot be opened.
 
 #include <cstdint>
 #include <filesystem>
@@ -40,9 +42,12 @@ struct Geladen {
   Bestand bestand;
   Bron bron = Bron::standaard;
   bool hersteld = false;  // the state came from the reserve copy
-  // Files this run must not write, because they could not be read for a reason of the system.
+  // Files this run must not write, because they could not be read for a reason of the system (and
+  // the main file could not be set aside either).
   bool hoofdOnaantastbaar = false;
   bool reserveOnaantastbaar = false;
+  // The reserve copy was marked as holding newer changes than the main file (nieuwer_merk).
+  bool reserveNieuwer = false;
   std::vector<LogRegel> regels;  // for the log, target torvel_lib::opslag, in order
 };
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/pijpproef.h"
+#include "app/schrijfproef.h"
 #include "app/test_map.h"
 
 namespace torvel {
@@ -62,9 +63,11 @@ TEST(Laden, HoofdbestandReservekopieOfStandaard) {
       // The reserve copy is the last copy there is: it is kept before the defaults replace it.
       {"hoofd ontbreekt, reserve kapot", Inhoud::geen, Inhoud::geenJson, Bron::standaard, false,
        {"ook de reservekopie is onleesbaar (", "opzij gezet als "}, {}, {"torvel.reserve.kapot-1765650000.json"}},
+      // What the system will not let be read can still be renamed: kept aside, and the main file
+      // is written anew.
       {"hoofd onleesbaar door het systeem", Inhoud::map, Inhoud::goed, Bron::reserve, true,
-       {"opslag onleesbaar: ", "de opslag is teruggezet uit de reservekopie"}, {"torvel.json"},
-       {"torvel.reserve.json"}},
+       {"opslag onleesbaar: ", "opzij gezet als ", "de opslag is teruggezet uit de reservekopie"},
+       {"torvel.kapot-1765650000.json"}, {"torvel.reserve.json"}},
   };
   for (const auto& g : gevallen) {
     TestMap map;
@@ -89,7 +92,7 @@ TEST(Laden, HoofdbestandReservekopieOfStandaard) {
     }
     EXPECT_EQ(namen_in(data), g.data) << g.naam;
     EXPECT_EQ(namen_in(logs), g.logs) << g.naam;
-    EXPECT_EQ(uit.hoofdOnaantastbaar, g.hoofd == Inhoud::map) << g.naam;
+    EXPECT_FALSE(uit.hoofdOnaantastbaar) << g.naam;
   }
 }
 
@@ -133,6 +136,74 @@ TEST(Laden, OnmogelijkeOpeningstijdenVallenWegMetEenWaarschuwing) {
     EXPECT_EQ(uit.bestand.staat.config, verwacht) << uit_reserve;
     const LogRegel waarschuwing{false, "2 openingstijd(en) weggelaten: een dag buiten de week of een tijd buiten de dag"};
     EXPECT_EQ(std::count(uit.regels.begin(), uit.regels.end(), waarschuwing), 1) << uit_reserve;
+  }
+}
+
+TEST(Laden, OnverplaatsbaarOnleesbaarHoofdbestandBlijftOnaangeroerd) {
+  TestMap map;
+  Bescherming bescherming(map / "lokaal/sleutel");
+  const fs::path data = map / "data";
+  leg_neer(hoofdpad(data), Inhoud::map, "");
+  proef::Schrijfproef proef;
+  proef.faal_opzij(hoofdpad(data).string(), EBUSY);
+  const Geladen uit = laad_opslag(hoofdpad(data), reservepad(map / "logs"), bescherming, 1'765'650'000);
+  EXPECT_TRUE(uit.hoofdOnaantastbaar);
+  ASSERT_EQ(uit.regels.size(), 2u);
+  EXPECT_TRUE(uit.regels[1].tekst.starts_with("opzij zetten mislukt (")) << uit.regels[1].tekst;
+  EXPECT_TRUE(fs::is_directory(hoofdpad(data)));
+}
+
+TEST(Laden, EenReservekopieMetNieuwereWijzigingenGaatVoor) {
+  TestMap map;
+  Bescherming bescherming(map / "lokaal/sleutel");
+  Bestand oud;
+  oud.voorkeuren.slotToken = "0123456789abcdef0123456789abcdef";
+  oud.staat.totalRounds = 3;
+  Bestand nieuw = oud;
+  nieuw.staat.totalRounds = 4;
+  const fs::path hoofd = hoofdpad(map / "data");
+  const fs::path reserve = *reservepad(map / "logs");
+  leg_neer(hoofd, Inhoud::goed, *bestand_naar_json(oud, bescherming));
+  leg_neer(reserve, Inhoud::goed, *bestand_naar_json(nieuw, bescherming));
+
+  // Without the mark the main file is the state, as always.
+  Geladen uit = laad_opslag(hoofd, reserve, bescherming, 1);
+  EXPECT_EQ(uit.bron, Bron::hoofd);
+  EXPECT_FALSE(uit.reserveNieuwer);
+
+  ASSERT_FALSE(zet_merk(nieuwer_merk(reserve)));
+  uit = laad_opslag(hoofd, reserve, bescherming, 1);
+  EXPECT_EQ(uit.bron, Bron::reserve);
+  EXPECT_TRUE(uit.reserveNieuwer);
+  EXPECT_FALSE(uit.hersteld);
+  EXPECT_EQ(uit.bestand.staat.totalRounds, 4);
+  EXPECT_EQ(uit.regels, (std::vector<LogRegel>{
+                            {false, "de reservekopie heeft nieuwere wijzigingen dan torvel.json en is genomen"}}));
+
+  // A mark beside a reserve copy that cannot be read leaves the main file the state.
+  leg_neer(reserve, Inhoud::geenJson, "");
+  uit = laad_opslag(hoofd, reserve, bescherming, 1);
+  EXPECT_EQ(uit.bron, Bron::hoofd);
+  EXPECT_EQ(uit.bestand.staat.totalRounds, 3);
+}
+
+TEST(Laden, OngeopendeGeheimenKrijgenElkEenWaarschuwing) {
+  TestMap map;
+  Bescherming elders(map / "elders/sleutel");
+  Bestand b;
+  b.voorkeuren.slotToken = "0123456789abcdef0123456789abcdef";
+  b.boek.koppeling = Koppeling{"vuur", "ik", "groepstoken"};
+  leg_neer(hoofdpad(map / "data"), Inhoud::goed, *bestand_naar_json(b, elders));
+
+  Bescherming hier(map / "lokaal/sleutel");
+  const Geladen uit = laad_opslag(hoofdpad(map / "data"), reservepad(map / "logs"), hier, 1);
+  EXPECT_EQ(uit.bron, Bron::hoofd);
+  ASSERT_TRUE(uit.bestand.ongeopend.koppeling);  // kept, not dropped
+  ASSERT_EQ(uit.regels.size(), 2u);
+  for (const auto& regel : uit.regels) {
+    EXPECT_FALSE(regel.fout);
+    EXPECT_NE(regel.tekst.find("niet te openen"), std::string::npos) << regel.tekst;
+    EXPECT_EQ(regel.tekst.find("groepstoken"), std::string::npos);  // never the secret itself
   }
 }
 

@@ -19,6 +19,7 @@
 #include "kern/reken.h"
 #include "kern/tekst.h"
 #include "kern/zone.h"
+#include "platform/schil/bestanden.h"
 #include "platform/schil/log.h"
 
 namespace torvel {
@@ -153,12 +154,22 @@ std::string log_tijdstempel() {
 
 int open_logbestand(const std::filesystem::path& pad) {
   (void)maak_map(pad.parent_path());  // without the folder the open below fails, and that is reported
-  int vlaggen = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
+  int vlaggen = O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
   struct stat info {};
-  if (::stat(pad.c_str(), &info) == 0 && static_cast<std::uintmax_t>(info.st_size) > kLogGrens) {
+  if (::lstat(pad.c_str(), &info) == 0 && static_cast<std::uintmax_t>(info.st_size) > kLogGrens) {
     vlaggen |= O_TRUNC;
   }
-  return ::open(pad.c_str(), vlaggen, 0600);
+  int fd = ::open(pad.c_str(), vlaggen, 0600);
+  if (fd < 0 && errno == ELOOP) {
+    // A link placed at the log's name would have the log grow (or empty) whatever it points to:
+    // the log takes the link's place instead.
+    fd = schil::open_nieuw(pad, 0600);
+    if (fd >= 0 && ::fcntl(fd, F_SETFL, O_APPEND) != 0) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  return fd;
 }
 
 void installeer_logboek(int bestand) {

@@ -113,6 +113,22 @@ TEST(LogBestand, TeGrootBestandBegintOpnieuw) {
   }
 }
 
+TEST(LogBestand, VolgtGeenKoppeling) {
+  proef::TijdelijkeMap map;
+  const auto doelwit = map.pad() / "ander-bestand";
+  const auto pad = map.pad() / "torvel.log";
+  // Large enough to be emptied at start, were the link followed.
+  proef::schrijf_bestand(doelwit, std::string(kLogGrens + 1, 'x'));
+  std::filesystem::create_symlink(doelwit, pad);
+  const int fd = open_logbestand(pad);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "nieuw\n", 6), 6);
+  ::close(fd);
+  EXPECT_EQ(std::filesystem::file_size(doelwit), kLogGrens + 1);
+  EXPECT_FALSE(std::filesystem::is_symlink(pad));
+  EXPECT_EQ(proef::lees_bestand(pad), "nieuw\n");
+}
+
 TEST(LogBestand, OntbrekendeMapWordtGemaaktEnOnschrijfbaarGeeftGeenBestand) {
   proef::TijdelijkeMap map;
   const int fd = open_logbestand(map.pad() / "a" / "b" / "torvel.log");

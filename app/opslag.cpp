@@ -56,7 +56,7 @@ std::error_code spoel_map(const fs::path& map) {
 }
 
 bool hernoem_zonder_vervangen(const fs::path& van, const fs::path& naar, std::error_code& fout) {
-  if (::renameat2(AT_FDCWD, van.c_str(), AT_FDCWD, naar.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (schrijfaanroepen().hernoem_nieuw(van.c_str(), naar.c_str()) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) {
     fout = laatste_fout();
     return false;
@@ -76,29 +76,14 @@ Schrijfaanroepen::Schrijfaanroepen()
     : open([](const char* pad, int vlaggen, mode_t rechten) { return ::open(pad, vlaggen, rechten); }),
       write([](int fd, const void* bytes, std::size_t aantal) { return ::write(fd, bytes, aantal); }),
       fsync([](int fd) { return ::fsync(fd); }),
-      rename([](const char* van, const char* naar) { return ::rename(van, naar); }) {}
+      rename([](const char* van, const char* naar) { return ::rename(van, naar); }),
+      hernoem_nieuw([](const char* van, const char* naar) {
+        return ::renameat2(AT_FDCWD, van, AT_FDCWD, naar, RENAME_NOREPLACE);
+      }) {}
 
 Schrijfaanroepen& schrijfaanroepen() {
   static Schrijfaanroepen aanroepen;
   return aanroepen;
-}
-
-std::error_code maak_map(const fs::path& map) {
-  if (map.empty()) return {};
-  fs::path pad;
-  for (const fs::path& deel : map) {
-    pad /= deel;
-    if (::mkdir(pad.c_str(), 0700) == 0) {
-      // The umask may have taken rights away that the program needs for itself.
-      if (::chmod(pad.c_str(), 0700) != 0) return laatste_fout();
-    } else if (errno != EEXIST) {
-      return laatste_fout();
-    }
-  }
-  struct stat info {};
-  if (::stat(map.c_str(), &info) != 0) return laatste_fout();
-  if (!S_ISDIR(info.st_mode)) return std::make_error_code(std::errc::not_a_directory);
-  return {};
 }
 
 std::error_code schrijf_atomair(const fs::path& doel, std::string_view bytes) {
@@ -178,6 +163,24 @@ std::variant<fs::path, std::error_code> zet_opzij(const fs::path& pad, std::int6
     naam = pad;
     naam.replace_extension(tekst("kapot-{}-{}{}", unix_seconden < 0 ? 0 : unix_seconden, poging, extensie));
   }
+}
+
+fs::path nieuwer_merk(const fs::path& reserve) {
+  fs::path merk = reserve;
+  merk.replace_extension("nieuwer");
+  return merk;
+}
+
+std::error_code zet_merk(const fs::path& merk) {
+  Bestandsgreep greep(::open(merk.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (greep.fd() < 0) return laatste_fout();
+  if (const std::error_code fout = greep.sluit()) return fout;
+  return spoel_map(merk.parent_path());
+}
+
+std::error_code wis_merk(const fs::path& merk) {
+  if (::unlink(merk.c_str()) != 0) return errno == ENOENT ? std::error_code{} : laatste_fout();
+  return spoel_map(merk.parent_path());
 }
 
 }  // namespace torvel

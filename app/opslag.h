@@ -15,6 +15,8 @@
 #include <system_error>
 #include <variant>
 
+#include "platform/schil/bestanden.h"
+
 namespace torvel {
 
 // Replaces the file at `doel` with exactly `bytes`: the bytes go to a temporary file beside it
@@ -26,9 +28,8 @@ namespace torvel {
 // keeps its previous content.
 std::error_code schrijf_atomair(const std::filesystem::path& doel, std::string_view bytes);
 
-// Makes `map` with every missing folder above it. Every folder made here is private to the user
-// (0700), whatever the umask; folders that exist are left as they are.
-std::error_code maak_map(const std::filesystem::path& map);
+// Folders are made private to the user (0700) by the shell layer's maker.
+using schil::maak_map;
 
 // The system calls of the atomic write, so that tests can watch them or make one fail (with -1
 // and errno, as the system does). Abstract only for tests: replace them while no write runs, and
@@ -38,6 +39,8 @@ struct Schrijfaanroepen {
   std::function<ssize_t(int fd, const void* bytes, std::size_t aantal)> write;
   std::function<int(int fd)> fsync;
   std::function<int(const char* van, const char* naar)> rename;
+  // A rename that never replaces an existing file (setting a file aside).
+  std::function<int(const char* van, const char* naar)> hernoem_nieuw;
   Schrijfaanroepen();
 };
 Schrijfaanroepen& schrijfaanroepen();
@@ -70,5 +73,12 @@ std::filesystem::path opzij_naam(const std::filesystem::path& pad, std::int64_t 
 std::variant<std::filesystem::path, std::error_code> zet_opzij(const std::filesystem::path& pad,
                                                                std::int64_t unix_seconden,
                                                                std::string_view extensie = ".json");
+
+// The mark that the reserve copy at `reserve` holds newer changes than the main file: set after a
+// change reached the reserve copy but not the main file, removed once the main file is written
+// again. Both reach the disk before they return.
+std::filesystem::path nieuwer_merk(const std::filesystem::path& reserve);
+std::error_code zet_merk(const std::filesystem::path& merk);
+std::error_code wis_merk(const std::filesystem::path& merk);
 
 }  // namespace torvel

@@ -118,7 +118,7 @@ std::optional<std::string> zet_op(const std::shared_ptr<schil::App>& app, Opstar
   if (geladen.bron == Bron::standaard) {
     if (auto naam = apparaatnaam_uit(computernaam())) voorkeuren.apparaatNaam = std::move(*naam);
   }
-  if (voorkeuren.slotToken.size() < 32 || bestand.slotTokenOnbruikbaar) {
+  if (voorkeuren.slotToken.size() < 32) {
     voorkeuren.slotToken = willekeurige_hex() + willekeurige_hex();
   }
 
@@ -133,11 +133,13 @@ std::optional<std::string> zet_op(const std::shared_ptr<schil::App>& app, Opstar
   toestand.boek = std::move(bestand.boek);
   toestand.bureaublad = std::move(bestand.bureaublad);
   toestand.voorkeuren = std::move(voorkeuren);
+  // Without its own key this run cannot open the secrets: they are written back as they were
+  // stored, so the main file keeps being saved and loses nothing once the key can be read again.
+  toestand.ongeopend = std::move(bestand.ongeopend);
   toestand.opslagPad = hoofdpad(*mappen.data);
   toestand.reservePad = geladen.reserveOnaantastbaar ? std::nullopt : reservepad(mappen.logs);
-  // Without its own key the main file's secrets could only be written under a key of this run,
-  // which would lose them for good once the key file can be read again.
-  toestand.opslagOnaantastbaar = geladen.hoofdOnaantastbaar || sleutel.soort == Sleutelstand::Soort::onleesbaar;
+  toestand.opslagOnaantastbaar = geladen.hoofdOnaantastbaar;
+  toestand.reserveNieuwer = geladen.reserveNieuwer;
   app->beheer(bescherming);
   auto gedeeld = std::make_shared<Gedeeld>(std::move(toestand));
   if (!app->beheer(gedeeld)) gedeeld = app->zoek<Gedeeld>();

@@ -1,5 +1,6 @@
 #include "app/opstarten.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "app/laden.h"
 #include "app/opslag.h"
 #include "app/publiceer.h"
+#include "app/schrijfproef.h"
 #include "app/test_map.h"
 #include "platform/schil/geheugen.h"
 #include "platform/schil/testhulp.h"
@@ -177,25 +179,90 @@ TEST(Opstarten, OnleesbareBeschermsleutelLaatDeStartDoorgaan) {
   Start s;
   s.leg_neer(in_een_groep());
   const fs::path sleutel = s.map / "lokaal/beschermsleutel";
-  const std::string hoofd = inhoud_van(s.map / "data/torvel.json");
   fs::rename(sleutel, s.map / "sleutel-elders");
   fs::create_directory(sleutel);  // reading the key fails for a reason of the system
 
   ASSERT_FALSE(s.draai());
-  EXPECT_TRUE(s.toestand().opslagOnaantastbaar);
   EXPECT_FALSE(s.toestand().laatsteBeeld.empty());  // the first publish ran
+  EXPECT_FALSE(s.toestand().boek.koppeling);       // this run cannot open the token
   s.schil.app->zoek<Gedeeld>()->schrijf([](Toestand& t, Tijd) { t.kern.staat.totalRounds = 3; });
-  // The main file and the key are left as they are; the reserve copy keeps this run's changes.
-  EXPECT_EQ(inhoud_van(s.map / "data/torvel.json"), hoofd);
+  // The change is saved, with the secrets as they were stored; the key is left as it is.
+  EXPECT_NE(inhoud_van(s.map / "data/torvel.json").find(R"("totalRounds":3)"), std::string::npos);
   EXPECT_TRUE(fs::is_directory(sleutel));
-  EXPECT_TRUE(fs::exists(s.map / "logs/torvel.reserve.json"));
+  EXPECT_TRUE(s.berichten().empty());
 
-  // Once the key can be read again, the secrets are there as they were.
+  // Once the key can be read again, the change and the secrets are there.
   fs::remove(sleutel);
   fs::rename(s.map / "sleutel-elders", sleutel);
   const Toestand later = herstart(s.instellingen);
+  EXPECT_EQ(later.kern.staat.totalRounds, 3);
   EXPECT_EQ(later.voorkeuren.slotToken, met_geheim().voorkeuren.slotToken);
   EXPECT_EQ(later.boek.koppeling, in_een_groep().boek.koppeling);
+}
+
+constexpr std::string_view kNietBewaard =
+    "Je wijzigingen worden nu niet bewaard: Torvel kan zijn gegevensbestand niet schrijven. Torvel blijft het "
+    "proberen.";
+
+// The main file of an earlier run becomes unreadable (a folder in its place): a change answered in
+// this run must be there at the next start, once the old main file can be read again.
+TEST(Opstarten, OnleesbaarHoofdbestandVerliestGeenWijziging) {
+  for (const bool verplaatsbaar : {true, false}) {
+    Start s;
+    s.leg_neer(met_geheim());
+    ASSERT_FALSE(s.draai());
+    const fs::path hoofd = s.map / "data/torvel.json";
+    const std::string oud = inhoud_van(hoofd);
+    fs::rename(hoofd, s.map / "hoofd-elders");
+    fs::create_directory(hoofd);
+
+    {
+      proef::Schrijfproef proef;
+      if (!verplaatsbaar) proef.faal_opzij(hoofd.string(), EBUSY);
+      Start tweede;
+      tweede.instellingen = s.instellingen;
+      ASSERT_FALSE(tweede.draai());
+      tweede.schil.app->zoek<Gedeeld>()->schrijf([](Toestand& t, Tijd) { t.kern.staat.totalRounds = 4; });
+      const auto berichten = tweede.berichten();
+      // Set aside, the main file is written anew; where even that cannot be, the user hears that
+      // nothing is saved.
+      EXPECT_EQ(std::count(berichten.begin(), berichten.end(), kNietBewaard), verplaatsbaar ? 0 : 1) << verplaatsbaar;
+      EXPECT_EQ(fs::is_regular_file(hoofd), verplaatsbaar);
+    }
+    if (fs::is_directory(hoofd)) {
+      fs::remove(hoofd);
+      fs::rename(s.map / "hoofd-elders", hoofd);
+      ASSERT_EQ(inhoud_van(hoofd), oud);
+    }
+    EXPECT_EQ(herstart(s.instellingen).kern.staat.totalRounds, 4) << verplaatsbaar;
+  }
+}
+
+// A full disk at the first start: the new key cannot be saved. Nothing is stored under it until it
+// is, and it is saved as soon as there is room again.
+TEST(Opstarten, SleutelWordtBewaardVoorWatErMeeBeschermdIs) {
+  Start s;
+  std::optional<Toestand> eerst;
+  {
+    proef::Schrijfproef proef;
+    proef.faal_open((s.map / "lokaal/beschermsleutel.tmp").string(), ENOSPC);
+    ASSERT_FALSE(s.draai());
+    s.schil.app->zoek<Gedeeld>()->schrijf(
+        [](Toestand& t, Tijd) { t.boek.koppeling = Koppeling{"vuur", "ik", "groepstoken"}; });
+    EXPECT_FALSE(fs::exists(s.map / "data/torvel.json"));
+    EXPECT_FALSE(fs::exists(s.map / "logs/torvel.reserve.json"));
+    const auto berichten = s.berichten();
+    EXPECT_EQ(std::count(berichten.begin(), berichten.end(), kNietBewaard), 1);
+
+    // Room again: the key goes to disk first, then the state with what it protects.
+    proef.faal_open((s.map / "lokaal/beschermsleutel.tmp").string(), 0);
+    s.schil.app->zoek<Gedeeld>()->schrijf([](Toestand&, Tijd) {});
+    eerst = s.toestand();
+  }
+  EXPECT_TRUE(fs::exists(s.map / "lokaal/beschermsleutel"));
+  const Toestand later = herstart(s.instellingen);
+  EXPECT_EQ(later.boek.koppeling, (Koppeling{"vuur", "ik", "groepstoken"}));
+  EXPECT_EQ(later.voorkeuren.slotToken, eerst->voorkeuren.slotToken);
 }
 
 TEST(Opstarten, BeschadigdeBeschermsleutelMaaktDeGeheimenEenKeerOpnieuw) {

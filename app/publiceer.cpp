@@ -5,6 +5,7 @@
 #endif
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -110,8 +111,8 @@ void verstuur_beeld(schil::App& app, Toestand& t, Tijd nu, std::int64_t klok_ver
 }
 
 // Tells the log and the user once when saving starts to fail, and again only after it worked in
-// between; the failed save is retried by every publish.
-void meld_bewaren(schil::App& app, Toestand& t, const std::error_code& fout) {
+// between; the failed save is retried by every publish. `fout` is the log line of the failure.
+void meld_bewaren(schil::App& app, Toestand& t, const std::optional<std::string>& fout) {
   if (!fout) {
     if (t.bewarenMislukt) log_info(kDoelKern, "bewaren lukt weer");
     t.bewarenMislukt = false;
@@ -119,8 +120,25 @@ void meld_bewaren(schil::App& app, Toestand& t, const std::error_code& fout) {
   }
   if (t.bewarenMislukt) return;
   t.bewarenMislukt = true;
-  log_fout(kDoelKern, "bewaren mislukt: {}", fout.message());
+  log_fout(kDoelKern, "{}", *fout);
   toon_bericht(app, kBewarenMislukt, Stijl::waarschuwing);
+}
+
+// A main file that could be neither read nor set aside at start is not replaced, so it is moved out
+// of the way as soon as that works. Returns why the main file cannot be written now.
+std::optional<std::string> maak_hoofd_vrij(Toestand& t) {
+  if (!t.opslagOnaantastbaar) return std::nullopt;
+  const auto seconden =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  auto uitkomst = zet_opzij(t.opslagPad, seconden);
+  if (const auto* nieuw = std::get_if<std::filesystem::path>(&uitkomst)) {
+    log_fout(kDoelOpslag, "opzij gezet als {}", nieuw->string());
+  } else if (const auto fout = std::get<std::error_code>(uitkomst); fout != std::errc::no_such_file_or_directory) {
+    return tekst("bewaren mislukt: {} is onleesbaar en niet opzij te zetten ({})", t.opslagPad.filename().string(),
+                 fout.message());
+  }
+  t.opslagOnaantastbaar = false;
+  return std::nullopt;
 }
 
 // Step 5: the state file and its reserve copy, written only when the text changed. Returns whether
@@ -132,32 +150,42 @@ bool bewaar(schil::App& app, Toestand& t) {
     log_fout(kDoelKern, "de opslag is niet te schrijven: {}", "geen bescherming voor de geheimen");
     return false;
   }
-  Bestand bestand{t.kern.staat, t.bureaublad, t.boek, t.voorkeuren};
-  auto tekst = bestand_naar_json(bestand, *bescherming);
-  if (!tekst) {
-    log_fout(kDoelKern, "de opslag is niet te schrijven: {}", tekst.fout());
+  // A group joined in this run replaces a link that could not be opened.
+  if (t.boek.koppeling) t.ongeopend.koppeling.reset();
+  Bestand bestand{t.kern.staat, t.bureaublad, t.boek, t.voorkeuren, t.ongeopend};
+  auto inhoud = bestand_naar_json(bestand, *bescherming);
+  if (!inhoud) {
+    meld_bewaren(app, t, tekst("de opslag is niet te schrijven: {}", inhoud.fout()));
     return true;
   }
-  if (*tekst == t.laatstBewaard) {
+  if (*inhoud == t.laatstBewaard) {
     t.bewaardBij = t.wijzigingen;
     return true;
   }
-  const std::error_code fout = t.opslagOnaantastbaar ? std::error_code{} : schrijf_atomair(t.opslagPad, *tekst);
+  std::optional<std::string> fout = maak_hoofd_vrij(t);
+  if (!fout) {
+    if (const auto schrijffout = schrijf_atomair(t.opslagPad, *inhoud)) {
+      fout = tekst("bewaren mislukt: {}", schrijffout.message());
+    } else if (t.reserveNieuwer && t.reservePad && !wis_merk(nieuwer_merk(*t.reservePad))) {
+      t.reserveNieuwer = false;
+    }
+  }
   meld_bewaren(app, t, fout);
   // The reserve copy is written even when the main file was not: it may be the only copy that
-  // holds this change.
+  // holds this change, and then it is marked so that the next start takes it.
   if (t.reservePad) {
-    if (const auto reserve_fout = schrijf_atomair(*t.reservePad, *tekst)) {
+    if (const auto reserve_fout = schrijf_atomair(*t.reservePad, *inhoud)) {
       if (!reserve_waarschuwing.exchange(true)) {
         log_waarschuwing(kDoelOpslag, "de reservekopie bijwerken mislukt: {}", reserve_fout.message());
       }
     } else {
       reserve_waarschuwing.store(false);
+      if (fout && !t.reserveNieuwer && !zet_merk(nieuwer_merk(*t.reservePad))) t.reserveNieuwer = true;
     }
   }
   // After a failure laatstBewaard and bewaardBij stay as they were, so the next publish tries again.
   if (fout) return true;
-  t.laatstBewaard = std::move(*tekst);
+  t.laatstBewaard = std::move(*inhoud);
   t.bewaardBij = t.wijzigingen;
   return true;
 }

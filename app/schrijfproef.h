@@ -45,6 +45,13 @@ class Schrijfproef {
       aanroepen_.push_back("rename " + std::string(van) + " " + naar);
       return echt(van, naar);
     };
+    a.hernoem_nieuw = [this, echt = a.hernoem_nieuw](const char* van, const char* naar) {
+      if (const int fout = fout_voor(faal_opzij_, van)) {
+        errno = fout;
+        return -1;
+      }
+      return echt(van, naar);
+    };
   }
   ~Schrijfproef() { schrijfaanroepen() = Schrijfaanroepen{}; }
   Schrijfproef(const Schrijfproef&) = delete;
@@ -60,6 +67,13 @@ class Schrijfproef {
   void faal_rename(const std::string& pad, int fout) {
     std::lock_guard slot(mutex_);
     faal_rename_[pad] = fout;
+  }
+
+  // Setting the file at exactly `pad` aside (a rename to a new name) fails with `fout`; 0 lets it
+  // succeed again.
+  void faal_opzij(const std::string& pad, int fout) {
+    std::lock_guard slot(mutex_);
+    faal_opzij_[pad] = fout;
   }
 
   // Every call so far, in order: "open {path}", "fsync {path opened}", "rename {from} {to}".
@@ -78,6 +92,7 @@ class Schrijfproef {
   mutable std::mutex mutex_;
   std::map<int, std::string> open_;
   std::map<std::string, int> faal_open_;
+  std::map<std::string, int> faal_opzij_;
   std::map<std::string, int> faal_rename_;
   std::vector<std::string> aanroepen_;
 };

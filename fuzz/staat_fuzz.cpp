@@ -36,12 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t groo
   }
   Bestand bestand = std::move(*gelezen);
   // lees_opslag: a file without a lock secret is not this program's.
-  if (bestand.voorkeuren.slotToken.empty() && !bestand.slotTokenOnbruikbaar) return 0;
+  if (bestand.voorkeuren.slotToken.empty() && bestand.ongeopend.slotToken.empty()) return 0;
   // laad_opslag, then the start-up's own repairs.
   (void)laat_onmogelijke_tijdvakken_vallen(bestand.staat.config);
-  if (bestand.voorkeuren.slotToken.size() < 32 || bestand.slotTokenOnbruikbaar) {
+  if (bestand.voorkeuren.slotToken.size() < 32) {
     bestand.voorkeuren.slotToken = "0123456789abcdef0123456789abcdef";
-    bestand.slotTokenOnbruikbaar = false;
+    bestand.ongeopend.slotToken.clear();
   }
 
   // Written and read again: the same state, and the same text once more.

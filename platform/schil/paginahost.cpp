@@ -3,6 +3,8 @@
 
 #include "platform/schil/paginahost.h"
 
+#include "platform/schil/bestanden.h"
+
 #include <fcntl.h>
 #include <pthread.h>
 #include <sodium.h>
@@ -746,9 +748,8 @@ Gelukt kondig_adressen_aan(const PaginaHost& host, const std::filesystem::path& 
   // Written aside and renamed into place, so the file is never there with other rights or
   // half its lines.
   const std::filesystem::path nieuw = bestand.string() + ".nieuw";
-  ::unlink(nieuw.c_str());
-  const int fd = ::open(nieuw.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  bool goed = fd >= 0 && ::fchmod(fd, 0600) == 0;
+  const int fd = open_nieuw(nieuw, 0600);
+  bool goed = fd >= 0;
   for (std::size_t gedaan = 0; goed && gedaan < inhoud.size();) {
     const ssize_t n = ::write(fd, inhoud.data() + gedaan, inhoud.size() - gedaan);
     if (n < 0 && errno == EINTR) continue;

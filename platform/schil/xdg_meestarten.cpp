@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "kern/tekst.h"
+#include "platform/schil/bestanden.h"
 
 namespace torvel::schil {
 namespace {
@@ -61,10 +62,11 @@ std::string systeemfout(int fout) {
 }
 
 // Writes `inhoud` to `pad` through a temporary file that is flushed and then renamed, so a
-// crash leaves either the old entry or the new one.
+// crash leaves either the old entry or the new one. The temporary file is made new, so a link
+// placed at its name is never written through.
 Gelukt schrijf_atomair(const std::filesystem::path& pad, std::string_view inhoud) {
   const std::filesystem::path tijdelijk = pad.string() + ".tmp";
-  const int fd = ::open(tijdelijk.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = open_nieuw(tijdelijk, 0644);
   if (fd < 0) return Fout{tekst("autostart schrijven mislukt: {}", systeemfout(errno))};
   std::size_t gedaan = 0;
   int fout = 0;
@@ -145,9 +147,7 @@ Gelukt XdgMeestarten::zet_aan() {
   if (!map_) return kGeenMap;
   auto inhoud = desktop_bestand(programma_, argumenten_);
   if (!inhoud) return inhoud.fout();
-  std::error_code ec;
-  std::filesystem::create_directories(*map_, ec);
-  if (ec) return Fout{tekst("autostartmap maken mislukt: {}", ec.message())};
+  if (const std::error_code ec = maak_map(*map_)) return Fout{tekst("autostartmap maken mislukt: {}", ec.message())};
   return schrijf_atomair(*bestand(), inhoud.waarde());
 }
 

@@ -1,6 +1,7 @@
 #include "platform/schil/xdg_meestarten.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -130,6 +131,34 @@ TEST(XdgMeestarten, ZetAanEnUit) {
   ASSERT_TRUE(meestarten.zet_uit().gelukt());
   EXPECT_FALSE(fs::exists(bestand));
   EXPECT_FALSE(meestarten.is_aan().waarde());
+}
+
+TEST(XdgMeestarten, PriveMappenEnGeenKoppelingVolgen) {
+  TijdelijkeMap tmp;
+  fs::create_directories(tmp.pad());
+  const fs::path thuis = tmp.pad() / "thuis";
+  const auto map = autostart_map(omgeving({{"HOME", thuis.string()}}));
+  ASSERT_TRUE(map.has_value());
+  XdgMeestarten meestarten(map, "/opt/torvel/torvel", {"--verborgen"});
+
+  // Under umask 000 nobody else may write in the folders made, or they could plant an entry
+  // that runs as this user at login.
+  const mode_t oud = ::umask(0);
+  fs::create_directories(thuis);
+  const auto aan = meestarten.zet_aan();
+  ::umask(oud);
+  ASSERT_TRUE(aan.gelukt());
+  for (const fs::path& gemaakt : {thuis / ".config", thuis / ".config" / "autostart"}) {
+    EXPECT_EQ(fs::status(gemaakt).permissions() & fs::perms::all, fs::perms::owner_all) << gemaakt;
+  }
+
+  // A link placed at the temporary name is replaced, not written through.
+  const fs::path doelwit = tmp.pad() / "ander-bestand";
+  std::ofstream(doelwit) << "niet van jou";
+  fs::create_symlink(doelwit, *meestarten.bestand() += ".tmp");
+  ASSERT_TRUE(meestarten.zet_aan().gelukt());
+  EXPECT_EQ(lees(doelwit), "niet van jou");
+  EXPECT_EQ(lees(*meestarten.bestand()), desktop_bestand("/opt/torvel/torvel", {"--verborgen"}).waarde());
 }
 
 TEST(XdgMeestarten, ZonderMapOfMetOnschrijfbareMap) {
