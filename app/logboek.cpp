@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <exception>
 #include <mutex>
+#include <optional>
 
 #include <date/date.h>
 
@@ -35,6 +36,8 @@ std::atomic<int> g_max_niveau{0};
 struct Logboek {
   std::mutex slot;
   int bestand = -1;
+  bool begrensd = false;      // the file is a regular file, held under kLogGrensTijdensRun
+  std::uintmax_t grootte = 0;  // its size as far as this process wrote it
 };
 
 // Never destroyed: threads may still log while the process exits.
@@ -56,6 +59,29 @@ void schrijf_alles(int fd, std::string_view tekst) {
     if (n <= 0) return;
     tekst.remove_prefix(static_cast<std::size_t>(n));
   }
+}
+
+// The size of a regular file, or none for anything else (a pipe, a terminal, /dev/null).
+std::optional<std::uintmax_t> bestandsgrootte(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return static_cast<std::uintmax_t>(info.st_size);
+}
+
+// Before `regel` is appended: when the file would pass kLogGrensTijdensRun, it starts over, as at
+// start, so that it stays bounded however long the program runs. With the logger's lock held.
+void houd_binnen_grens(Logboek& l, std::string_view regel) {
+  if (!l.begrensd || l.grootte + regel.size() <= kLogGrensTijdensRun) return;
+  // Another writer may have appended or emptied it meanwhile: its size now decides.
+  const auto grootte = bestandsgrootte(l.bestand);
+  l.grootte = grootte.value_or(0);
+  if (!grootte || *grootte + regel.size() <= kLogGrensTijdensRun) return;
+  if (::ftruncate(l.bestand, 0) != 0) return;
+  l.grootte = 0;
+  const std::string melding =
+      log_regel(log_tijdstempel(), Niveau::info, "het logboek werd groter dan 1 MiB en begint opnieuw");
+  schrijf_alles(l.bestand, melding);
+  l.grootte += melding.size();
 }
 
 std::string_view niveau_naam(Niveau niveau) {
@@ -131,7 +157,11 @@ void logboek_schrijf(Niveau niveau, std::string_view doel, std::string_view beri
   Logboek& l = logboek();
   std::lock_guard slot(l.slot);
   tl_in_bestand = true;
-  if (l.bestand >= 0) schrijf_alles(l.bestand, regel);
+  if (l.bestand >= 0) {
+    houd_binnen_grens(l, regel);
+    schrijf_alles(l.bestand, regel);
+    l.grootte += regel.size();
+  }
   tl_in_bestand = false;
 }
 
@@ -178,6 +208,9 @@ void installeer_logboek(int bestand) {
     std::lock_guard slot(l.slot);
     if (l.bestand >= 0 && l.bestand != bestand) ::close(l.bestand);
     l.bestand = bestand;
+    const auto grootte = bestand >= 0 ? bestandsgrootte(bestand) : std::nullopt;
+    l.begrensd = grootte.has_value();
+    l.grootte = grootte.value_or(0);
   }
   g_max_niveau.store(static_cast<int>(Niveau::info));
   // The shell's lines (the page host's refusals and limits among them) belong in the same file.

@@ -30,6 +30,9 @@ namespace torvel {
 enum class Niveau : int { fout = 1, waarschuwing = 2, info = 3, debug = 4, spoor = 5 };
 
 inline constexpr std::uintmax_t kLogGrens = 524'288;  // a larger file is emptied at start
+// While the program runs, a file that would grow past this starts over the same way, with a line
+// that says so. Above kLogGrens, so a file kept at start is still appended to.
+inline constexpr std::uintmax_t kLogGrensTijdensRun = 2 * kLogGrens;
 
 // Whether a line of this level and target is kept.
 bool logboek_aan(Niveau niveau, std::string_view doel);

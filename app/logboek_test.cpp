@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <thread>
 
 #include <date/date.h>
@@ -65,6 +69,36 @@ TEST_F(Logboek, RegelsVanDeSchilGaanOokNaarHetBestand) {
   const std::string stempel = "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}";
   EXPECT_THAT(inhoud(), MatchesRegex(stempel + " WARN  een pagina gaf een verkeerde sleutel\n" + stempel +
                                      " ERROR de paginahost faalde\n" + stempel + " INFO  paginahost gestart\n"));
+}
+
+TEST_F(Logboek, BlijftBegrensdTerwijlHetProgrammaLoopt) {
+  // A file of the start bound is kept at start; it grows up to the bound of the run, and a line
+  // that would take it past that lets it start over, with a line that says so before it.
+  installeer_logboek(-1);
+  const std::string begin(kLogGrens, 'o');
+  proef::schrijf_bestand(pad(), begin);
+  installeer_logboek(open_logbestand(pad()));
+  // Standard error is spared the flood.
+  const int stderr_kopie = ::dup(STDERR_FILENO);
+  const int leeg = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ::dup2(leeg, STDERR_FILENO);
+  const std::string lang(4000, 'f');
+  while (std::filesystem::file_size(pad()) + lang.size() + 100 <= kLogGrensTijdensRun) log_fout("torvel_lib", "{}", lang);
+  log_waarschuwing("torvel_lib", "past nog");
+  const std::string voor = inhoud();
+  log_waarschuwing("torvel_lib", "past niet meer: {}", std::string(5000, 'n'));
+  const std::string na = inhoud();
+  for (int i = 0; i < 300; ++i) log_fout("torvel_lib", "{}", lang);
+  ::dup2(stderr_kopie, STDERR_FILENO);
+  ::close(stderr_kopie);
+  ::close(leeg);
+
+  EXPECT_THAT(voor, ::testing::StartsWith(begin));
+  EXPECT_THAT(voor, ::testing::EndsWith("past nog\n"));
+  EXPECT_THAT(na, MatchesRegex("[-0-9: ]+ INFO  het logboek werd groter dan 1 MiB en begint opnieuw\n"
+                               "[-0-9: ]+ WARN  past niet meer: n+\n"));
+  EXPECT_GT(voor.size(), kLogGrensTijdensRun - lang.size() - 100);
+  EXPECT_LE(std::filesystem::file_size(pad()), kLogGrensTijdensRun);
 }
 
 TEST(LogRegel, NiveauOpVijfTekensUitgelijnd) {

@@ -93,6 +93,13 @@ Uitkomst<T> lees_argument(const Oproep& oproep, std::string_view sleutel, const 
   return waarde;
 }
 
+// The framework's rejection of a call whose argument text is neither empty nor one JSON object
+// (text that is no JSON, a list, a string, an object followed by more): "invalid args for command
+// `{naam}`: {reason}", the reason being the JSON reader's own text. None when the text is fine.
+// The dispatch asks it before any command runs, so a command that reads no argument never runs on
+// such text either.
+std::optional<Fout> argumenten_afwijzing(const Oproep& oproep);
+
 // The framework's rejection of the argument `sleutel`: "invalid args `{sleutel}` for command
 // `{naam}`: {reden}". For an argument read first as a plain value (lees_argument<Json>) and then
 // by a reader of its own, whose messages name no place in the text (json_vorm.h).

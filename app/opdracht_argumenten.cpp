@@ -10,6 +10,13 @@ Fout argument_afwijzing(const Oproep& oproep, std::string_view sleutel, std::str
   return Fout{tekst("invalid args `{}` for command `{}`: {}", sleutel, oproep.naam, reden)};
 }
 
+std::optional<Fout> argumenten_afwijzing(const Oproep& oproep) {
+  if (oproep.argumenten.empty()) return std::nullopt;
+  JsonLezer l(oproep.argumenten);
+  if (l.lees_object("a map", [&](const std::string&) { return l.sla_over(); }) && l.afsluiten()) return std::nullopt;
+  return Fout{tekst("invalid args for command `{}`: {}", oproep.naam, l.foutmelding())};
+}
+
 std::optional<Fout> lees_argument_met(const Oproep& oproep, std::string_view sleutel,
                                       const std::function<bool(JsonLezer&)>& lees) {
   const auto afwijzing = [&](std::string_view reden) { return argument_afwijzing(oproep, sleutel, reden); };

@@ -159,6 +159,10 @@ bool verdeel_opdracht(const std::shared_ptr<schil::App>& app, std::string naam, 
   for (const Opdracht& opdracht : kOpdrachten) {
     if (opdracht.naam != naam) continue;
     Oproep oproep{app, std::move(naam), std::move(argumenten_json)};
+    if (auto afwijzing = argumenten_afwijzing(oproep)) {
+      antwoord(false, std::move(afwijzing->tekst));
+      return true;
+    }
     std::visit([&](auto taak) { start(taak, std::move(oproep), std::move(antwoord)); }, opdracht.taak);
     return true;
   }

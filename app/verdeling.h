@@ -5,7 +5,10 @@
 // `verdeel_opdracht` matches the name exactly (no case folding, no trimming) against the table of
 // commands in verdeling.cpp and starts that command as a detached task on the shell's task
 // runtime; nothing waits for it or cancels it. It returns at once. For a name it does not know it
-// starts nothing and returns false, and the caller answers with `opdracht_onbekend`.
+// starts nothing and returns false, and the caller answers with `opdracht_onbekend`. A known name
+// whose argument text is neither empty nor one JSON object starts nothing either: the call is
+// rejected at once with `argumenten_afwijzing` (true is returned), so no command, also none that
+// reads no argument, ever runs on such text.
 //
 // The task replies exactly once through the Antwoorder: with (true, the reply as JSON text) or
 // (false, the rejection's text: a Dutch sentence of the command, or the framework's English text

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <set>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "app/opdracht_testhulp.h"
+#include "kern/tekst.h"
 
 namespace torvel {
 namespace {
@@ -64,6 +66,39 @@ TEST(Verdeling, ElkeNaamVanDeLijstKrijgtEenAntwoord) {
       EXPECT_NE(antwoord, onbekend) << naam;
       EXPECT_NE(antwoord, proef::nee("<geen antwoord>")) << naam;
     }
+  }
+}
+
+TEST(Verdeling, ArgumenttekstDieGeenObjectIsWordtGeweigerdVoordatEenOpdrachtLoopt) {
+  // Commands without arguments (they used to take any text), one with an argument, and one that
+  // would read a Config: none runs, the state file is not written, nothing is published.
+  const std::vector<std::pair<std::string, std::string>> gevallen = {
+      {"vangnet_aan", "{this is not json"},
+      {"start_ronde", std::string("\0garbage", 8)},
+      {"doof", "[]"},
+      {"schone_lei", "\"{}\""},
+      {"start_sleutel", "{} {}"},
+      {"sla_pauze_over", "null"},
+      {"start_scroll", "{\"minuten\":5"},
+      {"wijzig_config", "{\"config\":{}}x"},
+      {"stop_app", " "},
+  };
+  for (const auto& [naam, argumenten] : gevallen) {
+    OpdrachtOpstelling o;
+    const Toestand voor = o.toestand();
+    const auto antwoord = o.roep(naam, argumenten);
+    EXPECT_FALSE(antwoord.gelukt) << naam;
+    EXPECT_TRUE(antwoord.tekst.starts_with(tekst("invalid args for command `{}`: ", naam))) << antwoord.tekst;
+    EXPECT_EQ(o.toestand().kern.staat, voor.kern.staat) << naam;
+    EXPECT_EQ(o.toestand().voorkeuren, voor.voorkeuren) << naam;
+    EXPECT_FALSE(std::filesystem::exists(o.map() / "torvel.json")) << naam;
+    EXPECT_TRUE(o.uitzendingen("beeld").empty()) << naam;
+  }
+  // Empty text, an empty object and an object with keys nobody reads are the same as no arguments.
+  for (const char* argumenten : {"", "{}", " {\"x\":[1,{\"y\":null}]} "}) {
+    OpdrachtOpstelling o;
+    EXPECT_EQ(o.roep("vangnet_aan", argumenten), proef::ok()) << argumenten;
+    EXPECT_TRUE(o.staat().config.vangnet) << argumenten;
   }
 }
 

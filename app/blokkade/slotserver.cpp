@@ -3,6 +3,7 @@
 
 #include "app/blokkade/slotserver.h"
 
+#include <algorithm>
 #include <array>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -32,6 +33,7 @@
 #include "kern/schildtekst.h"
 #include "kern/slot.h"
 #include "kern/tekst.h"
+#include "platform/schil/log.h"
 #include "torvel/nunito_woff2.h"
 #include "torvel/slotpagina_html.h"
 
@@ -86,6 +88,7 @@ SlotAntwoord stuur_actie_antwoord(bool ok, bool open) {
 struct Verbinding {
   explicit Verbinding(tcp::socket socket) : stream(std::move(socket)) {}
   beast::tcp_stream stream;
+  std::chrono::steady_clock::time_point termijn;  // the whole request must be in by then
 };
 
 struct ActieVerzoek {
@@ -112,6 +115,8 @@ struct SlotServer::Binnen {
   // Sends the answer and closes the connection, from any thread.
   void beantwoord(std::shared_ptr<Verbinding> verbinding, SlotAntwoord antwoord);
   void meld_aannamefout(const std::string& fout);
+  // Closes the oldest open connections until a new one fits under the limit.
+  void maak_ruimte();
 
   const std::weak_ptr<schil::App> app;
   const std::string geheim;
@@ -129,6 +134,10 @@ struct SlotServer::Binnen {
 
   std::string laatste_fout;  // accept thread only
   std::chrono::steady_clock::time_point laatste_fout_op;
+  // Accept thread only: the connections in the order they came, closed ones until the next count.
+  std::deque<std::weak_ptr<Verbinding>> verbindingen;
+  bool vol_gemeld = false;
+  schil::Logrem rem_vol;
 };
 
 namespace {
@@ -226,27 +235,44 @@ SlotAntwoord slot_actie_afhandelen(Binnen& b, std::string_view lichaam) {
 }
 
 // Reads the rest of the body announced by the head; false when the connection's deadline passed
-// or the client went away first.
-asio::awaitable<bool> lees_lichaam(Verbinding& v, std::string& ontvangen, std::size_t lengte, bool verwacht_100) {
+// or the client went away first. The deadline stops the reading without closing the connection
+// (the stream's own deadline would close it), so a body that stops short can still be answered.
+asio::awaitable<bool> lees_lichaam(const std::shared_ptr<Verbinding>& v, std::string& ontvangen, std::size_t lengte,
+                                   bool verwacht_100) {
   if (ontvangen.size() >= lengte) co_return true;
-  if (verwacht_100) {
-    static constexpr std::string_view kGaDoor = "HTTP/1.1 100 Continue\r\n\r\n";
-    auto [fout, n] = co_await asio::async_write(v.stream, asio::buffer(kGaDoor), kMetFout);
-    if (fout) co_return false;
-  }
-  std::array<char, 4096> stuk;
-  while (ontvangen.size() < lengte) {
-    auto [fout, n] = co_await v.stream.async_read_some(asio::buffer(stuk), kMetFout);
-    if (fout) co_return false;
-    ontvangen.append(stuk.data(), n);
-  }
-  co_return true;
+  v->stream.expires_never();
+  auto klaar = std::make_shared<bool>(false);
+  asio::steady_timer wekker(v->stream.get_executor(), v->termijn);
+  wekker.async_wait([w = std::weak_ptr<Verbinding>(v), klaar](beast::error_code ec) {
+    const auto verbinding = w.lock();
+    if (ec || *klaar || !verbinding) return;
+    beast::error_code genegeerd;
+    verbinding->stream.socket().cancel(genegeerd);
+  });
+  const auto lees = [&]() -> asio::awaitable<bool> {
+    if (verwacht_100) {
+      static constexpr std::string_view kGaDoor = "HTTP/1.1 100 Continue\r\n\r\n";
+      auto [fout, n] = co_await asio::async_write(v->stream, asio::buffer(kGaDoor), kMetFout);
+      if (fout) co_return false;
+    }
+    std::array<char, 4096> stuk;
+    while (ontvangen.size() < lengte) {
+      auto [fout, n] = co_await v->stream.async_read_some(asio::buffer(stuk), kMetFout);
+      if (fout) co_return false;
+      ontvangen.append(stuk.data(), n);
+    }
+    co_return true;
+  };
+  const bool gelezen = co_await lees();
+  *klaar = true;
+  wekker.cancel();
+  co_return gelezen;
 }
 
 // One connection: its one request and its one answer. An action goes to a worker, which answers.
-asio::awaitable<void> bedien(Binnen& b, tcp::socket socket) {
-  auto v = std::make_shared<Verbinding>(std::move(socket));
-  v->stream.expires_after(b.opties.leestijd);
+asio::awaitable<void> bedien(Binnen& b, std::shared_ptr<Verbinding> v) {
+  v->termijn = std::chrono::steady_clock::now() + b.opties.leestijd;
+  v->stream.expires_at(v->termijn);
   std::string ontvangen;
   std::array<char, 4096> stuk;
   KopUitslag kop = lees_kop(ontvangen);
@@ -292,7 +318,7 @@ asio::awaitable<void> bedien(Binnen& b, tcp::socket socket) {
       ontvangen.erase(0, kop.lengte);
       const auto verwacht = kopwaarde(verzoek, "Expect");
       const bool verwacht_100 = verwacht && gelijk_ascii_zonder_case(*verwacht, "100-continue");
-      if (!co_await lees_lichaam(*v, ontvangen, *lengte, verwacht_100)) {
+      if (!co_await lees_lichaam(v, ontvangen, *lengte, verwacht_100)) {
         antwoord = stuur_fout_json(400, "lichaam");
       } else {
         ontvangen.resize(*lengte);
@@ -318,7 +344,10 @@ asio::awaitable<void> slotpagina_lus(Binnen& b) {
     }
     beast::error_code genegeerd;
     socket.set_option(tcp::no_delay(true), genegeerd);
-    asio::co_spawn(*b.io, bedien(b, std::move(socket)), meld_paniek);
+    b.maak_ruimte();
+    auto verbinding = std::make_shared<Verbinding>(std::move(socket));
+    b.verbindingen.push_back(verbinding);
+    asio::co_spawn(*b.io, bedien(b, std::move(verbinding)), meld_paniek);
   }
 }
 
@@ -396,6 +425,32 @@ void SlotServer::Binnen::meld_aannamefout(const std::string& fout) {
   log_waarschuwing(kDoel, "{}", fout);
   laatste_fout = fout;
   laatste_fout_op = nu;
+}
+
+void SlotServer::Binnen::maak_ruimte() {
+  std::erase_if(verbindingen, [](const std::weak_ptr<Verbinding>& w) {
+    const auto v = w.lock();
+    return !v || !v->stream.socket().is_open();
+  });
+  const std::size_t max = std::max<std::size_t>(opties.verbindingen, 1);
+  if (verbindingen.size() < max) {
+    vol_gemeld = false;
+    return;
+  }
+  if (!vol_gemeld) {
+    const auto regel = rem_vol.laat_door(
+        tekst("de slotpagina heeft {} verbindingen open; voor elke nieuwe gaat de oudste dicht", verbindingen.size()),
+        std::chrono::steady_clock::now());
+    if (regel) log_waarschuwing(kDoel, "{}", *regel);
+  }
+  vol_gemeld = true;
+  while (verbindingen.size() >= max) {
+    if (const auto oudste = verbindingen.front().lock()) {
+      beast::error_code genegeerd;
+      oudste->stream.socket().close(genegeerd);  // its reading or writing ends with an error
+    }
+    verbindingen.pop_front();
+  }
 }
 
 std::shared_ptr<SlotServer> SlotServer::start(std::weak_ptr<schil::App> app, std::string geheim, Opties opties) {

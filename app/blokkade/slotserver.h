@@ -10,7 +10,9 @@
 //
 // Every connection has one read deadline for its whole request and a cap on its head and body,
 // and is closed after its one answer: a client that only trickles holds neither the page nor a
-// worker, and a body left unread is never taken for a request. The query strings and bodies
+// worker, and a body left unread is never taken for a request. An action whose body has not all
+// come by the deadline is answered 400 {"fout":"lichaam"}. At most Opties::verbindingen are open
+// at once: a new one beyond closes the oldest, so a flood of connections holds few descriptors. The query strings and bodies
 // carry the lock secret and are never logged.
 //
 // The lock page embeds the lock secret so that it can call the API; any process on this computer
@@ -41,6 +43,9 @@ class SlotServer {
     std::chrono::milliseconds schrijftijd{5'000};  // to send one answer
     std::size_t werkers = 4;
     std::size_t rij = 16;  // actions waiting for a worker
+    // Connections open at once: for each one beyond, the oldest is closed. The descriptors of a
+    // flood stay few, so the program's own files can always be opened.
+    std::size_t verbindingen = 64;
     // Tests: runs on the worker before it handles each action, so a test can hold the workers.
     std::function<void()> voor_actie;
     // Tests: runs on the accept thread after an action was queued, with the number waiting.

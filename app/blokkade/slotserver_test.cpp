@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <iterator>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -62,6 +64,13 @@ class Klant {
       if (n <= 0) return uit;
       uit.append(stuk, static_cast<std::size_t>(n));
     }
+  }
+  // Waits for the server to close the connection without an answer: false when it answered, or
+  // when the 20 s safety ran out first.
+  bool gesloten_zonder_antwoord() {
+    char c;
+    const ssize_t n = ::recv(fd_, &c, 1, 0);
+    return n == 0 || (n < 0 && errno == ECONNRESET);
   }
   // Whether the server still holds the connection open without having answered.
   bool nog_open() {
@@ -443,11 +452,43 @@ TEST_F(SlotServerTest, TraagOfHalfVerzoekGaatDichtOpZijnTermijn) {
   EXPECT_TRUE(kort_lichaam.nog_open());
   EXPECT_TRUE(stil.nog_open());
 
-  for (Klant* k : {&half_kop, &kort_lichaam, &stil}) {
+  for (Klant* k : {&half_kop, &stil}) {
     const std::string rest = k->lees_alles();  // ends when the server closes
     EXPECT_EQ(status_van(rest), 0u) << rest;   // nothing was answered
     EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(1500));
   }
+  // An action whose body stops short of its length is told so at the deadline.
+  const std::string kort = kort_lichaam.lees_alles();
+  EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(1500));
+  EXPECT_EQ(status_van(kort), 400u) << kort;
+  EXPECT_EQ(lichaam_van(kort), R"({"fout":"lichaam"})");
+}
+
+// The descriptors this process holds open.
+std::size_t open_descriptors() {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                                std::filesystem::directory_iterator()));
+}
+
+TEST_F(SlotServerTest, EenVloedVanVerbindingenHoudtWeinigDescriptorsVast) {
+  SlotServer::Opties opties;
+  opties.verbindingen = 8;
+  opties.leestijd = std::chrono::minutes(5);  // no idle connection ends by its deadline here
+  start(std::move(opties));
+  const std::size_t voor = open_descriptors();
+  constexpr std::size_t kVloed = 100;
+  std::vector<std::unique_ptr<Klant>> vloed;
+  for (std::size_t i = 0; i < kVloed; ++i) {
+    vloed.push_back(std::make_unique<Klant>(poort));
+    ASSERT_TRUE(vloed.back()->verbonden()) << i;
+  }
+  // Each new connection beyond the limit closed the oldest: all but the newest eight are closed.
+  for (std::size_t i = 0; i + 8 < kVloed; ++i) ASSERT_TRUE(vloed[i]->gesloten_zonder_antwoord()) << i;
+  // The test's own sockets, and at most the limit on the server's side.
+  EXPECT_LE(open_descriptors(), voor + kVloed + 8);
+  // Served all the same: the newest connection is the one that stays.
+  EXPECT_EQ(status_van(get("/slot")), 200);
+  EXPECT_TRUE(vloed.back()->nog_open());
 }
 
 TEST_F(SlotServerTest, TeGroteOfKapotteKop) {

@@ -73,4 +73,25 @@ void log(LogNiveau niveau, std::string_view doel, std::string_view bericht) {
   }
 }
 
+std::optional<std::string> Logrem::laat_door(std::string_view bericht, Klok::time_point nu) {
+  std::lock_guard lock(mutex_);
+  if (laatste_ && nu - *laatste_ < venster_) {
+    ++weggelaten_;
+    return std::nullopt;
+  }
+  laatste_ = nu;
+  std::string regel(bericht);
+  if (weggelaten_ > 0) {
+    regel += weggelaten_ == 1 ? std::string(" (1 dergelijke melding weggelaten sinds de vorige)")
+                              : " (" + std::to_string(weggelaten_) +
+                                    " dergelijke meldingen weggelaten sinds de vorige)";
+  }
+  weggelaten_ = 0;
+  return regel;
+}
+
+void Logrem::log(LogNiveau niveau, std::string_view doel, std::string_view bericht) {
+  if (auto regel = laat_door(bericht, Klok::now())) schil::log(niveau, doel, *regel);
+}
+
 }  // namespace torvel::schil

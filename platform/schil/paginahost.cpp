@@ -197,6 +197,11 @@ struct PaginaHost::Binnen : std::enable_shared_from_this<Binnen> {
   std::list<Gast*> gasten;  // connections without the secret, oldest first
   bool gasten_vol_gemeld = false;
   bool kanalen_vol_gemeld = false;
+  // Lines that anybody on this computer can cause with requests, each kind held to one a minute.
+  mutable Logrem rem_vol;
+  mutable Logrem rem_sleutel;
+  mutable Logrem rem_pad;
+  mutable Logrem rem_aanname;
 };
 
 using Binnen = PaginaHost::Binnen;
@@ -244,7 +249,7 @@ void PaginaHost::Binnen::maak_ruimte() {
     return;
   }
   if (!gasten_vol_gemeld) {
-    log(LogNiveau::waarschuwing, kSchilDoel,
+    rem_vol.log(LogNiveau::waarschuwing, kSchilDoel,
         tekst("de paginahost heeft {} verbindingen zonder sleutel open; voor elke nieuwe gaat "
               "de oudste dicht",
               gasten.size()));
@@ -319,8 +324,8 @@ asio::awaitable<void> Kanaal::loop(Verzoek verzoek, Gast& gast) {
   const auto sleutel =
       ws_.got_text() ? lees_sleutelbericht(beast::buffers_to_string(buffer.data())) : std::nullopt;
   if (!sleutel || !sleutel_klopt(*sleutel, b_.geheim)) {
-    log(LogNiveau::waarschuwing, kSchilDoel,
-        tekst("een pagina van {} gaf geen of een verkeerde sleutel", stand_.venster));
+    b_.rem_sleutel.log(LogNiveau::waarschuwing, kSchilDoel,
+                       tekst("een pagina van {} gaf geen of een verkeerde sleutel", stand_.venster));
     const websocket::close_reason reden(websocket::close_code::policy_error, "sleutel");
     co_await ws_.async_close(reden, kMetFout);
     co_return;
@@ -478,8 +483,8 @@ Reactie bedien_bestand(const Binnen& b, const Verzoek& verzoek) {
   const std::string_view venster = onder_venster ? eerste : kVensters[0];
   Serveerantwoord a = b.dienst.serveer(venster, onder_venster ? doel.substr(eerste.size() + 1) : doel);
   if (a.status != 200) {
-    log(a.status == 404 ? LogNiveau::fout : LogNiveau::waarschuwing, kSchilDoel,
-        tekst("paginahost: {}", van_buiten(a.fout)));
+    b.rem_pad.log(a.status == 404 ? LogNiveau::fout : LogNiveau::waarschuwing, kSchilDoel,
+                  tekst("paginahost: {}", van_buiten(a.fout)));
     return fout_reactie(verzoek, a.status,
                         a.status == 404 ? "Niet gevonden." : "Dit adres wordt niet gelezen.");
   }
@@ -629,8 +634,8 @@ asio::awaitable<void> neem_aan(Binnen& b) {
     if (fout == asio::error::operation_aborted) co_return;
     if (fout) {
       // Out of descriptors, say: wait a moment rather than spin.
-      log(LogNiveau::waarschuwing, kSchilDoel,
-          tekst("de paginahost nam geen verbinding aan: {}", fout.message()));
+      b.rem_aanname.log(LogNiveau::waarschuwing, kSchilDoel,
+                        tekst("de paginahost nam geen verbinding aan: {}", fout.message()));
       asio::steady_timer pauze(*b.io, std::chrono::milliseconds(100));
       co_await pauze.async_wait(kMetFout);
       continue;

@@ -375,6 +375,29 @@ TEST_F(PaginaHostTest, AChannelWithoutTheRightSecretIsClosed) {
   EXPECT_EQ(stil.ontvang(), std::nullopt);
 }
 
+TEST_F(PaginaHostTest, RequestsFromOutsideCannotFloodTheLog) {
+  for (int i = 0; i < 20; ++i) {
+    WsProef ws(host_->poort());
+    ASSERT_EQ(ws.open("/_torvel/kanaal/hoofd", host_kop_, host_->herkomst()), 101u);
+    ws.stuur(tekst("{{\"sleutel\":\"{}\"}}", std::string(64, 'a' + i % 6)));
+    EXPECT_EQ(ws.ontvang(), std::nullopt);
+    EXPECT_EQ(ws.sluitcode(), 1008u);
+    for (const char* doel : {"/hoofd/%2e%2e/geheim", "/index.html"}) {
+      const auto a = vraag(proef::get(doel, host_kop_));
+      ASSERT_TRUE(a);
+      EXPECT_GE(a->status, 400u);
+    }
+  }
+  // One line of each kind; the refusals themselves went on.
+  const auto regels = logvanger_.regels();
+  const auto aantal = [&](std::string_view begin) {
+    return std::count_if(regels.begin(), regels.end(),
+                         [&](const std::string& r) { return r.starts_with(begin); });
+  };
+  EXPECT_EQ(aantal("een pagina van hoofd gaf geen of een verkeerde sleutel"), 1);
+  EXPECT_EQ(aantal("paginahost: "), 1);
+}
+
 TEST_F(PaginaHostTest, CallsPassTheGateWithTheChannelsWindow) {
   for (const char* venster : {"hoofd", "mini", "schild"}) {
     const auto ws = kanaal(venster);
