@@ -125,6 +125,39 @@ TEST(Live, PingEnPongHoudenDeVerbindingOpenEnEenDuwtjeWektDeSync) {
   EXPECT_TRUE(a.toestand().boek.koppeling);
 }
 
+TEST(Live, NaEenHerstartVanDeDienstHaaltHetApparaatMeteenBijWatHetMiste) {
+  LiveOpstelling o;
+  ProefApparaat a(o.dienst.adres());
+  const Koppeling k = o.start(a, o.tijden());
+  SyncTijden tijden;
+  tijden.nalooptijd = std::chrono::milliseconds(1);
+  a.start_tot_einde(sync_taak(a.app(), tijden));
+  ProefApparaat b(o.dienst.adres());
+  const Koppeling kb = proef::sluit_aan(*b.net(), k, "Desktop");
+  ASSERT_TRUE(wacht_tot([&] { return LiveOpstelling::live(a) && a.toestand().syncUitkomst == SyncUitkomst::gelukt; }));
+
+  // The service goes down; the other device's round lands the moment it is back, before this
+  // device's live socket is: the announcement of it reaches nobody here.
+  o.dienst.stop();
+  ASSERT_TRUE(wacht_tot([&] { return !LiveOpstelling::live(a); }));
+  const Json sessie = {{"fase", "burning"}, {"rondeStart", proef::kNu}, {"rondeEinde", proef::kNu + 25 * 60'000},
+                       {"pauzeEinde", nullptr}, {"reeks", 0}, {"doelDag", nullptr}, {"rondes", Json::array({proef::kNu})}};
+  auto sync = [&](const Json& lichaam) {
+    const auto antwoord = o.dienst.dienst().behandel({"/v1/sync", kb.token, lichaam.dump(), "127.0.0.1", proef::kNu});
+    EXPECT_EQ(antwoord.status, 200u);
+    return Json::parse(antwoord.lichaam);
+  };
+  const Json stand = sync({{"versie", 0}, {"tijdperk", 0}});
+  const std::int64_t basis = stand["registers"].contains("sessie") ? stand["registers"]["sessie"]["v"].get<std::int64_t>() : 0;
+  const Json na = sync({{"versie", 0}, {"tijdperk", 0}, {"registers", {{"sessie", {{"w", sessie}, {"b", basis}}}}}});
+  ASSERT_TRUE(na["afgewezen"].empty());
+  o.dienst.start();
+
+  // Live again, and in step within seconds: the live sync waits five minutes between passes.
+  ASSERT_TRUE(wacht_tot([&] { return a.toestand().kern.staat.phase == Fase::burning; }));
+  EXPECT_TRUE(LiveOpstelling::live(a));
+}
+
 TEST(Live, SluitcodesVerwijderdEnGewistVerlatenHetVuurHier) {
   LiveOpstelling o;
   ProefApparaat a(o.dienst.adres());
