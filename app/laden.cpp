@@ -33,13 +33,11 @@ bool zet_opzij_met_log(const fs::path& pad, std::int64_t unix_seconden, std::vec
   return false;
 }
 
-// Opening times that can never open are dropped where they come in, so that a vault does not stay
-// shut for good and the page's next settings change is not refused for them.
+// Opening times are kept as stored, whatever their days and minutes. A vault without a valid
+// opening time would stay shut for good: its way out falls back to sums.
 void neem_bestand(Geladen& uit, Bestand bestand) {
-  if (const std::size_t weg = laat_onmogelijke_tijdvakken_vallen(bestand.staat.config)) {
-    uit.regels.push_back({false, tekst("{} openingstijd(en) weggelaten: een dag buiten de week of een tijd buiten "
-                                       "de dag",
-                                       weg)});
+  if (kluis_zonder_tijdvak_terug(bestand.staat.config)) {
+    uit.regels.push_back({false, "de kluis heeft geen geldige openingstijd: de uitweg is nu sommen"});
   }
   if (!bestand.ongeopend.slotToken.empty()) {
     uit.regels.push_back({false, "het slotgeheim is met deze beschermsleutel niet te openen; er komt een nieuw, en "

@@ -116,26 +116,32 @@ TEST(Laden, PijpInPlaatsVanHetHoofdbestand) {
   EXPECT_EQ(namen_in(data), std::vector<std::string>{"torvel.kapot-1765650000.json"});  // the pipe, set aside
 }
 
-TEST(Laden, OnmogelijkeOpeningstijdenVallenWegMetEenWaarschuwing) {
+TEST(Laden, OpeningstijdenBlijvenEnEenKluisZonderGeldigeValtTerug) {
+  const LogRegel terug{false, "de kluis heeft geen geldige openingstijd: de uitweg is nu sommen"};
+  const std::vector<Tijdvak> metGoede = {Tijdvak{"dag9", {9}, 600, 700}, Tijdvak{"laat", {2}, 600, 2000},
+                                         Tijdvak{"goed", {2}, 600, 700}};
+  const std::vector<Tijdvak> zonderGoede = {Tijdvak{"dag9", {9}, 600, 700}, Tijdvak{"dag0", {0}, 0, 1440}};
   for (const bool uit_reserve : {false, true}) {
-    TestMap map;
-    Bescherming bescherming(map / "lokaal/sleutel");
-    Bestand opgeslagen;
-    opgeslagen.voorkeuren.slotToken = "0123456789abcdef0123456789abcdef";
-    Config& c = opgeslagen.staat.config;
-    c.slotModus = SlotModus::schema;
-    c.uitweg = Uitweg::kluis;
-    c.focusMinutes = 50;
-    c.tijdvakken = {Tijdvak{"dag9", {9}, 600, 700}, Tijdvak{"laat", {2}, 600, 2000}, Tijdvak{"goed", {2}, 600, 700}};
-    const fs::path pad = uit_reserve ? *reservepad(map / "logs") : hoofdpad(map / "data");
-    leg_neer(pad, Inhoud::goed, *bestand_naar_json(opgeslagen, bescherming));
+    for (const auto& vakken : {metGoede, zonderGoede}) {
+      TestMap map;
+      Bescherming bescherming(map / "lokaal/sleutel");
+      Bestand opgeslagen;
+      opgeslagen.voorkeuren.slotToken = "0123456789abcdef0123456789abcdef";
+      Config& c = opgeslagen.staat.config;
+      c.slotModus = SlotModus::schema;
+      c.uitweg = Uitweg::kluis;
+      c.focusMinutes = 50;
+      c.tijdvakken = vakken;
+      const fs::path pad = uit_reserve ? *reservepad(map / "logs") : hoofdpad(map / "data");
+      leg_neer(pad, Inhoud::goed, *bestand_naar_json(opgeslagen, bescherming));
 
-    const Geladen uit = laad_opslag(hoofdpad(map / "data"), reservepad(map / "logs"), bescherming, 1);
-    Config verwacht = c;
-    verwacht.tijdvakken = {Tijdvak{"goed", {2}, 600, 700}};
-    EXPECT_EQ(uit.bestand.staat.config, verwacht) << uit_reserve;
-    const LogRegel waarschuwing{false, "2 openingstijd(en) weggelaten: een dag buiten de week of een tijd buiten de dag"};
-    EXPECT_EQ(std::count(uit.regels.begin(), uit.regels.end(), waarschuwing), 1) << uit_reserve;
+      const Geladen uit = laad_opslag(hoofdpad(map / "data"), reservepad(map / "logs"), bescherming, 1);
+      const bool valtTerug = &vakken == &zonderGoede || vakken == zonderGoede;
+      Config verwacht = c;
+      if (valtTerug) verwacht.uitweg = Uitweg::sommen;
+      EXPECT_EQ(uit.bestand.staat.config, verwacht) << uit_reserve;
+      EXPECT_EQ(std::count(uit.regels.begin(), uit.regels.end(), terug), valtTerug ? 1 : 0) << uit_reserve;
+    }
   }
 }
 

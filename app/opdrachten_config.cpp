@@ -12,7 +12,6 @@ Antwoord wijzig_config(const Oproep& oproep) {
   if (!waarde) return Fout{waarde.fout()};
   auto config = lees_config_waarde(*waarde);
   if (!config) return argument_afwijzing(oproep, "config", config.fout());
-  if (auto fout = openingstijd_fout(*config)) return Fout{std::move(*fout)};
   return verander_staat(oproep, [&](Toestand& t, Tijd nu) { vervang_config(t.kern, std::move(*config), nu); });
 }
 

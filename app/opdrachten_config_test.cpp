@@ -83,19 +83,14 @@ TEST(WijzigConfig, ArgumentEnOpgeslagenConfig) {
        Config{}},
       {R"({"config":[1,2,3,4,5,false,null,[],null,6,false,7]})",
        nee(kConfigFout + "invalid length 12, expected fewer elements in array"), Config{}},
-      // Opening times that can never open are refused in Dutch: under the vault they would lock for good.
-      {R"({"config":{"slotModus":"schema","uitweg":"kluis","tijdvakken":[["a",[8],540,1020]]}})",
-       nee("Die openingstijd kan niet: kies dagen van zondag tot en met zaterdag en tijden tussen 0:00 en 23:59."),
-       Config{}},
-      {R"({"config":{"tijdvakken":[["a",[0],540,1020]]}})",
-       nee("Die openingstijd kan niet: kies dagen van zondag tot en met zaterdag en tijden tussen 0:00 en 23:59."),
-       Config{}},
-      {R"({"config":{"tijdvakken":[["a",[1],540,1440]]}})",
-       nee("Die openingstijd kan niet: kies dagen van zondag tot en met zaterdag en tijden tussen 0:00 en 23:59."),
-       Config{}},
-      {R"({"config":{"tijdvakken":[["a",[1],-1,60]]}})",
-       nee("Die openingstijd kan niet: kies dagen van zondag tot en met zaterdag en tijden tussen 0:00 en 23:59."),
-       Config{}},
+      // Opening times are taken as sent: a whole day, minutes outside the day, days outside the
+      // week. The vault with no valid opening time falls back to sums instead of locking for good.
+      {R"({"config":{"tijdvakken":[["a",[1],0,1440]]}})", ok(),
+       met([](Config& c) { c.tijdvakken = {Tijdvak{"a", {1}, 0, 1440}}; })},
+      {R"({"config":{"tijdvakken":[["a",[1],-1,60],["b",[0],1500,1600]]}})", ok(),
+       met([](Config& c) { c.tijdvakken = {Tijdvak{"a", {1}, -1, 60}, Tijdvak{"b", {0}, 1500, 1600}}; })},
+      {R"({"config":{"slotModus":"schema","uitweg":"kluis","tijdvakken":[["a",[8],540,1020]]}})", ok(),
+       met([](Config& c) { c.slotModus = SlotModus::schema, c.tijdvakken = {Tijdvak{"a", {8}, 540, 1020}}; })},
   };
   for (const auto& g : gevallen) {
     OpdrachtOpstelling o(in_lage(Lage::ronde_voorbij));
@@ -109,20 +104,17 @@ TEST(WijzigConfig, ArgumentEnOpgeslagenConfig) {
   }
 }
 
-TEST(WijzigConfig, OnmogelijkeOpeningstijdVerspertGeenLatereWijziging) {
-  // The page sends the whole config back with every change, so an opening time that can never
-  // open and came in by another road would have every later change refused.
+TEST(WijzigConfig, OpeningstijdenVanElkeWegBlijvenBijEenLatereWijziging) {
+  // The page sends the whole config back with every change: an opening time of another device,
+  // however odd, must survive a change made here, by whichever road it came in.
   Config slecht;
   slecht.tijdvakken = {Tijdvak{"laat", {2}, 600, 2000}, Tijdvak{"dag9", {9}, 600, 700}, Tijdvak{"goed", {2}, 600, 700}};
-  const std::vector<Tijdvak> over = {Tijdvak{"goed", {2}, 600, 700}};
   const auto argument = [](const Config& c) { return json_tekst(Json{{"config", config_json<Json>(c)}}); };
 
-  // The third road refuses such an opening time itself.
   {
     OpdrachtOpstelling o;
-    EXPECT_EQ(o.roep("wijzig_config", argument(slecht)),
-              nee("Die openingstijd kan niet: kies dagen van zondag tot en met zaterdag en tijden tussen 0:00 en "
-                  "23:59."));
+    EXPECT_EQ(o.roep("wijzig_config", argument(slecht)), ok());
+    EXPECT_EQ(o.staat().config.tijdvakken, slecht.tijdvakken);
   }
 
   TestMap map;
@@ -148,8 +140,8 @@ TEST(WijzigConfig, OnmogelijkeOpeningstijdVerspertGeenLatereWijziging) {
   for (const auto& w : wegen) {
     Config c = w.config;
     // The received road keeps the day-9 opening time without its day, which no rule looks at.
-    std::erase_if(c.tijdvakken, [](const Tijdvak& t) { return t.dagen.empty(); });
-    EXPECT_EQ(c.tijdvakken, over) << w.naam;
+    if (std::string(w.naam) == "een ontvangen sectie") c.tijdvakken[1].dagen = {9};
+    EXPECT_EQ(c.tijdvakken, slecht.tijdvakken) << w.naam;
     Toestand t;
     t.kern.staat.config = w.config;
     OpdrachtOpstelling o(std::move(t));
@@ -157,6 +149,7 @@ TEST(WijzigConfig, OnmogelijkeOpeningstijdVerspertGeenLatereWijziging) {
     gewijzigd.focusMinutes = 50;
     EXPECT_EQ(o.roep("wijzig_config", argument(gewijzigd)), ok()) << w.naam;
     EXPECT_EQ(o.staat().config.focusMinutes, 50) << w.naam;
+    EXPECT_EQ(o.staat().config.tijdvakken, w.config.tijdvakken) << w.naam;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string_view>
@@ -27,6 +28,7 @@ constexpr std::size_t kCodeLengte = 8;
 constexpr std::uint16_t kSluitNormaal = 1000;
 constexpr std::uint16_t kSluitVerwijderd = 4001;
 constexpr std::uint16_t kSluitGewist = 4002;
+constexpr std::int64_t kUur = 60 * 60'000;
 
 DienstAntwoord antwoord(unsigned status, const Geordend& lichaam) {
   DienstAntwoord a;
@@ -119,6 +121,27 @@ bool zelfde_geheim(const std::string& a, const std::string& b) {
 }
 
 Geordend nieuw_bericht(std::int64_t versie) { return Geordend{{"t", "nieuw"}, {"versie", versie}}; }
+
+DienstAntwoord te_vaak() { return fout(429, "te vaak"); }
+
+// The token of an admitted device, made from the request's secret, which only the asking device
+// knows and the store keeps as a hash only: a repeated poll can be given the same token again
+// without the token itself being stored anywhere.
+std::string token_uit_geheim(const std::string& geheim, const std::string& apparaat) {
+  return hash_van("torvel-token\n" + geheim + "\n" + apparaat);
+}
+
+// Withdraws a request: the code is gone, and a device admitted with it that never picked up its
+// token is no member.
+void trek_in(Opslag& db, const VerzoekRij& rij) {
+  db.wis_verzoek(rij.code);
+  if (rij.apparaat.empty()) return;
+  auto apparaat = db.apparaat(rij.apparaat);
+  if (apparaat && apparaat->tokenHash.empty()) {
+    apparaat->weg = true;
+    db.zet_apparaat(*apparaat);
+  }
+}
 
 struct Wie {
   ApparaatRij apparaat;
@@ -219,7 +242,13 @@ std::optional<std::string> bearer_token(std::string_view kopwaarde) {
 std::string nieuw_token() { return willekeurig_hex(32); }
 
 Dienst::Dienst(std::unique_ptr<Opslag> opslag, DienstInstellingen instellingen)
-    : opslag_(std::move(opslag)), instellingen_(instellingen) {
+    : opslag_(std::move(opslag)),
+      instellingen_(instellingen),
+      bekeken_(instellingen.bekijkPerMinuut, 60'000, instellingen.maxBronnen),
+      foutPerBron_(instellingen.foutPerBronPerUur, kUur, instellingen.maxBronnen),
+      foutPerVuur_(instellingen.foutPerVuurPerUur, kUur, instellingen.maxBronnen),
+      vuren_(instellingen.vurenPerUur, kUur, instellingen.maxBronnen),
+      verzoeken_(instellingen.verzoekenPerUur, kUur, instellingen.maxBronnen) {
   if (sodium_init() < 0) throw std::runtime_error("libsodium start niet");
 }
 
@@ -228,6 +257,20 @@ void Dienst::zet_live(const std::string& apparaat, bool live) {
   int& n = live_[apparaat];
   n += live ? 1 : -1;
   if (n <= 0) live_.erase(apparaat);
+}
+
+std::optional<std::string> Dienst::live_begroeting(const std::string& vuur) {
+  std::lock_guard slot(mutex_);
+  opslag_->begin();
+  try {
+    auto rij = opslag_->vuur(vuur);
+    opslag_->bevestig();
+    if (!rij || rij->gewist) return std::nullopt;
+    return nieuw_bericht(rij->versie).dump();
+  } catch (...) {
+    opslag_->draai_terug();
+    return std::nullopt;
+  }
 }
 
 LiveToegang Dienst::live_toegang(const std::string& token) {
@@ -270,10 +313,12 @@ DienstAntwoord Dienst::behandel_binnen(const DienstVerzoek& v) {
   if (!lichaam) return fout(400, "ongeldig lichaam");
   const Json& o = *lichaam;
 
+  const std::string bron = bron_sleutel(v.bron);
   if (v.pad == "/v1/vuur") {
     const auto naam = korte_tekst(o, "naam");
     const auto platform = korte_tekst(o, "platform");
     if (!naam || !platform) return fout(400, "naam en platform ontbreken");
+    if (!vuren_.neem(bron, v.nu)) return te_vaak();
     VuurRij vuur{willekeurig_hex(12)};
     ApparaatRij apparaat{willekeurig_hex(12), vuur.id, *naam, *platform};
     const std::string token = nieuw_token();
@@ -284,69 +329,7 @@ DienstAntwoord Dienst::behandel_binnen(const DienstVerzoek& v) {
     return antwoord(200, {{"vuur", vuur.id}, {"apparaat", apparaat.id}, {"token", token}, {"door", ""}});
   }
 
-  if (v.pad == "/v1/verzoek") {
-    const auto naam = korte_tekst(o, "naam");
-    const auto platform = korte_tekst(o, "platform");
-    if (!naam || !platform) return fout(400, "naam en platform ontbreken");
-    db.wis_verlopen_verzoeken(v.nu);
-    std::string code = nieuwe_code();
-    while (db.verzoek(code)) code = nieuwe_code();
-    const std::string geheim = willekeurig_hex(32);
-    const std::int64_t verloopt = plus_sat(v.nu, instellingen_.codeGeldig);
-    db.zet_verzoek({code, hash_van(geheim), *naam, *platform, verloopt});
-    return antwoord(200, {{"code", code}, {"geheim", geheim}, {"verloopt", verloopt}});
-  }
-
-  if (v.pad == "/v1/verzoek/bekijk") {
-    auto& tijden = bekeken_[v.bron];
-    std::erase_if(tijden, [&](std::int64_t t) { return t <= v.nu - 60'000 || t > v.nu; });
-    if (tijden.size() >= instellingen_.bekijkPerMinuut) return fout(429, "te vaak");
-    tijden.push_back(v.nu);
-    if (bekeken_.size() > 10'000) bekeken_.clear();  // a flood of sources must not grow the map for ever
-    const auto code = korte_tekst(o, "code");
-    if (!code) return fout(400, "code ontbreekt");
-    const auto rij = db.verzoek(normaliseer(*code));
-    if (!rij || rij->verloopt < v.nu || !rij->apparaat.empty()) return fout(404, "onbekende code");
-    return antwoord(200, {{"naam", rij->naam}, {"platform", rij->platform}});
-  }
-
-  if (v.pad == "/v1/verzoek/haal" || v.pad == "/v1/verzoek/annuleer") {
-    const auto code = korte_tekst(o, "code");
-    const auto geheim = korte_tekst(o, "geheim");
-    if (!code || !geheim) return fout(400, "code en geheim ontbreken");
-    auto rij = db.verzoek(normaliseer(*code));
-    if (!rij || rij->verloopt < v.nu || !zelfde_geheim(rij->geheimHash, hash_van(*geheim))) {
-      return fout(404, "onbekende code");
-    }
-    auto apparaat = rij->apparaat.empty() ? std::nullopt : db.apparaat(rij->apparaat);
-    if (v.pad == "/v1/verzoek/annuleer") {
-      db.wis_verzoek(rij->code);
-      if (apparaat && apparaat->tokenHash.empty()) {
-        apparaat->weg = true;
-        db.zet_apparaat(*apparaat);
-      }
-      return leeg();
-    }
-    if (rij->apparaat.empty()) return antwoord(200, {{"status", "wacht"}});
-    db.wis_verzoek(rij->code);
-    if (!apparaat || apparaat->weg) return fout(404, "onbekende code");
-    const std::string token = nieuw_token();
-    apparaat->tokenHash = hash_van(token);
-    apparaat->gezien = v.nu;
-    db.zet_apparaat(*apparaat);
-    DienstAntwoord a = antwoord(200, {{"status", "klaar"},
-                                      {"vuur", apparaat->vuur},
-                                      {"apparaat", apparaat->id},
-                                      {"token", token},
-                                      {"door", rij->door}});
-    // The device list changed: the group hears of it at once.
-    if (auto vuur = db.vuur(apparaat->vuur)) {
-      vuur->versie = plus_sat(vuur->versie, 1);
-      db.zet_vuur(*vuur);
-      a.berichten.push_back({vuur->id, apparaat->id, nieuw_bericht(vuur->versie).dump()});
-    }
-    return a;
-  }
+  if (v.pad.starts_with("/v1/verzoek") && v.pad != "/v1/verzoek/keur") return koppel_verzoek(v, o);
 
   // Everything below needs a device of a group.
   const bool bekend = v.pad == "/v1/sync" || v.pad == "/v1/vuur/wis" || v.pad == "/v1/apparaat/weg" ||
@@ -403,8 +386,13 @@ DienstAntwoord Dienst::behandel_binnen(const DienstVerzoek& v) {
   if (v.pad == "/v1/verzoek/keur") {
     const auto code = korte_tekst(o, "code");
     if (!code) return fout(400, "code ontbreekt");
+    if (!foutPerBron_.vrij(bron, v.nu) || !foutPerVuur_.vrij(vuur.id, v.nu)) return te_vaak();
     auto rij = db.verzoek(normaliseer(*code));
-    if (!rij || rij->verloopt < v.nu || !rij->apparaat.empty()) return fout(404, "onbekende code");
+    if (!rij || rij->verloopt < v.nu || !rij->apparaat.empty()) {
+      foutPerBron_.tel(bron, v.nu);
+      foutPerVuur_.tel(vuur.id, v.nu);
+      return fout(404, "onbekende code");
+    }
     ApparaatRij nieuw{willekeurig_hex(12), vuur.id, rij->naam, rij->platform};
     nieuw.gezien = v.nu;
     db.zet_apparaat(nieuw);
@@ -500,6 +488,87 @@ DienstAntwoord Dienst::behandel_binnen(const DienstVerzoek& v) {
                                             {"apparaten", std::move(apparaten)},
                                             {"nu", v.nu}});
   if (veranderd) a.berichten.push_back({vuur.id, ik.id, nieuw_bericht(vuur.versie).dump()});
+  return a;
+}
+
+DienstAntwoord Dienst::koppel_verzoek(const DienstVerzoek& v, const Json& o) {
+  Opslag& db = *opslag_;
+  const std::string bron = bron_sleutel(v.bron);
+
+  if (v.pad == "/v1/verzoek") {
+    const auto naam = korte_tekst(o, "naam");
+    const auto platform = korte_tekst(o, "platform");
+    if (!naam || !platform) return fout(400, "naam en platform ontbreken");
+    if (!verzoeken_.neem(bron, v.nu)) return te_vaak();
+    db.wis_verlopen_verzoeken(v.nu);
+    // The asker's earlier code is no longer the one it shows: admitting it must fail.
+    const std::string aanvrager = hash_van(v.bron + "\n" + *naam + "\n" + *platform);
+    for (const VerzoekRij& oud : db.verzoeken_van(aanvrager)) {
+      if (oud.opgehaald == 0) trek_in(db, oud);
+    }
+    std::string code = nieuwe_code();
+    while (db.verzoek(code)) code = nieuwe_code();
+    const std::string geheim = willekeurig_hex(32);
+    const std::int64_t verloopt = plus_sat(v.nu, instellingen_.codeGeldig);
+    VerzoekRij rij{code, hash_van(geheim), *naam, *platform, verloopt};
+    rij.aanvrager = aanvrager;
+    db.zet_verzoek(rij);
+    return antwoord(200, {{"code", code}, {"geheim", geheim}, {"verloopt", verloopt}});
+  }
+
+  if (v.pad == "/v1/verzoek/bekijk") {
+    if (!bekeken_.neem(bron, v.nu) || !foutPerBron_.vrij(bron, v.nu)) return te_vaak();
+    const auto code = korte_tekst(o, "code");
+    if (!code) return fout(400, "code ontbreekt");
+    const auto rij = db.verzoek(normaliseer(*code));
+    if (!rij || rij->verloopt < v.nu || !rij->apparaat.empty()) {
+      foutPerBron_.tel(bron, v.nu);
+      return fout(404, "onbekende code");
+    }
+    return antwoord(200, {{"naam", rij->naam}, {"platform", rij->platform}});
+  }
+
+  const bool annuleer = v.pad == "/v1/verzoek/annuleer";
+  if (!annuleer && v.pad != "/v1/verzoek/haal") return fout(404, "onbekende route");
+  const auto code = korte_tekst(o, "code");
+  const auto geheim = korte_tekst(o, "geheim");
+  if (!code || !geheim) return fout(400, "code en geheim ontbreken");
+  auto rij = db.verzoek(normaliseer(*code));
+  if (!rij || !zelfde_geheim(rij->geheimHash, hash_van(*geheim))) return fout(404, "onbekende code");
+  const bool opgehaald = rij->opgehaald != 0;
+  if (opgehaald ? v.nu > plus_sat(rij->opgehaald, instellingen_.ophaalGeldig) : rij->verloopt < v.nu) {
+    return fout(404, "onbekende code");
+  }
+  if (annuleer) {
+    trek_in(db, *rij);
+    return leeg();
+  }
+  if (rij->apparaat.empty()) return antwoord(200, {{"status", "wacht"}});
+  auto apparaat = db.apparaat(rij->apparaat);
+  if (!apparaat || apparaat->weg) return fout(404, "onbekende code");
+  const std::string token = token_uit_geheim(*geheim, apparaat->id);
+  DienstAntwoord a = antwoord(200, {{"status", "klaar"},
+                                    {"vuur", apparaat->vuur},
+                                    {"apparaat", apparaat->id},
+                                    {"token", token},
+                                    {"door", rij->door}});
+  if (opgehaald) {
+    // The answer to the first pick-up got lost on the way: the same again.
+    if (!zelfde_geheim(apparaat->tokenHash, hash_van(token))) return fout(404, "onbekende code");
+    return a;
+  }
+  apparaat->tokenHash = hash_van(token);
+  apparaat->gezien = v.nu;
+  db.zet_apparaat(*apparaat);
+  rij->opgehaald = v.nu;
+  rij->verloopt = std::max(rij->verloopt, plus_sat(v.nu, instellingen_.ophaalGeldig));
+  db.zet_verzoek(*rij);
+  // The device list changed: the group hears of it at once.
+  if (auto vuur = db.vuur(apparaat->vuur)) {
+    vuur->versie = plus_sat(vuur->versie, 1);
+    db.zet_vuur(*vuur);
+    a.berichten.push_back({vuur->id, apparaat->id, nieuw_bericht(vuur->versie).dump()});
+  }
   return a;
 }
 

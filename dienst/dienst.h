@@ -11,8 +11,14 @@
 // - Semantics the client's merge relies on: the group version rises with every change; a register
 //   is accepted only when its `b` is its current version; a fact counts once per epoch by its
 //   id, and only when sent for the current epoch (or with a wipe, which starts a new epoch); 401
-//   for an unknown token, 410 for a removed device or a wiped group; 429 when `/v1/verzoek/bekijk`
-//   is asked too often from one source.
+//   for an unknown token, 410 for a removed device or a wiped group.
+// - Limits, each answered with 429 (see DienstInstellingen): look-ups of a code per source; wrong
+//   codes per source (look-up and admission together) and per group (admission); new groups and
+//   new join requests per source. Once a limit is reached, a right code gets 429 too, so the
+//   answers tell a guesser nothing more. A source is an IPv4 address or an IPv6 /64 network.
+// - A join request is the asker's only one: a new request from the same address with the same
+//   name and platform withdraws those it still has waiting. The admitted device's poll gets the
+//   same token again for `ophaalGeldig` after its first pick-up.
 
 #include <cstdint>
 #include <functional>
@@ -25,6 +31,9 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "dienst/begrenzer.h"
 #include "dienst/opslag.h"
 
 namespace torvel::dienst {
@@ -67,7 +76,13 @@ struct LiveToegang {
 
 struct DienstInstellingen {
   std::int64_t codeGeldig = 10 * 60'000;   // how long a pairing code lives, ms
+  std::int64_t ophaalGeldig = 2 * 60'000;  // how long a picked-up join answers the same again, ms
   unsigned bekijkPerMinuut = 20;           // look-ups of a code per source per minute
+  unsigned foutPerBronPerUur = 20;         // wrong codes per source per hour
+  unsigned foutPerVuurPerUur = 20;         // wrong codes admitted by one group per hour
+  unsigned vurenPerUur = 20;               // new groups per source per hour
+  unsigned verzoekenPerUur = 60;           // new join requests per source per hour
+  std::size_t maxBronnen = 10'000;         // keys in each limit's table
 };
 
 class Dienst {
@@ -78,18 +93,28 @@ class Dienst {
 
   DienstAntwoord behandel(const DienstVerzoek& verzoek);
   LiveToegang live_toegang(const std::string& token);
+  // What a live socket of the group hears first: the group's current version, so that a device
+  // that missed an announcement while it was not connected syncs at once. None for a group that
+  // is gone.
+  std::optional<std::string> live_begroeting(const std::string& vuur);
 
   // The server tells which devices have a live socket open, for the device list.
   void zet_live(const std::string& apparaat, bool live);
 
  private:
   DienstAntwoord behandel_binnen(const DienstVerzoek& v);
+  DienstAntwoord koppel_verzoek(const DienstVerzoek& v, const nlohmann::json& o);
 
   std::mutex mutex_;
   std::unique_ptr<Opslag> opslag_;  // guarded by mutex_
   DienstInstellingen instellingen_;
-  std::map<std::string, std::vector<std::int64_t>> bekeken_;  // per source: times of look-ups; guarded
-  std::map<std::string, int> live_;                          // device -> open sockets; guarded
+  // Limits, each guarded by mutex_; keyed by bron_sleutel or by group id.
+  Begrenzer bekeken_;
+  Begrenzer foutPerBron_;
+  Begrenzer foutPerVuur_;
+  Begrenzer vuren_;
+  Begrenzer verzoeken_;
+  std::map<std::string, int> live_;  // device -> open sockets; guarded
 };
 
 // The token of an Authorization header's value "Bearer {token}"; none for any other value.

@@ -20,8 +20,9 @@ struct Uit {
 
 class DienstTest : public ::testing::Test {
  protected:
-  explicit DienstTest(std::unique_ptr<Opslag> opslag = maak_geheugen_opslag())
-      : dienst_(std::make_unique<Dienst>(std::move(opslag), DienstInstellingen{.bekijkPerMinuut = 3})) {}
+  explicit DienstTest(std::unique_ptr<Opslag> opslag = maak_geheugen_opslag(),
+                      DienstInstellingen inst = {.bekijkPerMinuut = 3})
+      : dienst_(std::make_unique<Dienst>(std::move(opslag), inst)) {}
 
   Uit post(const std::string& pad, const Json& lichaam, std::optional<std::string> token = std::nullopt,
            std::string bron = "127.0.0.1") {
@@ -227,9 +228,22 @@ TEST_F(DienstTest, KoppelenMetCode) {
   EXPECT_EQ(haal.lichaam["status"], "klaar");
   EXPECT_EQ(haal.lichaam["vuur"], a["vuur"]);
   EXPECT_EQ(haal.lichaam["door"], "Laptop");
-  EXPECT_EQ(sync(haal.lichaam["token"], leeg_sync()).lichaam["apparaten"].size(), 2u);
-  // Picked up once only.
+  EXPECT_EQ(haal.ruw.berichten.size(), 1u);
+  Uit stand = sync(haal.lichaam["token"], leeg_sync());
+  EXPECT_EQ(stand.lichaam["apparaten"].size(), 2u);
+  // The answer got lost on the way: the same poll gets the same coupling again, for a while, and
+  // the group hears of no new device.
+  nu_ += 60'000;
+  Uit nogmaals = post("/v1/verzoek/haal", {{"code", code}, {"geheim", v.lichaam["geheim"]}});
+  EXPECT_EQ(nogmaals.lichaam, haal.lichaam);
+  EXPECT_TRUE(nogmaals.ruw.berichten.empty());
+  EXPECT_EQ(sync(haal.lichaam["token"], leeg_sync()).lichaam["versie"], stand.lichaam["versie"]);
+  EXPECT_EQ(post("/v1/verzoek/haal", {{"code", code}, {"geheim", "fout"}}).status, 404u);
+  EXPECT_EQ(post("/v1/verzoek/bekijk", {{"code", code}}).status, 404u);
+  EXPECT_EQ(post("/v1/verzoek/keur", {{"code", code}}, a["token"].get<std::string>()).status, 404u);
+  nu_ += 60'001;
   EXPECT_EQ(post("/v1/verzoek/haal", {{"code", code}, {"geheim", v.lichaam["geheim"]}}).status, 404u);
+  EXPECT_EQ(sync(haal.lichaam["token"], leeg_sync()).status, 200u);
 
   // An expired code is unknown.
   Uit later = post("/v1/verzoek", {{"naam", "Oud"}, {"platform", "ios"}, {"appVersie", "1.0.0"}});
@@ -243,6 +257,125 @@ TEST_F(DienstTest, BekijkenIsBegrensdPerBron) {
   EXPECT_EQ(post("/v1/verzoek/bekijk", {{"code", "ABCDEFGH"}}, std::nullopt, "elders").status, 404u);
   nu_ += 60'000;
   EXPECT_EQ(post("/v1/verzoek/bekijk", {{"code", "ABCDEFGH"}}).status, 404u);
+}
+
+TEST_F(DienstTest, EenNieuweCodeTrektDeVorigeVanDezelfdeVragerIn) {
+  const Json a = maak_vuur();
+  const std::string token = a["token"];
+  auto vraag = [&](const std::string& naam, const std::string& bron) {
+    return post("/v1/verzoek", {{"naam", naam}, {"platform", "windows"}, {"appVersie", "1.0.0"}}, std::nullopt, bron)
+        .lichaam;
+  };
+  const Json eerste = vraag("Desktop", "203.0.113.7");
+  const Json ander = vraag("Zolder", "203.0.113.7");   // another device behind the same address
+  const Json elders = vraag("Desktop", "203.0.113.8");  // the same name elsewhere
+  const Json tweede = vraag("Desktop", "203.0.113.7");
+
+  // The first code is no longer the one the device shows: admitting it fails as an expired one.
+  EXPECT_EQ(post("/v1/verzoek/keur", {{"code", eerste["code"]}}, token).status, 404u);
+  EXPECT_EQ(post("/v1/verzoek/haal", {{"code", eerste["code"]}, {"geheim", eerste["geheim"]}}).status, 404u);
+  for (const Json& v : {ander, elders, tweede}) {
+    EXPECT_EQ(post("/v1/verzoek/keur", {{"code", v["code"]}}, token).status, 200u) << v["code"];
+  }
+
+  // A code admitted but not yet picked up, then asked again: the admitted device never joins.
+  const Json derde = vraag("Laptop", "203.0.113.9");
+  ASSERT_EQ(post("/v1/verzoek/keur", {{"code", derde["code"]}}, token).status, 200u);
+  vraag("Laptop", "203.0.113.9");
+  EXPECT_EQ(post("/v1/verzoek/haal", {{"code", derde["code"]}, {"geheim", derde["geheim"]}}).status, 404u);
+}
+
+TEST(DienstGrenzen, FouteCodesPerBronEnPerVuurEnHetAanmakenPerBron) {
+  auto d = std::make_unique<Dienst>(maak_geheugen_opslag(),
+                                    DienstInstellingen{.foutPerBronPerUur = 3, .foutPerVuurPerUur = 5,
+                                                       .vurenPerUur = 2, .verzoekenPerUur = 2});
+  std::int64_t nu = kNu;
+  auto post = [&](const std::string& pad, const Json& l, const std::string& bron, std::optional<std::string> t = {}) {
+    DienstAntwoord a = d->behandel({pad, std::move(t), l.dump(), bron, nu});
+    return std::pair{a.status, Json::parse(a.lichaam)};
+  };
+  const Json naam = {{"naam", "Laptop"}, {"platform", "windows"}};
+  const std::string token = post("/v1/vuur", naam, "192.0.2.1").second["token"];
+  EXPECT_EQ(post("/v1/vuur", naam, "192.0.2.1").first, 200u);
+  EXPECT_EQ(post("/v1/vuur", naam, "192.0.2.1").first, 429u);
+  EXPECT_EQ(post("/v1/vuur", naam, "192.0.2.2").first, 200u);
+  const Json wacht = post("/v1/verzoek", naam, "192.0.2.9").second;
+  EXPECT_EQ(post("/v1/verzoek", {{"naam", "Ander"}, {"platform", "ios"}}, "192.0.2.9").first, 200u);
+  EXPECT_EQ(post("/v1/verzoek", {{"naam", "Derde"}, {"platform", "ios"}}, "192.0.2.9").first, 429u);
+
+  // Wrong codes: three per source, looking up and admitting together...
+  const Json fout = {{"code", "AAAAAAAA"}};
+  EXPECT_EQ(post("/v1/verzoek/bekijk", fout, "192.0.2.1").first, 404u);
+  EXPECT_EQ(post("/v1/verzoek/keur", fout, "192.0.2.1", token).first, 404u);
+  EXPECT_EQ(post("/v1/verzoek/keur", fout, "192.0.2.1", token).first, 404u);
+  // ...after which a right code tells nothing either.
+  EXPECT_EQ(post("/v1/verzoek/bekijk", {{"code", wacht["code"]}}, "192.0.2.1").first, 429u);
+  EXPECT_EQ(post("/v1/verzoek/keur", {{"code", wacht["code"]}}, "192.0.2.1", token).first, 429u);
+  // Five per group, from any source.
+  EXPECT_EQ(post("/v1/verzoek/keur", fout, "192.0.2.3", token).first, 404u);
+  EXPECT_EQ(post("/v1/verzoek/keur", fout, "192.0.2.4", token).first, 404u);
+  EXPECT_EQ(post("/v1/verzoek/keur", fout, "192.0.2.5", token).first, 404u);
+  EXPECT_EQ(post("/v1/verzoek/keur", fout, "192.0.2.6", token).first, 429u);
+  EXPECT_EQ(post("/v1/verzoek/bekijk", {{"code", wacht["code"]}}, "192.0.2.5").first, 200u);
+  // One IPv6 network is one source, however many addresses it uses.
+  EXPECT_EQ(post("/v1/vuur", naam, "2001:db8:1:2::1").first, 200u);
+  EXPECT_EQ(post("/v1/vuur", naam, "2001:db8:1:2:ffff::9").first, 200u);
+  EXPECT_EQ(post("/v1/vuur", naam, "2001:db8:1:2::3").first, 429u);
+  EXPECT_EQ(post("/v1/vuur", naam, "2001:db8:1:3::1").first, 200u);
+
+  // An hour later everything is allowed again.
+  nu += 60 * 60'000;
+  const Json later = post("/v1/verzoek", naam, "192.0.2.9").second;
+  EXPECT_EQ(post("/v1/verzoek/keur", {{"code", later["code"]}}, "192.0.2.1", token).first, 200u);
+  EXPECT_EQ(post("/v1/vuur", naam, "192.0.2.1").first, 200u);
+}
+
+TEST(Begrenzer, VenstersEnEenVolleTabelVerliestAlleenDeOudste) {
+  Begrenzer b(2, 1000, 3);
+  EXPECT_TRUE(b.neem("a", 0));
+  EXPECT_TRUE(b.neem("a", 10));
+  EXPECT_FALSE(b.neem("a", 20));
+  EXPECT_FALSE(b.vrij("a", 999));
+  EXPECT_TRUE(b.vrij("a", 1000));
+  // A clock that went back starts a new window rather than locking the key out.
+  EXPECT_TRUE(b.vrij("a", -5));
+
+  // A flood of new keys: only the oldest window goes, one per new key, never the whole table.
+  b.tel("b", 100);
+  b.tel("b", 100);
+  b.tel("c", 200);
+  b.tel("c", 200);
+  b.tel("d", 300);  // the table is full: "a" goes
+  EXPECT_EQ(b.sleutels(), 3u);
+  EXPECT_TRUE(b.vrij("a", 300));
+  EXPECT_FALSE(b.vrij("b", 300));
+  EXPECT_FALSE(b.vrij("c", 300));
+  b.tel("e", 400);  // then "b"
+  EXPECT_TRUE(b.vrij("b", 400));
+  EXPECT_FALSE(b.vrij("c", 400));
+}
+
+TEST(Begrenzer, BronSleutels) {
+  const std::pair<const char*, const char*> gevallen[] = {
+      {"192.0.2.1", "192.0.2.1"},
+      {"::ffff:192.0.2.1", "192.0.2.1"},
+      {"2001:db8:1:2::1", "2001:0db8:0001:0002::/64"},
+      {"2001:db8:1:2:aaaa:bbbb:cccc:dddd", "2001:0db8:0001:0002::/64"},
+      {"::1", "0000:0000:0000:0000::/64"},
+      {"x", "x"},
+  };
+  for (const auto& [adres, sleutel] : gevallen) EXPECT_EQ(bron_sleutel(adres), sleutel) << adres;
+}
+
+TEST_F(DienstTest, EenLiveSocketHoortEerstDeHuidigeVersie) {
+  const Json a = maak_vuur();
+  Json l = leeg_sync();
+  l["registers"] = {{"config", {{"w", {{"a", 1}}}, {"b", 0}}}};
+  const std::int64_t versie = sync(a["token"], l).lichaam["versie"];
+  EXPECT_EQ(Json::parse(dienst_->live_begroeting(a["vuur"]).value()), (Json{{"t", "nieuw"}, {"versie", versie}}));
+  EXPECT_EQ(post("/v1/vuur/wis", Json::object(), a["token"].get<std::string>()).status, 200u);
+  EXPECT_FALSE(dienst_->live_begroeting(a["vuur"]));
+  EXPECT_FALSE(dienst_->live_begroeting("onbekend"));
 }
 
 TEST(BearerToken, AlleenDeVormBearerSpatieToken) {

@@ -3,6 +3,7 @@
 #include "dienst/server.h"
 
 #include <fmt/core.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <boost/asio/as_tuple.hpp>
@@ -27,6 +28,7 @@
 #include <stdexcept>
 #include <thread>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -41,6 +43,8 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
+// The close code for a live socket that a newer one of the same device replaced.
+constexpr std::uint16_t kSluitVervangen = 1000;
 using Antwoord = http::response<http::string_body>;
 using Verzoek = http::request<http::string_body>;
 using TlsStroom = beast::ssl_stream<beast::tcp_stream>;
@@ -95,6 +99,7 @@ void sluit_schrijfkant(Stroom& stroom) {
 struct Server::Binnen {
   std::shared_ptr<Dienst> dienst;
   ServerInstellingen inst;
+  std::size_t grens = 0;  // connections in all, after the reserve of descriptors
 
   mutable std::mutex mutex;  // a leaf
   std::map<std::string, Storing> storingen;             // guarded by mutex
@@ -102,6 +107,8 @@ struct Server::Binnen {
   unsigned weiger = 0;                                  // guarded by mutex
   std::vector<std::weak_ptr<LiveSessie>> sessies;       // guarded by mutex
   std::map<std::string, std::size_t> ontvangen;          // requests per route; guarded by mutex
+  std::size_t open = 0;                                  // connections; guarded by mutex
+  std::map<std::string, std::size_t> openPerBron;        // guarded by mutex
   std::atomic<bool> zwijg{false};                       // live "ping"s go unanswered
 
   std::optional<asio::ssl::context> tls;
@@ -128,6 +135,35 @@ struct Server::Binnen {
     for (auto& d : draden) {
       if (d.joinable()) d.join();
     }
+  }
+
+  // One open connection, counted while it lives. The server outlives every coroutine frame that
+  // holds one (~Binnen destroys the io_context first).
+  class Plek {
+   public:
+    Plek(Binnen* b, std::string bron) : b_(b), bron_(std::move(bron)) {}
+    Plek(Plek&& p) noexcept : b_(std::exchange(p.b_, nullptr)), bron_(std::move(p.bron_)) {}
+    Plek& operator=(Plek&&) = delete;
+    ~Plek() {
+      if (b_ == nullptr) return;
+      std::lock_guard slot(b_->mutex);
+      --b_->open;
+      if (--b_->openPerBron[bron_] == 0) b_->openPerBron.erase(bron_);
+    }
+
+   private:
+    Binnen* b_;
+    std::string bron_;
+  };
+
+  std::optional<Plek> neem_plek(const std::string& bron) {
+    std::lock_guard slot(mutex);
+    if (open >= grens) return std::nullopt;
+    const auto it = openPerBron.find(bron);
+    if (it != openPerBron.end() && it->second >= inst.maxPerBron) return std::nullopt;
+    ++open;
+    ++openPerBron[bron];
+    return Plek(this, bron);
   }
 
   void log(unsigned status, std::string_view pad) const {
@@ -163,6 +199,17 @@ struct Server::Binnen {
         if (s->vuur == z.vuur && (z.apparaat.empty() || s->apparaat == z.apparaat)) zet_in_rij(s, z.code);
       }
     }
+  }
+
+  // A device needs one live socket: the older ones of the same device go, oldest first. Holds no
+  // session beyond the call, so a closed one ends as soon as its own coroutines do.
+  void sluit_oudere(const std::shared_ptr<LiveSessie>& nieuw) {
+    std::vector<std::shared_ptr<LiveSessie>> zelfde;
+    for (auto& s : open_sessies()) {
+      if (s != nieuw && s->apparaat == nieuw->apparaat) zelfde.push_back(std::move(s));
+    }
+    const std::size_t houden = std::max<std::size_t>(inst.livePerApparaat, 1) - 1;
+    for (std::size_t i = 0; i + houden < zelfde.size(); ++i) zet_in_rij(zelfde[i], kSluitVervangen);
   }
 
   asio::awaitable<Antwoord> beantwoord(const Verzoek& v, const std::string& bron) {
@@ -253,6 +300,10 @@ struct Server::Binnen {
       std::lock_guard slot(mutex);
       sessies.push_back(sessie);
     }
+    sluit_oudere(sessie);
+    // Announcements sent while this device was not connected are lost for it: it hears the
+    // group's version first, and syncs when it has fallen behind.
+    if (auto begroeting = dienst->live_begroeting(sessie->vuur)) sessie->uit.push_back(std::move(*begroeting));
     if (auto [fout] = co_await ws->async_accept(v, kTuple); fout) {
       sessie->klaar = true;
       co_return;
@@ -282,7 +333,7 @@ struct Server::Binnen {
   }
 
   template <typename Stroom>
-  asio::awaitable<void> bedien(Stroom stroom, std::string bron) {
+  asio::awaitable<void> bedien(Stroom stroom, std::string bron, Plek) {
     beast::flat_buffer buffer;
     for (;;) {
       http::request_parser<http::string_body> parser;
@@ -318,27 +369,37 @@ struct Server::Binnen {
     }
   }
 
-  asio::awaitable<void> bedien_tls(tcp::socket socket, std::string bron) {
+  asio::awaitable<void> bedien_tls(tcp::socket socket, std::string bron, Plek plek) {
     TlsStroom stroom(beast::tcp_stream(std::move(socket)), *tls);
     beast::get_lowest_layer(stroom).expires_after(inst.leestijd);
     if (auto [fout] = co_await stroom.async_handshake(asio::ssl::stream_base::server, kTuple); fout) co_return;
-    co_await bedien(std::move(stroom), std::move(bron));
+    co_await bedien(std::move(stroom), std::move(bron), std::move(plek));
   }
 
   asio::awaitable<void> aanneem() {
+    asio::steady_timer pauze(co_await asio::this_coro::executor);
     for (;;) {
       auto [fout, socket] = co_await acceptor->async_accept(asio::make_strand(*io), kTuple);
       if (fout) {
         if (!acceptor->is_open()) co_return;
+        // Out of descriptors, most likely: trying again at once would only spin.
+        pauze.expires_after(inst.aannemenPauze);
+        co_await pauze.async_wait(kTuple);
         continue;
       }
       beast::error_code genegeerd;
       std::string bron = socket.remote_endpoint(genegeerd).address().to_string();
+      auto plek = neem_plek(bron);
+      if (!plek) {
+        socket.close(genegeerd);
+        continue;
+      }
       const auto ex = socket.get_executor();
       if (tls) {
-        asio::co_spawn(ex, bedien_tls(std::move(socket), std::move(bron)), [](std::exception_ptr) {});
+        asio::co_spawn(ex, bedien_tls(std::move(socket), std::move(bron), std::move(*plek)), [](std::exception_ptr) {});
       } else {
-        asio::co_spawn(ex, bedien(beast::tcp_stream(std::move(socket)), std::move(bron)), [](std::exception_ptr) {});
+        asio::co_spawn(ex, bedien(beast::tcp_stream(std::move(socket)), std::move(bron), std::move(*plek)),
+                       [](std::exception_ptr) {});
       }
     }
   }
@@ -358,6 +419,11 @@ Server::Server(std::shared_ptr<Dienst> dienst, ServerInstellingen instellingen) 
     b.tls->use_private_key_file(b.inst.sleutel->string(), asio::ssl::context::pem);
   } else if (!adres.is_loopback()) {
     throw std::runtime_error("zonder certificaat en sleutel luistert de dienst alleen op loopback");
+  }
+  b.grens = b.inst.maxVerbindingen;
+  if (rlimit grenzen{}; getrlimit(RLIMIT_NOFILE, &grenzen) == 0 && grenzen.rlim_cur != RLIM_INFINITY) {
+    const auto vrij = static_cast<std::size_t>(grenzen.rlim_cur);
+    b.grens = std::min(b.grens, vrij > b.inst.reserve ? vrij - b.inst.reserve : 1);
   }
   b.acceptor.emplace(*b.io);
   const tcp::endpoint eind(adres, b.inst.poort);
@@ -426,5 +492,12 @@ std::size_t Server::ontvangen(const std::string& pad) const {
 }
 
 std::size_t Server::live_sockets() const { return binnen_->open_sessies().size(); }
+
+std::size_t Server::open_verbindingen() const {
+  std::lock_guard slot(binnen_->mutex);
+  return binnen_->open;
+}
+
+std::size_t Server::verbindingen_grens() const { return binnen_->grens; }
 
 }  // namespace torvel::dienst

@@ -35,6 +35,11 @@ struct ServerInstellingen {
   std::size_t maxKop = 8 * 1024;
   bool storingen = false;
   bool logboek = true;  // one line per request on standard error (route and status only)
+  std::size_t maxVerbindingen = 1024;  // open connections in all (live sockets included)
+  std::size_t maxPerBron = 32;         // open connections from one source address
+  std::size_t reserve = 48;            // descriptors kept free below the process's limit
+  std::size_t livePerApparaat = 1;     // live sockets of one device; a newer one closes the oldest
+  std::chrono::milliseconds aannemenPauze{100};  // wait after a failed accept
 };
 
 // What the next `aantal` requests of one route get instead of their answer.
@@ -70,6 +75,9 @@ class Server {
 
   // Test view: how many live sockets are open now.
   std::size_t live_sockets() const;
+  // Test view: how many connections are open now, and the cap in all after the reserve.
+  std::size_t open_verbindingen() const;
+  std::size_t verbindingen_grens() const;
 
  private:
   struct Binnen;

@@ -70,6 +70,17 @@ Json post(std::uint16_t poort, const std::string& pad, const Json& lichaam, cons
   return Json::parse(a.body());
 }
 
+// Waits until `klaar` holds, for at most ten seconds; whether it does.
+template <typename F>
+bool wacht_op(F klaar) {
+  const auto einde = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!klaar()) {
+    if (std::chrono::steady_clock::now() > einde) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 class Live {
  public:
   Live(std::uint16_t poort, const std::string& token)
@@ -77,7 +88,10 @@ class Live {
     ws_.set_option(websocket::stream_base::decorator(
         [token](websocket::request_type& v) { v.set(http::field::authorization, "Bearer " + token); }));
     ws_.handshake("127.0.0.1", "/v1/live");
+    begroeting_ = lees();
   }
+  // What the service sent first: the group's version when the socket opened.
+  const std::string& begroeting() const { return begroeting_; }
   void stuur(const std::string& tekst) {
     ws_.text(true);
     ws_.write(asio::buffer(tekst));
@@ -96,6 +110,7 @@ class Live {
   asio::io_context io_;
   websocket::stream<tcp::socket> ws_;
   Waakhond waakhond_;
+  std::string begroeting_;
 };
 
 class ServerTest : public ::testing::Test {
@@ -125,6 +140,67 @@ TEST_F(ServerTest, LiveSocketHoortPongEnNieuweVersiesVanAndereApparaten) {
   EXPECT_EQ(Json::parse(live.lees()), (Json{{"t", "nieuw"}, {"versie", a["versie"]}}));
   // The group sees the laptop as live.
   for (const Json& apparaat : a["apparaten"]) EXPECT_EQ(apparaat["live"], apparaat["naam"] == "Laptop");
+}
+
+TEST_F(ServerTest, EenLiveSocketHoortEerstDeVersieEnEenApparaatHoudtErEen) {
+  // The group is at the version of the desktop's join; a socket that opens hears it first.
+  const Json stand = post(poort(), "/v1/sync", {{"versie", 0}, {"tijdperk", 0}}, laptop_["token"]);
+  Live eerste(poort(), laptop_["token"]);
+  EXPECT_EQ(Json::parse(eerste.begroeting()), (Json{{"t", "nieuw"}, {"versie", stand["versie"]}}));
+
+  // A second socket of the same device closes the first; another device's stays.
+  Live desktop(poort(), desktop_["token"]);
+  Live tweede(poort(), laptop_["token"]);
+  EXPECT_EQ(eerste.lees(), "sluit 1000");
+  tweede.stuur("ping");
+  EXPECT_EQ(tweede.lees(), "pong");
+  desktop.stuur("ping");
+  EXPECT_EQ(desktop.lees(), "pong");
+  EXPECT_TRUE(wacht_op([&] { return server_.live_sockets() == 2; }));
+}
+
+TEST(Server, VerbindingenZijnBegrensdInAllesEnPerBron) {
+  Server server(std::make_shared<Dienst>(maak_geheugen_opslag()),
+                {.logboek = false, .maxVerbindingen = 3, .maxPerBron = 2});
+  asio::io_context io;
+  // Idle connections that send nothing hold their place until the read deadline.
+  auto van = [&](const char* bron) {
+    tcp::socket s(io);
+    s.open(tcp::v4());
+    s.bind({asio::ip::make_address(bron), 0});
+    s.connect({asio::ip::make_address("127.0.0.1"), server.poort()});
+    return s;
+  };
+  // Whether the service closes the connection at once (it reads nothing from a connection over a
+  // cap), told by a request that does or does not get an answer.
+  auto gesloten = [&](tcp::socket& s) {
+    Waakhond waakhond(s.native_handle());
+    http::request<http::string_body> v{http::verb::post, "/v1/vuur", 11};
+    v.set(http::field::host, "127.0.0.1");
+    v.body() = R"({"naam":"x","platform":"y"})";
+    v.prepare_payload();
+    beast::error_code fout;
+    http::write(s, v, fout);
+    beast::flat_buffer b;
+    http::response<http::string_body> a;
+    http::read(s, b, a, fout);
+    return static_cast<bool>(fout);
+  };
+  tcp::socket a1 = van("127.0.0.1");
+  tcp::socket a2 = van("127.0.0.1");
+  ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 2; }));
+  tcp::socket a3 = van("127.0.0.1");
+  EXPECT_TRUE(gesloten(a3)) << "a third from one source";
+  tcp::socket b1 = van("127.0.0.2");
+  ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 3; }));
+  tcp::socket c1 = van("127.0.0.3");
+  EXPECT_TRUE(gesloten(c1)) << "a fourth in all";
+  EXPECT_FALSE(gesloten(b1));
+  // A place that frees up is taken again.
+  a1.close();
+  ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 2; }));
+  tcp::socket c2 = van("127.0.0.3");
+  EXPECT_FALSE(gesloten(c2));
 }
 
 TEST_F(ServerTest, LiveSocketsSluitenMetDeCodesVanVerwijderenEnWissen) {

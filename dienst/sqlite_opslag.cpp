@@ -7,6 +7,7 @@
 #include <map>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "dienst/opslag.h"
 
@@ -29,8 +30,13 @@ CREATE TABLE IF NOT EXISTS dag (vuur TEXT NOT NULL, tijdperk INTEGER NOT NULL, d
   sl INTEGER NOT NULL, v INTEGER NOT NULL, PRIMARY KEY (vuur, tijdperk, dag));
 CREATE TABLE IF NOT EXISTS verzoek (code TEXT PRIMARY KEY, geheim_hash TEXT NOT NULL, naam TEXT NOT NULL,
   platform TEXT NOT NULL, verloopt INTEGER NOT NULL, vuur TEXT NOT NULL, apparaat TEXT NOT NULL,
-  door TEXT NOT NULL);
+  door TEXT NOT NULL, aanvrager TEXT NOT NULL DEFAULT '', opgehaald INTEGER NOT NULL DEFAULT 0);
 )";
+// Columns added to a table after its first version, for databases made before them.
+constexpr std::pair<const char*, const char*> kLaterKolommen[] = {
+    {"aanvrager", "ALTER TABLE verzoek ADD COLUMN aanvrager TEXT NOT NULL DEFAULT ''"},
+    {"opgehaald", "ALTER TABLE verzoek ADD COLUMN opgehaald INTEGER NOT NULL DEFAULT 0"},
+};
 
 // One prepared statement, reset after every use.
 class Opdracht {
@@ -85,6 +91,10 @@ class SqliteOpslag final : public Opslag {
     voer_uit("PRAGMA journal_mode=WAL");
     voer_uit("PRAGMA synchronous=FULL");
     voer_uit(kSchema);
+    for (const auto& [kolom, sql] : kLaterKolommen) {
+      if (!heeft_kolom("verzoek", kolom)) voer_uit(sql);
+    }
+    voer_uit("CREATE INDEX IF NOT EXISTS verzoek_aanvrager ON verzoek (aanvrager)");
   }
   ~SqliteOpslag() override {
     for (auto& [tekst, stmt] : opdrachten_) sqlite3_finalize(stmt);
@@ -177,16 +187,24 @@ class SqliteOpslag final : public Opslag {
   }
 
   std::optional<VerzoekRij> verzoek(const std::string& code) override {
-    auto o = maak("SELECT code, geheim_hash, naam, platform, verloopt, vuur, apparaat, door FROM verzoek WHERE code = ?");
+    auto o = maak(kVerzoekSelect + std::string(" WHERE code = ?"));
     o.bind(code);
     if (!o.stap()) return std::nullopt;
-    return VerzoekRij{o.tekst(0), o.tekst(1), o.tekst(2), o.tekst(3), o.getal(4), o.tekst(5), o.tekst(6), o.tekst(7)};
+    return verzoek_uit(o);
   }
   void zet_verzoek(const VerzoekRij& r) override {
-    maak("INSERT OR REPLACE INTO verzoek VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+    maak("INSERT OR REPLACE INTO verzoek (code, geheim_hash, naam, platform, verloopt, vuur, apparaat, door, "
+         "aanvrager, opgehaald) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
         .bind(r.code).bind(r.geheimHash).bind(r.naam).bind(r.platform).bind(r.verloopt).bind(r.vuur)
-        .bind(r.apparaat).bind(r.door)
+        .bind(r.apparaat).bind(r.door).bind(r.aanvrager).bind(r.opgehaald)
         .voer_uit();
+  }
+  std::vector<VerzoekRij> verzoeken_van(const std::string& aanvrager) override {
+    auto o = maak(kVerzoekSelect + std::string(" WHERE aanvrager = ? ORDER BY code"));
+    o.bind(aanvrager);
+    std::vector<VerzoekRij> uit;
+    while (o.stap()) uit.push_back(verzoek_uit(o));
+    return uit;
   }
   void wis_verzoek(const std::string& code) override {
     maak("DELETE FROM verzoek WHERE code = ?").bind(code).voer_uit();
@@ -199,6 +217,8 @@ class SqliteOpslag final : public Opslag {
   static constexpr const char* kApparaatSelect =
       "SELECT id, vuur, naam, platform, token_hash, gezien, weg FROM apparaat";
   static constexpr const char* kDagSelect = "SELECT vuur, tijdperk, dag, r, a, f, e, s, sl, v FROM dag";
+  static constexpr const char* kVerzoekSelect =
+      "SELECT code, geheim_hash, naam, platform, verloopt, vuur, apparaat, door, aanvrager, opgehaald FROM verzoek";
 
   static ApparaatRij apparaat_uit(const Opdracht& o) {
     return {o.tekst(0), o.tekst(1), o.tekst(2), o.tekst(3), o.tekst(4), o.getal(5), o.getal(6) != 0};
@@ -206,6 +226,20 @@ class SqliteOpslag final : public Opslag {
   static DagRij dag_uit(const Opdracht& o) {
     return {o.tekst(0), o.getal(1), o.tekst(2), o.getal(3), o.getal(4), o.getal(5),
             o.getal(6), o.getal(7), o.getal(8), o.getal(9)};
+  }
+
+  static VerzoekRij verzoek_uit(const Opdracht& o) {
+    return {o.tekst(0), o.tekst(1), o.tekst(2), o.tekst(3), o.getal(4),
+            o.tekst(5), o.tekst(6), o.tekst(7), o.tekst(8), o.getal(9)};
+  }
+
+  bool heeft_kolom(const std::string& tabel, std::string_view kolom) {
+    auto o = maak("SELECT name FROM pragma_table_info(?)");
+    o.bind(tabel);
+    while (o.stap()) {
+      if (o.tekst(0) == kolom) return true;
+    }
+    return false;
   }
 
   void voer_uit(const char* sql) {

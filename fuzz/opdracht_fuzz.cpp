@@ -71,7 +71,6 @@ void wijzig_config(const Oproep& o) {
     eis(!afwijzing.tekst.empty());
     return;
   }
-  (void)openingstijd_fout(*config);
   const auto terug = lees_config_waarde(config_json<Json>(*config));
   eis(terug.gelukt() && *terug == *config);
 }

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t groo
   // lees_opslag: a file without a lock secret is not this program's.
   if (bestand.voorkeuren.slotToken.empty() && bestand.ongeopend.slotToken.empty()) return 0;
   // laad_opslag, then the start-up's own repairs.
-  (void)laat_onmogelijke_tijdvakken_vallen(bestand.staat.config);
+  (void)kluis_zonder_tijdvak_terug(bestand.staat.config);
   if (bestand.voorkeuren.slotToken.size() < 32) {
     bestand.voorkeuren.slotToken = "0123456789abcdef0123456789abcdef";
     bestand.ongeopend.slotToken.clear();

@@ -14,16 +14,6 @@ Uitkomst<Config> lees_config_waarde(const Json& waarde) {
   return lees_json_waarde<Config>(waarde, std::cref(config_vorm()));
 }
 
-std::optional<std::string> openingstijd_fout(const Config& config) {
-  for (const Tijdvak& t : config.tijdvakken) {
-    if (!tijdvak_mogelijk(t)) {
-      return "Die openingstijd kan niet: kies dagen van zondag tot en met zaterdag en tijden tussen 0:00 en "
-             "23:59.";
-    }
-  }
-  return std::nullopt;
-}
-
 void vervang_config(Kern& kern, Config nieuw, Tijd nu) {
   Staat& s = kern.staat;
   const Config& oud = s.config;

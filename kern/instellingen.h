@@ -23,11 +23,6 @@ namespace torvel {
 // Nothing is clamped here. A failure is the reader's English message, without key or place.
 Uitkomst<Config> lees_config_waarde(const Json& waarde);
 
-// The sentence that refuses opening times that can never open: a day outside Sunday (1) to
-// Saturday (7), or a minute outside the day (0 to 1439). Under the vault such an opening time
-// would keep the lock shut for good. None when every opening time is within the week and the day.
-std::optional<std::string> openingstijd_fout(const Config& config);
-
 // Puts `nieuw` in place of the current settings at `nu`, in this order: a safety net that is on
 // stays on; while the vault is closed, lock mode, opening times, way out and key minutes stay as
 // they are; the numbers are clamped; a change of lock mode ends a running unlock first, under the

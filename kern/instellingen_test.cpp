@@ -107,28 +107,6 @@ TEST(LeesConfigWaarde, Weigeringen) {
   }
 }
 
-TEST(OpeningstijdFout, DagenVanDeWeekEnMinutenVanDeDag) {
-  struct Geval {
-    Tijdvak vak;
-    bool fout;
-  };
-  const Geval gevallen[] = {
-      {vak({1, 7}, 0, 1439), false},
-      {vak({}, 600, 600), false},  // invalid, but harmless: normalising drops the vault
-      {vak({0}, 540, 1020), true},
-      {vak({8}, 540, 1020), true},
-      {vak({1}, -1, 1020), true},
-      {vak({1}, 540, 1440), true},
-  };
-  for (const auto& g : gevallen) {
-    Config c;
-    c.tijdvakken = {vak({2}, 0, 60), g.vak};
-    EXPECT_EQ(openingstijd_fout(c).has_value(), g.fout) << g.vak.startMinuut << "-" << g.vak.eindMinuut;
-  }
-  EXPECT_EQ(openingstijd_fout(met([](Config& c) { c.tijdvakken = {vak({8}, 0, 60)}; })),
-            "Die openingstijd kan niet: kies dagen van zondag tot en met zaterdag en tijden tussen 0:00 en 23:59.");
-}
-
 // Sunday 14 December 2025, 12:30 in Amsterdam.
 constexpr Tijd kNu = 1'765'711'800'000;
 

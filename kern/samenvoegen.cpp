@@ -263,7 +263,6 @@ Samenvoeging voeg_antwoord_samen(Boek& boek, const SyncPakket& pakket, const Reg
 
   for (const auto& [naam, ontvangen] : antwoord.registers) {
     boek.ruw[naam] = ontvangen.w;
-    if (naam == "config") uit.weggelatenTijdvakken += onmogelijke_tijdvakken(ontvangen.w);
     const std::optional<Json> voor = sectie_waarde(naam, staat, bureaublad, now);
     Staat kopie = staat;
     Bureaublad kopieBlad = bureaublad;

@@ -32,9 +32,6 @@ struct Samenvoeging {
   // Send another request at once: a wipe still has to go, a local value differs from the group's,
   // the safety net was switched off, or facts wait in the queue.
   bool meer = false;
-  // Opening times of the received config that were dropped because they can never open (a
-  // minute outside the day); the sync task logs one warning when this is not 0.
-  std::size_t weggelatenTijdvakken = 0;
   friend bool operator==(const Samenvoeging&, const Samenvoeging&) = default;
 };
 

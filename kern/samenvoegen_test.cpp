@@ -413,15 +413,20 @@ TEST(Samenvoegen, GroepscijfersMetDeWachtrij) {
                                                             {"2026-05-05", {.rounds = 1, .aborted = -1}}}));
 }
 
-TEST(Samenvoegen, OntvangenOpeningstijdBuitenDeDagValtWeg) {
+TEST(Samenvoegen, OntvangenOpeningstijdenBlijvenAllemaalEnGaanZoTerug) {
   Opzet o;
-  const auto uit = o.voeg_samen(R"({"registers":{"config":{"w":{"focusMinuten":30,"slotModus":"schema",
-      "uitweg":"kluis","tijdvakken":[{"id":"a","dagen":[2],"start":600,"einde":2000},
-      {"id":"b","dagen":[2],"start":600,"einde":700}]},"v":3,"door":"telefoon"}}})");
-  EXPECT_EQ(o.staat.config.tijdvakken, (std::vector<Tijdvak>{Tijdvak{"b", {2}, 600, 700}}));
+  o.voeg_samen(R"({"registers":{"config":{"w":{"focusMinuten":30,"slotModus":"schema",
+      "uitweg":"kluis","tijdvakken":[{"id":"a","dagen":[2],"start":1500,"einde":2000},
+      {"id":"b","dagen":[2],"start":480,"einde":700}]},"v":3,"door":"telefoon"}}})");
+  const std::vector<Tijdvak> beide = {Tijdvak{"a", {2}, 1500, 2000}, Tijdvak{"b", {2}, 480, 700}};
+  EXPECT_EQ(o.staat.config.tijdvakken, beide);
   EXPECT_EQ(o.staat.config.uitweg, Uitweg::kluis);
-  EXPECT_EQ(o.staat.config.focusMinutes, 30);  // the rest of the settings comes in
-  EXPECT_EQ(uit.weggelatenTijdvakken, 1u);
+  EXPECT_EQ(o.staat.config.focusMinutes, 30);
+  // A plain change here sends the group's opening times back whole.
+  o.staat.config.focusMinutes = 45;
+  const auto w = sectie_waarde("config", o.staat, o.blad, kNu);
+  ASSERT_TRUE(w);
+  EXPECT_EQ(tijdvakken_uit_json(w->at("tijdvakken")), beide);
 }
 
 TEST(Samenvoegen, RollenEnZonderKoppeling) {

@@ -247,9 +247,7 @@ std::vector<Tijd> tijden_uit_json(const Json& waarde, std::string_view sleutel, 
   return gezien_met(tijden, {extra});
 }
 
-namespace {
-
-std::optional<Tijdvak> lees_tijdvak(const Json& waarde) {
+std::optional<Tijdvak> tijdvak_uit_json(const Json& waarde) {
   const Json& id = lid_van(waarde, "id");
   const Json& dagen = lid_van(waarde, "dagen");
   const auto start = geheel_getal(lid_van(waarde, "start"));
@@ -264,14 +262,6 @@ std::optional<Tijdvak> lees_tijdvak(const Json& waarde) {
   return vak;
 }
 
-}  // namespace
-
-std::optional<Tijdvak> tijdvak_uit_json(const Json& waarde) {
-  auto vak = lees_tijdvak(waarde);
-  if (vak && !tijdvak_mogelijk(*vak)) return std::nullopt;
-  return vak;
-}
-
 std::vector<Tijdvak> tijdvakken_uit_json(const Json& lijst) {
   std::vector<Tijdvak> vakken;
   if (!lijst.is_array()) return vakken;
@@ -279,15 +269,6 @@ std::vector<Tijdvak> tijdvakken_uit_json(const Json& lijst) {
     if (auto vak = tijdvak_uit_json(e)) vakken.push_back(std::move(*vak));
   }
   return vakken;
-}
-
-std::size_t onmogelijke_tijdvakken(const Json& configwaarde) {
-  const Json& lijst = lid_van(configwaarde, "tijdvakken");
-  if (!lijst.is_array()) return 0;
-  return static_cast<std::size_t>(std::count_if(lijst.begin(), lijst.end(), [](const Json& e) {
-    const auto vak = lees_tijdvak(e);
-    return vak && !tijdvak_mogelijk(*vak);
-  }));
 }
 
 std::optional<std::vector<AppRef>> apps_uit_json(const Json& waarde, std::string_view sleutel) {

@@ -48,14 +48,11 @@ std::vector<Tijd> tijden_uit_json(const Json& waarde, std::string_view sleutel, 
 
 // An opening time {id, dagen, start, einde}: none unless `id` is a text, `dagen` an array and
 // `start` and `einde` read as integers. Days are the elements that are integers 1 to 7 (others
-// skipped; the set may end up empty). A minute outside the day (0 to 1439) gives none too: such an
-// opening time could never be stored or sent back by this program.
+// skipped; the set may end up empty). The minutes are taken as they are, also outside the day:
+// whether the opening time counts is tijdvak_geldig's to say, and another device may mean it.
 std::optional<Tijdvak> tijdvak_uit_json(const Json& waarde);
 // Every element read with tijdvak_uit_json, those giving none skipped, order kept.
 std::vector<Tijdvak> tijdvakken_uit_json(const Json& lijst);
-// How many opening times of a received config value are dropped for a minute outside the day,
-// for the warning of whoever applies it.
-std::size_t onmogelijke_tijdvakken(const Json& configwaarde);
 
 // The app list apps.{sleutel} ("macos" or "windows"): none unless the value is an object whose
 // `apps` object holds that member. The member must be an array of entries, each an object with

@@ -144,16 +144,10 @@ TEST(Sectie, TijdenTijdvakkenEnApps) {
   EXPECT_EQ(tijdvak_uit_json(js(R"({"id":"w","dagen":[7,2,2,9,0,3.5],"start":60,"einde":30.2})")),
             vak({2, 7}, 60, 30, "w"));
   EXPECT_EQ(tijdvak_uit_json(js(R"({"id":"w","dagen":[],"start":0,"einde":1439})")), vak({}, 0, 1439, "w"));
-  // A minute outside the day: the opening time could never be sent back, so it does not come in.
-  for (const char* buiten : {R"({"id":"w","dagen":[2],"start":9999,"einde":60})",
-                             R"({"id":"w","dagen":[2],"start":60,"einde":1440})",
-                             R"({"id":"w","dagen":[2],"start":-1,"einde":60})"}) {
-    EXPECT_FALSE(tijdvak_uit_json(js(buiten))) << buiten;
-  }
-  EXPECT_EQ(onmogelijke_tijdvakken(js(R"({"tijdvakken":[{"id":"a","dagen":[2],"start":1,"einde":2000},
-      {"id":"b","dagen":[9],"start":1,"einde":2},{"id":1},{"id":"c","dagen":[1],"start":-3,"einde":2}]})")),
-            2u);
-  EXPECT_EQ(onmogelijke_tijdvakken(js(R"({"tijdvakken":7})")), 0u);
+  // Minutes outside the day are taken as they are: another device wrote them.
+  EXPECT_EQ(tijdvak_uit_json(js(R"({"id":"w","dagen":[2],"start":1500,"einde":60})")), vak({2}, 1500, 60, "w"));
+  EXPECT_EQ(tijdvak_uit_json(js(R"({"id":"w","dagen":[2],"start":0,"einde":1440})")), vak({2}, 0, 1440, "w"));
+  EXPECT_EQ(tijdvak_uit_json(js(R"({"id":"w","dagen":[9],"start":-1,"einde":60})")), vak({}, -1, 60, "w"));
   for (const char* fout : {R"({"dagen":[1],"start":1,"einde":2})", R"({"id":3,"dagen":[1],"start":1,"einde":2})",
                            R"({"id":"w","dagen":{},"start":1,"einde":2})",
                            R"({"id":"w","dagen":[1],"start":"1","einde":2})", R"(["w",[1],1,2])"}) {

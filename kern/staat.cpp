@@ -12,24 +12,18 @@ std::int64_t tijdvak_lengte(const Tijdvak& t) {
 }
 
 bool tijdvak_geldig(const Tijdvak& t) {
-  return !t.dagen.empty() && t.eindMinuut != t.startMinuut && tijdvak_lengte(t) >= 15;
+  // The state file keeps any day number; only Sunday (1) to Saturday (7) ever comes round.
+  const bool weekdag = std::any_of(t.dagen.begin(), t.dagen.end(), [](std::uint8_t d) { return d >= 1 && d <= 7; });
+  return weekdag && t.eindMinuut != t.startMinuut && tijdvak_lengte(t) >= 15;
 }
 
-bool tijdvak_mogelijk(const Tijdvak& t) {
-  const auto minuut_past = [](std::int64_t m) { return m >= 0 && m <= 1439; };
-  const bool dagen_passen = t.dagen.empty() || (*t.dagen.begin() >= 1 && *t.dagen.rbegin() <= 7);
-  return dagen_passen && minuut_past(t.startMinuut) && minuut_past(t.eindMinuut);
-}
-
-namespace {
-
-void kluis_zonder_tijdvak_terug(Config& c) {
-  if (c.uitweg == Uitweg::kluis && std::none_of(c.tijdvakken.begin(), c.tijdvakken.end(), tijdvak_geldig)) {
-    c.uitweg = Uitweg::sommen;
+bool kluis_zonder_tijdvak_terug(Config& c) {
+  if (c.uitweg != Uitweg::kluis || std::any_of(c.tijdvakken.begin(), c.tijdvakken.end(), tijdvak_geldig)) {
+    return false;
   }
+  c.uitweg = Uitweg::sommen;
+  return true;
 }
-
-}  // namespace
 
 std::int64_t focus_minuten(const Config& c) { return klem(c.focusMinutes, 1, 240); }
 std::int64_t korte_pauze_minuten(const Config& c) { return klem(c.shortBreakMinutes, 1, 120); }
@@ -46,12 +40,6 @@ void normaliseer_config(Config& c) {
   c.dailyGoal = dagdoel(c);
   c.sleutelMinuten = sleutel_minuten(c);
   kluis_zonder_tijdvak_terug(c);
-}
-
-std::size_t laat_onmogelijke_tijdvakken_vallen(Config& c) {
-  const std::size_t weg = std::erase_if(c.tijdvakken, [](const Tijdvak& t) { return !tijdvak_mogelijk(t); });
-  if (weg > 0) kluis_zonder_tijdvak_terug(c);
-  return weg;
 }
 
 }  // namespace torvel

@@ -43,13 +43,9 @@ struct Tijdvak {
 // checked: minutes outside 0..1439 give lengths outside 1..1440 (even negative ones).
 std::int64_t tijdvak_lengte(const Tijdvak& t);
 
-// Non-empty days, end different from start, and at least 15 minutes long.
+// At least one day from Sunday (1) to Saturday (7), end different from start, and at least 15
+// minutes long. An invalid opening time stays stored and is ignored by every rule.
 bool tijdvak_geldig(const Tijdvak& t);
-
-// Every day from Sunday (1) to Saturday (7) and both minutes within the day (0 to 1439). An
-// opening time that breaks this can never open as meant; empty days pass here (tijdvak_geldig
-// ignores such an opening time anyway).
-bool tijdvak_mogelijk(const Tijdvak& t);
 
 struct Config {
   std::int64_t focusMinutes = 25;
@@ -71,10 +67,9 @@ struct Config {
 // opening time is valid. Leaves lock mode, opening times, chips and safety net alone.
 void normaliseer_config(Config& c);
 
-// Drops the opening times that are not tijdvak_mogelijk and returns how many went. When the vault
-// is then left without a valid opening time it falls back to sums, as in normaliseer_config;
-// everything else stays as it is.
-std::size_t laat_onmogelijke_tijdvakken_vallen(Config& c);
+// The vault needs a valid opening time: without one the way out falls back to sums, as in
+// normaliseer_config. Whether it fell back; everything else stays as it is.
+bool kluis_zonder_tijdvak_terug(Config& c);
 
 // The minute counts and the daily goal within the bounds that normaliseer_config keeps. The state
 // file is read without normalising, so every rule that computes with these settings reads them

@@ -69,6 +69,12 @@ TEST(Config, GeldigheidVanOpeningstijden) {
       {vak({2}, 1320, 120), true},   // 22:00 to 02:00, 240 minutes
       {vak({7}, 1430, 5), true},     // 15 minutes across midnight
       {vak({7}, 1430, 4), false},
+      // Days outside the week never come round; one day within it is enough.
+      {vak({9}, 600, 700), false},   {vak({0, 8}, 600, 700), false},
+      {vak({2, 9}, 600, 700), true},
+      // Minutes are not held to the day.
+      {vak({2}, 0, 1440), true},     {vak({2}, 1500, 1600), true},
+      {vak({2}, -60, 60), true},
   };
   for (const auto& g : gevallen) {
     EXPECT_EQ(tijdvak_geldig(g.t), g.geldig) << g.t.startMinuut << "-" << g.t.eindMinuut;
@@ -95,32 +101,27 @@ TEST(Config, KluisZonderGeldigeOpeningstijdWordtSommen) {
   EXPECT_EQ(c.uitweg, Uitweg::kluis);
 }
 
-TEST(Config, OnmogelijkeOpeningstijdenVallenWeg) {
+TEST(Config, OpeningstijdenBlijvenEnDeKluisZonderGeldigeValtTerug) {
   struct Geval {
     const char* naam;
-    std::vector<Tijdvak> voor;
+    std::vector<Tijdvak> vakken;
     Uitweg uitweg;
-    std::vector<Tijdvak> na;
     Uitweg uitwegNa;
   };
-  const Tijdvak goed = vak({2}, 600, 700);
   const Geval gevallen[] = {
-      {"alles past", {vak({1, 7}, 0, 1439), goed}, Uitweg::kluis, {vak({1, 7}, 0, 1439), goed}, Uitweg::kluis},
-      {"dag 9 naast een goede", {vak({2, 9}, 600, 700), goed}, Uitweg::kluis, {goed}, Uitweg::kluis},
-      {"alleen dag 9: de kluis zou nooit opengaan", {vak({9}, 600, 700)}, Uitweg::kluis, {}, Uitweg::sommen},
-      {"dag 0", {vak({0}, 600, 700)}, Uitweg::streng, {}, Uitweg::streng},
-      {"minuten buiten de dag", {vak({2}, -1, 700), vak({2}, 600, 1440), goed}, Uitweg::kluis, {goed}, Uitweg::kluis},
-      // Empty days can be stored and sent; the rules skip such an opening time.
-      {"geen dagen blijft", {vak({}, 600, 700)}, Uitweg::sommen, {vak({}, 600, 700)}, Uitweg::sommen},
+      {"alleen dag 9: de kluis zou nooit opengaan", {vak({9}, 600, 700)}, Uitweg::kluis, Uitweg::sommen},
+      {"dag 9 naast een goede", {vak({9}, 600, 700), vak({2}, 600, 700)}, Uitweg::kluis, Uitweg::kluis},
+      {"een hele dag", {vak({2}, 0, 1440)}, Uitweg::kluis, Uitweg::kluis},
+      {"dag 0 zonder kluis", {vak({0}, 600, 700)}, Uitweg::streng, Uitweg::streng},
   };
   for (const auto& g : gevallen) {
     Config c;
     c.slotModus = SlotModus::schema;
     c.uitweg = g.uitweg;
-    c.tijdvakken = g.voor;
-    c.focusMinutes = 999;  // nothing but the opening times and the vault's fallback changes
-    EXPECT_EQ(laat_onmogelijke_tijdvakken_vallen(c), g.voor.size() - g.na.size()) << g.naam;
-    EXPECT_EQ(c.tijdvakken, g.na) << g.naam;
+    c.tijdvakken = g.vakken;
+    c.focusMinutes = 999;  // nothing but the vault's fallback changes
+    EXPECT_EQ(kluis_zonder_tijdvak_terug(c), g.uitweg != g.uitwegNa) << g.naam;
+    EXPECT_EQ(c.tijdvakken, g.vakken) << g.naam;
     EXPECT_EQ(c.uitweg, g.uitwegNa) << g.naam;
     EXPECT_EQ(c.focusMinutes, 999) << g.naam;
   }

@@ -4,6 +4,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "kern/feit.h"
 #include "kern/sectie.h"
@@ -19,11 +20,47 @@ std::vector<std::string_view> gewijzigde_secties(const Boek& boek, const Staat& 
   return uit;
 }
 
+namespace {
+
+// The opening times to send: this program's, each laid over the received one with its id, so
+// members it does not know survive; then the received ones it cannot read at all, as they came.
+// Another device's opening times are never left out of what goes back.
+Json tijdvakken_terug(const Json& ontvangen, const Json& eigen) {
+  if (!ontvangen.is_array() || !eigen.is_array()) return eigen;
+  std::vector<bool> genomen(ontvangen.size(), false);
+  Json uit = Json::array();
+  for (const Json& vak : eigen) {
+    Json w = vak;
+    for (std::size_t i = 0; i < ontvangen.size(); ++i) {
+      const Json& r = ontvangen[i];
+      if (genomen[i] || !tijdvak_uit_json(r) || r.at("id") != vak.value("id", Json())) continue;
+      w = r;
+      for (const auto& [sleutel, waarde] : vak.items()) w[sleutel] = waarde;
+      genomen[i] = true;
+      break;
+    }
+    uit.push_back(std::move(w));
+  }
+  for (const Json& r : ontvangen) {
+    if (!tijdvak_uit_json(r)) uit.push_back(r);
+  }
+  return uit;
+}
+
+}  // namespace
+
 Json te_sturen_waarde(const Boek& boek, std::string_view naam, const Json& sectie) {
   const auto ruw = boek.ruw.find(std::string(naam));
   if (ruw == boek.ruw.end() || !ruw->second.is_object() || !sectie.is_object()) return sectie;
   Json uit = ruw->second;
-  for (const auto& [sleutel, waarde] : sectie.items()) uit[sleutel] = waarde;
+  for (const auto& [sleutel, waarde] : sectie.items()) {
+    const auto oud = ruw->second.find(sleutel);
+    if (naam == "config" && sleutel == "tijdvakken" && oud != ruw->second.end()) {
+      uit[sleutel] = tijdvakken_terug(*oud, waarde);
+    } else {
+      uit[sleutel] = waarde;
+    }
+  }
   return uit;
 }
 

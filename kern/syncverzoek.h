@@ -32,7 +32,9 @@ std::vector<std::string_view> gewijzigde_secties(const Boek& boek, const Staat& 
 
 // What is sent for a register: when the raw value last received and the section value are both
 // objects, the raw value with every member of the section value laid over it, so that members
-// written by newer programs on other devices survive; otherwise the section value itself.
+// written by newer programs on other devices survive; otherwise the section value itself. The
+// opening times of `config` are laid over one by one, by id, and received ones that cannot be
+// read go back unchanged after this program's.
 Json te_sturen_waarde(const Boek& boek, std::string_view naam, const Json& sectie);
 
 // The request: the oldest facts of the queue, every changed section with the version its change

@@ -57,6 +57,26 @@ TEST(SyncVerzoek, StuurtWatSindsDeBasisVeranderdeMetDeRuweLedenErbij) {
   EXPECT_EQ(verzoek.pakket, verwacht) << "section values without the raw members";
 }
 
+TEST(SyncVerzoek, OpeningstijdenVanAndereApparatenGaanMeeTerug) {
+  // Another device wrote three opening times: one with a member this program does not know, one
+  // it reads, and one it cannot read at all.
+  Boek boek = nieuw_boek();
+  boek.ruw["config"] = Json::parse(R"({"focusMinuten":25,"tijdvakken":[
+      {"id":"a","dagen":[2],"start":480,"einde":600,"kleur":"rood"},
+      {"id":"b","dagen":[3],"start":1500,"einde":60},
+      {"id":7,"dagen":[4],"start":0,"einde":60}]})");
+  Staat staat;
+  Bureaublad blad;
+  pas_sectie_toe("config", boek.ruw["config"], staat, blad);
+  // Here the first opening time gets a new end and the second is removed.
+  ASSERT_EQ(staat.config.tijdvakken.size(), 2u);
+  staat.config.tijdvakken[0].eindMinuut = 660;
+  staat.config.tijdvakken.pop_back();
+  const Json w = te_sturen_waarde(boek, "config", *sectie_waarde("config", staat, blad, kNu));
+  EXPECT_EQ(w["tijdvakken"], Json::parse(R"([{"id":"a","dagen":[2],"start":480,"einde":660,"kleur":"rood"},
+      {"id":7,"dagen":[4],"start":0,"einde":60}])"));
+}
+
 TEST(SyncVerzoek, HoogstensVijfhonderdFeitenDeOudsteEerst) {
   Boek boek = nieuw_boek();
   for (int i = 0; i < 502; ++i) boek.wachtrij.push_back({.k = tekst("x:{}", i)});

@@ -127,6 +127,44 @@ TEST(Live, PingEnPongHoudenDeVerbindingOpenEnEenDuwtjeWektDeSync) {
   EXPECT_TRUE(a.toestand().boek.koppeling);
 }
 
+TEST(Live, NaEenHerstartVanDeDienstHaaltHetApparaatMeteenBijWatHetMiste) {
+  LiveOpstelling o;
+  ProefApparaat a(o.dienst.adres());
+  const Koppeling k = o.start(a, o.tijden());
+  ProefApparaat b(o.dienst.adres());
+  const Koppeling kb = proef::sluit_aan(*b.net(), k, "Desktop");
+  ASSERT_TRUE(wacht_tot([&] { return LiveOpstelling::live(a); }));
+  ASSERT_EQ(a.tot_bij(), SyncAfloop::gedaan);
+  while (gewekt(a, std::chrono::milliseconds(50))) {
+  }
+
+  // The service goes down; the other device's round lands the moment it is back, before this
+  // device's live socket is: the announcement of it reaches nobody here.
+  o.dienst.stop();
+  ASSERT_TRUE(wacht_tot([&] { return !LiveOpstelling::live(a); }));
+  auto sync = [&](const Json& lichaam) {
+    const auto antwoord = o.dienst.dienst().behandel({"/v1/sync", kb.token, lichaam.dump(), "127.0.0.1", proef::kNu});
+    EXPECT_EQ(antwoord.status, 200u);
+    return Json::parse(antwoord.lichaam);
+  };
+  const Json stand = sync({{"versie", 0}, {"tijdperk", 0}});
+  const std::int64_t basis = stand["registers"].contains("sessie") ? stand["registers"]["sessie"]["v"].get<std::int64_t>() : 0;
+  const Json sessie = {{"fase", "burning"}, {"rondeStart", proef::kNu}, {"rondeEinde", proef::kNu + 25 * 60'000},
+                       {"pauzeEinde", nullptr}, {"reeks", 0}, {"doelDag", nullptr}, {"rondes", Json::array({proef::kNu})}};
+  const Json na = sync({{"versie", 0}, {"tijdperk", 0}, {"registers", {{"sessie", {{"w", sessie}, {"b", basis}}}}}});
+  ASSERT_TRUE(na["afgewezen"].empty());
+  while (gewekt(a, std::chrono::milliseconds(50))) {
+  }
+  o.dienst.start();
+
+  // Live again, the device is told to sync at once (while live it would wait five minutes), and
+  // the round is there.
+  ASSERT_TRUE(wacht_tot([&] { return LiveOpstelling::live(a); }));
+  EXPECT_TRUE(gewekt(a, std::chrono::seconds(10)));
+  EXPECT_EQ(a.tot_bij(), SyncAfloop::gedaan);
+  EXPECT_EQ(a.toestand().kern.staat.phase, Fase::burning);
+}
+
 TEST(Live, SluitcodesVerwijderdEnGewistVerlatenHetVuurHier) {
   LiveOpstelling o;
   ProefApparaat a(o.dienst.adres());

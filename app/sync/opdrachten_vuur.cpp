@@ -15,6 +15,7 @@ constexpr std::string_view kKluisDichtAansluiten =
     "De kluis is dicht. Aansluiten bij een ander vuur kan tijdens een openingstijd.";
 constexpr std::string_view kGeenVuur = "Er is geen vuur om bij aan te sluiten.";
 constexpr std::string_view kGeefNaam = "Geef je computer een naam.";
+constexpr std::string_view kAlWeg = "Dat apparaat zit al niet meer in je vuur.";
 
 Antwoord weiger(const NetFout& fout) { return Fout{fout_tekst(fout)}; }
 
@@ -118,8 +119,12 @@ schil::Taak<Antwoord> verwijder_apparaat(Oproep oproep) {
   if (!koppeling) co_return antwoord_null();
   nlohmann::ordered_json lichaam = {{"apparaat", *apparaat}};
   const NetAntwoord a = co_await net_verzoek(oproep.app, "/v1/apparaat/weg", std::move(lichaam), koppeling->token);
-  if (!a) co_return weiger(a.fout());
+  // The service knows no such device in this group: it was removed already, by another device
+  // or by itself. What the user asked for holds; the reply says so, and the list catches up.
+  const bool alWeg = !a && a.fout() == NetFout::met_status(404);
+  if (!a && !alWeg) co_return weiger(a.fout());
   wek_sync(*oproep.app);
+  if (alWeg) co_return AntwoordJson(std::string(kAlWeg));
   co_return antwoord_null();
 }
 

@@ -163,14 +163,17 @@ TEST(GroepOpdrachten, VerwijderenEnZonderVuurNiets) {
   EXPECT_EQ(g.laptop.roep("verwijder_apparaat", arg("apparaat", g.d.apparaat)), proef::ok());
   EXPECT_EQ(g.namen(g.laptop), std::vector<std::string>{"Laptop"});
   EXPECT_EQ(g.desktop.ronde(), SyncAfloop::ontkoppeld);
-  EXPECT_EQ(g.laptop.roep("verwijder_apparaat", arg("apparaat", "onbekend")), proef::nee("Die code klopt niet of is verlopen."));
+  // A device no longer in the group (removed already, or never in it): done, with the reason.
+  const proef::Reactie alWeg = proef::ok(R"("Dat apparaat zit al niet meer in je vuur.")");
+  EXPECT_EQ(g.laptop.roep("verwijder_apparaat", arg("apparaat", g.d.apparaat)), alWeg);
+  EXPECT_EQ(g.laptop.roep("verwijder_apparaat", arg("apparaat", "onbekend")), alWeg);
 
   // In no group these reply null and send nothing.
   ProefApparaat los(g.dienst.adres());
   for (const char* opdracht : {"wis_vuur", "verlaat_vuur"}) EXPECT_EQ(los.roep(opdracht), proef::ok()) << opdracht;
   EXPECT_EQ(los.roep("verwijder_apparaat", arg("apparaat", g.l.apparaat)), proef::ok());
   EXPECT_EQ(g.dienst.server().ontvangen("/v1/vuur/wis"), 0u);
-  EXPECT_EQ(g.dienst.server().ontvangen("/v1/apparaat/weg"), 2u);
+  EXPECT_EQ(g.dienst.server().ontvangen("/v1/apparaat/weg"), 3u);
 }
 
 TEST(GroepOpdrachten, WissenEnVerlaten) {
@@ -237,6 +240,20 @@ TEST(Aansluiten, CodeVragenKeurenEnAansluiten) {
   EXPECT_EQ(nieuw.roep("vraag_code"), proef::nee("Deze computer zit al in een vuur."));
   EXPECT_EQ(g.laptop.roep("bekijk_code", arg("code", verzoek->code)), proef::nee("Die code klopt niet of is verlopen."));
   EXPECT_EQ(g.laptop.roep("keur_code", arg("code", "!!")), proef::nee("Die code klopt niet of is verlopen."));
+}
+
+TEST(Aansluiten, EenNieuweCodeMaaktDeVorigeOngeldig) {
+  Groep g;
+  ProefApparaat a(g.dienst.adres());
+  EXPECT_EQ(a.roep("vraag_code"), proef::ok());
+  const std::string eerste = a.toestand().lopendVerzoek->code;
+  EXPECT_EQ(a.roep("vraag_code"), proef::ok());
+  const std::string tweede = a.toestand().lopendVerzoek->code;
+  // The screen shows only the second code; the first one admits nobody.
+  EXPECT_EQ(g.laptop.roep("keur_code", arg("code", eerste)), proef::nee("Die code klopt niet of is verlopen."));
+  EXPECT_EQ(g.laptop.roep("keur_code", arg("code", tweede)), proef::ok(R"("Windows-pc")"));
+  ASSERT_TRUE(wacht_tot([&] { return a.toestand().boek.koppeling.has_value(); }));
+  EXPECT_EQ(g.namen(g.laptop).size(), 3u);
 }
 
 TEST(Aansluiten, VerlopenEnAnnuleren) {

@@ -26,16 +26,28 @@ class ProefDienst {
   explicit ProefDienst(std::unique_ptr<dienst::Opslag> opslag = dienst::maak_geheugen_opslag(),
                        dienst::ServerInstellingen inst = {.storingen = true, .logboek = false})
       : dienst_(std::make_shared<dienst::Dienst>(std::move(opslag))),
-        server_(std::make_unique<dienst::Server>(dienst_, std::move(inst))) {}
+        inst_(std::move(inst)),
+        server_(std::make_unique<dienst::Server>(dienst_, inst_)),
+        poort_(server_->poort()) {}
 
   dienst::Server& server() { return *server_; }
-  std::uint16_t poort() const { return server_->poort(); }
-  std::string adres() const { return "http://127.0.0.1:" + std::to_string(server_->poort()); }
+  // The service's logic, also while its server is stopped.
+  dienst::Dienst& dienst() { return *dienst_; }
+  std::uint16_t poort() const { return poort_; }
+  std::string adres() const { return "http://127.0.0.1:" + std::to_string(poort_); }
   void stop() { server_.reset(); }
+  // The server again, on the same port and with the same store: a restart of the service.
+  void start() {
+    dienst::ServerInstellingen inst = inst_;
+    inst.poort = poort_;
+    server_ = std::make_unique<dienst::Server>(dienst_, std::move(inst));
+  }
 
  private:
   std::shared_ptr<dienst::Dienst> dienst_;
+  dienst::ServerInstellingen inst_;
   std::unique_ptr<dienst::Server> server_;
+  std::uint16_t poort_;
 };
 
 // A new group made at the service, as the coupling a device keeps.

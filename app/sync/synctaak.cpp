@@ -31,7 +31,6 @@ struct Samengevoegd {
   SyncAfloop afloop = SyncAfloop::meer;
   std::optional<RondeBericht> bericht;
   bool meldingen = false;
-  std::size_t weggelatenTijdvakken = 0;
 };
 
 // The failure step: the status shows the failed pass. Publishing may write the state file, so it
@@ -134,17 +133,12 @@ schil::Taak<SyncAfloop> sync_ronde(std::shared_ptr<schil::App> app, std::shared_
         break;
       }
       uit.meldingen = t.voorkeuren.meldingen;
-      uit.weggelatenTijdvakken = s.weggelatenTijdvakken;
       uit.afloop = s.meer ? SyncAfloop::meer : SyncAfloop::gedaan;
       return uit;
     };
     return gedeeld->schrijf(voeg_samen);
   };
   const Samengevoegd uit = co_await app->taken().blokkerend(std::move(schrijf));
-  if (uit.weggelatenTijdvakken > 0) {
-    log_waarschuwing(kDoel, "{} openingstijd(en) van het vuur weggelaten: een dag buiten de week of een tijd buiten de dag",
-                     uit.weggelatenTijdvakken);
-  }
   if (uit.bericht) {
     toon_bericht(*app, uit.bericht->tekst, uit.bericht->stijl);
     if (uit.bericht->melding && uit.meldingen) {

@@ -209,9 +209,14 @@ test("opening times: one is added, a bad time is not stored and a short one says
   await rij.getByText("Minimaal 15 minuten open. Deze openingstijd telt nu niet mee.").waitFor();
   await tab.getByText("Geen openingstijd die meetelt").waitFor();
 
-  // The program refuses an opening time the editor cannot make, with its own sentence.
-  const { fout } = await vraag(tab, "wijzig_config", { config: { ...(await vraag(tab, "beeld")).ok.staat.config, tijdvakken: [{ id: "x", dagen: [9], startMinuut: 0, eindMinuut: 60 }] } });
-  assert.match(fout, /Die openingstijd kan niet: kies dagen van zondag tot en met zaterdag en tijden tussen 0:00 en 23:59\./);
+  // The program keeps an opening time the editor cannot make, as another device may send one;
+  // it does not count. Then the editor's own comes back.
+  const voor = (await vraag(tab, "beeld")).ok.staat.config;
+  const vreemd = { id: "x", dagen: [9], startMinuut: 0, eindMinuut: 1440 };
+  assert.deepEqual(await vraag(tab, "wijzig_config", { config: { ...voor, tijdvakken: [vreemd] } }), { ok: null });
+  assert.deepEqual((await vraag(tab, "beeld")).ok.staat.config.tijdvakken, [vreemd]);
+  await tab.getByText("Geen openingstijd die meetelt").waitFor();
+  assert.deepEqual(await vraag(tab, "wijzig_config", { config: voor }), { ok: null });
 
   await tot.fill("13:00");
   await tot.press("Enter");

@@ -180,6 +180,16 @@ describe("the group", () => {
     expect(screen.queryByText("Laptop-B zit nu in je vuur")).toBeNull();
   });
 
+  it("a device that was no longer in the group disappears too, with the program's reason", async () => {
+    const reden = "Dat apparaat zit al niet meer in je vuur.";
+    await toon(met(groep()), scherm(), { verwijder_apparaat: () => reden });
+    fireEvent.click(screen.getByRole("button", { name: "Haal MacBook Air eruit" }));
+    const blad = screen.getByRole("dialog", { name: "Uit je vuur halen?" });
+    await act(async () => fireEvent.click(within(blad).getByRole("button", { name: "Haal uit je vuur" })));
+    expect(screen.queryByText("MacBook Air")).toBeNull();
+    expect(screen.getByRole("status").textContent).toBe(reden);
+  });
+
   it("renames with the trimmed text, and not when unchanged", async () => {
     const r = await toon(met(groep()), scherm());
     fireEvent.click(screen.getByRole("button", { name: "Werk-pc. Wijzig de naam van deze computer" }));

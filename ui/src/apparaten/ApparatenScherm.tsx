@@ -395,14 +395,16 @@ function ApparatenGekoppeld({ t, berichtId }: { t: Toelaten; berichtId: string }
           doe="Haal uit je vuur"
           laat="Laat staan"
           sluit={() => zetVraag(null)}
-          op={() =>
-            void actie(api.verwijderApparaat(vraag.id)).then((ok) => {
+          op={() => {
+            // A device that was no longer in the group counts as removed; the reply then says so.
+            let reden: string | null = null;
+            void actie(api.verwijderApparaat(vraag.id).then((r) => (reden = r))).then((ok) => {
               if (!ok) return;
               zetWeg((w) => new Set([...w, vraag.id]));
               t.vergeet(vraag.naam);
-              toon(`${vraag.naam} is uit je vuur gehaald.`, "info");
-            })
-          }
+              toon(reden ?? `${vraag.naam} is uit je vuur gehaald.`, "info");
+            });
+          }}
         />
       )}
       {(vraag?.soort === "verlaat" || vraag?.soort === "wis") && (

@@ -138,7 +138,8 @@ export const api = {
   bekijkCode: (code: string) => vraag<Aanvrager>("bekijk_code", { code }),
   keurCode: (code: string) => vraag<string>("keur_code", { code }),
   hernoemApparaat: (naam: string) => vraag("hernoem_apparaat", { naam }),
-  verwijderApparaat: (apparaat: string) => vraag("verwijder_apparaat", { apparaat }),
+  // null, or the reason when the device was no longer in the group.
+  verwijderApparaat: (apparaat: string) => vraag<string | null>("verwijder_apparaat", { apparaat }),
   verlaatVuur: () => vraag("verlaat_vuur"),
   wisVuur: () => vraag("wis_vuur"),
   syncNu: () => vraag("sync_nu"),

@@ -11,6 +11,7 @@ describe("the verdict of an opening time", () => {
     ["too short", tv(720, 730), false, "Minimaal 15 minuten open. Deze openingstijd telt nu niet mee."],
     ["start equals end", tv(600, 600), false, "Begin en eind zijn gelijk. Deze openingstijd telt nu niet mee."],
     ["no days", tv(600, 700, []), false, "Kies minstens één dag. Deze openingstijd telt nu niet mee."],
+    ["only days outside the week", tv(600, 700, [0, 9]), false, "Kies minstens één dag. Deze openingstijd telt nu niet mee."],
     ["short across midnight", tv(1435, 5), false, "Minimaal 15 minuten open. Deze openingstijd telt nu niet mee."],
   ])("%s", (_, t, telt, tekst) => expect(oordeel(t)).toEqual({ telt, tekst }));
 });

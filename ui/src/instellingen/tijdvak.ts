@@ -11,7 +11,8 @@ export function tijdvakLengte(t: Pick<Tijdvak, "startMinuut" | "eindMinuut">): n
 
 // Why an opening time does not count; null when it does.
 export function tijdvakReden(t: Tijdvak): string | null {
-  if (t.dagen.length === 0) return "Kies minstens één dag.";
+  // Day numbers outside 1 to 7 (another device may send them) never come round.
+  if (!t.dagen.some((d) => d >= 1 && d <= 7)) return "Kies minstens één dag.";
   if (t.startMinuut === t.eindMinuut) return "Begin en eind zijn gelijk.";
   if (tijdvakLengte(t) < MIN_OPEN) return `Minimaal ${MIN_OPEN} minuten open.`;
   return null;
