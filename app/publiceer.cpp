@@ -53,7 +53,7 @@ void zend_viering(schil::App& app, const Viering& v) {
   inhoud["verdiendeMinuten"] = v.verdiendeMinuten;
   inhoud["doelGehaald"] = v.doelGehaald;
   inhoud["langePauze"] = v.langePauze;
-  (void)app.vensters().stuur_alle("viering", json_tekst(inhoud));
+  (void)app.vensters().stuur_alle_gemaakt("viering", json_tekst(inhoud));
 }
 
 // Step 1: the outbox, in the order produced. Returns whether a wipe was asked.
@@ -97,7 +97,7 @@ void verwerk_feiten(Toestand& t, bool wis) {
 void verstuur_beeld(schil::App& app, Toestand& t, Tijd nu, std::int64_t klok_verschil) {
   BeeldMerk merk = beeld_merk(t, nu, klok_verschil);
   if (t.beeldMerk == merk) return;
-  auto gebouwd = bouw_beeld_tekst(t, merk);
+  auto gebouwd = bouw_beeld_tekst(t, merk, t.beeldDagen);
   if (!gebouwd) {
     log_fout(kDoelKern, "het beeld is niet te versturen: {}", gebouwd.fout());
     return;
@@ -106,7 +106,7 @@ void verstuur_beeld(schil::App& app, Toestand& t, Tijd nu, std::int64_t klok_ver
   t.beeldMerk = std::move(merk);
   if (tekst == t.laatsteBeeld) return;
   t.laatsteBeeld = tekst;
-  (void)app.vensters().stuur_alle("beeld", std::move(tekst));
+  (void)app.vensters().stuur_alle_gemaakt("beeld", std::move(tekst));
 }
 
 // Tells the log and the user once when saving starts to fail, and again only after it worked in
@@ -132,8 +132,7 @@ bool bewaar(schil::App& app, Toestand& t) {
     log_fout(kDoelKern, "de opslag is niet te schrijven: {}", "geen bescherming voor de geheimen");
     return false;
   }
-  Bestand bestand{t.kern.staat, t.bureaublad, t.boek, t.voorkeuren};
-  auto tekst = bestand_naar_json(bestand, *bescherming);
+  auto tekst = bestand_naar_json(t.kern.staat, t.bureaublad, t.boek, t.voorkeuren, *bescherming, t.bestandDagen);
   if (!tekst) {
     log_fout(kDoelKern, "de opslag is niet te schrijven: {}", tekst.fout());
     return true;
@@ -291,7 +290,7 @@ void toon_bericht(schil::App& app, std::string_view tekst_, Stijl stijl) {
   nlohmann::ordered_json inhoud;
   inhoud["tekst"] = tekst_;
   inhoud["stijl"] = stijl_tekst(stijl);
-  (void)app.vensters().stuur_alle("bericht", json_tekst(inhoud));
+  (void)app.vensters().stuur_alle_gemaakt("bericht", json_tekst(inhoud));
 }
 
 void toon_melding(schil::App& app, const std::string& titel, const std::string& tekst_) {
