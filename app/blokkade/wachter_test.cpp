@@ -540,10 +540,13 @@ TEST_F(Wachter, EenSchildDatElkeSlagTerugkomtTeltGeenWijziging) {
   };
   const Stand voor = stand();
   ASSERT_EQ(voor.bewaardBij, voor.wijzigingen);
+  const std::uint64_t klok = b.monotoon->ms();
   for (int i = 0; i < 3; ++i) {
     slag();
     o.gedeeld->tijdstap();
   }
+  // Nor is the window asked again to minimise, half a second of looking each time.
+  EXPECT_EQ(b.monotoon->ms(), klok);
   const Stand na = stand();
   EXPECT_EQ(na.wijzigingen, voor.wijzigingen);
   EXPECT_EQ(na.bewaardBij, voor.bewaardBij);  // the file text was not built again
