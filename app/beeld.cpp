@@ -93,6 +93,8 @@ Json apps_json(const std::vector<AppRef>& apps) {
   return uit;
 }
 
+Uitkomst<Json> beeld_document(const Beeld& b, bool met_stats);
+
 }  // namespace
 
 std::int64_t dag_reeks(const std::map<std::string, DagStats>& stats, const Datum& vandaag) {
@@ -202,16 +204,29 @@ Uitkomst<std::string> bouw_beeld_tekst(const Toestand& t, const BeeldMerk& merk)
   return json_tekst(*document);
 }
 
+Uitkomst<std::string> bouw_beeld_tekst(const Toestand& t, const BeeldMerk& merk, DagenTekst<Json>& dagen) {
+  auto document = beeld_document(maak_beeld(t, merk.tijd, merk.klokVerschil), false);
+  if (!document) return Fout{document.fout()};
+  const std::string stats = dagen.schrijf(t.kern.staat.stats);
+  const std::string staat = json_tekst_met((*document)["staat"], {{"stats", stats}});
+  return json_tekst_met(*document, {{"staat", staat}});
+}
+
 Uitkomst<std::string> beeld_tekst(const Toestand& t, Tijd nu, std::int64_t klok_verschil) {
   const BeeldMerk merk = beeld_merk(t, nu, klok_verschil);
   if (t.beeldMerk == merk) return t.laatsteBeeld;
   return bouw_beeld_tekst(t, merk);
 }
 
-Uitkomst<Json> beeld_naar_json(const Beeld& b) {
+Uitkomst<Json> beeld_naar_json(const Beeld& b) { return beeld_document(b, true); }
+
+namespace {
+
+// With `met_stats` false the day figures of the state hold null, in their place.
+Uitkomst<Json> beeld_document(const Beeld& b, bool met_stats) {
   try {
     Json uit;
-    uit["staat"] = staat_json<Json>(*b.staat);
+    uit["staat"] = staat_json<Json>(*b.staat, met_stats);
     uit["statusRegel"] = b.statusRegel;
     uit["vlamSchaal"] = b.vlamSchaal;
     uit["vandaag"] = dagstats_json<Json>(b.vandaag);
@@ -295,4 +310,5 @@ Uitkomst<Json> beeld_naar_json(const Beeld& b) {
   }
 }
 
+}  // namespace
 }  // namespace torvel

@@ -76,6 +76,9 @@ Uitkomst<Json> beeld_naar_json(const Beeld& beeld);
 BeeldMerk beeld_merk(const Toestand& toestand, Tijd nu, std::int64_t klok_verschil);
 // The snapshot's JSON text as built from `merk`, afresh.
 Uitkomst<std::string> bouw_beeld_tekst(const Toestand& toestand, const BeeldMerk& merk);
+// The same text, with the day figures taken from `dagen` where they did not change since it wrote
+// them last (the publish step keeps it).
+Uitkomst<std::string> bouw_beeld_tekst(const Toestand& toestand, const BeeldMerk& merk, DagenTekst<Json>& dagen);
 // The snapshot's JSON text at `nu`. The text the last publish sent when it was built from the same
 // mark, so nothing it shows changed since; otherwise built afresh. The same text either way.
 Uitkomst<std::string> beeld_tekst(const Toestand& toestand, Tijd nu, std::int64_t klok_verschil);

@@ -81,6 +81,25 @@ TEST(Beeld, RijkeToestandKomtOvereenMetHetVoorbeeld) {
   }
 }
 
+// The publish step keeps the text of the day figures between snapshots: the same bytes as a
+// snapshot written afresh, after every change of the figures.
+TEST(Beeld, MetBewaardeDagcijfersDezelfdeTekst) {
+  Toestand t = rijke_toestand();
+  DagenTekst<Json> dagen;
+  const auto met_bewaarde = [&] {
+    auto tekst = bouw_beeld_tekst(t, beeld_merk(t, kNu, -1500), dagen);
+    EXPECT_TRUE(tekst);
+    return tekst ? *tekst : std::string{};
+  };
+  EXPECT_EQ(met_bewaarde(), tekst_van(t, kNu, -1500));
+  ++t.kern.staat.stats["2025-12-14"].rounds;
+  EXPECT_EQ(met_bewaarde(), tekst_van(t, kNu, -1500));
+  t.kern.staat.stats["2025-12-12"].focusMinutes = 0;
+  EXPECT_EQ(met_bewaarde(), tekst_van(t, kNu, -1500));
+  t.kern.staat.stats.clear();
+  EXPECT_EQ(met_bewaarde(), tekst_van(t, kNu, -1500));
+}
+
 TEST(Beeld, DagReeksenBesteDagEnTotaal) {
   struct Geval {
     const char* naam;

@@ -111,7 +111,9 @@ OJson koppeling_json(const Koppeling& k, const std::string& token) {
   return uit;
 }
 
-Uitkomst<OJson> boek_json(const Boek& boek, const Ongeopend& ongeopend, Bescherming& bescherming) {
+// With `met_dagen` false, the group's day figures hold null in their place (see staat_json).
+Uitkomst<OJson> boek_json(const Boek& boek, const Ongeopend& ongeopend, Bescherming& bescherming,
+                          bool met_dagen = true) {
   OJson uit;
   if (boek.koppeling) {
     const auto token = bescherming.opslagvorm(boek.koppeling->token);
@@ -134,7 +136,7 @@ Uitkomst<OJson> boek_json(const Boek& boek, const Ongeopend& ongeopend, Bescherm
   uit["wachtrij"] = feiten_naar_json(boek.wachtrij);
   OJson server;
   server["totalen"] = {{"tegoed", boek.server.totalen.tegoed}, {"rondes", boek.server.totalen.rondes}};
-  server["dagen"] = object_uit_map<OJson>(boek.server.dagen, dagstats_json<OJson>);
+  server["dagen"] = met_dagen ? object_uit_map<OJson>(boek.server.dagen, dagstats_json<OJson>) : OJson(nullptr);
   uit["server"] = std::move(server);
   uit["inheems"] = boek.inheems;
   uit["wisGepland"] = boek.wisGepland;
@@ -191,6 +193,26 @@ Uitkomst<std::string> bestand_naar_json(const Bestand& bestand, Bescherming& bes
   uit["boek"] = std::move(*boek);
   uit["voorkeuren"] = std::move(*voorkeuren);
   return json_tekst(uit);
+}
+
+Uitkomst<std::string> bestand_naar_json(const Staat& staat, const Bureaublad& bureaublad, const Boek& boek,
+                                        const Voorkeuren& voorkeuren, const Ongeopend& ongeopend,
+                                        Bescherming& bescherming, BestandDagen& dagen) {
+  auto boek_doc = boek_json(boek, ongeopend, bescherming, false);
+  if (!boek_doc) return Fout{boek_doc.fout()};
+  auto voorkeuren_doc = voorkeuren_json(voorkeuren, ongeopend, bescherming);
+  if (!voorkeuren_doc) return Fout{voorkeuren_doc.fout()};
+  const std::string stats = dagen.stats.schrijf(staat.stats);
+  const std::string staat_tekst = json_tekst_met(staat_json<OJson>(staat, false), {{"stats", stats}});
+  const std::string server_dagen = dagen.server.schrijf(boek.server.dagen);
+  const std::string server = json_tekst_met((*boek_doc)["server"], {{"dagen", server_dagen}});
+  const std::string boek_tekst = json_tekst_met(*boek_doc, {{"server", server}});
+  OJson uit;
+  uit["staat"] = nullptr;
+  uit["bureaublad"] = bureaublad_json<OJson>(bureaublad);
+  uit["boek"] = nullptr;
+  uit["voorkeuren"] = std::move(*voorkeuren_doc);
+  return json_tekst_met(uit, {{"staat", staat_tekst}, {"boek", boek_tekst}});
 }
 
 Uitkomst<Bestand> bestand_uit_json(std::string_view tekst, Bescherming& bescherming) {

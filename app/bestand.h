@@ -13,6 +13,7 @@
 #include "kern/boek.h"
 #include "kern/bureaublad.h"
 #include "kern/staat.h"
+#include "kern/staat_json.h"
 #include "kern/uitkomst.h"
 
 namespace torvel {
@@ -68,6 +69,19 @@ Bestand bestand_standaard();
 // The file text. Fails only when a secret cannot be protected with a key on disk and no stored
 // text of it is kept.
 Uitkomst<std::string> bestand_naar_json(const Bestand& bestand, Bescherming& bescherming);
+
+// The texts of the two maps of day figures (the own and the group's) that the last file text was
+// written with, kept for the next one.
+struct BestandDagen {
+  DagenTekst<nlohmann::ordered_json> stats;
+  DagenTekst<nlohmann::ordered_json> server;
+};
+
+// The same text from the parts of the state as they are, without a copy of them; the day figures
+// are taken from `dagen` where they did not change.
+Uitkomst<std::string> bestand_naar_json(const Staat& staat, const Bureaublad& bureaublad, const Boek& boek,
+                                        const Voorkeuren& voorkeuren, const Ongeopend& ongeopend,
+                                        Bescherming& bescherming, BestandDagen& dagen);
 
 // Reads a file text; protected secrets are opened with `bescherming`. One that cannot be opened goes
 // to `ongeopend`: a group token that cannot be opened leaves the book without a coupling.

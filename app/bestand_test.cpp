@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/test_map.h"
 #include "kern/kalender.h"
 
@@ -109,6 +111,34 @@ Bestand rijk_bestand() {
   v.versie = "1.0.0";
   v.onderweg = Onderweg{"1.1.0", true};
   return b;
+}
+
+// The publish step writes from the state's parts and keeps the day figures' texts between writes:
+// every write gives the bytes of the whole written afresh, whatever changed in between.
+TEST_F(BestandTest, MetBewaardeDagcijfersDezelfdeTekst) {
+  Bestand b = rijk_bestand();
+  BestandDagen dagen;
+  const auto schrijf_uit_delen = [&] {
+    auto tekst = bestand_naar_json(b.staat, b.bureaublad, b.boek, b.voorkeuren, b.ongeopend, bescherming, dagen);
+    EXPECT_TRUE(tekst) << tekst.fout();
+    return tekst ? *tekst : std::string{};
+  };
+  const std::function<void()> veranderingen[] = {
+      [] {},
+      [&] { ++b.staat.stats["2026-12-14"].rounds; },
+      [&] { b.staat.stats["2026-12-15"] = DagStats{1, 0, 25, 10, 0, 0}; },
+      [&] { b.boek.server.dagen["2026-12-01"] = DagStats{3, 0, 75, 30, 0, 0}; },  // an older day merged in
+      [&] { b.staat.stats["2026-12-13"].spentMinutes = 0; },
+      [&] { b.staat.tegoedSeconds = 600; },
+      [&] {
+        b.boek.server.dagen.clear();  // a wipe of the group
+        b.staat.stats.clear();
+      },
+  };
+  for (std::size_t i = 0; i < std::size(veranderingen); ++i) {
+    veranderingen[i]();
+    EXPECT_EQ(schrijf_uit_delen(), schrijf(b)) << "na verandering " << i;
+  }
 }
 
 TEST_F(BestandTest, StandaardTekstEnHeenEnWeer) {

@@ -93,6 +93,9 @@ struct Toestand {
   bool reserveNieuwer = false;
   std::string laatsteBeeld;
   std::string laatstBewaard;
+  // The texts of the day figures those two texts were written with, kept for the next ones.
+  DagenTekst<Json> beeldDagen;
+  BestandDagen bestandDagen;
   // Raised by Gedeeld, never by hand: on every hand-out for writing and after a time step that
   // changed the core. The publish step remembers what it built its last texts from.
   std::uint64_t wijzigingen = 0;
@@ -155,12 +158,28 @@ class Gedeeld {
     return std::forward<F>(lezer)(std::as_const(toestand_), klok_.nu());
   }
 
-  // Fields that no output shows (the shield target, the lock-page port) are written under the lock
-  // alone, without the time step and the publish.
+  // The fields that only the windows and the lock-page server use: no page and no file shows them.
+  struct Vensterstand {
+    std::optional<SchildDoel>& schildDoel;
+    std::uint16_t& slotPoort;
+  };
+
+  // Writes those fields under the lock alone: no time step, no publish, and no change counted, so
+  // a shield that is shown again on every pass of the guard leaves the publish step and the guard's
+  // list copies with nothing to rebuild. `zet(Vensterstand&)` reaches nothing else.
+  template <typename F>
+  void zet_vensterstand(F&& zet) {
+    std::lock_guard slot(mutex_);
+    Vensterstand stand{toestand_.schildDoel, toestand_.slotPoort};
+    std::forward<F>(zet)(stand);
+  }
+
+  // A change of shown or stored fields that the next write publishes (the sync task's clock step):
+  // written under the lock and counted, without the time step and the publish.
   template <typename F>
   void zet_stil(F&& zet) {
     std::lock_guard slot(mutex_);
-    ++toestand_.wijzigingen;  // counted all the same, in case a field ever does show
+    ++toestand_.wijzigingen;
     std::forward<F>(zet)(toestand_);
   }
 

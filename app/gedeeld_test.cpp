@@ -45,6 +45,12 @@ TEST(Gedeeld, ElkeSchrijfbeurtTeltAlsWijziging) {
   EXPECT_EQ(wijzigingen(), 1u);  // a writer counts even when it changes nothing
   o.gedeeld.zet_stil([](Toestand&) {});
   EXPECT_EQ(wijzigingen(), 2u);
+  // The shield target and the lock-page port show nowhere: writing them counts no change.
+  o.gedeeld.zet_vensterstand([](Gedeeld::Vensterstand& v) {
+    v.schildDoel = SchildDoel{};
+    v.slotPoort = 47113;
+  });
+  EXPECT_EQ(wijzigingen(), 2u);
   o.wand += 1000;
   o.gedeeld.tijdstap();  // the round ends in the time step
   EXPECT_EQ(wijzigingen(), 3u);

@@ -150,7 +150,7 @@ std::optional<std::string> zet_op(const std::shared_ptr<schil::App>& app, Opstar
 
   const std::uint16_t poort = start_slotpagina(app);
   log_info(kDoel, "slotpagina op poort {}", poort);
-  gedeeld->zet_stil([poort](Toestand& t) { t.slotPoort = poort; });
+  gedeeld->zet_vensterstand([poort](Gedeeld::Vensterstand& v) { v.slotPoort = poort; });
 
   verbind_vensters(app);
   if (auto blad = bouw_blad(app); !blad) return tekst("het systeemvak is niet te maken: {}", blad.fout().tekst);

@@ -54,7 +54,7 @@ void zend_viering(schil::App& app, const Viering& v) {
   inhoud["verdiendeMinuten"] = v.verdiendeMinuten;
   inhoud["doelGehaald"] = v.doelGehaald;
   inhoud["langePauze"] = v.langePauze;
-  (void)app.vensters().stuur_alle("viering", json_tekst(inhoud));
+  (void)app.vensters().stuur_alle_gemaakt("viering", json_tekst(inhoud));
 }
 
 // Step 1: the outbox, in the order produced. Returns whether a wipe was asked.
@@ -98,7 +98,7 @@ void verwerk_feiten(Toestand& t, bool wis) {
 void verstuur_beeld(schil::App& app, Toestand& t, Tijd nu, std::int64_t klok_verschil) {
   BeeldMerk merk = beeld_merk(t, nu, klok_verschil);
   if (t.beeldMerk == merk) return;
-  auto gebouwd = bouw_beeld_tekst(t, merk);
+  auto gebouwd = bouw_beeld_tekst(t, merk, t.beeldDagen);
   if (!gebouwd) {
     log_fout(kDoelKern, "het beeld is niet te versturen: {}", gebouwd.fout());
     return;
@@ -107,7 +107,7 @@ void verstuur_beeld(schil::App& app, Toestand& t, Tijd nu, std::int64_t klok_ver
   t.beeldMerk = std::move(merk);
   if (tekst == t.laatsteBeeld) return;
   t.laatsteBeeld = tekst;
-  (void)app.vensters().stuur_alle("beeld", std::move(tekst));
+  (void)app.vensters().stuur_alle_gemaakt("beeld", std::move(tekst));
 }
 
 // Tells the log and the user once when saving starts to fail, and again only after it worked in
@@ -152,8 +152,8 @@ bool bewaar(schil::App& app, Toestand& t) {
   }
   // A group joined in this run replaces a link that could not be opened.
   if (t.boek.koppeling) t.ongeopend.koppeling.reset();
-  Bestand bestand{t.kern.staat, t.bureaublad, t.boek, t.voorkeuren, t.ongeopend};
-  auto inhoud = bestand_naar_json(bestand, *bescherming);
+  auto inhoud = bestand_naar_json(t.kern.staat, t.bureaublad, t.boek, t.voorkeuren, t.ongeopend, *bescherming,
+                                  t.bestandDagen);
   if (!inhoud) {
     meld_bewaren(app, t, tekst("de opslag is niet te schrijven: {}", inhoud.fout()));
     return true;
@@ -319,7 +319,7 @@ void toon_bericht(schil::App& app, std::string_view tekst_, Stijl stijl) {
   nlohmann::ordered_json inhoud;
   inhoud["tekst"] = tekst_;
   inhoud["stijl"] = stijl_tekst(stijl);
-  (void)app.vensters().stuur_alle("bericht", json_tekst(inhoud));
+  (void)app.vensters().stuur_alle_gemaakt("bericht", json_tekst(inhoud));
 }
 
 void toon_melding(schil::App& app, const std::string& titel, const std::string& tekst_) {

@@ -85,6 +85,8 @@ TEST(Publiceer, UitgaandNaarHetJuisteKanaal) {
   EXPECT_EQ(u[1].gebeurtenis, "viering");
   EXPECT_EQ(u[1].json, R"({"rondesVandaag":2,"doel":4,"verdiendeMinuten":10,"doelGehaald":false,"langePauze":true})");
   EXPECT_EQ(u[2].gebeurtenis, "beeld");
+  // All three are the program's own JSON text: the page host passes them on without a check.
+  for (const auto& een : u) EXPECT_TRUE(een.gemaakt) << een.gebeurtenis;
   EXPECT_TRUE(o.schil.meldingen.getoond().empty());
   EXPECT_TRUE(o.t.kern.uitgaand.empty());
 

@@ -81,7 +81,7 @@ TEST(Stoppen, BladStopMetAfspraakWaarschuwtInHetHoofdvenster) {
     EXPECT_EQ(o.schil.vensters.focus(), std::string(kHoofd)) << g.naam;
     EXPECT_THAT(o.schil.vensters.uitzendingen(),
                 ElementsAre(schil::Uitzending{std::nullopt, "bericht",
-                                              R"({"tekst":")" + *g.reden + R"(.","stijl":"waarschuwing"})"}))
+                                              R"({"tekst":")" + *g.reden + R"(.","stijl":"waarschuwing"})", true}))
         << g.naam;
     EXPECT_THAT(o.log(), HasSubstr("INFO  afsluiten geweigerd: " + *g.reden)) << g.naam;
   }

@@ -90,9 +90,9 @@ std::optional<std::string> breng_terug(const windows::Systeem& systeem, const Ve
 void haal_terug(schil::App& app, bool terughalen) {
   std::optional<SchildDoel> doel;
   if (const auto gedeeld = app.zoek<Gedeeld>()) {
-    gedeeld->zet_stil([&doel](Toestand& t) {
-      doel = std::move(t.schildDoel);
-      t.schildDoel.reset();
+    gedeeld->zet_vensterstand([&doel](Gedeeld::Vensterstand& v) {
+      doel = std::move(v.schildDoel);
+      v.schildDoel.reset();
     });
   }
   if (app.vensters().bestaat(kSchild)) (void)app.vensters().verberg(kSchild);

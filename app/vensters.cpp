@@ -226,7 +226,7 @@ void toon_zwevende_vlam(schil::App& app) {
 
 void toon_schildvenster(schil::App& app, SchildDoel doel) {
   if (const auto gedeeld = app.zoek<Gedeeld>()) {
-    gedeeld->zet_stil([&doel](Toestand& t) { t.schildDoel = std::move(doel); });
+    gedeeld->zet_vensterstand([&doel](Gedeeld::Vensterstand& v) { v.schildDoel = std::move(doel); });
   }
   auto& vensters = app.vensters();
   if (!vensters.bestaat(kSchild)) {

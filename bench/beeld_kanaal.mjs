@@ -8,40 +8,15 @@
 // Usage: node bench/beeld_kanaal.mjs [days [sites [calls]]] (default 365 days, 100 sites, 500
 // calls). BOUWMAP picks the build folder (default build). Needs `npm ci` in tests/browser once.
 
-import { execFileSync } from "node:child_process";
-import { mkdtempSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { dirname, join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
-
 import { looptijd } from "./looptijd.mjs";
+import { metPagina } from "./paginaproef.mjs";
 
 const [dagen = "365", sites = "100", aantal = "500"] = process.argv.slice(2);
-const wortel = resolve(dirname(fileURLToPath(import.meta.url)), "..");
-const map = resolve(wortel, process.env.BOUWMAP ?? "build");
-process.env.TORVEL_PROGRAMMA ??= join(map, "app/torvel");
-const { startProgramma } = await import("../tests/browser/programma.mjs");
-const { startChromium } = await import("../tests/browser/chromium.mjs");
 
-const thuis = mkdtempSync(join(tmpdir(), "torvel-beeld-"));
-execFileSync(join(map, "bench/torvel_grote_staat"), [
-  join(thuis, ".local/share/com.ovrand.torvel.desktop"),
-  join(thuis, ".local/state/com.ovrand.torvel.desktop"),
-  dagen,
-  sites,
-]);
-
-const programma = await startProgramma({}, thuis);
-let context;
-try {
-  context = await startChromium(mkdtempSync(join(thuis, "chromium-")));
-  const tab = await context.newPage();
-  await tab.goto(programma.adressen().hoofd);
-  await tab.waitForFunction(() => window.__TORVEL_BRUG__?.status === "verbonden");
+await metPagina(dagen, sites, async (tab, pid) => {
   await tab.evaluate(async () => {
     for (let i = 0; i < 20; ++i) await window.__TORVEL_SCHIL__.invoke("beeld");  // warm up both sides
   });
-  const pid = programma.proces.pid;
   const begin = looptijd(pid);
   const { tijden, bytes } = await tab.evaluate(async (n) => {
     const schil = window.__TORVEL_SCHIL__;
@@ -62,7 +37,4 @@ try {
       `p50 ${deel(50)} ms, p90 ${deel(90)} ms, p99 ${deel(99)} ms, max ${tijden.at(-1).toFixed(2)} ms; ` +
       `het programma rekende ${perOproep.toFixed(2)} ms per oproep`,
   );
-} finally {
-  await context?.close();
-  await programma.stop();
-}
+});

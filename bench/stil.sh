@@ -5,7 +5,9 @@
 # of figures, blocked sites and (default 2) locked apps. BOUWMAP picks the build folder (default
 # build). AANLOOP is how long the start may settle before measuring (default 2 s); 50 puts the one
 # update check that follows 45 s after start outside the measured time, so only the idle beat is
-# left.
+# left. KOPPIG=1 (with days and sites) puts a window of the locked app Steam in front of the
+# simulated desktop that never minimises, so the guard puts the shield in front of it again on
+# every pass; the lock is shut by the opening times of that state outside 19:00-22:00 Amsterdam time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 duur=${1:-60}
@@ -24,7 +26,19 @@ if [ -n "$dagen" ]; then
     "$thuis/.local/state/com.ovrand.torvel.desktop" "$dagen" "$sites" "$apps"
 fi
 
-env -u XDG_DATA_HOME -u XDG_STATE_HOME HOME="$thuis" XDG_RUNTIME_DIR="$thuis/run" "$programma" --verborgen >"$thuis/uit.txt" 2>&1 &
+bureau=
+if [ "${KOPPIG:-0}" = 1 ]; then
+  bureau="$thuis/bureau.json"
+  cat >"$bureau" <<'EINDE'
+{"programmas": [{"pad": "C:\\Program Files (x86)\\Steam\\steam.exe", "naam": "Steam"}],
+ "processen": [{"pad": "C:\\Program Files (x86)\\Steam\\steam.exe",
+                "vensters": [{"titel": "Steam", "minimaliseren": "nooit"}]}],
+ "voorgrond": "Steam"}
+EINDE
+fi
+
+env -u XDG_DATA_HOME -u XDG_STATE_HOME HOME="$thuis" XDG_RUNTIME_DIR="$thuis/run" TORVEL_BUREAU="$bureau" \
+  "$programma" --verborgen >"$thuis/uit.txt" 2>&1 &
 pid=$!
 sleep "${AANLOOP:-2}"  # let the start settle before measuring
 lees_cpu() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
@@ -45,5 +59,8 @@ wait "$pid" || true
 cpu_s=$(awk -v b="$begin" -v e="$eind" -v t="$tikken" 'BEGIN {printf "%.2f", (e - b) / t}')
 aandeel=$(awk -v b="$begin" -v e="$eind" -v t="$tikken" -v d="$duur" 'BEGIN {printf "%.3f", 100 * (e - b) / t / d}')
 fijn=$(awk -v b="$begin_ns" -v e="$eind_ns" -v d="$duur" 'BEGIN {printf "%.4f", 100 * (e - b) / 1e9 / d}')
-echo "stil gedurende ${duur} s${dagen:+ met $dagen dagen, $sites sites en $apps apps}: CPU ${cpu_s} s (${aandeel}% van een kern;" \
+if [ "${KOPPIG:-0}" = 1 ] && ! grep -rqs "staat op slot; het schild staat ervoor" "$thuis"; then
+  echo "let op: het schild kwam niet voor Steam (staat het slot open?)" >&2
+fi
+echo "stil gedurende ${duur} s${dagen:+ met $dagen dagen, $sites sites en $apps apps}${KOPPIG:+ (koppige app: $KOPPIG)}: CPU ${cpu_s} s (${aandeel}% van een kern;" \
   "draden ${fijn}%), piek RSS ${piek} kB, RSS ${rss} kB"

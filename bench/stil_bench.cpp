@@ -50,5 +50,33 @@ void BM_wachter_stil(benchmark::State& state) {
 }
 BENCHMARK(BM_wachter_stil)->Apply(dagen_en_sites);
 
+// Locked by the opening times, with a locked app in front whose window will not minimise: every
+// pass puts the shield in front of it again, and the heartbeat follows.
+void BM_wachter_koppig(benchmark::State& state) {
+  proef::Opstelling o(groot(state));
+  nep::Bureau bureau;
+  o.app->beheer(std::make_shared<windows::Systeem>(bureau.systeem()));
+  bureau.installeer("C:\\Apps\\steam.exe", "Steam");
+  const std::uint32_t pid = bureau.processen->start("C:\\Apps\\steam.exe");
+  bureau.vensters->open(nep::NepVenster{.pid = pid, .titel = "Steam", .minimaliseren = nep::Minimaliseren::nooit});
+  HartslagOpties opties;
+  opties.slaap = [](std::chrono::milliseconds) {};
+  opties.levensteken = [] { return std::uint64_t{0}; };
+  Hartslag hartslag(o.app, opties);
+  hartslag.slag();
+  o.verwerk();
+  WachterGeheugen geheugen;
+  wachter_slag(*o.app, geheugen);
+  for (auto _ : state) {
+    wachter_slag(*o.app, geheugen);
+    hartslag.slag();
+    o.verwerk();
+  }
+  if (!o.gedeeld->lees([](const Toestand& t, Tijd) { return t.schildDoel.has_value(); })) {
+    state.SkipWithError("het schild staat niet voor de app");
+  }
+}
+BENCHMARK(BM_wachter_koppig)->Apply(dagen_en_sites);
+
 }  // namespace
 }  // namespace torvel

@@ -1,5 +1,6 @@
 #include "kern/json.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace torvel {
@@ -57,6 +58,37 @@ std::string json_tekst(const nlohmann::ordered_json& waarde) {
 
 std::string json_tekst(const Json& waarde) {
   return waarde.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+namespace {
+
+template <typename J>
+std::string tekst_met(const J& object, std::initializer_list<Vervanging> vervangen) {
+  std::string uit = "{";
+  for (auto lid = object.begin(); lid != object.end(); ++lid) {
+    if (lid != object.begin()) uit += ',';
+    uit += json_tekst(J(lid.key()));
+    uit += ':';
+    const auto* vervanging = std::find_if(vervangen.begin(), vervangen.end(),
+                                          [&lid](const Vervanging& v) { return v.first == lid.key(); });
+    if (vervanging != vervangen.end()) {
+      uit += vervanging->second;
+    } else {
+      uit += json_tekst(lid.value());
+    }
+  }
+  uit += '}';
+  return uit;
+}
+
+}  // namespace
+
+std::string json_tekst_met(const nlohmann::ordered_json& object, std::initializer_list<Vervanging> vervangen) {
+  return tekst_met(object, vervangen);
+}
+
+std::string json_tekst_met(const Json& object, std::initializer_list<Vervanging> vervangen) {
+  return tekst_met(object, vervangen);
 }
 
 }  // namespace torvel

@@ -5,9 +5,12 @@
 // sorted by name, so member order never matters. Writers build `nlohmann::ordered_json` where the
 // key order is fixed and turn it into text with `json_tekst`, which never throws.
 
+#include <initializer_list>
 #include <map>
 #include <string>
+#include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -25,6 +28,13 @@ bool zelfde_inhoud(const std::map<std::string, Json>& a, const std::map<std::str
 // instead of throwing, so a writer cannot fail on bytes that came from outside.
 std::string json_tekst(const nlohmann::ordered_json& waarde);
 std::string json_tekst(const Json& waarde);
+
+// The text json_tekst writes for the object `object`, with each member named in `vervangen` written
+// as the JSON text given there instead of its own value. For large members whose text is kept
+// between writes; each text given must be one JSON value in compact form.
+using Vervanging = std::pair<std::string_view, std::string_view>;
+std::string json_tekst_met(const nlohmann::ordered_json& object, std::initializer_list<Vervanging> vervangen);
+std::string json_tekst_met(const Json& object, std::initializer_list<Vervanging> vervangen);
 
 // An object with one member per entry of a std::map, in the map's order, `waarde` turning each
 // mapped value into JSON. Built in linear time: ordered_json looks for the key on every insert,

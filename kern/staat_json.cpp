@@ -1,5 +1,7 @@
 #include "kern/staat_json.h"
 
+#include <iterator>
+
 #include <nlohmann/json.hpp>
 
 namespace torvel {
@@ -157,7 +159,7 @@ J dagstats_json(const DagStats& d) {
 }
 
 template <typename J>
-J staat_json(const Staat& s) {
+J staat_json(const Staat& s, bool met_stats) {
   J uit;
   uit["phase"] = fase_tekst(s.phase);
   uit["pauseEndsAt"] = tijd_of_null<J>(s.pauseEndsAt);
@@ -168,7 +170,7 @@ J staat_json(const Staat& s) {
   uit["streak"] = s.streak;
   uit["tegoedSeconds"] = s.tegoedSeconds;
   uit["totalRounds"] = s.totalRounds;
-  uit["stats"] = object_uit_map<J>(s.stats, dagstats_json<J>);
+  uit["stats"] = met_stats ? object_uit_map<J>(s.stats, dagstats_json<J>) : J(nullptr);
   uit["knownRoles"] = lijst_json<J>(s.knownRoles, [](const std::string& r) { return J(r); });
   uit["config"] = config_json<J>(s.config);
   uit["lastGoalCelebrationDay"] = s.lastGoalCelebrationDay ? J(*s.lastGoalCelebrationDay) : J(nullptr);
@@ -197,11 +199,57 @@ J bureaublad_json(const Bureaublad& b) {
   return uit;
 }
 
+namespace {
+
+template <typename J>
+void schrijf_lid(std::string& uit, const std::string& dag, const DagStats& d) {
+  if (!uit.empty()) uit += ',';
+  uit += json_tekst(J(dag));
+  uit += ':';
+  uit += json_tekst(dagstats_json<J>(d));
+}
+
+}  // namespace
+
+template <typename J>
+std::string DagenTekst<J>::schrijf(const std::map<std::string, DagStats>& dagen) {
+  auto lid = dagen.begin();
+  std::size_t gelijk = 0;
+  while (gelijk < bewaard_.size() && lid != dagen.end() && lid->first == bewaard_[gelijk].first &&
+         lid->second == bewaard_[gelijk].second) {
+    ++gelijk;
+    ++lid;
+  }
+  if (gelijk < bewaard_.size()) {  // a kept day changed or went: start again
+    bewaard_.clear();
+    leden_.clear();
+    lid = dagen.begin();
+  }
+  // Keep everything but the last entry, today's as a rule, which changes with every round.
+  for (; lid != dagen.end() && std::next(lid) != dagen.end(); ++lid) {
+    schrijf_lid<J>(leden_, lid->first, lid->second);
+    bewaard_.emplace_back(lid->first, lid->second);
+  }
+  std::string rest;
+  for (; lid != dagen.end(); ++lid) schrijf_lid<J>(rest, lid->first, lid->second);
+  std::string uit;
+  uit.reserve(leden_.size() + rest.size() + 3);
+  uit += '{';
+  uit += leden_;
+  if (!leden_.empty() && !rest.empty()) uit += ',';
+  uit += rest;
+  uit += '}';
+  return uit;
+}
+
+template class DagenTekst<nlohmann::ordered_json>;
+template class DagenTekst<Json>;
+
 #define TORVEL_SCHRIJVERS(J)                              \
   template J tijdvak_json<J>(const Tijdvak&);           \
   template J config_json<J>(const Config&);             \
   template J dagstats_json<J>(const DagStats&);         \
-  template J staat_json<J>(const Staat&);               \
+  template J staat_json<J>(const Staat&, bool);         \
   template J appref_json<J>(const AppRef&);             \
   template J bureaublad_json<J>(const Bureaublad&);
 TORVEL_SCHRIJVERS(nlohmann::ordered_json)

@@ -5,7 +5,11 @@
 // writer that fills either a key-ordered document (the state file) or a sorted one (the
 // snapshot). Stored JSON holds every key; an absent optional value is null.
 
+#include <map>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "kern/bureaublad.h"
 #include "kern/json.h"
@@ -41,11 +45,28 @@ template <typename J>
 J config_json(const Config& c);
 template <typename J>
 J dagstats_json(const DagStats& d);
+// With `met_stats` false the member `stats` holds null, in its place, for a writer that puts the
+// kept text of the figures there (DagenTekst, json_tekst_met).
 template <typename J>
-J staat_json(const Staat& s);
+J staat_json(const Staat& s, bool met_stats = true);
 template <typename J>
 J appref_json(const AppRef& a);
 template <typename J>
 J bureaublad_json(const Bureaublad& b);
+
+// The text of a map of day figures, byte for byte as `json_tekst` writes the object that
+// `object_uit_map(dagen, dagstats_json<J>)` makes, kept between writes. The figures of past days
+// seldom change, so the entries before the last one are kept with their text, and a later write
+// writes only what follows them. Every kept entry is compared with the map on every write: any
+// change among them (a merge, a wipe, a day removed) is found, and the whole text written again.
+template <typename J>
+class DagenTekst {
+ public:
+  std::string schrijf(const std::map<std::string, DagStats>& dagen);
+
+ private:
+  std::vector<std::pair<std::string, DagStats>> bewaard_;  // the entries written in leden_
+  std::string leden_;  // their members' text, comma-separated, without the braces
+};
 
 }  // namespace torvel

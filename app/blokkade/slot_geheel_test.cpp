@@ -79,7 +79,7 @@ class SlotGeheel : public ::testing::Test {
     opties.poort = 0;
     server = SlotServer::start(o.app, geheim, std::move(opties));
     poort = server ? server->poort() : 0;
-    o.gedeeld->zet_stil([p = poort](Toestand& t) { t.slotPoort = p; });
+    o.gedeeld->zet_vensterstand([p = poort](Gedeeld::Vensterstand& v) { v.slotPoort = p; });
     o.app->beheer(std::make_shared<windows::Systeem>(b.systeem()));
     // The program's own worker factory; the wrapper only counts the redirects it carries.
     windows::UiaWerkerFabriek echt = windows::uia_werker(b.systeem());

@@ -103,8 +103,16 @@ bool is_geblokkeerd(std::span<const std::string> apps, std::string_view exe) {
 // shown the shield again every pass, but noted in the log once.
 void schild_ervoor(schil::App& app, const windows::Systeem& systeem, WachterGeheugen& geheugen,
                    const std::optional<SchildDoel>& vorig, const VensterInfo& info, SchildDoel doel) {
-  if (const auto fout = windows::minimaliseer_venster(systeem, info.venster, info.pid)) {
-    waarschuw_eens(geheugen, tekst("{} verbergen mislukt: {}", info.naam, *fout), systeem.monotoon->ms());
+  const std::uint64_t nu = systeem.monotoon->ms();
+  const bool pas_geweigerd = geheugen.weigerde && geheugen.weigerde->first == info.venster &&
+                             (nu - std::min(nu, geheugen.weigerde->second)) / 1000 < kWaarschuwingPauze;
+  if (!pas_geweigerd) {
+    if (const auto fout = windows::minimaliseer_venster(systeem, info.venster, info.pid)) {
+      geheugen.weigerde = std::pair{info.venster, nu};
+      waarschuw_eens(geheugen, tekst("{} verbergen mislukt: {}", info.naam, *fout), systeem.monotoon->ms());
+    } else {
+      geheugen.weigerde.reset();
+    }
   }
   if (!vorig || vorig->venster != doel.venster || vorig->soort != doel.soort) {
     log_info(kDoel, "{} staat op slot; het schild staat ervoor", Extern{doel.naam});

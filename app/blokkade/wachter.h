@@ -66,6 +66,10 @@ struct WachterGeheugen {
   std::optional<SlotReden> slot;
   std::optional<WachterLijsten> lijsten;
   std::map<std::string, std::uint64_t, std::less<>> gewaarschuwd;  // text -> monotonic ms logged
+  // The window that last refused to minimise and when it was asked (monotonic ms): asking takes
+  // half a second of looking, so it is asked again at most once a minute. The shield still goes in
+  // front of it on every pass.
+  std::optional<std::pair<std::uintptr_t, std::uint64_t>> weigerde;
 };
 
 inline constexpr std::uint32_t kWachterPauze = 700;  // ms between the end of a pass and the next

@@ -90,6 +90,14 @@ class Wachter : public ::testing::Test {
     if (venster.titel.empty()) venster.titel = "Venster";
     return {pid, b.vensters->open(std::move(venster))};
   }
+  // The lock shut and a locked app in front whose window will not minimise.
+  void start_koppige_app() {
+    sluit_lock();
+    blokkeer_app("spel.exe");
+    NepVenster koppig;
+    koppig.minimaliseren = nep::Minimaliseren::nooit;
+    start("C:\\Apps\\spel.exe", koppig);
+  }
   std::optional<SchildDoel> doel() {
     return o.gedeeld->lees([](const Toestand& t, Tijd) { return t.schildDoel; });
   }
@@ -309,7 +317,7 @@ TEST_F(Wachter, EenBrowserZonderAntwoordBlijftMetRust) {
 TEST_F(Wachter, EenVergrendeldeSiteGaatNaarDeSlotpagina) {
   sluit_lock();
   blokkeer_site("youtube.com");
-  o.gedeeld->zet_stil([](Toestand& t) { t.slotPoort = 47113; });
+  o.gedeeld->zet_vensterstand([](Gedeeld::Vensterstand& v) { v.slotPoort = 47113; });
   const auto [pid, chrome] = start("C:\\Apps\\chrome.exe");
   adres = "https://www.youtube.com/watch?v=1";
   const std::uint64_t begin = b.monotoon->ms();
@@ -564,11 +572,7 @@ TEST_F(Wachter, EenVoorbeeldTeltNietMee) {
 }
 
 TEST_F(Wachter, MislukkendMinimaliserenWaarschuwtEenKeerPerMinuut) {
-  sluit_lock();
-  blokkeer_app("spel.exe");
-  NepVenster koppig;
-  koppig.minimaliseren = nep::Minimaliseren::nooit;
-  start("C:\\Apps\\spel.exe", koppig);
+  start_koppige_app();
   slag();
   slag();
   EXPECT_TRUE(doel());
@@ -579,6 +583,37 @@ TEST_F(Wachter, MislukkendMinimaliserenWaarschuwtEenKeerPerMinuut) {
   b.monotoon->verder(60'000);
   slag();
   EXPECT_EQ(tel(), 2u);
+}
+
+// A window that will not go gets the shield again on every pass. Nothing a page or the state file
+// shows changes with that, so the beats in between have nothing to build again.
+TEST_F(Wachter, EenSchildDatElkeSlagTerugkomtTeltGeenWijziging) {
+  start_koppige_app();
+  slag();
+  o.gedeeld->tijdstap();  // a heartbeat after the first shield
+  struct Stand {
+    std::uint64_t wijzigingen;
+    std::optional<std::uint64_t> bewaardBij;
+    std::optional<BeeldMerk> beeldMerk;
+  };
+  const auto stand = [&] {
+    return o.gedeeld->lees([](const Toestand& t, Tijd) { return Stand{t.wijzigingen, t.bewaardBij, t.beeldMerk}; });
+  };
+  const Stand voor = stand();
+  ASSERT_EQ(voor.bewaardBij, voor.wijzigingen);
+  const std::uint64_t klok = b.monotoon->ms();
+  for (int i = 0; i < 3; ++i) {
+    slag();
+    o.gedeeld->tijdstap();
+  }
+  // Nor is the window asked again to minimise, half a second of looking each time.
+  EXPECT_EQ(b.monotoon->ms(), klok);
+  const Stand na = stand();
+  EXPECT_EQ(na.wijzigingen, voor.wijzigingen);
+  EXPECT_EQ(na.bewaardBij, voor.bewaardBij);  // the file text was not built again
+  EXPECT_EQ(na.beeldMerk, voor.beeldMerk);    // nor the snapshot text
+  EXPECT_TRUE(schild_zichtbaar());
+  EXPECT_TRUE(doel());
 }
 
 TEST(WaarschuwEens, VergeetNaEenMinuut) {

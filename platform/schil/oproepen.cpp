@@ -302,8 +302,8 @@ std::string antwoord_bericht(std::uint64_t id, bool gelukt, std::string_view inh
 }
 
 std::optional<std::string> gebeurtenis_bericht(std::string_view gebeurtenis,
-                                               std::string_view json) {
-  if (!Json::accept(json)) return std::nullopt;
+                                               std::string_view json, bool gemaakt) {
+  if (!gemaakt && !Json::accept(json)) return std::nullopt;
   return tekst("{{\"gebeurtenis\":{},\"payload\":{}}}", json_tekst(Json(std::string(gebeurtenis))),
                json);
 }

@@ -126,9 +126,10 @@ std::variant<Aanroep, GeenAanroep> lees_aanroep(std::string_view bericht);
 std::string welkom_bericht(std::string_view venster);
 // `inhoud` is the reply's JSON text when `gelukt`, else the rejection's text.
 std::string antwoord_bericht(std::uint64_t id, bool gelukt, std::string_view inhoud);
-// Absent when `json` is not one JSON value.
+// Absent when `json` is not one JSON value. `gemaakt`: our own JSON writer made `json`, which is
+// then written in unchecked, as a reply of the dispatch is.
 std::optional<std::string> gebeurtenis_bericht(std::string_view gebeurtenis,
-                                               std::string_view json);
+                                               std::string_view json, bool gemaakt = false);
 
 // Whether the secret a page gave is the run's secret; the time taken does not depend on where
 // the two texts differ.

@@ -254,6 +254,8 @@ TEST(Kanaalberichten, ReadACallOrSayWhyItIsNone) {
   EXPECT_EQ(gebeurtenis_bericht("beeld", "{\"a\":1}"),
             R"({"gebeurtenis":"beeld","payload":{"a":1}})");
   EXPECT_EQ(gebeurtenis_bericht("beeld", "{\"a\":"), std::nullopt);
+  // The program's own text goes in as it is, unchecked.
+  EXPECT_EQ(gebeurtenis_bericht("beeld", "{\"a\":", true), R"({"gebeurtenis":"beeld","payload":{"a":})");
   EXPECT_EQ(welkom_bericht("mini"), R"({"welkom":{"venster":"mini"}})");
 }
 

@@ -651,7 +651,7 @@ asio::awaitable<void> neem_aan(Binnen& b) {
 }  // namespace
 
 void PaginaHost::Binnen::lever(const Uitzending& u) {
-  const auto bericht = gebeurtenis_bericht(u.gebeurtenis, u.json);
+  const auto bericht = gebeurtenis_bericht(u.gebeurtenis, u.json, u.gemaakt);
   if (!bericht) {
     log(LogNiveau::fout, kSchilDoel,
         tekst("gebeurtenis {} heeft geen geldige JSON; niet verstuurd", van_buiten(u.gebeurtenis)));

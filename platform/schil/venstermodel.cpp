@@ -313,14 +313,14 @@ void VensterModel::roep_handlers(VensterGebeurtenis& g) const {
 }
 
 Gelukt VensterModel::zend(std::optional<std::string> label, std::string_view gebeurtenis,
-                          std::string json) {
+                          std::string json, bool gemaakt) {
   if (auto fout = label ? noteer("stuur", tekst("{} {}", *label, gebeurtenis))
                         : noteer("stuur_alle", gebeurtenis)) {
     return *fout;
   }
   std::lock_guard lock(mutex_);
   if (label && !zoek(*label)) return geen_venster(*label);
-  Uitzending u{std::move(label), std::string(gebeurtenis), std::move(json)};
+  Uitzending u{std::move(label), std::string(gebeurtenis), std::move(json), gemaakt};
   if (journaal_) uitzendingen_.push_back(u);
   // Enqueued under the lock, so events reach the page host in the order they were sent.
   if (!ontvangers_.empty()) lus_.op_hoofddraad([this, u = std::move(u)] { lever(u); });
@@ -333,6 +333,10 @@ Gelukt VensterModel::stuur(std::string_view label, std::string_view gebeurtenis,
 
 Gelukt VensterModel::stuur_alle(std::string_view gebeurtenis, std::string json) {
   return zend(std::nullopt, gebeurtenis, std::move(json));
+}
+
+Gelukt VensterModel::stuur_alle_gemaakt(std::string_view gebeurtenis, std::string json) {
+  return zend(std::nullopt, gebeurtenis, std::move(json), true);
 }
 
 void VensterModel::lever(const Uitzending& u) const {

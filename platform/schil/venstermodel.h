@@ -76,6 +76,7 @@ class VensterModel final : public Vensters {
   Gelukt sluit(std::string_view label) override;
   Gelukt stuur(std::string_view label, std::string_view gebeurtenis, std::string json) override;
   Gelukt stuur_alle(std::string_view gebeurtenis, std::string json) override;
+  Gelukt stuur_alle_gemaakt(std::string_view gebeurtenis, std::string json) override;
   void voeg_handler_toe(VensterHandler handler) override;
   std::uint64_t abonneer(UitzendingOntvanger ontvanger) override;
   void zeg_op(std::uint64_t abonnement) override;
@@ -107,7 +108,7 @@ class VensterModel final : public Vensters {
                 F&& wijziging);
   template <typename T, typename F>
   Resultaat<T> vraag(std::string_view bewerking, std::string_view label, F&& vraag) const;
-  Gelukt zend(std::optional<std::string> label, std::string_view gebeurtenis, std::string json);
+  Gelukt zend(std::optional<std::string> label, std::string_view gebeurtenis, std::string json, bool gemaakt = false);
   void behandel_sluiten(const std::string& label);  // on the loop thread
   void roep_handlers(VensterGebeurtenis& g) const;  // on the loop thread, no lock held
   void lever(const Uitzending& u) const;            // on the loop thread, no lock held

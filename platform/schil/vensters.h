@@ -104,6 +104,9 @@ struct Uitzending {
   std::optional<std::string> label;
   std::string gebeurtenis;
   std::string json;
+  // json was written by the program's own JSON writer (json_tekst): one JSON value for sure, so the
+  // page host does not check it again.
+  bool gemaakt = false;
   friend bool operator==(const Uitzending&, const Uitzending&) = default;
 };
 
@@ -160,6 +163,12 @@ class Vensters {
 
   virtual Gelukt stuur(std::string_view label, std::string_view gebeurtenis, std::string json) = 0;
   virtual Gelukt stuur_alle(std::string_view gebeurtenis, std::string json) = 0;
+  // As stuur_alle, for text that the program's own JSON writer made (json_tekst), which is always
+  // one JSON value: it is not checked again on its way to the pages. Checking a large snapshot
+  // costs about as much as writing it.
+  virtual Gelukt stuur_alle_gemaakt(std::string_view gebeurtenis, std::string json) {
+    return stuur_alle(gebeurtenis, std::move(json));
+  }
 
   virtual void voeg_handler_toe(VensterHandler handler) = 0;
 
