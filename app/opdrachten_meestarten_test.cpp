@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/opdracht_testhulp.h"
+#include "platform/schil/testhulp.h"
 
 namespace torvel {
 namespace {
@@ -19,7 +20,12 @@ TEST(Autostart, StaatEnSchakelenDoorDeVerdeling) {
   o.journaal().faal_bij("meestarten.is_aan", "onleesbaar");
   EXPECT_EQ(o.roep("autostart_staat"), ok("false"));
 
+  // Switching the safety net on has the publish step check start at login on a thread of its own;
+  // its look must be done before this test arms the next failures.
+  const auto gekeken = [&] { return o.journaal().regels_van("meestarten.is_aan").size(); };
+  const auto voor = gekeken();
   o.zet([](Toestand& t) { t.kern.staat.config.vangnet = true; });
+  ASSERT_TRUE(schil::wacht_tot([&] { return gekeken() > voor; }));
   EXPECT_EQ(o.roep("zet_autostart", R"({"aan":false})"), nee("Blijft aan zolang je vangnet aan staat."));
   EXPECT_EQ(o.roep("autostart_staat"), ok("true"));
   o.zet([](Toestand& t) { t.kern.staat.config.vangnet = false; });
