@@ -183,16 +183,9 @@ Voorkeuren voorkeuren_standaard() { return Voorkeuren{}; }
 Bestand bestand_standaard() { return Bestand{}; }
 
 Uitkomst<std::string> bestand_naar_json(const Bestand& bestand, Bescherming& bescherming) {
-  auto boek = boek_json(bestand.boek, bestand.ongeopend, bescherming);
-  if (!boek) return Fout{boek.fout()};
-  auto voorkeuren = voorkeuren_json(bestand.voorkeuren, bestand.ongeopend, bescherming);
-  if (!voorkeuren) return Fout{voorkeuren.fout()};
-  OJson uit;
-  uit["staat"] = staat_json<OJson>(bestand.staat);
-  uit["bureaublad"] = bureaublad_json<OJson>(bestand.bureaublad);
-  uit["boek"] = std::move(*boek);
-  uit["voorkeuren"] = std::move(*voorkeuren);
-  return json_tekst(uit);
+  BestandDagen dagen;
+  return bestand_naar_json(bestand.staat, bestand.bureaublad, bestand.boek, bestand.voorkeuren, bestand.ongeopend,
+                           bescherming, dagen);
 }
 
 Uitkomst<std::string> bestand_naar_json(const Staat& staat, const Bureaublad& bureaublad, const Boek& boek,

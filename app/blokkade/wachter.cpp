@@ -109,7 +109,7 @@ void schild_ervoor(schil::App& app, const windows::Systeem& systeem, WachterGehe
   if (!pas_geweigerd) {
     if (const auto fout = windows::minimaliseer_venster(systeem, info.venster, info.pid)) {
       geheugen.weigerde = std::pair{info.venster, nu};
-      waarschuw_eens(geheugen, tekst("{} verbergen mislukt: {}", info.naam, *fout), systeem.monotoon->ms());
+      waarschuw_eens(geheugen, tekst("{} verbergen mislukt: {}", info.naam, *fout), nu);
     } else {
       geheugen.weigerde.reset();
     }
