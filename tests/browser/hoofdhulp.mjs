@@ -151,3 +151,24 @@ export async function opgenomen(tab, tekst) {
   await tab.waitForFunction((t) => window.__opgenomen.includes(t), tekst);
   return tab.evaluate(() => window.__opgenomen);
 }
+
+// Lets a test cut the page channels of `tab` (before its first page load) and keep them down:
+// `snijd()` closes every open channel and refuses new ones until `herstel()`.
+export async function snijdbaarKanaal(tab) {
+  let weg = false;
+  const kanalen = [];
+  await tab.routeWebSocket(/\/_torvel\/kanaal\//, (pagina) => {
+    if (weg) return void pagina.close({ code: 4000, reason: "weg" });
+    pagina.connectToServer();
+    kanalen.push(pagina);
+  });
+  return {
+    async snijd() {
+      weg = true;
+      for (const k of kanalen.splice(0)) await k.close({ code: 4000, reason: "weg" });
+    },
+    herstel() {
+      weg = false;
+    },
+  };
+}

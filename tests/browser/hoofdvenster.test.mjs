@@ -5,7 +5,7 @@
 
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { bewaar, losSommenOp, neemOp, openPagina, programmaPerBestand, vraag, wachtOpZichtbaar, zichtbaar } from "./hoofdhulp.mjs";
+import { bewaar, losSommenOp, neemOp, openPagina, programmaPerBestand, snijdbaarKanaal, vraag, wachtOpZichtbaar, zichtbaar } from "./hoofdhulp.mjs";
 
 const ruim = { timeout: 180_000 };
 const GROOT = { width: 1280, height: 800 };
@@ -180,21 +180,14 @@ test("with the channel lost the window says Torvel is not reachable, and comes b
   const fouten = [];
   tab.on("pageerror", (f) => fouten.push(`pagina: ${f.message}`));
   // Every channel of this tab passes through here: the test cuts it and keeps it down a while.
-  let weg = false;
-  const kanalen = [];
-  await tab.routeWebSocket(/\/_torvel\/kanaal\//, (pagina) => {
-    if (weg) return void pagina.close({ code: 4000, reason: "weg" });
-    pagina.connectToServer();
-    kanalen.push(pagina);
-  });
+  const kanaal = await snijdbaarKanaal(tab);
   await tab.goto(stand.programma.adressen().hoofd);
   await tab.waitForFunction(() => window.__TORVEL_BRUG__?.status === "verbonden");
   await vraag(tab, "zet_voorkeur", { naam: "ingewerkt", waarde: true });
   const slot = tab.getByRole("navigation", { name: "Schermen" }).getByRole("button", { name: "Slot" });
   await slot.waitFor();
 
-  weg = true;
-  for (const k of kanalen) await k.close({ code: 4000, reason: "weg" });
+  await kanaal.snijd();
   const melding = tab.getByRole("alert").filter({ hasText: "Torvel is niet bereikbaar." });
   await melding.waitFor();
   assert.equal(await slot.isDisabled(), true);
@@ -205,10 +198,40 @@ test("with the channel lost the window says Torvel is not reachable, and comes b
   }
   await tab.setViewportSize(GROOT);
 
-  weg = false;
+  kanaal.herstel();
   await melding.waitFor({ state: "detached" });
   await slot.click();
   await tab.getByRole("banner").getByRole("heading", { name: "Slot" }).waitFor();
   assert.deepEqual(fouten, []);
+  await tab.close();
+});
+
+test("a page whose secret the program refuses says to open Torvel again, which brings it back; a reload does not", ruim, async () => {
+  const tab = await stand.context.newPage();
+  await tab.setViewportSize(GROOT);
+  const adres = stand.programma.adressen().hoofd;
+  // A page of an earlier run holds that run's secret, which this one refuses.
+  const oud = new URL(adres);
+  oud.hash = `sleutel=${"0".repeat(64)}`;
+  await tab.goto(oud.href);
+  const melding = tab.getByRole("alert").filter({ hasText: "Torvel is opnieuw gestart." });
+  await melding.waitFor();
+  assert.match(await melding.textContent(), /Sluit het en open Torvel opnieuw/);
+  assert.equal(await tab.evaluate(() => window.__TORVEL_BRUG__.status), "geweigerd");
+  bewaar("geweigerd-1280x800", await tab.screenshot());
+
+  // The tab keeps the old secret for a reload.
+  await tab.reload();
+  await melding.waitFor();
+  assert.equal(await tab.evaluate(() => window.__TORVEL_BRUG__.status), "geweigerd");
+
+  // The window opened again, at the program's address, has the new one.
+  await tab.goto("about:blank");
+  await tab.goto(adres);
+  await tab.waitForFunction(() => window.__TORVEL_BRUG__?.status === "verbonden");
+  const knop = tab.getByRole("button").first();
+  await knop.waitFor();
+  assert.equal(await knop.isDisabled(), false);
+  assert.equal(await melding.count(), 0);
   await tab.close();
 });

@@ -5,7 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import { join } from "node:path";
-import { bewaar, metProgramma, openPagina } from "./hoofdhulp.mjs";
+import { bewaar, metProgramma, openPagina, snijdbaarKanaal } from "./hoofdhulp.mjs";
 
 const ruim = { timeout: 240_000 };
 
@@ -98,6 +98,53 @@ test("every step at 800×600, going back by Escape", ruim, async () => {
     await tab.getByRole("button", { name: "Eerst rondkijken" }).click();
     await tab.getByRole("navigation", { name: "Schermen" }).waitFor();
     assert.equal((await vraag(tab, "beeld")).staat.phase, "atHearth");
+    assert.deepEqual(fouten, []);
+    await tab.close();
+  });
+});
+
+test("while Torvel is out of reach the step and its choice stay, by key and by a refused command", ruim, async () => {
+  await metProgramma(async (p) => {
+    const tab = await p.context.newPage();
+    await tab.setViewportSize({ width: 1280, height: 800 });
+    const fouten = [];
+    tab.on("pageerror", (f) => fouten.push(`pagina: ${f.message}`));
+    const { snijd, herstel } = await snijdbaarKanaal(tab);
+    await tab.goto(p.programma().adressen().hoofd);
+    await tab.waitForFunction(() => window.__TORVEL_BRUG__?.status === "verbonden");
+    await tab.getByRole("button", { name: "Hoe werkt het?" }).click();
+    await tab.getByRole("button", { name: "Kies wat op slot gaat" }).click();
+    const slot = tab.getByRole("region", { name: "Kies wat op slot gaat" });
+    await slot.waitFor();
+    const knop = tab.getByRole("button", { name: "Zet 5 websites op slot" });
+    const gekozen = () => tab.getByRole("button", { pressed: true }).count();
+
+    // Pressed at once after the cut, long before the notice: the command is refused, the step
+    // stays and says so. (A click in the page itself: no waiting on the way there.)
+    await snijd();
+    await knop.evaluate((k) => k.click());
+    await tab.getByRole("alert").filter({ hasText: "Je websites staan nog niet op slot." }).waitFor();
+    assert.equal(await slot.count(), 1);
+    assert.equal(await gekozen(), 5);
+
+    // With the notice shown the buttons are disabled, and Enter does what they do: nothing.
+    const melding = tab.getByRole("alert").filter({ hasText: "Torvel is niet bereikbaar." });
+    await melding.waitFor();
+    assert.equal(await knop.isDisabled(), true);
+    await tab.keyboard.press("Enter");
+    await tab.keyboard.press("Enter");
+    await tab.keyboard.press("Escape");
+    assert.equal(await slot.count(), 1);
+    bewaar("inwerken-onbereikbaar-1280x800", await tab.screenshot());
+
+    herstel();
+    await melding.waitFor({ state: "detached" });
+    assert.equal(await gekozen(), 5);
+    assert.deepEqual((await vraag(tab, "beeld")).bureaublad.sites, []);
+    await tab.keyboard.press("Enter");
+    await tab.getByRole("region", { name: "Blijf erbij" }).waitFor();
+    const sites = (await vraag(tab, "beeld")).bureaublad.sites;
+    for (const site of ["instagram.com", "tiktok.com", "youtube.com", "x.com", "reddit.com"]) assert.ok(sites.includes(site), site);
     assert.deepEqual(fouten, []);
     await tab.close();
   });

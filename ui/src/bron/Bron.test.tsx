@@ -4,7 +4,7 @@ import beeldRijk from "../../../app/testdata/beeld_rijk.json";
 import { zetBackend, type Backend } from "../brug/backend";
 import { proefBackend } from "../proef/brug";
 import type { Beeld, CatalogusRij } from "../soorten/beeld";
-import { Bron, TOAST_VERVAAGT, TOAST_WEG, useActie, useBeeld, useCatalogus, useMelding, useToast, ToastRegel } from "./Bron";
+import { Bron, ONBEREIKBAAR_NA, TOAST_VERVAAGT, TOAST_WEG, useActie, useBeeld, useCatalogus, useMelding, useToast, ToastRegel } from "./Bron";
 import { klokNu, useKlok, useMedia, usePixelRatio, volgendeTik, zetKlokVerschil } from "./klok";
 
 const golden = beeldRijk as Beeld;
@@ -86,6 +86,31 @@ describe("Bron", () => {
     await act(async () => kanaal(true));
     expect(screen.getByText("Focus · de vlam brandt · 0 sites")).toBeTruthy();
     expect(pogingen).toBe(2);
+  });
+
+  it.each([
+    ["lost", ["weg"], "Torvel is niet bereikbaar.", "Je knoppen doen het weer zodra Torvel weer draait."],
+    // A restarted program refuses the page's secret: the channel never opens again by itself.
+    ["refused", ["geweigerd"], "Torvel is opnieuw gestart.", "Sluit het en open Torvel opnieuw"],
+    ["lost, then refused", ["weg", "geweigerd"], "Torvel is opnieuw gestart.", "Sluit het en open Torvel opnieuw"],
+  ] as const)("a channel %s says what the user can do", async (_, standen, kop, tekst) => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    const { b, kanaal } = proefBackend(((naam: string) => Promise.resolve(naam === "beeld" ? golden : [])) as Backend["vraag"]);
+    zetBackend(b);
+    render(
+      <Bron>
+        <Status />
+      </Bron>,
+    );
+    await act(async () => {});
+    act(() => kanaal(standen[0]));
+    act(() => void vi.advanceTimersByTime(ONBEREIKBAAR_NA));
+    for (const s of standen.slice(1)) act(() => kanaal(s));
+    const melding = screen.getByRole("alert");
+    expect(melding.querySelector("strong")?.textContent).toBe(kop);
+    expect(melding.textContent).toContain(tekst);
+    act(() => kanaal("open"));
+    expect(screen.queryByRole("alert")).toBeNull();
   });
 
   it("takes the clock offset from the snapshot", async () => {

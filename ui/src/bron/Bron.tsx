@@ -2,7 +2,7 @@
 // toast. The snapshot is the page's only truth; nothing below keeps a copy of native state.
 import { createContext, useCallback, useContext, useEffect, useRef, useState, type ReactNode } from "react";
 import { Plugs } from "@phosphor-icons/react";
-import { api, foutTekst } from "../brug/backend";
+import { api, foutTekst, type Kanaal } from "../brug/backend";
 import type { Beeld, CatalogusRij, Stijl } from "../soorten/beeld";
 import { zetKlokVerschil } from "./klok";
 
@@ -54,18 +54,26 @@ export function ToastRegel({ toast }: { toast: Toast | null }) {
 // again at once (the program busy for a moment) passes unnoticed.
 export const ONBEREIKBAAR_NA = 3000;
 
-// Whether the program has been out of reach for longer than the grace above.
-function useOnbereikbaar(): boolean {
-  const [onbereikbaar, zet] = useState(false);
+// How the way to the program stands once it has been lost for longer than the grace above;
+// null while it is open (or lost for less).
+function useOnbereikbaar(): Exclude<Kanaal, "open"> | null {
+  const [onbereikbaar, zet] = useState<Exclude<Kanaal, "open"> | null>(null);
   useEffect(() => {
-    let open: boolean | null = null;
+    let laatste: Kanaal = "open";
     let klok: ReturnType<typeof setTimeout> | undefined;
     const stop = api.opVerbinding((nu) => {
-      if (nu === open) return;
-      open = nu;
-      clearTimeout(klok);
-      if (nu) zet(false);
-      else klok = setTimeout(() => zet(true), ONBEREIKBAAR_NA);
+      const was = laatste;
+      laatste = nu;
+      if (nu === was) return;
+      if (nu === "open") {
+        clearTimeout(klok);
+        zet(null);
+      } else if (was === "open") {
+        klok = setTimeout(() => laatste !== "open" && zet(laatste), ONBEREIKBAAR_NA);
+      } else {
+        // Lost already: a notice shown tells the new state.
+        zet((oud) => (oud === null ? oud : nu));
+      }
     });
     return () => {
       clearTimeout(klok);
@@ -75,13 +83,24 @@ function useOnbereikbaar(): boolean {
   return onbereikbaar;
 }
 
-function Onbereikbaar() {
+// A lost channel opens again by itself once Torvel runs. A refused one never does: the page holds
+// the secret of an earlier run, and only a window that Torvel opens anew gets the new one.
+function Onbereikbaar({ stand }: { stand: Exclude<Kanaal, "open"> }) {
   return (
     <div className="onbereikbaar">
       <div role="alert">
         <Plugs weight="bold" aria-hidden="true" />
-        <strong>Torvel is niet bereikbaar.</strong>
-        <span>Je knoppen doen het weer zodra Torvel weer draait.</span>
+        {stand === "geweigerd" ? (
+          <>
+            <strong>Torvel is opnieuw gestart.</strong>
+            <span>Dit venster hoort nog bij de vorige start. Sluit het en open Torvel opnieuw; dan doen je knoppen het weer.</span>
+          </>
+        ) : (
+          <>
+            <strong>Torvel is niet bereikbaar.</strong>
+            <span>Je knoppen doen het weer zodra Torvel weer draait.</span>
+          </>
+        )}
       </div>
     </div>
   );
@@ -93,7 +112,8 @@ export function Bron({ children }: { children: ReactNode }) {
   const [beeld, zetBeeld] = useState<Beeld | null>(null);
   const [catalogus, zetCatalogus] = useState<CatalogusRij[] | null>(null);
   const [toast, toon] = useToast();
-  const onbereikbaar = useOnbereikbaar();
+  const kanaal = useOnbereikbaar();
+  const onbereikbaar = kanaal !== null;
 
   useEffect(() => {
     let weg = false;
@@ -130,8 +150,8 @@ export function Bron({ children }: { children: ReactNode }) {
       );
     };
     haal();
-    const stopKanaal = api.opVerbinding((open) => {
-      if (open && opnieuw && !weg) haal();
+    const stopKanaal = api.opVerbinding((kanaal) => {
+      if (kanaal === "open" && opnieuw && !weg) haal();
     });
     return () => {
       weg = true;
@@ -155,7 +175,7 @@ export function Bron({ children }: { children: ReactNode }) {
           </BeeldContext.Provider>
         </fieldset>
       )}
-      {onbereikbaar && <Onbereikbaar />}
+      {kanaal && <Onbereikbaar stand={kanaal} />}
     </>
   );
 }

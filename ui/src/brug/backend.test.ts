@@ -105,12 +105,12 @@ describe("the native bridge", () => {
     const nep = nepSchil();
     window.__TORVEL_SCHIL__ = nep.schil;
     await startBackend();
-    const gezien: boolean[] = [];
-    const stop = api.opVerbinding((open) => gezien.push(open));
+    const gezien: string[] = [];
+    const stop = api.opVerbinding((kanaal) => gezien.push(kanaal));
     for (const s of ["verbonden", "verbroken", "verbinden", "verbonden", "geweigerd"]) nep.zetStatus(s);
     stop();
     nep.zetStatus("verbonden");
-    expect(gezien).toEqual([false, true, false, false, true, false]);
+    expect(gezien).toEqual(["weg", "open", "weg", "weg", "open", "geweigerd"]);
   });
 
   it("hands only the payload to the handler", async () => {

@@ -17,14 +17,18 @@ import { heeftSchil } from "./schil/globaal";
 
 export type Args = Record<string, unknown>;
 
+// The way to the program: open; lost for now (it opens again by itself); or refused for good,
+// since the page holds the secret of an earlier run of the program.
+export type Kanaal = "open" | "weg" | "geweigerd";
+
 export interface Backend {
   vraag<T = unknown>(naam: string, args?: Args): Promise<T>;
   luister<T = unknown>(gebeurtenis: string, handler: (payload: T) => void): () => void;
   venster: string;
   autostart: { staatAan(): Promise<boolean>; zet(aan: boolean): Promise<void> };
-  // Whether the way to the program is open, told at once and on every change; a bridge that
-  // cannot lose its way (the development mock) leaves it out.
-  verbinding?(handler: (open: boolean) => void): () => void;
+  // The way to the program, told at once and on every change; a bridge that cannot lose its way
+  // (the development mock) leaves it out.
+  verbinding?(handler: (kanaal: Kanaal) => void): () => void;
 }
 
 let klaar: Backend | null = null;
@@ -97,7 +101,7 @@ export const api = {
   venster: () => b().venster,
   op: <K extends keyof Gebeurtenissen>(gebeurtenis: K, handler: (payload: Gebeurtenissen[K]) => void) =>
     b().luister<Gebeurtenissen[K]>(gebeurtenis, handler),
-  opVerbinding: (handler: (open: boolean) => void): (() => void) => b().verbinding?.(handler) ?? (() => {}),
+  opVerbinding: (handler: (kanaal: Kanaal) => void): (() => void) => b().verbinding?.(handler) ?? (() => {}),
   beeld: () => vraag<Beeld>("beeld"),
   startRonde: () => vraag("start_ronde"),
   doof: () => vraag("doof"),

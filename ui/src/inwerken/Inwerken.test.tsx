@@ -1,5 +1,6 @@
 import { act, fireEvent, screen, within } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { ONBEREIKBAAR_NA } from "../bron/Bron";
 import catalogus from "../mock/catalogus.json";
 import { beeldMet, toon } from "../proef/brug";
 import { vergeetBrowsers } from "../slot/useBrowsers";
@@ -46,7 +47,10 @@ describe("steps and tiles", () => {
 });
 
 describe("Inwerken", () => {
-  afterEach(() => vergeetBrowsers());
+  afterEach(() => {
+    vergeetBrowsers();
+    vi.useRealTimers();
+  });
   const metLijst = (sites: string[], extra = {}) => beeldMet({ ...rust, bureaublad: { sites }, handmatig: true, ...extra });
   const antwoorden = { site_catalogus: () => rijen, sites_erbij: (a: Record<string, unknown> | undefined) => a?.invoer };
 
@@ -147,5 +151,70 @@ describe("Inwerken", () => {
     act(() => void window.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", cancelable: true })));
     screen.getByRole("region", { name: "Zo werkt het" });
     document.documentElement.classList.remove("toetsen");
+  });
+
+  const enter = () => act(() => void window.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", cancelable: true })));
+  const escape = () => act(() => void window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", cancelable: true })));
+
+  it("while Torvel is out of reach Enter and Escape do nothing, as the disabled buttons; once back they work", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    const r = await toon(metLijst([]), <Inwerken klaar={() => {}} />, antwoorden);
+    fireEvent.click(screen.getByRole("button", { name: "Hoe werkt het?" }));
+    fireEvent.click(screen.getByRole("button", { name: "Kies wat op slot gaat" }));
+    r.kanaal(false);
+    act(() => void vi.advanceTimersByTime(ONBEREIKBAAR_NA));
+    expect(screen.getByRole("button", { name: "Zet 5 websites op slot" }).matches(":disabled")).toBe(true);
+    enter();
+    enter();
+    escape();
+    screen.getByRole("region", { name: "Kies wat op slot gaat" });
+    expect(r.namen()).toEqual([]);
+
+    r.kanaal(true);
+    escape();
+    screen.getByRole("region", { name: "Zo werkt het" });
+    enter();
+    screen.getByRole("region", { name: "Kies wat op slot gaat" });
+  });
+
+  it.each([
+    ["sites_weg", ["x.com", "twitter.com"], "X", "Verder zonder websites"],
+    ["sites_erbij", [], null, "Zet 5 websites op slot"],
+  ])("a refused %s keeps the step and the choice and says so; the next press carries on", async (opdracht, sites, uit, knop) => {
+    let weiger = true;
+    const r = await toon(metLijst(sites), <Inwerken klaar={() => {}} />, {
+      ...antwoorden,
+      [opdracht]: (a: Record<string, unknown> | undefined) => {
+        if (weiger) throw "Geen verbinding met Torvel.";
+        return a?.invoer ?? null;
+      },
+    });
+    fireEvent.click(screen.getByRole("button", { name: "Hoe werkt het?" }));
+    fireEvent.click(screen.getByRole("button", { name: "Kies wat op slot gaat" }));
+    if (uit) fireEvent.click(screen.getByRole("button", { name: uit, pressed: true }));
+    const gekozen = () => screen.queryAllByRole("button", { pressed: true }).map((t) => t.textContent);
+    const voor = gekozen();
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: knop })));
+    screen.getByRole("region", { name: "Kies wat op slot gaat" });
+    expect(screen.getByRole("alert").textContent).toBe("Je websites staan nog niet op slot. Je keuze is bewaard; probeer het zo nog eens.");
+    expect(screen.getByRole("status").textContent).toBe("Geen verbinding met Torvel.");
+    expect(gekozen()).toEqual(voor);
+
+    weiger = false;
+    await act(async () => enter());
+    screen.getByRole("region", { name: "Blijf erbij" });
+    expect(screen.queryByRole("alert")).toBeNull();
+    expect(r.namen().filter((n) => n === opdracht)).toHaveLength(2);
+  });
+
+  it("a start at login that could not be set keeps the step and the wish and says so", async () => {
+    const r = await toon(metLijst([]), <Inwerken klaar={() => {}} />, antwoorden);
+    r.b.autostart = { staatAan: () => Promise.reject("Geen verbinding met Torvel."), zet: async () => {} };
+    for (const k of ["Hoe werkt het?", "Kies wat op slot gaat", "Later kiezen"]) fireEvent.click(screen.getByRole("button", { name: k }));
+    fireEvent.click(screen.getByRole("switch", { name: "Start bij inloggen" }));
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Bijna klaar" })));
+    screen.getByRole("region", { name: "Blijf erbij" });
+    expect(screen.getByRole("alert").textContent).toBe("Meestarten is nog niet ingesteld. Probeer het zo nog eens, of kies Sla over.");
+    expect(screen.getByRole("switch", { name: "Start bij inloggen" }).getAttribute("aria-checked")).toBe("false");
   });
 });

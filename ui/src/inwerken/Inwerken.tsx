@@ -38,6 +38,7 @@ import { useActie, useBeeld, useCatalogus, useMelding } from "../bron/Bron";
 import { MINDER_BEWEGING, useMedia } from "../bron/klok";
 import { Achtergrond } from "../kit/Achtergrond";
 import { GroteKnop, Schakelaar, TekstKnop } from "../kit/knoppen";
+import { drukOp } from "../kit/toets";
 import { verdeelSites } from "../slot/sites";
 import { useBrowsers } from "../slot/useBrowsers";
 import type { SiteGroep } from "../soorten/beeld";
@@ -146,6 +147,8 @@ export function Inwerken({ klaar }: { klaar: () => void }) {
   const [gekozen, zetGekozen] = useState(() => beginKeuze(tegels, beeld.bureaublad.sites));
   const [sites, zetSites] = useState(true);
   const [meestarten, zetMeestarten] = useState(true);
+  // A step whose command failed stays, with the user's choice, and says so until it moves.
+  const [mislukt, zetMislukt] = useState<string | null>(null);
   // Read only on macOS; its permission look-ups run only while the permission step shows.
   const browsers = useBrowsers(platform === "macos", stap === "toestemming", beeld.toestemmingNodig.join("|"));
   const demo = useDemo(stap === "werking");
@@ -164,6 +167,7 @@ export function Inwerken({ klaar }: { klaar: () => void }) {
     oud.current = toneel.current?.getBoundingClientRect() ?? null;
     zetRichting(r);
     zetStap(naar);
+    zetMislukt(null);
   }, []);
   useLayoutEffect(() => {
     const e = toneel.current;
@@ -182,25 +186,35 @@ export function Inwerken({ klaar }: { klaar: () => void }) {
   const verder = async () => {
     if (bezig) return;
     zetBezig(true);
+    zetMislukt(null);
     let metSites = sites;
+    let gelukt = true;
     if (stap === "slot") {
       const { weg, erbij } = tegelWijziging(tegels, gekozen, lijst.current);
-      if (weg.length && (await actie(api.sitesWeg(weg)))) lijst.current = lijst.current.filter((d) => !weg.includes(d));
-      if (erbij.length) {
+      if (weg.length) {
+        if (await actie(api.sitesWeg(weg))) lijst.current = lijst.current.filter((d) => !weg.includes(d));
+        else gelukt = false;
+      }
+      if (gelukt && erbij.length) {
         let nieuw: string[] | null = null;
         if (await actie(api.sitesErbij(erbij).then((r) => void (nieuw = Array.isArray(r) ? r : null)))) lijst.current = [...new Set([...lijst.current, ...(nieuw ?? erbij)])];
+        else gelukt = false;
       }
       metSites = lijst.current.length > 0;
       zetSites(metSites);
+      if (!gelukt) zetMislukt("Je websites staan nog niet op slot. Je keuze is bewaard; probeer het zo nog eens.");
     }
     if (stap === "blijf") {
       try {
         const staat = await api.autostart.staatAan();
         if (staat !== meestarten) await api.autostart.zet(meestarten);
       } catch {
+        gelukt = false;
         toon("Meestarten instellen lukte niet. Je kunt het later aanzetten bij Instellingen.", "waarschuwing");
+        zetMislukt("Meestarten is nog niet ingesteld. Probeer het zo nog eens, of kies Sla over.");
       }
     }
+    if (!gelukt) return zetBezig(false);
     const naar = volgendeStap(metSites);
     if (naar) {
       zetBezig(false);
@@ -209,8 +223,6 @@ export function Inwerken({ klaar }: { klaar: () => void }) {
     if (kanRonde) await actie(api.startRonde());
     klaar();
   };
-  const verderRef = useRef(verder);
-  verderRef.current = verder;
 
   const later = () => {
     const s = lijst.current.length > 0;
@@ -219,22 +231,25 @@ export function Inwerken({ klaar }: { klaar: () => void }) {
     if (naar) ga(naar, "vooruit");
   };
 
+  // The keys press the step's buttons, so they do nothing while those are disabled.
+  const hoofdKnop = useRef<HTMLButtonElement>(null);
+  const terugKnop = useRef<HTMLButtonElement>(null);
   useEffect(() => {
     const toets = (e: KeyboardEvent) => {
       if (e.ctrlKey || e.metaKey || e.altKey || e.shiftKey || e.isComposing) return;
       if (e.key === "Escape") {
-        if (vorige) ga(vorige, "terug");
+        drukOp(terugKnop.current);
       } else if (e.key === "Enter") {
         if (e.repeat) return e.preventDefault();
         const knop = document.activeElement instanceof HTMLButtonElement;
         if (document.documentElement.classList.contains("toetsen") && knop) return;
         e.preventDefault();
-        void verderRef.current();
+        drukOp(hoofdKnop.current);
       }
     };
     window.addEventListener("keydown", toets);
     return () => window.removeEventListener("keydown", toets);
-  }, [vorige, ga]);
+  }, []);
 
   // Scroll shadows of the panel.
   const paneel = useRef<HTMLElement>(null);
@@ -472,13 +487,14 @@ export function Inwerken({ klaar }: { klaar: () => void }) {
         <footer key={`v-${stap}`} className="voet">
           <div className="rij">
             {vorige && (
-              <button type="button" className="terug" aria-label="Terug" title="Terug" onClick={() => ga(vorige, "terug")}>
+              <button ref={terugKnop} type="button" className="terug" aria-label="Terug" title="Terug" onClick={() => ga(vorige, "terug")}>
                 <ArrowLeft weight="bold" />
               </button>
             )}
-            <GroteKnop titel={knop.titel} onder={knop.onder} icoon={knop.icoon} soort={knop.soort} uit={bezig} focus op={() => void verder()} />
+            <GroteKnop ref={hoofdKnop} titel={knop.titel} onder={knop.onder} icoon={knop.icoon} soort={knop.soort} uit={bezig} focus op={() => void verder()} />
           </div>
           {tweede}
+          {mislukt && <p role="alert">{mislukt}</p>}
         </footer>
       </div>
       <div className="verborgen" aria-live="polite">

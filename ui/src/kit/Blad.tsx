@@ -5,6 +5,7 @@ import { X } from "@phosphor-icons/react";
 import { Achtergrond } from "./Achtergrond";
 import { FOCUS_MERK, GroteKnop, IcoonKnop } from "./knoppen";
 import { isBovenste, openLaag } from "./lagen";
+import { bruikbaar } from "./toets";
 
 const FOCUSBAAR = 'button:not(:disabled), input:not(:disabled), select:not(:disabled), textarea:not(:disabled), a[href], [tabindex]:not([tabindex="-1"])';
 
@@ -16,7 +17,15 @@ export function focusbare(binnen: HTMLElement): HTMLElement[] {
     .sort((a, b) => (a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1));
 }
 
-export function Blad({ sluit, children, breed = false, vast = false, label }: { sluit: () => void; children: ReactNode; breed?: boolean; vast?: boolean; label: string }) {
+// `vast`: no way out but the sheet's own buttons. `sluitMetEnter`: Enter or Space closes it too.
+export function Blad({ sluit, children, breed = false, vast = false, sluitMetEnter = false, label }: {
+  sluit: () => void;
+  children: ReactNode;
+  breed?: boolean;
+  vast?: boolean;
+  sluitMetEnter?: boolean;
+  label: string;
+}) {
   const blad = useRef<HTMLDivElement>(null);
   const sluitRef = useRef(sluit);
   sluitRef.current = sluit;
@@ -47,7 +56,11 @@ export function Blad({ sluit, children, breed = false, vast = false, label }: { 
         if (vast) return;
         e.stopImmediatePropagation();
         e.preventDefault();
-        sluitRef.current();
+        // Only while its close button could be pressed.
+        if (bruikbaar(b)) sluitRef.current();
+      } else if (sluitMetEnter && (e.key === "Enter" || e.key === " ")) {
+        e.preventDefault();
+        if (!e.repeat && bruikbaar(b)) sluitRef.current();
       } else if (e.key === "Tab") {
         const lijst = focusbare(b);
         if (lijst.length === 0) return;
@@ -69,7 +82,7 @@ export function Blad({ sluit, children, breed = false, vast = false, label }: { 
     // Capture on the window: the sheet sees the key before any shortcut of the page beneath.
     window.addEventListener("keydown", toets, true);
     return () => window.removeEventListener("keydown", toets, true);
-  }, [vast]);
+  }, [vast, sluitMetEnter]);
 
   const doel = document.querySelector(".schil") ?? document.body;
   return createPortal(

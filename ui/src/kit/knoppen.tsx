@@ -1,5 +1,5 @@
 // The buttons, choices and figures that every screen names; their looks live in kit.css.
-import { useEffect, useRef, type CSSProperties, type ReactNode } from "react";
+import { useEffect, useImperativeHandle, useRef, type CSSProperties, type ReactNode, type Ref } from "react";
 import type { WeekDag } from "../soorten/beeld";
 import { vergeetFocus, vraagFocus } from "./lagen";
 
@@ -8,7 +8,8 @@ const klassen = (...k: (string | false | null | undefined)[]) => k.filter(Boolea
 // The marker that `Blad` focuses first.
 export const FOCUS_MERK = "data-eerst";
 
-export function GroteKnop({ titel, onder, icoon, soort = "prominent", op, uit = false, focus = false }: {
+// `ref` reaches the button, for a key that stands for it (kit/toets.ts).
+export function GroteKnop({ titel, onder, icoon, soort = "prominent", op, uit = false, focus = false, ref: knopRef }: {
   titel: ReactNode;
   onder?: ReactNode;
   icoon?: ReactNode;
@@ -16,8 +17,10 @@ export function GroteKnop({ titel, onder, icoon, soort = "prominent", op, uit = 
   op?: () => void;
   uit?: boolean;
   focus?: boolean;
+  ref?: Ref<HTMLButtonElement | null>;
 }) {
   const ref = useRef<HTMLButtonElement>(null);
+  useImperativeHandle<HTMLButtonElement | null, HTMLButtonElement | null>(knopRef, () => ref.current, []);
   // Beneath an open dialog the button waits for the focus until the dialog has closed.
   useEffect(() => {
     const knop = ref.current;

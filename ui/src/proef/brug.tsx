@@ -3,7 +3,7 @@
 import { act, render } from "@testing-library/react";
 import type { ReactNode } from "react";
 import beeldRijk from "../../../app/testdata/beeld_rijk.json";
-import { zetBackend, type Backend } from "../brug/backend";
+import { zetBackend, type Backend, type Kanaal } from "../brug/backend";
 import { Bron } from "../bron/Bron";
 import type { Beeld } from "../soorten/beeld";
 
@@ -30,9 +30,9 @@ export type Antwoord = (args: Record<string, unknown> | undefined) => unknown;
 // A backend around the given `vraag` whose events the test sends itself with `zend`.
 export function proefBackend(vraag: Backend["vraag"]) {
   const luisteraars = new Map<string, Set<(p: unknown) => void>>();
-  // The way to the program: open until the test closes it.
-  let open = true;
-  const kanaalLuisteraars = new Set<(open: boolean) => void>();
+  // The way to the program: open until the test closes it (false) or has it refused.
+  let stand: Kanaal = "open";
+  const kanaalLuisteraars = new Set<(kanaal: Kanaal) => void>();
   const b: Backend = {
     vraag,
     luister: (naam, h) => {
@@ -45,14 +45,14 @@ export function proefBackend(vraag: Backend["vraag"]) {
     autostart: { staatAan: async () => false, zet: async () => {} },
     verbinding: (h) => {
       kanaalLuisteraars.add(h);
-      h(open);
+      h(stand);
       return () => kanaalLuisteraars.delete(h);
     },
   };
   const zend = (naam: string, p: unknown) => luisteraars.get(naam)?.forEach((h) => h(p));
-  const kanaal = (nu: boolean) => {
-    open = nu;
-    kanaalLuisteraars.forEach((h) => h(nu));
+  const kanaal = (nu: boolean | Kanaal) => {
+    stand = nu === true ? "open" : nu === false ? "weg" : nu;
+    kanaalLuisteraars.forEach((h) => h(stand));
   };
   return { b, zend, luisteraars, kanaal };
 }
@@ -72,7 +72,7 @@ export function proefBrug(beeld: Beeld, antwoorden: Record<string, Antwoord> = {
   }) as Backend["vraag"]);
   zetBackend(b);
   const zend = (naam: string, p: unknown) => act(() => zendNu(naam, p));
-  const kanaal = (open: boolean) => act(() => kanaalNu(open));
+  const kanaal = (nu: boolean | Kanaal) => act(() => kanaalNu(nu));
   const namen = () => oproepen.map((o) => o.naam).filter((n) => n !== "beeld" && n !== "site_catalogus");
   return { b, oproepen, namen, zend, kanaal };
 }

@@ -166,4 +166,34 @@ describe("HoofdVenster", () => {
     fireEvent.click(doof);
     expect(screen.getByRole("dialog", { name: "De vlam doven?" })).toBeTruthy();
   });
+
+  it("while the program is out of reach no key does what its disabled control would; once back they do", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date"] });
+    const r = await toon(beeldMet({ voorkeuren: { ingewerkt: true } }), <HoofdVenster />);
+    const toets = (init: KeyboardEventInit) => act(() => void window.dispatchEvent(new KeyboardEvent("keydown", { cancelable: true, ...init })));
+    fireEvent.click(screen.getByRole("button", { name: /Doof de vlam/ }));
+    r.kanaal(false);
+    act(() => void vi.advanceTimersByTime(ONBEREIKBAAR_NA));
+    screen.getByRole("alert");
+
+    // The dialog's close button, the rail and the celebration's Verder are all disabled.
+    toets({ key: "Escape" });
+    expect(screen.getByRole("dialog", { name: "De vlam doven?" })).toBeTruthy();
+    toets({ code: "Digit2", key: "2", ctrlKey: true });
+    expect(titel()).toBe("Torvel");
+    r.zend("viering", { rondesVandaag: 2, doel: 4, verdiendeMinuten: 0, doelGehaald: false, langePauze: false });
+    act(() => void vi.advanceTimersByTime(500));
+    toets({ key: "Enter" });
+    act(() => void vi.advanceTimersByTime(400));
+    expect(screen.getByRole("dialog", { name: "+1 ronde" })).toBeTruthy();
+
+    r.kanaal(true);
+    toets({ key: "Enter" });
+    act(() => void vi.advanceTimersByTime(400));
+    expect(screen.queryByRole("dialog", { name: "+1 ronde" })).toBeNull();
+    toets({ key: "Escape" });
+    expect(screen.queryByRole("dialog", { name: "De vlam doven?" })).toBeNull();
+    toets({ code: "Digit2", key: "2", ctrlKey: true });
+    expect(titel()).toBe("Slot");
+  });
 });

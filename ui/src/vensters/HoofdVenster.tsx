@@ -6,6 +6,7 @@ import { api } from "../brug/backend";
 import { useActie, useBeeld } from "../bron/Bron";
 import { Achtergrond } from "../kit/Achtergrond";
 import { GroteKnop, TekstKnop } from "../kit/knoppen";
+import { drukOp } from "../kit/toets";
 import type { Beeld, VieringGebeurtenis } from "../soorten/beeld";
 import { ApparatenScherm } from "../apparaten/ApparatenScherm";
 import { InstellingenScherm } from "../instellingen/InstellingenScherm";
@@ -80,11 +81,12 @@ export function HoofdVenster() {
     });
     let teller = 0;
     const stopViering = api.op("viering", (v) => zetViering({ id: ++teller, v }));
+    // A shortcut presses its rail button: while the rail is disabled (or not shown) it does nothing.
     const toets = (e: KeyboardEvent) => {
       const s = schermVoorToets(e);
       if (!s) return;
       e.preventDefault();
-      navigeer(s);
+      drukOp(document.querySelector(`nav button[data-scherm="${s}"]`));
     };
     window.addEventListener("keydown", toets);
     return () => {

@@ -6,6 +6,7 @@ import { api } from "../brug/backend";
 import { zetKlokVerschil } from "../bron/klok";
 import { Achtergrond } from "../kit/Achtergrond";
 import { GroteKnop } from "../kit/knoppen";
+import { drukOp } from "../kit/toets";
 import type { SchildStand } from "../soorten/beeld";
 import { RingCanvas, VlamCanvas } from "../tekening/Tekeningen";
 
@@ -13,6 +14,7 @@ export function SchildVenster() {
   const [stand, zetStand] = useState<SchildStand | null>(null);
   const [bezig, zetBezig] = useState(false);
   const bezigRef = useRef(false);
+  const oke = useRef<HTMLButtonElement>(null);
 
   const lees = useCallback(() => {
     api.schildStand().then(
@@ -45,14 +47,15 @@ export function SchildVenster() {
     lees();
     const stop = [api.op("schild", lees), api.op("beeld", lees)];
     const klok = setInterval(lees, 1000);
-    const toets = (e: KeyboardEvent) => e.key === "Escape" && doe("oke");
+    // Escape presses the shield's own button, as a click on it would.
+    const toets = (e: KeyboardEvent) => e.key === "Escape" && drukOp(oke.current);
     window.addEventListener("keydown", toets);
     return () => {
       stop.forEach((s) => s());
       clearInterval(klok);
       window.removeEventListener("keydown", toets);
     };
-  }, [lees, doe]);
+  }, [lees]);
 
   if (!stand) return null;
   const s = stand.brandt && !stand.tekst.open;
@@ -81,7 +84,7 @@ export function SchildVenster() {
         <div className="ruimte" />
         <div className="knoppen">
           {actie && <GroteKnop titel={actie.label} op={() => doe(actie.soort)} uit={bezig} focus />}
-          <GroteKnop titel={stand.tekst.primair} soort="stil" op={() => doe("oke")} focus={!actie} />
+          <GroteKnop ref={oke} titel={stand.tekst.primair} soort="stil" op={() => doe("oke")} focus={!actie} />
         </div>
         <div className="merk">TORVEL</div>
       </section>

@@ -6,6 +6,7 @@ import { useBeeld } from "../bron/Bron";
 import { MINDER_BEWEGING, useMedia } from "../bron/klok";
 import { Achtergrond } from "../kit/Achtergrond";
 import { isBovenste, openLaag } from "../kit/lagen";
+import { drukOp } from "../kit/toets";
 import type { VieringGebeurtenis } from "../soorten/beeld";
 import { RingCanvas, VlamCanvas } from "../tekening/Tekeningen";
 import { maakTijdlijn, moment, momenten, SLUIT_VANAF, UITFADEN } from "./tijdlijn";
@@ -105,7 +106,8 @@ export function VieringLaag({ viering, sluit }: { viering: VieringGebeurtenis; s
       if (e.key === "Tab") e.preventDefault();
       else if ((e.key === "Enter" || e.key === " " || e.key === "Escape") && !e.repeat) {
         e.preventDefault();
-        sluiten.current(true);
+        // As its button "Verder" would: nothing while the window's controls are disabled.
+        drukOp(verder.current);
       }
     };
     window.addEventListener("keydown", toets, true);

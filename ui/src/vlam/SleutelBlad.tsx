@@ -61,20 +61,11 @@ export function SleutelBlad({ sluit }: { sluit: () => void }) {
     return () => window.removeEventListener("keydown", toets, true);
   }, [fase]);
 
+  // Done: it closes by itself, or at once on Enter or Space (the sheet's own keys).
   useEffect(() => {
     if (fase !== "open") return;
     const klok = setTimeout(() => sluitRef.current(), DICHT_NA);
-    const toets = (e: KeyboardEvent) => {
-      if ((e.key === "Enter" || e.key === " ") && !e.repeat) {
-        e.preventDefault();
-        sluitRef.current();
-      }
-    };
-    window.addEventListener("keydown", toets);
-    return () => {
-      clearTimeout(klok);
-      window.removeEventListener("keydown", toets);
-    };
+    return () => clearTimeout(klok);
   }, [fase]);
 
   const neemSleutel = () => {
@@ -107,7 +98,7 @@ export function SleutelBlad({ sluit }: { sluit: () => void }) {
     const wacht =
       s.config.uitweg === "streng" && s.volgendeSleutelVanaf !== null && s.scrollEndsAt !== null ? Math.round((s.volgendeSleutelVanaf - s.scrollEndsAt) / 60000) : 0;
     return (
-      <Blad sluit={sluit} label="Sleutel gehaald">
+      <Blad sluit={sluit} label="Sleutel gehaald" sluitMetEnter>
         <div className="sleutel klaar">
           <div className="munt">
             <Key weight="fill" />

@@ -12,7 +12,10 @@ export function VerzilverBlad({ sluit }: { sluit: () => void }) {
   const beeld = useBeeld();
   const actie = useActie();
   const c = beeld.tegoedMinuten;
-  const [minuten, zetMinuten] = useState(() => eersteKeuze(c));
+  // The first choice is made when there is credit to choose from: at opening, or when the first
+  // credit comes in while the dialog is open. From then on only the user changes it.
+  const [minuten, zetMinuten] = useState<number | null>(() => (c >= 1 ? eersteKeuze(c) : null));
+  if (minuten === null && c >= 1) zetMinuten(eersteKeuze(c));
   const keuzes = verzilverKeuzes(c);
 
   if (c < 1) {
@@ -27,7 +30,7 @@ export function VerzilverBlad({ sluit }: { sluit: () => void }) {
       </Blad>
     );
   }
-  const gekozen = Math.min(minuten, c);
+  const gekozen = Math.min(minuten ?? eersteKeuze(c), c);
   return (
     <Blad sluit={sluit} label="Verzilveren">
       <div className="verzilver">

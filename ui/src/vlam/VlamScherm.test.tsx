@@ -79,7 +79,8 @@ describe("SleutelBlad", () => {
     const som = { tekst: "3 \u00d7 4", spreek: "3 keer 4", antwoord: 12 };
     vi.spyOn(sommen, "maakSom").mockReturnValue(som);
     vi.spyOn(sommen, "nieuweSom").mockReturnValue(som);
-    const r = await toon(schema, <SleutelBlad sluit={() => {}} />);
+    const sluit = vi.fn();
+    const r = await toon(schema, <SleutelBlad sluit={sluit} />);
     const veld = screen.getByRole("textbox", { name: "Antwoord op 3 keer 4" });
     const typ = (t: string) => fireEvent.change(veld, { target: { value: t } });
     typ("12");
@@ -93,6 +94,9 @@ describe("SleutelBlad", () => {
     await act(async () => typ("12"));
     expect(r.namen()).toEqual(["start_sleutel"]);
     expect(screen.getByRole("heading", { name: "Sleutel gehaald" })).toBeTruthy();
+    // Done: Enter closes it at once.
+    act(() => void window.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", cancelable: true })));
+    expect(sluit).toHaveBeenCalledOnce();
     vi.restoreAllMocks();
   });
 
@@ -128,6 +132,26 @@ describe("VerzilverBlad", () => {
     await act(async () => fireEvent.click(screen.getByRole("button", { name: "Open het slot 5 min" })));
     expect(r.oproepen.find((o) => o.naam === "start_scroll")?.args).toEqual({ minuten: 5 });
     expect(sluit).toHaveBeenCalled();
+  });
+
+  it.each([
+    [10, "10", 10],
+    [25, "10", 10],
+    [3, null, 3],
+  ])("opened without credit, %i minutes arriving choose as opening with them would", async (tegoed, pil, minuten) => {
+    const r = await toon(beeldMet({ tegoedMinuten: 0 }), <VerzilverBlad sluit={() => {}} />);
+    screen.getByRole("heading", { name: "Nog geen tegoed" });
+    r.zend("beeld", beeldMet({ tegoedMinuten: tegoed }));
+    expect(screen.getByRole("button", { name: `Open het slot ${minuten} min` })).toBeTruthy();
+    expect(screen.queryByRole("radio", { checked: true })?.textContent ?? null).toBe(pil);
+  });
+
+  it("keeps the user's choice when credit changes", async () => {
+    const r = await toon(beeldMet({ tegoedMinuten: 7 }), <VerzilverBlad sluit={() => {}} />);
+    fireEvent.click(screen.getByRole("radio", { name: "5" }));
+    r.zend("beeld", beeldMet({ tegoedMinuten: 17 }));
+    expect(screen.getByRole("radio", { name: "5" }).getAttribute("aria-checked")).toBe("true");
+    expect(screen.getByRole("button", { name: "Open het slot 5 min" })).toBeTruthy();
   });
 
   it("without credit explains how to earn it", async () => {
