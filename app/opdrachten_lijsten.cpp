@@ -31,9 +31,11 @@ Antwoord sites_erbij(const Oproep& oproep) {
   if (!invoer) return Fout{invoer.fout()};
   const std::vector<std::string> regels = normaliseer_sites(*invoer);
   if (regels.empty()) return Fout{std::string(kGeenWebsite)};
-  auto antwoord = verander_staat(oproep, [&](Toestand& t, Tijd) { voeg_sites_toe(t.bureaublad, regels); });
+  std::vector<std::string> opgeschreven;
+  auto antwoord =
+      verander_staat(oproep, [&](Toestand& t, Tijd) { opgeschreven = voeg_sites_toe(t.bureaublad, regels); });
   if (!antwoord) return antwoord;
-  return AntwoordJson(regels);
+  return AntwoordJson(opgeschreven);
 }
 
 Antwoord sites_weg(const Oproep& oproep) {

@@ -19,11 +19,13 @@ Antwoord app_erbij(const Oproep& oproep);
 Antwoord app_weg(const Oproep& oproep);
 
 // {invoer: array of strings} -> the site rules made of the input, in input order (repeats and
-// rules already on the list included), or kGeenWebsite. Unusable input is dropped; when nothing
-// is left the call is refused before the state is locked.
+// rules already on the list included), each as the list writes it, or kGeenWebsite. Unusable
+// input, and a name that would lock nothing, is dropped; when nothing is left the call is refused
+// before the state is locked.
 Antwoord sites_erbij(const Oproep& oproep);
 
-// {sites: array of strings} -> null, or the gate's refusal. Removes the rules equal byte for byte.
+// {sites: array of strings} -> null, or the gate's refusal. Removes the rules equal byte for byte,
+// and with each the other spellings of its site on the list.
 Antwoord sites_weg(const Oproep& oproep);
 
 // {} -> the catalogue as an array of {naam, domeinen, groep}. Touches no state.

@@ -58,8 +58,18 @@ TEST(Blokkeerlijsten, OpdrachtenPerLage) {
       {"sites_erbij", R"({"invoer":["bücher.de"]})", Lage::vrij, ok(R"(["bücher.de"])"),
        {"youtube.com", "nu.nl", "youtube.com/shorts", "bücher.de"}, b.appsWindows},
       {"sites_erbij", R"({"invoer":["https://www.MÜNCHEN.de/","nos.nl"]})", Lage::ronde,
-       ok(R"(["mÜnchen.de","nos.nl"])"), {"youtube.com", "nu.nl", "youtube.com/shorts", "mÜnchen.de", "nos.nl"},
+       ok(R"(["münchen.de","nos.nl"])"), {"youtube.com", "nu.nl", "youtube.com/shorts", "münchen.de", "nos.nl"},
        b.appsWindows},
+      // Spellings the name mapping makes equal are one rule, written in its readable form.
+      {"sites_erbij", R"({"invoer":["MÜNCHEN.de","münchen.de","xn--mnchen-3ya.de"]})", Lage::vrij,
+       ok(R"(["münchen.de","münchen.de","münchen.de"])"), {"youtube.com", "nu.nl", "youtube.com/shorts", "münchen.de"},
+       b.appsWindows},
+      {"sites_erbij", R"({"invoer":["ｙｏｕｔｕｂｅ.com","ｗｗｗ.youtube.com/shorts/"]})", Lage::vrij,
+       ok(R"(["youtube.com","youtube.com/shorts"])"), b.sites, b.appsWindows},
+      // A full stop or a "www." of any width is the ASCII one.
+      {"sites_erbij", R"({"invoer":["example.org。","ｗｗｗ.example.net","münchen.de．"]})", Lage::vrij,
+       ok(R"(["example.org","example.net","münchen.de"])"),
+       {"youtube.com", "nu.nl", "youtube.com/shorts", "example.org", "example.net", "münchen.de"}, b.appsWindows},
       // Removing: the gate first, whatever the list holds.
       {"app_weg", R"({"id":"DISCORD.exe"})", Lage::vrij, ok(), b.sites, zonder_discord},
       {"app_weg", R"({"id":"discörd.exe"})", Lage::vrij, ok(), b.sites, b.appsWindows},
@@ -102,6 +112,9 @@ TEST(Blokkeerlijsten, WeigeringenVoorHetSlot) {
       {"sites_erbij", R"({"invoer":[]})", kGeenSite},
       {"sites_erbij", R"({"invoer":["  ","geen site","localhost:8080","mailto:a@b.nl","ftp://x.nl","bü cher.de"]})",
        kGeenSite},
+      // Names that would lock nothing: nothing left once mapped and tidied, or refused by the mapping.
+      {"sites_erbij", R"({"invoer":["。","ｗｗｗ。","。example.org","example｡","a\u200db.com","xn--zz.de","exa＿mple.org"]})",
+       kGeenSite},
       {"sites_erbij", R"({"invoer":"youtube.com"})",
        nee("invalid args `invoer` for command `sites_erbij`: invalid type: string \"youtube.com\", expected a sequence "
            "at line 1 column 23")},
@@ -127,6 +140,18 @@ TEST(Blokkeerlijsten, WeigeringenVoorHetSlot) {
     EXPECT_EQ(na.kern.staat.phase, Fase::burning) << g.opdracht << " " << g.argumenten;
     EXPECT_TRUE(o.uitzendingen("beeld").empty()) << g.opdracht << " " << g.argumenten;
   }
+}
+
+// A list from an earlier version holds one site in several spellings: adding it again answers
+// the entry that holds it, and removing one spelling opens the site.
+TEST(Blokkeerlijsten, EenSiteInOudeSpellingen) {
+  Toestand t;
+  t.bureaublad.sites = {"mÜnchen.de", "nu.nl", "xn--mnchen-3ya.de", "münchen.de/x"};
+  OpdrachtOpstelling o(std::move(t));
+  EXPECT_EQ(o.roep("sites_erbij", R"({"invoer":["münchen.de"]})"), ok(R"(["mÜnchen.de"])"));
+  EXPECT_EQ(o.toestand().bureaublad.sites, (Sites{"mÜnchen.de", "nu.nl", "xn--mnchen-3ya.de", "münchen.de/x"}));
+  EXPECT_EQ(o.roep("sites_weg", R"({"sites":["xn--mnchen-3ya.de"]})"), ok());
+  EXPECT_EQ(o.toestand().bureaublad.sites, (Sites{"nu.nl", "münchen.de/x"}));
 }
 
 TEST(Blokkeerlijsten, CatalogusRijAanEnUit) {

@@ -39,9 +39,8 @@ void BM_adres_tegen_lange_lijst(benchmark::State& state) {
   const auto regels = torvel::bereid_regels(lange_lijst());
   for (auto _ : state) {
     const auto adres = torvel::ontleed_adres("https://münchen.de/straat");
-    const auto dns = torvel::dns_adres(*adres);
     bool past = false;
-    for (const auto& regel : regels) past |= torvel::site_past(regel, dns);
+    for (const auto& regel : regels) past |= torvel::site_past(regel, *adres);
     benchmark::DoNotOptimize(past);
   }
 }

@@ -70,16 +70,10 @@ bool begint_met_bronweergave(std::string_view tekst) {
          gelijk_ascii_zonder_case(tekst.substr(0, kBronweergave.size()), kBronweergave);
 }
 
-bool is_ascii(std::string_view tekst) {
-  return std::none_of(tekst.begin(), tekst.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-}
-
-// `domein` and `host` in the same form: equal, or `host` a subdomain of `domein`.
+// `domein` and `host` both as lees_host writes them: equal, or `host` a subdomain of `domein`.
 bool host_past(std::string_view domein, std::string_view host) {
-  if (gelijk_ascii_zonder_case(host, domein)) return true;
-  if (host.size() <= domein.size()) return false;
-  const std::size_t staart = host.size() - domein.size();
-  return host[staart - 1] == '.' && gelijk_ascii_zonder_case(host.substr(staart), domein);
+  if (host == domein) return true;
+  return host.size() > domein.size() && host.ends_with(domein) && host[host.size() - domein.size() - 1] == '.';
 }
 
 // `regelpad` without trailing slashes and not empty: `pad` is it or lies below it, in any ASCII case.
@@ -90,6 +84,19 @@ bool pad_past(std::string_view regelpad, std::string_view pad) {
 
 bool is_hostteken(char c) {
   return is_ascii_letter(c) || is_ascii_cijfer(c) || c == '-' || c == '.' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// A host name as a browser reads it. The mapping comes first, so that a full stop or a "www" of
+// any width is tidied like its ASCII form: trailing dots go, then one leading "www.". None when
+// the mapping refuses the name or when what is left cannot be a site.
+std::optional<std::string> lees_host(std::string_view naam) {
+  auto host = idna_unicode(naam);
+  if (!host) return std::nullopt;
+  while (!host->empty() && host->back() == '.') host->pop_back();
+  if (host->starts_with("www.")) host->erase(0, 4);
+  if (host->find('.') == std::string::npos || host->front() == '.') return std::nullopt;
+  if (!std::all_of(host->begin(), host->end(), is_hostteken)) return std::nullopt;
+  return host;
 }
 
 }  // namespace
@@ -136,21 +143,11 @@ std::optional<Adres> ontleed_adres(std::string_view invoer) {
   if (const auto dubbel = autoriteit.find(':'); dubbel != std::string_view::npos) {
     autoriteit = autoriteit.substr(0, dubbel);
   }
-  while (!autoriteit.empty() && autoriteit.back() == '.') autoriteit.remove_suffix(1);
-  if (autoriteit.empty()) return std::nullopt;
-
-  std::string host = ascii_klein(autoriteit);
-  if (host.starts_with("www.")) {
-    host.erase(0, 4);
-    if (host.empty()) return std::nullopt;
-  }
-  if (host.find('.') == std::string::npos || host.front() == '.') return std::nullopt;
-  for (char c : host) {
-    if (!is_hostteken(c)) return std::nullopt;
-  }
+  auto host = lees_host(autoriteit);
+  if (!host) return std::nullopt;
 
   const std::string_view pad = na_autoriteit.substr(0, na_autoriteit.find_first_of("?#"));
-  return Adres{std::move(host), normaliseer_pad(pad)};
+  return Adres{std::move(*host), normaliseer_pad(pad)};
 }
 
 std::optional<std::string> normaliseer_site(std::string_view invoer) {
@@ -161,17 +158,15 @@ std::optional<std::string> normaliseer_site(std::string_view invoer) {
   return adres->host + std::string(pad);
 }
 
-std::string dns_naam(std::string_view host) {
-  if (is_ascii(host)) return std::string(host);
-  auto ascii = idna_ascii(host);
-  return ascii ? std::move(*ascii) : std::string(host);
-}
-
 SiteRegel bereid_regel(std::string_view regel) {
   const auto schuin = regel.find('/');
+  const std::string_view host = regel.substr(0, schuin);
   std::string_view pad = schuin == std::string_view::npos ? std::string_view{} : regel.substr(schuin);
   while (!pad.empty() && pad.back() == '/') pad.remove_suffix(1);
-  return SiteRegel{std::string(regel), dns_naam(regel.substr(0, schuin)), std::string(pad)};
+  // A stored rule whose host is no name that a browser loads keeps its own text: it stays on the
+  // list and matches no address.
+  auto domein = lees_host(host);
+  return SiteRegel{std::string(regel), domein ? std::move(*domein) : std::string(host), std::string(pad)};
 }
 
 std::vector<SiteRegel> bereid_regels(std::span<const std::string> regels) {
@@ -181,13 +176,11 @@ std::vector<SiteRegel> bereid_regels(std::span<const std::string> regels) {
   return bereid;
 }
 
-DnsAdres dns_adres(const Adres& adres) { return DnsAdres{dns_naam(adres.host), adres.pad}; }
-
-bool site_past(const SiteRegel& regel, const DnsAdres& adres) {
+bool site_past(const SiteRegel& regel, const Adres& adres) {
   if (!host_past(regel.domein, adres.host)) return false;
   return regel.pad.empty() || pad_past(regel.pad, adres.pad);
 }
 
-bool site_past(std::string_view regel, const Adres& adres) { return site_past(bereid_regel(regel), dns_adres(adres)); }
+bool site_past(std::string_view regel, const Adres& adres) { return site_past(bereid_regel(regel), adres); }
 
 }  // namespace torvel

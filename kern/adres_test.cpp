@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace torvel {
+
+void PrintTo(const Adres& adres, std::ostream* uit) { *uit << '{' << adres.host << ", " << adres.pad << '}'; }
+
 namespace {
+
+using namespace std::string_literals;
 
 TEST(Adres, Ontleden) {
   struct Geval {
@@ -24,7 +31,33 @@ TEST(Adres, Ontleden) {
       {"example.com/%zz", Adres{"example.com", "/%zz"}},
       {"http://www.", std::nullopt},
       {"bücher.de/x", Adres{"bücher.de", "/x"}},
-      {"https://WWW.MÜNCHEN.De/", Adres{"mÜnchen.de", "/"}},  // only ASCII letters are lowered
+      // The host is mapped as a browser maps it, and tidied after: one spelling per site.
+      {"https://WWW.MÜNCHEN.De/", Adres{"münchen.de", "/"}},
+      {"xn--mnchen-3ya.de", Adres{"münchen.de", "/"}},
+      {"MU\u0308NCHEN.de", Adres{"münchen.de", "/"}},  // decomposed
+      {"ｙｏｕｔｕｂｅ.com/Watch", Adres{"youtube.com", "/Watch"}},
+      {"freep\u00adorn.net", Adres{"freeporn.net", "/"}},  // a soft hyphen is no letter
+      {"faß.de", Adres{"faß.de", "/"}},                     // kept, as IDNA 2008 keeps it
+      {"-a.bücher.de", Adres{"-a.bücher.de", "/"}},         // hyphens are not held against a name
+      {"example.org。", Adres{"example.org", "/"}},
+      {"https://example.org．/x", Adres{"example.org", "/x"}},
+      {"example.org｡｡", Adres{"example.org", "/"}},
+      {"ｗｗｗ.example.org", Adres{"example.org", "/"}},
+      {"https://ＷＷＷ．Example．org｡:8443/", Adres{"example.org", "/"}},
+      {"münchen.de。", Adres{"münchen.de", "/"}},
+      {"https://www.www.example.org/", Adres{"www.example.org", "/"}},  // one "www." goes
+      {"。example.org", std::nullopt},
+      {"ｗｗｗ。", std::nullopt},
+      {"example。org", Adres{"example.org", "/"}},
+      // Names no browser loads: the mapping refuses them, or leaves what no host may hold.
+      {"a\u200db.com", std::nullopt},     // a joiner where it may not stand
+      {"xn--zz.bücher.de", std::nullopt},  // a broken "xn--" label
+      {"https://example.org\xff/", std::nullopt},
+      {"https://ex\xC3" "ample.org/", std::nullopt},
+      {"https://exa\0mple.org/"s, std::nullopt},
+      {"https://exa＿mple.org/", std::nullopt},  // full-width '_' is '_'
+      {"example.org／x", std::nullopt},          // full-width '/' is no path
+      {"https://example.org：8080/", std::nullopt},
       // User information before the host is passed over, with or without password and scheme.
       {"https://a:b@example.org/", Adres{"example.org", "/"}},
       {"a:b@example.org", Adres{"example.org", "/"}},
@@ -74,14 +107,33 @@ TEST(Adres, NormaliseerSite) {
       {"YouTube.COM", "youtube.com"},
       {"https://www.reddit.com///", "reddit.com"},
       {"reddit.com/r/Foo//", "reddit.com/r/Foo"},
-      {"bücher.de", "bücher.de"},  // kept as typed, not in its "xn--" form
-      {"https://www.BÜCHER.de/", "bÜcher.de"},
-      {"xn--bcher-kva.de", "xn--bcher-kva.de"},
+      // One readable spelling per site, whatever was typed.
+      {"bücher.de", "bücher.de"},
+      {"https://www.BÜCHER.de/", "bücher.de"},
+      {"xn--bcher-kva.de", "bücher.de"},
+      {"MÜNCHEN.de", "münchen.de"},
+      {"xn--mnchen-3ya.de/Straat/", "münchen.de/Straat"},
+      {"ｙｏｕｔｕｂｅ.com", "youtube.com"},
+      {"example.org。", "example.org"},
+      {"example.org．", "example.org"},
+      {"münchen.de。", "münchen.de"},
+      {"ｗｗｗ.example.org", "example.org"},
+      {"。", std::nullopt},
+      {"a\u200db.com", std::nullopt},
       {"view-source:https://example.org/a/", "example.org/a"},
       {"a:b@example.org", "example.org"},
       {"geen site", std::nullopt},
   };
-  for (const auto& g : gevallen) EXPECT_EQ(normaliseer_site(g.invoer), g.verwacht) << g.invoer;
+  for (const auto& g : gevallen) {
+    const auto regel = normaliseer_site(g.invoer);
+    EXPECT_EQ(regel, g.verwacht) << g.invoer;
+    if (!regel) continue;
+    // Every accepted rule locks its own site, and reads the same when typed again.
+    EXPECT_EQ(normaliseer_site(*regel), regel) << g.invoer;
+    const auto eigen = ontleed_adres("https://" + *regel + "/");
+    ASSERT_TRUE(eigen) << *regel;
+    EXPECT_TRUE(site_past(*regel, *eigen)) << *regel;
+  }
 }
 
 TEST(Adres, SiteRegelsPassen) {
@@ -118,32 +170,22 @@ TEST(Adres, SiteRegelsPassen) {
       {"faß.de", "fass.de", false},                     // IDNA 2008 keeps the sharp s
       {"ab--c.münchen.de", "ab--c.xn--mnchen-3ya.de", true},
       {"example.com", "ｅxample.com", true},             // full-width letters map to ASCII
-      {"a\u200db.com", "a\u200db.com", true},          // refused by the mapping: matches itself
-      {"a\u200db.com", "ab.com", false},
+      {"example.org", "https://example.org。/", true},
+      {"example.org", "https://ｗｗｗ．example．org/", true},
+      {"example.org", "https://example.org.evil.net/", false},
+      // Rules stored in other spellings by earlier versions or other devices hold their site too.
+      {"example.org。", "https://example.org/", true},
+      {"ｗｗｗ.example.org", "https://www.example.org/", true},
+      {"ｗｗｗ.example.org", "https://example.org/a", true},
+      {"mÜnchen.de", "https://münchen.de/", true},
+      {"ｙｏｕｔｕｂｅ.com/shorts", "youtube.com/shorts/1", true},
+      {"a\u200db.com", "ab.com", false},               // no name: stays on the list, opens nothing
   };
   for (const auto& g : gevallen) {
     const auto adres = ontleed_adres(g.adres);
     ASSERT_TRUE(adres) << g.adres;
     EXPECT_EQ(site_past(g.regel, *adres), g.past) << g.regel << " ~ " << g.adres;
   }
-}
-
-TEST(Adres, DnsNaam) {
-  struct Geval {
-    std::string host;
-    std::string verwacht;
-  };
-  const Geval gevallen[] = {
-      {"example.com", "example.com"},
-      {"münchen.de", "xn--mnchen-3ya.de"},
-      {"MÜNCHEN.de", "xn--mnchen-3ya.de"},
-      {"xn--mnchen-3ya.de", "xn--mnchen-3ya.de"},
-      {"sub.bücher.de", "sub.xn--bcher-kva.de"},
-      {"-a.bücher.de", "-a.xn--bcher-kva.de"},  // hyphens are not held against a name, as in browsers
-      {"a\u200db.com", "a\u200db.com"},         // a joiner where it may not stand
-      {"xn--zz.bücher.de", "xn--zz.bücher.de"},  // a broken "xn--" label
-  };
-  for (const auto& g : gevallen) EXPECT_EQ(dns_naam(g.host), g.verwacht) << g.host;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "kern/bureaublad.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "kern/adres.h"
@@ -29,18 +30,27 @@ std::vector<std::string> normaliseer_sites(const std::vector<std::string>& invoe
   return regels;
 }
 
-bool voeg_sites_toe(Bureaublad& b, const std::vector<std::string>& regels) {
-  std::set<std::string> aanwezig(b.sites.begin(), b.sites.end());
-  const std::size_t voor = b.sites.size();
+std::vector<std::string> voeg_sites_toe(Bureaublad& b, const std::vector<std::string>& regels) {
+  std::map<std::string, std::string> aanwezig;  // the site's form -> the entry that holds it
+  for (const std::string& site : b.sites) aanwezig.try_emplace(bereid_regel(site).vorm(), site);
+  std::vector<std::string> opgeschreven;
+  opgeschreven.reserve(regels.size());
   for (const std::string& regel : regels) {
-    if (aanwezig.insert(regel).second) b.sites.push_back(regel);
+    const auto [plek, nieuw] = aanwezig.try_emplace(bereid_regel(regel).vorm(), regel);
+    if (nieuw) b.sites.push_back(regel);
+    opgeschreven.push_back(plek->second);
   }
-  return b.sites.size() != voor;
+  return opgeschreven;
 }
 
 bool haal_sites_weg(Bureaublad& b, const std::vector<std::string>& regels) {
-  const std::set<std::string_view> weg(regels.begin(), regels.end());
-  return std::erase_if(b.sites, [&](const std::string& site) { return weg.contains(site); }) > 0;
+  const std::set<std::string_view> genoemd(regels.begin(), regels.end());
+  std::set<std::string> weg;
+  for (const std::string& site : b.sites) {
+    if (genoemd.contains(site)) weg.insert(bereid_regel(site).vorm());
+  }
+  if (weg.empty()) return false;
+  return std::erase_if(b.sites, [&](const std::string& site) { return weg.contains(bereid_regel(site).vorm()); }) > 0;
 }
 
 }  // namespace torvel

@@ -32,13 +32,16 @@ bool voeg_app_toe(Bureaublad& b, std::string id, std::string naam);
 bool haal_app_weg(Bureaublad& b, std::string_view id);
 
 // The site rules of what the user typed, in input order, repeats kept; unusable input is dropped.
-// An international name is kept as typed (only its ASCII letters lower-cased); it matches an
-// address in its Unicode and its "xn--" form alike.
+// Each is written as normaliseer_site writes it: every spelling of one site ("MÜNCHEN.de",
+// "xn--mnchen-3ya.de", full-width letters) gives the same readable text ("münchen.de").
 std::vector<std::string> normaliseer_sites(const std::vector<std::string>& invoer);
-// Appends each rule that is not on the list yet (a rule given twice is stored once).
-bool voeg_sites_toe(Bureaublad& b, const std::vector<std::string>& regels);
-// Removes every rule equal to one of `regels`, keeping the order of the rest. The texts are
-// compared as stored: "YouTube.com" does not remove "youtube.com".
+// Appends each rule whose site is not on the list yet (a rule given twice is stored once). A list
+// from an earlier version or another device may hold a site in another spelling: that entry
+// stands for it, and nothing is added. Returns, per rule, the entry that holds it now.
+std::vector<std::string> voeg_sites_toe(Bureaublad& b, const std::vector<std::string>& regels);
+// Removes every rule equal to one of `regels`, together with the other spellings of that site on
+// the list, keeping the order of the rest. A text not on the list removes nothing, so
+// "YouTube.com" does not remove "youtube.com": the caller passes entries as stored.
 bool haal_sites_weg(Bureaublad& b, const std::vector<std::string>& regels);
 
 }  // namespace torvel

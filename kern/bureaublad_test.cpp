@@ -46,18 +46,37 @@ TEST(Bureaublad, SitesErbijEnWeg) {
   b.sites = {"youtube.com", "nu.nl", "reddit.com"};
   b.appsMacos = {{"com.x", "X"}};
   EXPECT_EQ(normaliseer_sites({" https://www.Reddit.com/ ", "geen site", "", "x.com", "x.com/", "http:/a", "bücher.de",
-                               "xn--bcher-kva.de/Bücher//"}),
-            (Sites{"reddit.com", "x.com", "x.com", "bücher.de", "xn--bcher-kva.de/Bücher"}));
+                               "xn--bcher-kva.de/Bücher//", "ｙｏｕｔｕｂｅ.com", "example.org。"}),
+            (Sites{"reddit.com", "x.com", "x.com", "bücher.de", "bücher.de/Bücher", "youtube.com", "example.org"}));
 
-  EXPECT_TRUE(voeg_sites_toe(b, {"reddit.com", "x.com", "x.com", "amazon.nl"}));
+  EXPECT_EQ(voeg_sites_toe(b, {"reddit.com", "x.com", "x.com", "amazon.nl"}),
+            (Sites{"reddit.com", "x.com", "x.com", "amazon.nl"}));
   EXPECT_EQ(b.sites, (Sites{"youtube.com", "nu.nl", "reddit.com", "x.com", "amazon.nl"}));
-  EXPECT_FALSE(voeg_sites_toe(b, {"nu.nl"}));
+  EXPECT_EQ(voeg_sites_toe(b, {"nu.nl"}), (Sites{"nu.nl"}));
+  EXPECT_EQ(b.sites, (Sites{"youtube.com", "nu.nl", "reddit.com", "x.com", "amazon.nl"}));
 
   EXPECT_FALSE(haal_sites_weg(b, {"YouTube.com", "www.nu.nl", "reddit.com/", "elders.nl"}));
   EXPECT_FALSE(haal_sites_weg(b, {}));
   EXPECT_TRUE(haal_sites_weg(b, {"nu.nl", "x.com", "x.com"}));
   EXPECT_EQ(b.sites, (Sites{"youtube.com", "reddit.com", "amazon.nl"}));
   EXPECT_EQ(b.appsMacos, (Apps{{"com.x", "X"}}));
+}
+
+// A list written by an earlier version, or by another device of the group, may hold one site in
+// several spellings. Each keeps locking; adding the site again adds nothing and answers the entry
+// that holds it; removing one spelling removes the site.
+TEST(Bureaublad, EenSiteInMeerSpellingen) {
+  const Sites oud{"mÜnchen.de", "nu.nl", "xn--mnchen-3ya.de", "münchen.de/x", "münchen.de", "ｙｏｕｔｕｂｅ.com",
+                  "a\u200db.com"};
+  Bureaublad b;
+  b.sites = oud;
+  EXPECT_EQ(voeg_sites_toe(b, {"münchen.de", "youtube.com", "münchen.de/x", "bücher.de"}),
+            (Sites{"mÜnchen.de", "ｙｏｕｔｕｂｅ.com", "münchen.de/x", "bücher.de"}));
+  EXPECT_EQ(b.sites.size(), oud.size() + 1);
+
+  EXPECT_FALSE(haal_sites_weg(b, {"MÜNCHEN.de", "youtube.com"}));  // not on the list as written
+  EXPECT_TRUE(haal_sites_weg(b, {"xn--mnchen-3ya.de", "ｙｏｕｔｕｂｅ.com", "a\u200db.com"}));
+  EXPECT_EQ(b.sites, (Sites{"nu.nl", "münchen.de/x", "bücher.de"}));
 }
 
 }  // namespace

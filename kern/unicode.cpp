@@ -1,6 +1,5 @@
 #include "kern/unicode.h"
 
-#include <unicode/bytestream.h>
 #include <unicode/idna.h>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -59,7 +58,7 @@ std::u16string naar_utf16(std::string_view s) {
   return std::u16string(u.getBuffer(), static_cast<std::size_t>(u.length()));
 }
 
-std::optional<std::string> idna_ascii(std::string_view naam) {
+std::optional<std::string> idna_unicode(std::string_view naam) {
   // Made once and never freed: ICU's instance is immutable and safe to share between threads, and
   // a detached thread may still use it while the program exits.
   static const icu::IDNA* const idna = [] {
@@ -72,16 +71,17 @@ std::optional<std::string> idna_ascii(std::string_view naam) {
   constexpr std::uint32_t kNietStreng = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
                                         UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
                                         UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
-  if (idna == nullptr || naam.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+  if (idna == nullptr || naam.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 2)) {
     return std::nullopt;
   }
-  std::string uit;
-  icu::StringByteSink<std::string> doel(&uit);
+  // Invalid UTF-8 becomes U+FFFD first, which the mapping refuses.
+  const icu::UnicodeString invoer = als_icu(naam);
+  icu::UnicodeString uit;
   icu::IDNAInfo info;
   UErrorCode status = U_ZERO_ERROR;
-  idna->nameToASCII_UTF8(icu::StringPiece(naam.data(), static_cast<std::int32_t>(naam.size())), doel, info, status);
+  idna->nameToUnicode(invoer, uit, info, status);
   if (U_FAILURE(status) || (info.getErrors() & ~kNietStreng) != 0) return std::nullopt;
-  return uit;
+  return als_utf8(uit);
 }
 
 }  // namespace torvel

@@ -24,10 +24,13 @@ std::string van_utf16(std::u16string_view s);
 // UTF-8 to UTF-16; invalid bytes become U+FFFD.
 std::u16string naar_utf16(std::string_view s);
 
-// A domain name in its ASCII form by UTS #46 (IDNA 2008, nontransitional, with the bidi and
-// joiner checks), as browsers resolve it: "MÜNCHEN.de" gives "xn--mnchen-3ya.de". Like the
-// browsers, it does not insist on hyphen placement or DNS lengths. None when the name holds
-// something the mapping refuses (a disallowed character, a broken "xn--" label).
-std::optional<std::string> idna_ascii(std::string_view naam);
+// A domain name as UTS #46 maps it (IDNA 2008, nontransitional, with the bidi and joiner checks),
+// the way browsers read a name before they look it up, written in its Unicode form: lower case,
+// NFC, a full stop of any width as ".", ignored characters such as the soft hyphen gone, and
+// "xn--" labels decoded. "MÜNCHEN.de", "xn--mnchen-3ya.de" and "ｍüｎｃｈｅｎ．de" all give
+// "münchen.de". Like the browsers, it does not insist on hyphen placement, DNS lengths or
+// non-empty labels. None when the name holds something the mapping refuses (a disallowed
+// character, a joiner where it may not stand, a broken "xn--" label, invalid UTF-8).
+std::optional<std::string> idna_unicode(std::string_view naam);
 
 }  // namespace torvel

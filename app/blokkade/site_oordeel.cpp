@@ -48,15 +48,20 @@ bool is_eigen_pagina(std::string_view adres, std::uint16_t poort) {
   return false;
 }
 
-// The domains compare with the address's host in DNS form, the keywords with the host as shown.
-bool vangnet_treffer(const Adres& adres, const DnsAdres& dns) {
+}  // namespace
+
+std::span<const std::string_view> vangnet_domeinen() { return kVangnetDomeinen; }
+
+// The keywords too read the host as mapped, the name the browser loads: "freeｐｏｒｎ.net" and a
+// soft hyphen inside "porn" are caught like the plain word.
+bool vangnet_treffer(const Adres& adres) {
   static const std::vector<SiteRegel> domeinen = [] {
     std::vector<SiteRegel> bereid;
     for (std::string_view domein : kVangnetDomeinen) bereid.push_back(bereid_regel(domein));
     return bereid;
   }();
   for (const SiteRegel& domein : domeinen) {
-    if (site_past(domein, dns)) return true;
+    if (site_past(domein, adres)) return true;
   }
   std::string kopie = adres.host;
   for (std::string_view uitzondering : kUitzonderingen) kopie = streep_door(kopie, uitzondering);
@@ -76,23 +81,16 @@ bool vangnet_treffer(const Adres& adres, const DnsAdres& dns) {
   }
 }
 
-}  // namespace
-
-std::span<const std::string_view> vangnet_domeinen() { return kVangnetDomeinen; }
-
-bool vangnet_treffer(const Adres& adres) { return vangnet_treffer(adres, dns_adres(adres)); }
-
 SiteUitslag site_oordeel(std::string_view adres, std::uint16_t poort, bool vangnet, bool slot_dicht,
                          std::span<const SiteRegel> sites) {
   if (is_eigen_pagina(adres, poort)) return GeenOordeel::eigenPagina;
   const auto ontleed = ontleed_adres(adres);
   if (!ontleed) return GeenOordeel::geenSite;
-  const DnsAdres dns = dns_adres(*ontleed);
-  if (vangnet && vangnet_treffer(*ontleed, dns)) return SiteOordeel{ontleed->host, std::nullopt, true};
+  if (vangnet && vangnet_treffer(*ontleed)) return SiteOordeel{ontleed->host, std::nullopt, true};
   if (slot_dicht) {
     for (const SiteRegel& regel : sites) {
-      if (!site_past(regel, dns)) continue;
-      const auto naam = catalogus_naam(regel.tekst);
+      if (!site_past(regel, *ontleed)) continue;
+      const auto naam = catalogus_naam(regel.vorm());
       // The page itself, not its source: the lock page can only send the user back to a web page.
       const std::string_view pagina = zonder_bronweergave(adres);
       std::string terug = heeft_schema(trim(pagina)) ? std::string(pagina) : tekst("https://{}", pagina);

@@ -21,9 +21,10 @@ SiteOordeel slot(std::string naam, std::string terug) { return {std::move(naam),
 SiteOordeel net(std::string host) { return {std::move(host), std::nullopt, true}; }
 
 TEST(SiteOordeel, Tabel) {
-  const std::vector<std::string> regels{"youtube.com/shorts", "x.com",       "twitter.com",
-                                       "voorbeeld.nl",       "youtube.com", "xn--mnchen-3ya.de",
-                                       "bücher.de"};
+  // The last two as an earlier version stored them: tidied before they were mapped.
+  const std::vector<std::string> regels{"youtube.com/shorts", "x.com",          "twitter.com",
+                                       "voorbeeld.nl",       "youtube.com",    "xn--mnchen-3ya.de",
+                                       "bücher.de",          "ｗｗｗ.example.org", "example.net。"};
   const std::vector<SiteRegel> sites = bereid_regels(regels);
   const Geval gevallen[] = {
       // The lock page itself, in every spelling the browser may show.
@@ -50,6 +51,12 @@ TEST(SiteOordeel, Tabel) {
       {"adult.example.com", true, false, GeenOordeel::niets},
       {"a.xxx.nl", true, false, net("a.xxx.nl")},
       {"seks.nl", true, false, net("seks.nl")},
+      // The keywords read the name the browser loads: full-width letters, a soft hyphen.
+      {"https://freeｐｏｒｎ.net/", true, false, net("freeporn.net")},
+      {"https://freep\u00adorn.net/", true, false, net("freeporn.net")},
+      {"https://ＸＸＸ．example．com/", true, false, net("xxx.example.com")},
+      {"shop.ａｄｕｌｔ。", true, false, net("shop.adult")},
+      {"https://milf\u00adord.com/", true, false, GeenOordeel::niets},
       // A safety-net hit wins over a rule and has no return address; the net reads the host alone.
       {"pornhub.com", true, true, net("pornhub.com")},
       {"voorbeeld.nl/pornhub", true, true, slot("voorbeeld.nl", "https://voorbeeld.nl/pornhub")},
@@ -67,6 +74,14 @@ TEST(SiteOordeel, Tabel) {
       {"xn--bcher-kva.de", false, true, slot("bücher.de", "https://xn--bcher-kva.de")},
       {"shop.bücher.de", false, true, slot("bücher.de", "https://shop.bücher.de")},
       {"bucher.de", false, true, GeenOordeel::niets},
+      // A full stop and a "www." of any width, in the address or in a stored rule, are the ASCII ones.
+      {"https://voorbeeld.nl。/", false, true, slot("voorbeeld.nl", "https://voorbeeld.nl。/")},
+      {"https://ｗｗｗ．voorbeeld．nl/a", false, true, slot("voorbeeld.nl", "https://ｗｗｗ．voorbeeld．nl/a")},
+      {"https://example.org/", false, true, slot("ｗｗｗ.example.org", "https://example.org/")},
+      {"https://www.example.org/", false, true, slot("ｗｗｗ.example.org", "https://www.example.org/")},
+      {"example.net", false, true, slot("example.net。", "https://example.net")},
+      {"example.org.evil.net", false, true, GeenOordeel::niets},
+      {"https://ｙｏｕｔｕｂｅ.com/", false, true, slot("YouTube", "https://ｙｏｕｔｕｂｅ.com/")},
       // A source view is judged as its page, and sends the user back to the page.
       {"view-source:https://www.youtube.com/watch", false, true, slot("YouTube", "https://www.youtube.com/watch")},
       {"view-source:voorbeeld.nl/a", false, true, slot("voorbeeld.nl", "https://voorbeeld.nl/a")},

@@ -10,6 +10,7 @@
 #include "app/blokkade/slotadres.h"
 #include "app/blokkade/verwijzing.h"
 #include "app/hartslag.h"
+#include "app/opdrachten_lijsten.h"
 #include "app/opstarten.h"
 #include "app/opstelling.h"
 #include "app/terughalen.h"
@@ -106,6 +107,13 @@ class Wachter : public ::testing::Test {
     return stand && stand->zichtbaar;
   }
   bool minimaal(Hwnd v) { return b.vensters->stand(v)->geminimaliseerd; }
+  // A browser of that family in front, showing `pagina`.
+  void start_browser(nep::BrowserFamilie familie, const std::string& pagina) {
+    b.start_browser(familie == nep::BrowserFamilie::chromium
+                        ? "C:\\Program Files\\Google\\Chrome\\Application\\chrome.exe"
+                        : "C:\\Program Files\\Mozilla Firefox\\firefox.exe",
+                    "Pagina", familie, pagina);
+  }
 
   Opstelling o;
   nep::Bureau b;
@@ -492,15 +500,54 @@ TEST_F(Wachter, InternationaleNamenEnBronweergaveGaanNaarDeSlotpagina) {
   const std::string geheim = slotgeheim().value_or("");
   std::size_t n = 0;
   for (const Geval& g : gevallen) {
-    const bool chromium = g.familie == nep::BrowserFamilie::chromium;
-    b.start_browser(chromium ? "C:\\Program Files\\Google\\Chrome\\Application\\chrome.exe"
-                             : "C:\\Program Files\\Mozilla Firefox\\firefox.exe",
-                    "Pagina", g.familie, g.pagina);
+    start_browser(g.familie, g.pagina);
     slag();
     const auto naar = redirects();
     ASSERT_EQ(naar.size(), ++n) << g.pagina;
     EXPECT_EQ(naar.back().adres, slot_adres(47113, g.oordeel, geheim)) << g.pagina;
   }
+  EXPECT_FALSE(doel());
+}
+
+// What sites_erbij accepts locks its site in both kinds of browser: a full stop or a "www." of any
+// width, in the typed rule or in the shown address, is the ASCII one.
+TEST_F(Wachter, EenPuntOfWwwVanElkeBreedteSluitDeSite) {
+  werker = windows::uia_werker(b.systeem()).maak();
+  sluit_lock();
+  o.gedeeld->zet_stil([](Toestand& t) { t.slotPoort = 47113; });
+  const auto erbij = opdrachten::sites_erbij(
+      Oproep{o.app, "sites_erbij", R"({"invoer":["example.org。","ｗｗｗ.example.net","münchen.de．"]})"});
+  ASSERT_TRUE(erbij);
+  EXPECT_EQ(*erbij, AntwoordJson({"example.org", "example.net", "münchen.de"}));
+  struct Geval {
+    nep::BrowserFamilie familie;
+    const char* pagina;
+    const char* naam;  // none: the site stays open
+  };
+  const Geval gevallen[] = {
+      {nep::BrowserFamilie::chromium, "https://example.org/", "example.org"},
+      {nep::BrowserFamilie::firefox, "https://example.org｡/x", "example.org"},
+      {nep::BrowserFamilie::chromium, "https://www.example.net/", "example.net"},
+      {nep::BrowserFamilie::firefox, "https://example.net/", "example.net"},
+      {nep::BrowserFamilie::chromium, "https://ｗｗｗ．example．net/", "example.net"},
+      {nep::BrowserFamilie::firefox, "https://xn--mnchen-3ya.de/", "münchen.de"},
+      {nep::BrowserFamilie::chromium, "https://example.org.evil.net/", nullptr},
+      {nep::BrowserFamilie::firefox, "https://notexample.org/", nullptr},
+  };
+  const std::string geheim = slotgeheim().value_or("");
+  std::size_t n = 0;
+  for (const Geval& g : gevallen) {
+    start_browser(g.familie, g.pagina);
+    slag();
+    const auto naar = redirects();
+    if (g.naam == nullptr) {
+      EXPECT_EQ(naar.size(), n) << g.pagina;
+      continue;
+    }
+    ASSERT_EQ(naar.size(), ++n) << g.pagina;
+    EXPECT_EQ(naar.back().adres, slot_adres(47113, SiteOordeel{g.naam, g.pagina, false}, geheim)) << g.pagina;
+  }
+  EXPECT_EQ(beantwoord.size(), std::size(gevallen));  // every browser was read
   EXPECT_FALSE(doel());
 }
 
