@@ -129,8 +129,8 @@ Emmer voor_net(Emmer bron, unsigned maal) {
   return {bron.inhoud * maal, std::max<std::int64_t>(bron.perStuk / std::max(maal, 1u), 1)};
 }
 
-DienstAntwoord toegelaten(const ApparaatRij& apparaat) {
-  return antwoord(200, {{"apparaat", {{"naam", apparaat.naam}, {"platform", apparaat.platform}}}});
+DienstAntwoord toegelaten(const VerzoekRij& rij) {
+  return antwoord(200, {{"apparaat", {{"naam", rij.naam}, {"platform", rij.platform}}}});
 }
 
 // The token of an admitted device, made from the request's secret, which only the asking device
@@ -269,11 +269,13 @@ std::optional<DienstAntwoord> Dienst::afloop(const Toelating& toelating, std::in
     const auto rij = opslag_->verzoek(toelating.code);
     const auto apparaat = opslag_->apparaat(toelating.apparaat);
     opslag_->bevestig();
+    // Picked up: the device joined, whatever it did after.
+    if (rij && rij->apparaat == toelating.apparaat && rij->opgehaald != 0) return toegelaten(*rij);
     // Withdrawn, replaced by a new request of the asker, removed, or expired unpicked: the device
     // will never join with this code.
-    if (!rij || rij->apparaat != toelating.apparaat || !apparaat || apparaat->weg) return onbekende_code();
-    if (rij->opgehaald != 0) return toegelaten(*apparaat);
-    if (rij->verloopt < nu) return onbekende_code();
+    if (!rij || rij->apparaat != toelating.apparaat || !apparaat || apparaat->weg || rij->verloopt < nu) {
+      return onbekende_code();
+    }
     return std::nullopt;
   } catch (...) {
     opslag_->draai_terug();
@@ -429,7 +431,7 @@ DienstAntwoord Dienst::behandel_binnen(const DienstVerzoek& v) {
     rij->apparaat = nieuw.id;
     rij->door = ik.naam;
     db.zet_verzoek(*rij);
-    DienstAntwoord a = toegelaten(nieuw);
+    DienstAntwoord a = toegelaten(*rij);
     a.toelating = Toelating{rij->code, nieuw.id};
     verhoog(a, ik.id);
     return a;

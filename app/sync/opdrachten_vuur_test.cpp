@@ -323,10 +323,14 @@ TEST(Aansluiten, EenGoedkeuringNaAnnulerenStaptWeerUit) {
   g.dienst.server().zet_storing("/v1/verzoek/haal", Storing{.vertraging = std::chrono::milliseconds(500)});
   g.dienst.server().zet_storing("/v1/verzoek/annuleer", Storing{.status = 503});
   const std::size_t gehaald = g.dienst.server().ontvangen("/v1/verzoek/haal");  // joining the desktop polled once
+  const std::size_t gekeurd = g.dienst.server().ontvangen("/v1/verzoek/keur");
   EXPECT_EQ(a.roep("vraag_code"), proef::ok());
   ASSERT_TRUE(wacht_tot([&] { return g.dienst.server().ontvangen("/v1/verzoek/haal") == gehaald + 1; }));
-  EXPECT_EQ(g.laptop.roep("keur_code", arg("code", a.toestand().lopendVerzoek->code)), proef::ok(R"("Windows-pc")"));
+  // The admission answers once the device picked up its token, so the cancel comes before it.
+  auto keur = g.laptop.start("keur_code", arg("code", a.toestand().lopendVerzoek->code));
+  ASSERT_TRUE(wacht_tot([&] { return g.dienst.server().ontvangen("/v1/verzoek/keur") == gekeurd + 1; }));
   EXPECT_EQ(a.roep("annuleer_code"), proef::ok());
+  EXPECT_EQ(proef::OpdrachtOpstelling::wacht(std::move(keur)), proef::ok(R"("Windows-pc")"));
 
   ASSERT_TRUE(wacht_tot([&] { return g.dienst.server().ontvangen("/v1/apparaat/weg") == 1; }));
   EXPECT_FALSE(a.toestand().boek.koppeling);
