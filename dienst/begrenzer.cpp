@@ -5,46 +5,67 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
 
 #include "kern/reken.h"
 
 namespace torvel::dienst {
 
-Begrenzer::Begrenzer(unsigned perVenster, std::int64_t vensterMs, std::size_t maxSleutels)
-    : perVenster_(perVenster), vensterMs_(vensterMs), maxSleutels_(maxSleutels < 1 ? 1 : maxSleutels) {}
+Begrenzer::Begrenzer(Emmer emmer, std::size_t maxSleutels)
+    : emmer_{emmer.inhoud, std::max<std::int64_t>(emmer.perStuk, 1)},
+      diepte_(maal_sat(emmer.inhoud, emmer_.perStuk)),
+      maxSleutels_(std::max<std::size_t>(maxSleutels, 1)),
+      overloop_(kI64Min) {}
 
-bool Begrenzer::verlopen(const Stand& s, std::int64_t nu) const {
-  // A clock that went back starts a new window too, so no key stays locked out for long.
-  return nu < s.begin || nu >= plus_sat(s.begin, vensterMs_);
+std::int64_t Begrenzer::stand(std::int64_t vol, std::int64_t nu) const {
+  // Counting never puts a bucket further ahead than one that is empty now: one that is, was
+  // counted by a clock that has since gone back, and it gets one event, so no key stays locked
+  // out for long.
+  if (vol > plus_sat(nu, diepte_)) return plus_sat(nu, min_sat(diepte_, emmer_.perStuk));
+  return std::max(vol, nu);
+}
+
+std::int64_t Begrenzer::na_een(std::int64_t vol, std::int64_t nu) const {
+  return std::min(plus_sat(stand(vol, nu), emmer_.perStuk), plus_sat(nu, diepte_));
+}
+
+bool Begrenzer::heeft_ruimte(std::int64_t vol, std::int64_t nu) const {
+  return emmer_.inhoud > 0 && min_sat(plus_sat(stand(vol, nu), emmer_.perStuk), nu) <= diepte_;
+}
+
+bool Begrenzer::past(std::int64_t nu) const {
+  return vol_.size() < maxSleutels_ || (!opVol_.empty() && opVol_.begin()->first <= nu);
+}
+
+void Begrenzer::ruim_op(std::int64_t nu) {
+  // A full bucket says nothing a missing one does not.
+  while (!opVol_.empty() && opVol_.begin()->first <= nu) {
+    vol_.erase(opVol_.begin()->second);
+    opVol_.erase(opVol_.begin());
+  }
 }
 
 bool Begrenzer::vrij(const std::string& sleutel, std::int64_t nu) const {
-  const auto it = standen_.find(sleutel);
-  if (it == standen_.end() || verlopen(it->second, nu)) return perVenster_ > 0;
-  return it->second.aantal < perVenster_;
-}
-
-void Begrenzer::maak_ruimte() {
-  // Windows are all as long, so the one that began first is the first to have passed.
-  while (!opBegin_.empty() && standen_.size() >= maxSleutels_) {
-    const auto oudste = opBegin_.begin();
-    standen_.erase(oudste->second);
-    opBegin_.erase(oudste);
-  }
+  if (const auto it = vol_.find(sleutel); it != vol_.end()) return heeft_ruimte(it->second, nu);
+  if (past(nu)) return emmer_.inhoud > 0;
+  return heeft_ruimte(overloop_, nu);
 }
 
 void Begrenzer::tel(const std::string& sleutel, std::int64_t nu) {
-  auto it = standen_.find(sleutel);
-  if (it == standen_.end()) {
-    maak_ruimte();
-    it = standen_.emplace(sleutel, Stand{nu, 0}).first;
-    opBegin_.emplace(nu, sleutel);
-  } else if (verlopen(it->second, nu)) {
-    opBegin_.erase({it->second.begin, sleutel});
-    it->second = Stand{nu, 0};
-    opBegin_.emplace(nu, sleutel);
+  if (auto it = vol_.find(sleutel); it != vol_.end()) {
+    opVol_.erase({it->second, sleutel});
+    it->second = na_een(it->second, nu);
+    opVol_.emplace(it->second, sleutel);
+    return;
   }
-  if (it->second.aantal < perVenster_) ++it->second.aantal;
+  ruim_op(nu);
+  if (vol_.size() < maxSleutels_) {
+    const std::int64_t vol = na_een(kI64Min, nu);
+    vol_.emplace(sleutel, vol);
+    opVol_.emplace(vol, sleutel);
+  } else {
+    overloop_ = na_een(overloop_, nu);
+  }
 }
 
 bool Begrenzer::neem(const std::string& sleutel, std::int64_t nu) {
@@ -53,18 +74,70 @@ bool Begrenzer::neem(const std::string& sleutel, std::int64_t nu) {
   return true;
 }
 
-std::string bron_sleutel(const std::string& adres) {
-  std::array<unsigned char, 16> zes{};
-  if (inet_pton(AF_INET6, adres.c_str(), zes.data()) != 1) return adres;
+BronGrens::BronGrens(Emmer perBron, Emmer perNet, std::size_t maxSleutels)
+    : bron_(perBron, maxSleutels), net_(perNet, maxSleutels) {}
+
+bool BronGrens::vrij(const std::string& adres, std::int64_t nu) const {
+  return bron_.vrij(bron_sleutel(adres), nu) && net_.vrij(net_sleutel(adres), nu);
+}
+
+void BronGrens::tel(const std::string& adres, std::int64_t nu) {
+  bron_.tel(bron_sleutel(adres), nu);
+  net_.tel(net_sleutel(adres), nu);
+}
+
+bool BronGrens::neem(const std::string& adres, std::int64_t nu) {
+  if (!vrij(adres, nu)) return false;
+  tel(adres, nu);
+  return true;
+}
+
+namespace {
+
+struct Adres {
+  std::array<unsigned char, 16> b{};
+  bool v4 = false;  // then b[12..15] hold it
+};
+
+std::optional<Adres> lees_adres(const std::string& tekst) {
+  Adres a;
+  if (inet_pton(AF_INET, tekst.c_str(), a.b.data() + 12) == 1) {
+    a.v4 = true;
+    return a;
+  }
+  if (inet_pton(AF_INET6, tekst.c_str(), a.b.data()) != 1) return std::nullopt;
   // An IPv4 address seen through an IPv6 socket is that IPv4 address.
-  const bool v4 = zes[10] == 0xff && zes[11] == 0xff &&
-                  std::all_of(zes.begin(), zes.begin() + 10, [](unsigned char b) { return b == 0; });
-  if (v4) return std::to_string(zes[12]) + "." + std::to_string(zes[13]) + "." + std::to_string(zes[14]) + "." +
-                 std::to_string(zes[15]);
-  char uit[40];
-  std::snprintf(uit, sizeof uit, "%02x%02x:%02x%02x:%02x%02x:%02x%02x::/64", zes[0], zes[1], zes[2], zes[3], zes[4],
-                zes[5], zes[6], zes[7]);
-  return uit;
+  a.v4 = a.b[10] == 0xff && a.b[11] == 0xff && std::all_of(a.b.begin(), a.b.begin() + 10, [](auto x) { return x == 0; });
+  return a;
+}
+
+std::string v4_tekst(const Adres& a, bool net) {
+  return std::to_string(a.b[12]) + "." + std::to_string(a.b[13]) + "." + std::to_string(a.b[14]) + "." +
+         (net ? "0/24" : std::to_string(a.b[15]));
+}
+
+std::string v6_tekst(const Adres& a, int groepen) {
+  std::string uit;
+  char groep[8];
+  for (int i = 0; i < groepen; ++i) {
+    std::snprintf(groep, sizeof groep, "%02x%02x:", a.b[2 * i], a.b[2 * i + 1]);
+    uit += groep;
+  }
+  return uit + ":/" + std::to_string(groepen * 16);
+}
+
+}  // namespace
+
+std::string bron_sleutel(const std::string& adres) {
+  const auto a = lees_adres(adres);
+  if (!a) return adres;
+  return a->v4 ? v4_tekst(*a, false) : v6_tekst(*a, 4);
+}
+
+std::string net_sleutel(const std::string& adres) {
+  const auto a = lees_adres(adres);
+  if (!a) return adres;
+  return a->v4 ? v4_tekst(*a, true) : v6_tekst(*a, 3);
 }
 
 }  // namespace torvel::dienst

@@ -1,9 +1,13 @@
 #pragma once
 
-// Counts events per key (a source address, a group) in fixed windows and says when a key has
-// used up its allowance. The table holds at most `maxSleutels` keys: when it is full, keys whose
-// window has passed go first, then the key whose window started longest ago. A flood of new keys
-// therefore only ever costs the oldest windows their count, never the whole table at once.
+// Limits per key (a source address, a network, a group) as buckets: a key may have `inhoud`
+// events at once, and gets one back every `perStuk` ms, so after a burst the wait for the next
+// event is one `perStuk`, never longer. A key whose bucket is full again is forgotten.
+//
+// The table holds at most `maxSleutels` keys. A count that still limits its key is never dropped
+// to make room: a new key that finds the table full of such counts shares one overflow bucket
+// with every other key that does not fit, and that bucket limits them all together. A flood of
+// new keys therefore gets no more than the overflow's budget, whatever their number.
 //
 // Not thread-safe: the service calls it under its own mutex.
 
@@ -16,36 +20,63 @@
 
 namespace torvel::dienst {
 
+// The budget of one bucket: events at once, and the milliseconds for one to come back.
+struct Emmer {
+  unsigned inhoud = 0;
+  std::int64_t perStuk = 60'000;
+  friend bool operator==(const Emmer&, const Emmer&) = default;
+};
+
 class Begrenzer {
  public:
-  Begrenzer(unsigned perVenster, std::int64_t vensterMs, std::size_t maxSleutels = 10'000);
+  explicit Begrenzer(Emmer emmer, std::size_t maxSleutels = 10'000);
 
   // Whether `sleutel` may have one more event at `nu`; nothing is counted.
   bool vrij(const std::string& sleutel, std::int64_t nu) const;
-  // Counts one event for `sleutel` at `nu`.
+  // Counts one event for `sleutel` at `nu` (an empty bucket stays empty).
   void tel(const std::string& sleutel, std::int64_t nu);
   // vrij, and when so, tel.
   bool neem(const std::string& sleutel, std::int64_t nu);
 
-  std::size_t sleutels() const { return standen_.size(); }
+  // Keys with a bucket of their own now (the overflow not included).
+  std::size_t sleutels() const { return vol_.size(); }
 
  private:
-  struct Stand {
-    std::int64_t begin = 0;
-    unsigned aantal = 0;
-  };
-  bool verlopen(const Stand& s, std::int64_t nu) const;
-  void maak_ruimte();
+  // A bucket is kept as the time at which it is full again; `stand` is that time as it counts now.
+  std::int64_t stand(std::int64_t vol, std::int64_t nu) const;
+  bool heeft_ruimte(std::int64_t vol, std::int64_t nu) const;
+  std::int64_t na_een(std::int64_t vol, std::int64_t nu) const;
+  // Whether a new key gets a bucket of its own at `nu` (after dropping full ones).
+  bool past(std::int64_t nu) const;
+  void ruim_op(std::int64_t nu);
 
-  unsigned perVenster_;
-  std::int64_t vensterMs_;
+  Emmer emmer_;
+  std::int64_t diepte_;  // inhoud × perStuk: how far ahead of now an empty bucket is full again
   std::size_t maxSleutels_;
-  std::map<std::string, Stand> standen_;
-  std::set<std::pair<std::int64_t, std::string>> opBegin_;  // the same keys, by window start
+  std::map<std::string, std::int64_t> vol_;
+  std::set<std::pair<std::int64_t, std::string>> opVol_;  // the same keys, by the time they are full
+  std::int64_t overloop_;                                 // the shared bucket of keys that do not fit
+};
+
+// A limit on sources: one bucket per source (bron_sleutel) and a larger one per wider network
+// (net_sleutel), so that many addresses of one network cannot each spend a source's budget.
+class BronGrens {
+ public:
+  BronGrens(Emmer perBron, Emmer perNet, std::size_t maxSleutels);
+  bool vrij(const std::string& adres, std::int64_t nu) const;
+  void tel(const std::string& adres, std::int64_t nu);
+  bool neem(const std::string& adres, std::int64_t nu);
+
+ private:
+  Begrenzer bron_;
+  Begrenzer net_;
 };
 
 // The part of a source address that counts as one source: an IPv4 address whole, an IPv6
 // address by its first 64 bits (one household's network). Any other text is taken as it is.
 std::string bron_sleutel(const std::string& adres);
+// The wider network of a source address: IPv4 by its first 24 bits, IPv6 by its first 48 (one
+// site's allocation). Any other text is taken as it is.
+std::string net_sleutel(const std::string& adres);
 
 }  // namespace torvel::dienst

@@ -28,7 +28,6 @@ constexpr std::size_t kCodeLengte = 8;
 constexpr std::uint16_t kSluitNormaal = 1000;
 constexpr std::uint16_t kSluitVerwijderd = 4001;
 constexpr std::uint16_t kSluitGewist = 4002;
-constexpr std::int64_t kUur = 60 * 60'000;
 
 DienstAntwoord antwoord(unsigned status, const Geordend& lichaam) {
   DienstAntwoord a;
@@ -123,6 +122,16 @@ bool zelfde_geheim(const std::string& a, const std::string& b) {
 Geordend nieuw_bericht(std::int64_t versie) { return Geordend{{"t", "nieuw"}, {"versie", versie}}; }
 
 DienstAntwoord te_vaak() { return fout(429, "te vaak"); }
+DienstAntwoord onbekende_code() { return fout(404, "onbekende code"); }
+
+// A wider network's budget: `maal` sources' worth.
+Emmer voor_net(Emmer bron, unsigned maal) {
+  return {bron.inhoud * maal, std::max<std::int64_t>(bron.perStuk / std::max(maal, 1u), 1)};
+}
+
+DienstAntwoord toegelaten(const VerzoekRij& rij) {
+  return antwoord(200, {{"apparaat", {{"naam", rij.naam}, {"platform", rij.platform}}}});
+}
 
 // The token of an admitted device, made from the request's secret, which only the asking device
 // knows and the store keeps as a hash only: a repeated poll can be given the same token again
@@ -244,12 +253,34 @@ std::string nieuw_token() { return willekeurig_hex(32); }
 Dienst::Dienst(std::unique_ptr<Opslag> opslag, DienstInstellingen instellingen)
     : opslag_(std::move(opslag)),
       instellingen_(instellingen),
-      bekeken_(instellingen.bekijkPerMinuut, 60'000, instellingen.maxBronnen),
-      foutPerBron_(instellingen.foutPerBronPerUur, kUur, instellingen.maxBronnen),
-      foutPerVuur_(instellingen.foutPerVuurPerUur, kUur, instellingen.maxBronnen),
-      vuren_(instellingen.vurenPerUur, kUur, instellingen.maxBronnen),
-      verzoeken_(instellingen.verzoekenPerUur, kUur, instellingen.maxBronnen) {
+      bekeken_(instellingen.bekijken, voor_net(instellingen.bekijken, instellingen.netMaal), instellingen.maxBronnen),
+      foutPerBron_(instellingen.fouten, voor_net(instellingen.fouten, instellingen.netMaal), instellingen.maxBronnen),
+      foutPerVuur_(instellingen.foutenPerVuur, instellingen.maxBronnen),
+      vuren_(instellingen.vuren, voor_net(instellingen.vuren, instellingen.netMaal), instellingen.maxBronnen),
+      verzoeken_(instellingen.verzoeken, voor_net(instellingen.verzoeken, instellingen.netMaal),
+                 instellingen.maxBronnen) {
   if (sodium_init() < 0) throw std::runtime_error("libsodium start niet");
+}
+
+std::optional<DienstAntwoord> Dienst::afloop(const Toelating& toelating, std::int64_t nu) {
+  std::lock_guard slot(mutex_);
+  opslag_->begin();
+  try {
+    const auto rij = opslag_->verzoek(toelating.code);
+    const auto apparaat = opslag_->apparaat(toelating.apparaat);
+    opslag_->bevestig();
+    // Picked up: the device joined, whatever it did after.
+    if (rij && rij->apparaat == toelating.apparaat && rij->opgehaald != 0) return toegelaten(*rij);
+    // Withdrawn, replaced by a new request of the asker, removed, or expired unpicked: the device
+    // will never join with this code.
+    if (!rij || rij->apparaat != toelating.apparaat || !apparaat || apparaat->weg || rij->verloopt < nu) {
+      return onbekende_code();
+    }
+    return std::nullopt;
+  } catch (...) {
+    opslag_->draai_terug();
+    return fout(500, "intern");
+  }
 }
 
 void Dienst::zet_live(const std::string& apparaat, bool live) {
@@ -313,7 +344,7 @@ DienstAntwoord Dienst::behandel_binnen(const DienstVerzoek& v) {
   if (!lichaam) return fout(400, "ongeldig lichaam");
   const Json& o = *lichaam;
 
-  const std::string bron = bron_sleutel(v.bron);
+  const std::string& bron = v.bron;
   if (v.pad == "/v1/vuur") {
     const auto naam = korte_tekst(o, "naam");
     const auto platform = korte_tekst(o, "platform");
@@ -391,7 +422,7 @@ DienstAntwoord Dienst::behandel_binnen(const DienstVerzoek& v) {
     if (!rij || rij->verloopt < v.nu || !rij->apparaat.empty()) {
       foutPerBron_.tel(bron, v.nu);
       foutPerVuur_.tel(vuur.id, v.nu);
-      return fout(404, "onbekende code");
+      return onbekende_code();
     }
     ApparaatRij nieuw{willekeurig_hex(12), vuur.id, rij->naam, rij->platform};
     nieuw.gezien = v.nu;
@@ -400,7 +431,8 @@ DienstAntwoord Dienst::behandel_binnen(const DienstVerzoek& v) {
     rij->apparaat = nieuw.id;
     rij->door = ik.naam;
     db.zet_verzoek(*rij);
-    DienstAntwoord a = antwoord(200, {{"apparaat", {{"naam", nieuw.naam}, {"platform", nieuw.platform}}}});
+    DienstAntwoord a = toegelaten(*rij);
+    a.toelating = Toelating{rij->code, nieuw.id};
     verhoog(a, ik.id);
     return a;
   }
@@ -493,7 +525,7 @@ DienstAntwoord Dienst::behandel_binnen(const DienstVerzoek& v) {
 
 DienstAntwoord Dienst::koppel_verzoek(const DienstVerzoek& v, const Json& o) {
   Opslag& db = *opslag_;
-  const std::string bron = bron_sleutel(v.bron);
+  const std::string& bron = v.bron;
 
   if (v.pad == "/v1/verzoek") {
     const auto naam = korte_tekst(o, "naam");
@@ -501,18 +533,22 @@ DienstAntwoord Dienst::koppel_verzoek(const DienstVerzoek& v, const Json& o) {
     if (!naam || !platform) return fout(400, "naam en platform ontbreken");
     if (!verzoeken_.neem(bron, v.nu)) return te_vaak();
     db.wis_verlopen_verzoeken(v.nu);
-    // The asker's earlier code is no longer the one it shows: admitting it must fail.
-    const std::string aanvrager = hash_van(v.bron + "\n" + *naam + "\n" + *platform);
-    for (const VerzoekRij& oud : db.verzoeken_van(aanvrager)) {
-      if (oud.opgehaald == 0) trek_in(db, oud);
+    // The asker's earlier code is no longer the one it shows: admitting it must fail. Only the
+    // device that holds that request's code and secret can say so; nothing else tells one asker
+    // from another (two computers named alike behind one address each keep their own code).
+    if (const auto vorige = o.find("vorige"); vorige != o.end() && vorige->is_object()) {
+      const auto oude_code = korte_tekst(*vorige, "code");
+      const auto oud_geheim = korte_tekst(*vorige, "geheim");
+      auto oud = oude_code ? db.verzoek(normaliseer(*oude_code)) : std::nullopt;
+      if (oud && oud_geheim && oud->opgehaald == 0 && zelfde_geheim(oud->geheimHash, hash_van(*oud_geheim))) {
+        trek_in(db, *oud);
+      }
     }
     std::string code = nieuwe_code();
     while (db.verzoek(code)) code = nieuwe_code();
     const std::string geheim = willekeurig_hex(32);
     const std::int64_t verloopt = plus_sat(v.nu, instellingen_.codeGeldig);
-    VerzoekRij rij{code, hash_van(geheim), *naam, *platform, verloopt};
-    rij.aanvrager = aanvrager;
-    db.zet_verzoek(rij);
+    db.zet_verzoek(VerzoekRij{code, hash_van(geheim), *naam, *platform, verloopt});
     return antwoord(200, {{"code", code}, {"geheim", geheim}, {"verloopt", verloopt}});
   }
 
@@ -523,7 +559,7 @@ DienstAntwoord Dienst::koppel_verzoek(const DienstVerzoek& v, const Json& o) {
     const auto rij = db.verzoek(normaliseer(*code));
     if (!rij || rij->verloopt < v.nu || !rij->apparaat.empty()) {
       foutPerBron_.tel(bron, v.nu);
-      return fout(404, "onbekende code");
+      return onbekende_code();
     }
     return antwoord(200, {{"naam", rij->naam}, {"platform", rij->platform}});
   }
@@ -534,10 +570,10 @@ DienstAntwoord Dienst::koppel_verzoek(const DienstVerzoek& v, const Json& o) {
   const auto geheim = korte_tekst(o, "geheim");
   if (!code || !geheim) return fout(400, "code en geheim ontbreken");
   auto rij = db.verzoek(normaliseer(*code));
-  if (!rij || !zelfde_geheim(rij->geheimHash, hash_van(*geheim))) return fout(404, "onbekende code");
+  if (!rij || !zelfde_geheim(rij->geheimHash, hash_van(*geheim))) return onbekende_code();
   const bool opgehaald = rij->opgehaald != 0;
   if (opgehaald ? v.nu > plus_sat(rij->opgehaald, instellingen_.ophaalGeldig) : rij->verloopt < v.nu) {
-    return fout(404, "onbekende code");
+    return onbekende_code();
   }
   if (annuleer) {
     trek_in(db, *rij);
@@ -545,7 +581,7 @@ DienstAntwoord Dienst::koppel_verzoek(const DienstVerzoek& v, const Json& o) {
   }
   if (rij->apparaat.empty()) return antwoord(200, {{"status", "wacht"}});
   auto apparaat = db.apparaat(rij->apparaat);
-  if (!apparaat || apparaat->weg) return fout(404, "onbekende code");
+  if (!apparaat || apparaat->weg) return onbekende_code();
   const std::string token = token_uit_geheim(*geheim, apparaat->id);
   DienstAntwoord a = antwoord(200, {{"status", "klaar"},
                                     {"vuur", apparaat->vuur},
@@ -554,7 +590,7 @@ DienstAntwoord Dienst::koppel_verzoek(const DienstVerzoek& v, const Json& o) {
                                     {"door", rij->door}});
   if (opgehaald) {
     // The answer to the first pick-up got lost on the way: the same again.
-    if (!zelfde_geheim(apparaat->tokenHash, hash_van(token))) return fout(404, "onbekende code");
+    if (!zelfde_geheim(apparaat->tokenHash, hash_van(token))) return onbekende_code();
     return a;
   }
   apparaat->tokenHash = hash_van(token);

@@ -12,13 +12,18 @@
 //   is accepted only when its `b` is its current version; a fact counts once per epoch by its
 //   id, and only when sent for the current epoch (or with a wipe, which starts a new epoch); 401
 //   for an unknown token, 410 for a removed device or a wiped group.
-// - Limits, each answered with 429 (see DienstInstellingen): look-ups of a code per source; wrong
-//   codes per source (look-up and admission together) and per group (admission); new groups and
-//   new join requests per source. Once a limit is reached, a right code gets 429 too, so the
-//   answers tell a guesser nothing more. A source is an IPv4 address or an IPv6 /64 network.
-// - A join request is the asker's only one: a new request from the same address with the same
-//   name and platform withdraws those it still has waiting. The admitted device's poll gets the
-//   same token again for `ophaalGeldig` after its first pick-up.
+// - Limits, each answered with 429 (see DienstInstellingen), each a bucket that refills steadily:
+//   look-ups of a code per source; wrong codes per source (look-up and admission together) and
+//   per group (admission); new groups and new join requests per source. Every limit per source
+//   has a larger one per wider network beside it. Once a limit is reached, a right code gets 429
+//   too, so the answers tell a guesser nothing more. A source is an IPv4 address or an IPv6 /64
+//   network; a wider network an IPv4 /24 or an IPv6 /48.
+// - A new join request withdraws only the asker's own earlier one, which it proves by sending
+//   that request's code and secret (`vorige`); a request without that proof withdraws nothing.
+//   The admitted device's poll gets the same token again for `ophaalGeldig` after its first
+//   pick-up.
+// - An admission (/v1/verzoek/keur) says what became of it: the server holds its answer until the
+//   admitted device picked up its token or gave up its request (see `afloop`).
 
 #include <cstdint>
 #include <functional>
@@ -60,11 +65,18 @@ struct LiveSluiting {
   std::uint16_t code = 0;
 };
 
+// A device admitted by its code, whose admitter waits to hear whether it joined.
+struct Toelating {
+  std::string code;
+  std::string apparaat;
+};
+
 struct DienstAntwoord {
   unsigned status = 200;
   std::string lichaam;  // JSON text
   std::vector<LiveBericht> berichten;
   std::vector<LiveSluiting> sluitingen;
+  std::optional<Toelating> toelating;  // set by a successful admission
 };
 
 // Who may open a live socket: the device and its group, or the HTTP status that refuses it.
@@ -74,15 +86,21 @@ struct LiveToegang {
   std::string apparaat;
 };
 
+// The budgets. A user who is told to wait a minute can try again after a minute: every bucket
+// gives one back within a minute or less, except that of new groups (one every 3 minutes).
 struct DienstInstellingen {
-  std::int64_t codeGeldig = 10 * 60'000;   // how long a pairing code lives, ms
-  std::int64_t ophaalGeldig = 2 * 60'000;  // how long a picked-up join answers the same again, ms
-  unsigned bekijkPerMinuut = 20;           // look-ups of a code per source per minute
-  unsigned foutPerBronPerUur = 20;         // wrong codes per source per hour
-  unsigned foutPerVuurPerUur = 20;         // wrong codes admitted by one group per hour
-  unsigned vurenPerUur = 20;               // new groups per source per hour
-  unsigned verzoekenPerUur = 60;           // new join requests per source per hour
-  std::size_t maxBronnen = 10'000;         // keys in each limit's table
+  std::int64_t codeGeldig = 10 * 60'000;         // how long a pairing code lives, ms
+  std::int64_t ophaalGeldig = 24 * 60 * 60'000;  // how long a picked-up join answers the same again, ms
+  Emmer bekijken{20, 3'000};                     // look-ups of a code per source: 20 a minute
+  Emmer fouten{20, 60'000};                      // wrong codes per source: 20, then one a minute
+  Emmer foutenPerVuur{20, 60'000};               // wrong codes admitted by one group
+  Emmer vuren{20, 3 * 60'000};                   // new groups per source: 20 an hour
+  Emmer verzoeken{60, 60'000};                   // new join requests per source: 60 an hour
+  // A wider network gets this many sources' budget (as many times more at once, and as many times
+  // faster back), so that strangers who share it with an office or a household cannot use it up
+  // without spending that many sources' budgets.
+  unsigned netMaal = 10;
+  std::size_t maxBronnen = 10'000;  // keys in each limit's table
 };
 
 class Dienst {
@@ -98,6 +116,11 @@ class Dienst {
   // is gone.
   std::optional<std::string> live_begroeting(const std::string& vuur);
 
+  // What became of an admission: the answer the admitter gets now that the admitted device
+  // picked up its token (the admission's own answer) or can no longer join (404); none while it
+  // has done neither.
+  std::optional<DienstAntwoord> afloop(const Toelating& toelating, std::int64_t nu);
+
   // The server tells which devices have a live socket open, for the device list.
   void zet_live(const std::string& apparaat, bool live);
 
@@ -108,12 +131,12 @@ class Dienst {
   std::mutex mutex_;
   std::unique_ptr<Opslag> opslag_;  // guarded by mutex_
   DienstInstellingen instellingen_;
-  // Limits, each guarded by mutex_; keyed by bron_sleutel or by group id.
-  Begrenzer bekeken_;
-  Begrenzer foutPerBron_;
+  // Limits, each guarded by mutex_; keyed by the caller's address or by group id.
+  BronGrens bekeken_;
+  BronGrens foutPerBron_;
   Begrenzer foutPerVuur_;
-  Begrenzer vuren_;
-  Begrenzer verzoeken_;
+  BronGrens vuren_;
+  BronGrens verzoeken_;
   std::map<std::string, int> live_;  // device -> open sockets; guarded
 };
 

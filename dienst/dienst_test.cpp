@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 
 namespace torvel::dienst {
@@ -21,7 +24,7 @@ struct Uit {
 class DienstTest : public ::testing::Test {
  protected:
   explicit DienstTest(std::unique_ptr<Opslag> opslag = maak_geheugen_opslag(),
-                      DienstInstellingen inst = {.bekijkPerMinuut = 3})
+                      DienstInstellingen inst = {.bekijken = {3, 20'000}})
       : dienst_(std::make_unique<Dienst>(std::move(opslag), inst)) {}
 
   Uit post(const std::string& pad, const Json& lichaam, std::optional<std::string> token = std::nullopt,
@@ -241,7 +244,10 @@ TEST_F(DienstTest, KoppelenMetCode) {
   EXPECT_EQ(post("/v1/verzoek/haal", {{"code", code}, {"geheim", "fout"}}).status, 404u);
   EXPECT_EQ(post("/v1/verzoek/bekijk", {{"code", code}}).status, 404u);
   EXPECT_EQ(post("/v1/verzoek/keur", {{"code", code}}, a["token"].get<std::string>()).status, 404u);
-  nu_ += 60'001;
+  // A device that was offline for hours still gets it, for a day after the first pick-up.
+  nu_ = kNu + 23 * 60 * 60'000;
+  EXPECT_EQ(post("/v1/verzoek/haal", {{"code", code}, {"geheim", v.lichaam["geheim"]}}).lichaam, haal.lichaam);
+  nu_ = kNu + 24 * 60 * 60'000 + 1;
   EXPECT_EQ(post("/v1/verzoek/haal", {{"code", code}, {"geheim", v.lichaam["geheim"]}}).status, 404u);
   EXPECT_EQ(sync(haal.lichaam["token"], leeg_sync()).status, 200u);
 
@@ -259,36 +265,84 @@ TEST_F(DienstTest, BekijkenIsBegrensdPerBron) {
   EXPECT_EQ(post("/v1/verzoek/bekijk", {{"code", "ABCDEFGH"}}).status, 404u);
 }
 
-TEST_F(DienstTest, EenNieuweCodeTrektDeVorigeVanDezelfdeVragerIn) {
+TEST_F(DienstTest, EenNieuweCodeTrektAlleenDeEigenVorigeIn) {
   const Json a = maak_vuur();
   const std::string token = a["token"];
-  auto vraag = [&](const std::string& naam, const std::string& bron) {
-    return post("/v1/verzoek", {{"naam", naam}, {"platform", "windows"}, {"appVersie", "1.0.0"}}, std::nullopt, bron)
-        .lichaam;
+  auto vraag = [&](const std::string& naam, const Json& vorige = nullptr) {
+    Json l = {{"naam", naam}, {"platform", "windows"}, {"appVersie", "1.0.0"}};
+    if (!vorige.is_null()) l["vorige"] = vorige;
+    return post("/v1/verzoek", l, std::nullopt, "203.0.113.7").lichaam;
   };
-  const Json eerste = vraag("Desktop", "203.0.113.7");
-  const Json ander = vraag("Zolder", "203.0.113.7");   // another device behind the same address
-  const Json elders = vraag("Desktop", "203.0.113.8");  // the same name elsewhere
-  const Json tweede = vraag("Desktop", "203.0.113.7");
+  auto bewijs = [](const Json& v) { return Json{{"code", v["code"]}, {"geheim", v["geheim"]}}; };
+  auto keur = [&](const Json& v) { return post("/v1/verzoek/keur", {{"code", v["code"]}}, token).status; };
+  auto haal = [&](const Json& v) { return post("/v1/verzoek/haal", bewijs(v)).status; };
 
-  // The first code is no longer the one the device shows: admitting it fails as an expired one.
-  EXPECT_EQ(post("/v1/verzoek/keur", {{"code", eerste["code"]}}, token).status, 404u);
-  EXPECT_EQ(post("/v1/verzoek/haal", {{"code", eerste["code"]}, {"geheim", eerste["geheim"]}}).status, 404u);
-  for (const Json& v : {ander, elders, tweede}) {
-    EXPECT_EQ(post("/v1/verzoek/keur", {{"code", v["code"]}}, token).status, 200u) << v["code"];
-  }
+  // Two computers named alike behind one address: each asks, then the second asks again.
+  const Json eerste = vraag("laptop");
+  const Json tweede = vraag("laptop");
+  const Json opnieuw = vraag("laptop", bewijs(tweede));
+  EXPECT_EQ(keur(tweede), 404u) << "the replaced code admits nobody";
+  EXPECT_EQ(haal(tweede), 404u);
+  EXPECT_EQ(keur(eerste), 200u) << "the other computer keeps its code";
+  EXPECT_EQ(keur(opnieuw), 200u);
 
-  // A code admitted but not yet picked up, then asked again: the admitted device never joins.
-  const Json derde = vraag("Laptop", "203.0.113.9");
-  ASSERT_EQ(post("/v1/verzoek/keur", {{"code", derde["code"]}}, token).status, 200u);
-  vraag("Laptop", "203.0.113.9");
-  EXPECT_EQ(post("/v1/verzoek/haal", {{"code", derde["code"]}, {"geheim", derde["geheim"]}}).status, 404u);
+  // Without a proof (an older program), or with a wrong secret, nothing is withdrawn.
+  const Json oud = vraag("Zolder");
+  vraag("Zolder");
+  vraag("Zolder", Json{{"code", oud["code"]}, {"geheim", "fout"}});
+  vraag("Zolder", Json{{"code", oud["code"]}});
+  vraag("Zolder", "onzin");
+  EXPECT_EQ(keur(oud), 200u);
+
+  // A code admitted but not yet picked up, then given up: the admitted device never joins.
+  const Json derde = vraag("Desktop");
+  ASSERT_EQ(keur(derde), 200u);
+  vraag("Desktop", bewijs(derde));
+  EXPECT_EQ(haal(derde), 404u);
+  EXPECT_EQ(sync(token, leeg_sync()).lichaam["apparaten"].size(), 1u);
+}
+
+TEST_F(DienstTest, EenToelatingZegtWatErVanWerd) {
+  const Json a = maak_vuur();
+  auto vraag = [&](const Json& vorige = nullptr) {
+    Json l = {{"naam", "laptop"}, {"platform", "windows"}};
+    if (!vorige.is_null()) l["vorige"] = vorige;
+    return post("/v1/verzoek", l).lichaam;
+  };
+  auto keur = [&](const Json& v) { return post("/v1/verzoek/keur", {{"code", v["code"]}}, a["token"].get<std::string>()); };
+  const Json naam = {{"apparaat", {{"naam", "laptop"}, {"platform", "windows"}}}};
+
+  // Picked up: the admission stands.
+  const Json v = vraag();
+  Uit k = keur(v);
+  ASSERT_TRUE(k.ruw.toelating);
+  EXPECT_FALSE(dienst_->afloop(*k.ruw.toelating, nu_)) << "not picked up yet";
+  post("/v1/verzoek/haal", {{"code", v["code"]}, {"geheim", v["geheim"]}});
+  auto af = dienst_->afloop(*k.ruw.toelating, nu_);
+  ASSERT_TRUE(af);
+  EXPECT_EQ(af->status, 200u);
+  EXPECT_EQ(Json::parse(af->lichaam), naam);
+
+  // Given up for a new code before the pick-up: that device never joined.
+  const Json w = vraag();
+  k = keur(w);
+  vraag({{"code", w["code"]}, {"geheim", w["geheim"]}});
+  af = dienst_->afloop(*k.ruw.toelating, nu_);
+  ASSERT_TRUE(af);
+  EXPECT_EQ(af->status, 404u);
+
+  // Never picked up before the code expired.
+  const Json x = vraag();
+  k = keur(x);
+  EXPECT_EQ(dienst_->afloop(*k.ruw.toelating, x["verloopt"].get<std::int64_t>() + 1)->status, 404u);
 }
 
 TEST(DienstGrenzen, FouteCodesPerBronEnPerVuurEnHetAanmakenPerBron) {
   auto d = std::make_unique<Dienst>(maak_geheugen_opslag(),
-                                    DienstInstellingen{.foutPerBronPerUur = 3, .foutPerVuurPerUur = 5,
-                                                       .vurenPerUur = 2, .verzoekenPerUur = 2});
+                                    DienstInstellingen{.fouten = {3, 60'000},
+                                                       .foutenPerVuur = {5, 60'000},
+                                                       .vuren = {2, 180'000},
+                                                       .verzoeken = {2, 60'000}});
   std::int64_t nu = kNu;
   auto post = [&](const std::string& pad, const Json& l, const std::string& bron, std::optional<std::string> t = {}) {
     DienstAntwoord a = d->behandel({pad, std::move(t), l.dump(), bron, nu});
@@ -323,48 +377,139 @@ TEST(DienstGrenzen, FouteCodesPerBronEnPerVuurEnHetAanmakenPerBron) {
   EXPECT_EQ(post("/v1/vuur", naam, "2001:db8:1:2::3").first, 429u);
   EXPECT_EQ(post("/v1/vuur", naam, "2001:db8:1:3::1").first, 200u);
 
-  // An hour later everything is allowed again.
-  nu += 60 * 60'000;
-  const Json later = post("/v1/verzoek", naam, "192.0.2.9").second;
-  EXPECT_EQ(post("/v1/verzoek/keur", {{"code", later["code"]}}, "192.0.2.1", token).first, 200u);
+  // A minute later one more wrong code or request goes through, and only one; a new group waits
+  // three minutes.
+  nu += 60'000;
+  EXPECT_EQ(post("/v1/verzoek/bekijk", fout, "192.0.2.1").first, 404u);
+  EXPECT_EQ(post("/v1/verzoek/bekijk", {{"code", wacht["code"]}}, "192.0.2.1").first, 429u);
+  EXPECT_EQ(post("/v1/verzoek", naam, "192.0.2.9").first, 200u);
+  EXPECT_EQ(post("/v1/verzoek", naam, "192.0.2.9").first, 429u);
+  EXPECT_EQ(post("/v1/vuur", naam, "192.0.2.1").first, 429u);
+  nu += 2 * 60'000;
   EXPECT_EQ(post("/v1/vuur", naam, "192.0.2.1").first, 200u);
+  EXPECT_EQ(post("/v1/verzoek/keur", {{"code", wacht["code"]}}, "192.0.2.1", token).first, 200u);
 }
 
-TEST(Begrenzer, VenstersEnEenVolleTabelVerliestAlleenDeOudste) {
-  Begrenzer b(2, 1000, 3);
+TEST(DienstGrenzen, NaTwintigFouteCodesGaatDeGoedeEenMinuutLaterDoor) {
+  auto d = std::make_unique<Dienst>(maak_geheugen_opslag());
+  std::int64_t nu = kNu;
+  auto post = [&](const std::string& pad, const Json& l, std::optional<std::string> t = {}) {
+    return d->behandel({pad, std::move(t), l.dump(), "198.51.100.4", nu}).status;
+  };
+  auto nieuw_vuur = [&] {
+    return Json::parse(d->behandel({"/v1/vuur", {}, R"({"naam":"a","platform":"b"})", "198.51.100.4", nu}).lichaam)
+        .at("token")
+        .get<std::string>();
+  };
+  const std::string eerste = nieuw_vuur();
+  const std::string tweede = nieuw_vuur();  // a second group on the same address
+  const std::string code =
+      Json::parse(d->behandel({"/v1/verzoek", {}, R"({"naam":"c","platform":"d"})", "192.0.2.1", nu}).lichaam)
+          .at("code");
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(post("/v1/verzoek/keur", {{"code", "ZZZZZZZZ"}}, eerste), 404u) << i;
+  EXPECT_EQ(post("/v1/verzoek/bekijk", {{"code", code}}), 429u);
+  EXPECT_EQ(post("/v1/verzoek/keur", {{"code", code}}, tweede), 429u);
+  // "Try again in a minute": after a minute the right code goes through, for the second group too.
+  nu += 60'000;
+  EXPECT_EQ(post("/v1/verzoek/bekijk", {{"code", code}}), 200u);
+  EXPECT_EQ(post("/v1/verzoek/keur", {{"code", code}}, tweede), 200u);
+}
+
+TEST(DienstGrenzen, VeleBronnenHoudenZichAanDeOverloopEnHunNetwerk) {
+  // Ten keys per table; three wrong codes per source, thirty per wider network.
+  const DienstInstellingen inst{.fouten = {3, 60'000}, .netMaal = 10, .maxBronnen = 10};
+  auto fout_bekijken = [](Dienst& d, const std::string& bron, std::int64_t nu) {
+    return d.behandel({"/v1/verzoek/bekijk", {}, R"({"code":"ZZZZZZZZ"})", bron, nu}).status;
+  };
+  const struct {
+    const char* wat;
+    std::function<std::string(int)> bron;
+    unsigned hooguit;  // wrong codes answered 404 in all
+  } gevallen[] = {
+      // 1,000 sources in 1,000 networks: ten have a place in the table, the rest share one overflow.
+      {"IPv4, elk een eigen /24", [](int i) { return "10." + std::to_string(i / 256) + "." + std::to_string(i % 256) + ".1"; },
+       10 * 3 + 3},
+      // 1,000 /64s of one /48, and 256 addresses of one /24: the network's budget.
+      {"IPv6, een /48", [](int i) { return "2001:db8:7:" + std::to_string(i) + "::1"; }, 30},
+      {"IPv4, een /24", [](int i) { return "192.0.2." + std::to_string(i % 256); }, 30},
+  };
+  for (const auto& g : gevallen) {
+    Dienst d(maak_geheugen_opslag(), inst);
+    std::map<unsigned, unsigned> statussen;
+    // Two rounds: a source that had to make room would start afresh in the second.
+    for (int ronde = 0; ronde < 2; ++ronde) {
+      for (int i = 0; i < 1000; ++i) {
+        for (int j = 0; j < 3; ++j) ++statussen[fout_bekijken(d, g.bron(i), kNu + ronde)];
+      }
+    }
+    EXPECT_LE(statussen[404], g.hooguit) << g.wat;
+    EXPECT_GE(statussen[404], 3u) << g.wat;
+    EXPECT_EQ(statussen[404] + statussen[429], 6000u) << g.wat;
+  }
+
+  // The rightful crowd: an office behind one address has its own three; a household in the same
+  // /24 is cut off only after ten such addresses spent all of theirs.
+  DienstInstellingen ruim = inst;
+  ruim.maxBronnen = 10'000;
+  Dienst d(maak_geheugen_opslag(), ruim);
+  for (int j = 0; j < 3; ++j) EXPECT_EQ(fout_bekijken(d, "198.51.100.1", kNu), 404u);
+  EXPECT_EQ(fout_bekijken(d, "198.51.100.1", kNu), 429u);
+  EXPECT_EQ(fout_bekijken(d, "198.51.100.2", kNu), 404u);
+  for (int i = 3; i <= 10; ++i) {
+    for (int j = 0; j < 3; ++j) fout_bekijken(d, "198.51.100." + std::to_string(i), kNu);
+  }
+  EXPECT_EQ(fout_bekijken(d, "198.51.100.2", kNu), 404u);
+  EXPECT_EQ(fout_bekijken(d, "198.51.100.2", kNu), 404u);  // its own third: 30 in the /24
+  EXPECT_EQ(fout_bekijken(d, "198.51.100.11", kNu), 429u);
+  EXPECT_EQ(fout_bekijken(d, "198.51.101.1", kNu), 404u) << "the next /24";
+  EXPECT_EQ(fout_bekijken(d, "198.51.100.11", kNu + 6'000), 404u) << "the /24 gets one back in 6 s";
+}
+
+TEST(Begrenzer, EmmersEnEenVolleTabelVergetenGeenLevendeTelling) {
+  Begrenzer b({2, 1000}, 3);
   EXPECT_TRUE(b.neem("a", 0));
   EXPECT_TRUE(b.neem("a", 10));
   EXPECT_FALSE(b.neem("a", 20));
   EXPECT_FALSE(b.vrij("a", 999));
-  EXPECT_TRUE(b.vrij("a", 1000));
-  // A clock that went back starts a new window rather than locking the key out.
-  EXPECT_TRUE(b.vrij("a", -5));
+  EXPECT_TRUE(b.neem("a", 1000)) << "one back a second after the first";
+  EXPECT_FALSE(b.vrij("a", 1500));
+  EXPECT_FALSE(b.vrij("a", 1900)) << "a clock that went back a little costs that much wait";
+  EXPECT_TRUE(b.vrij("a", -1'000'000)) << "a clock that went back far locks no key out";
 
-  // A flood of new keys: only the oldest window goes, one per new key, never the whole table.
-  b.tel("b", 100);
-  b.tel("b", 100);
-  b.tel("c", 200);
-  b.tel("c", 200);
-  b.tel("d", 300);  // the table is full: "a" goes
+  // A flood of new keys: counts that still limit their key stay; the newcomers share one bucket.
+  b.tel("b", 1000);
+  b.tel("b", 1000);
+  b.tel("c", 1000);
+  EXPECT_TRUE(b.neem("d", 1000));
+  EXPECT_TRUE(b.neem("e", 1000));
+  EXPECT_FALSE(b.vrij("f", 1000)) << "the overflow is used up";
+  EXPECT_FALSE(b.vrij("d", 1000));
   EXPECT_EQ(b.sleutels(), 3u);
-  EXPECT_TRUE(b.vrij("a", 300));
-  EXPECT_FALSE(b.vrij("b", 300));
-  EXPECT_FALSE(b.vrij("c", 300));
-  b.tel("e", 400);  // then "b"
-  EXPECT_TRUE(b.vrij("b", 400));
-  EXPECT_FALSE(b.vrij("c", 400));
+  EXPECT_FALSE(b.vrij("a", 1000)) << "a live count was dropped to make room";
+  EXPECT_FALSE(b.vrij("b", 1000));
+  EXPECT_TRUE(b.vrij("c", 1000));
+  // "c" is full again at 2000: its place goes to a newcomer, which then has a bucket of its own.
+  b.tel("g", 2000);
+  b.tel("g", 2000);
+  EXPECT_FALSE(b.vrij("g", 2000));
+  EXPECT_EQ(b.sleutels(), 3u);
+  EXPECT_TRUE(b.vrij("f", 2000)) << "the overflow gets one back like any bucket";
 }
 
 TEST(Begrenzer, BronSleutels) {
-  const std::pair<const char*, const char*> gevallen[] = {
-      {"192.0.2.1", "192.0.2.1"},
-      {"::ffff:192.0.2.1", "192.0.2.1"},
-      {"2001:db8:1:2::1", "2001:0db8:0001:0002::/64"},
-      {"2001:db8:1:2:aaaa:bbbb:cccc:dddd", "2001:0db8:0001:0002::/64"},
-      {"::1", "0000:0000:0000:0000::/64"},
-      {"x", "x"},
-  };
-  for (const auto& [adres, sleutel] : gevallen) EXPECT_EQ(bron_sleutel(adres), sleutel) << adres;
+  const std::array<std::array<const char*, 3>, 7> gevallen = {{
+      {"192.0.2.1", "192.0.2.1", "192.0.2.0/24"},
+      {"::ffff:192.0.2.1", "192.0.2.1", "192.0.2.0/24"},
+      {"2001:db8:1:2::1", "2001:0db8:0001:0002::/64", "2001:0db8:0001::/48"},
+      {"2001:db8:1:2:aaaa:bbbb:cccc:dddd", "2001:0db8:0001:0002::/64", "2001:0db8:0001::/48"},
+      {"2001:db8:1:ffff::1", "2001:0db8:0001:ffff::/64", "2001:0db8:0001::/48"},
+      {"::1", "0000:0000:0000:0000::/64", "0000:0000:0000::/48"},
+      {"x", "x", "x"},
+  }};
+  for (const auto& [adres, bron, net] : gevallen) {
+    EXPECT_EQ(bron_sleutel(adres), bron) << adres;
+    EXPECT_EQ(net_sleutel(adres), net) << adres;
+  }
 }
 
 TEST_F(DienstTest, EenLiveSocketHoortEerstDeHuidigeVersie) {

@@ -82,13 +82,6 @@ class GeheugenOpslag final : public Opslag {
   std::optional<VerzoekRij> verzoek(const std::string& code) override { return zoek(g_.verzoeken, code); }
   void zet_verzoek(const VerzoekRij& rij) override { g_.verzoeken[rij.code] = rij; }
   void wis_verzoek(const std::string& code) override { g_.verzoeken.erase(code); }
-  std::vector<VerzoekRij> verzoeken_van(const std::string& aanvrager) override {
-    std::vector<VerzoekRij> uit;
-    for (const auto& [code, rij] : g_.verzoeken) {
-      if (rij.aanvrager == aanvrager) uit.push_back(rij);
-    }
-    return uit;
-  }
   void wis_verlopen_verzoeken(std::int64_t nu) override {
     std::erase_if(g_.verzoeken, [nu](const auto& paar) { return paar.second.verloopt < nu; });
   }

@@ -70,8 +70,8 @@ struct VerzoekRij {
   std::string vuur;
   std::string apparaat;
   std::string door;
-  // Who asked, as a hash of the asking address, name and platform: a new request of the same
-  // asker withdraws the ones it still has waiting.
+  // Set by earlier versions of the service (a hash of the asker's address, name and platform);
+  // no longer written, kept as it was read.
   std::string aanvrager;
   // When the admitted device first picked up its token (0: not yet). For a short while after, the
   // same poll gets the same answer again, so an answer lost on the way loses no join.
@@ -109,8 +109,6 @@ class Opslag {
   virtual std::optional<VerzoekRij> verzoek(const std::string& code) = 0;
   virtual void zet_verzoek(const VerzoekRij& rij) = 0;
   virtual void wis_verzoek(const std::string& code) = 0;
-  // The requests of one asker (VerzoekRij::aanvrager), in order of code.
-  virtual std::vector<VerzoekRij> verzoeken_van(const std::string& aanvrager) = 0;
   // Drops every request that expired before `nu`.
   virtual void wis_verlopen_verzoeken(std::int64_t nu) = 0;
 };

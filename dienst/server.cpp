@@ -212,6 +212,22 @@ struct Server::Binnen {
     for (std::size_t i = 0; i + houden < zelfde.size(); ++i) zet_in_rij(zelfde[i], kSluitVervangen);
   }
 
+  // An admission is answered once the admitted device picked up its token or can no longer join
+  // (it asked a new code within its poll), or when the wait is over.
+  asio::awaitable<void> wacht_op_afloop(DienstAntwoord& da, std::int64_t scheef_nu) {
+    const auto einde = std::chrono::steady_clock::now() + inst.keurWacht;
+    asio::steady_timer wekker(co_await asio::this_coro::executor);
+    while (std::chrono::steady_clock::now() < einde) {
+      wekker.expires_after(std::chrono::milliseconds(50));
+      co_await wekker.async_wait(kTuple);
+      if (auto a = dienst->afloop(*da.toelating, systeem_ms() + scheef_nu)) {
+        da.status = a->status;
+        da.lichaam = std::move(a->lichaam);
+        co_return;
+      }
+    }
+  }
+
   asio::awaitable<Antwoord> beantwoord(const Verzoek& v, const std::string& bron) {
     const std::string pad(v.target());
     if (v.method() != http::verb::post) co_return maak_antwoord(405, R"({"fout":"alleen POST"})", v.version());
@@ -238,6 +254,7 @@ struct Server::Binnen {
     DienstVerzoek dv{pad, bearer(v), v.body(), bron, systeem_ms() + scheef_nu};
     DienstAntwoord da = dienst->behandel(dv);
     verspreid(da);
+    if (da.toelating) co_await wacht_op_afloop(da, scheef_nu);
     log(da.status, pad);
     co_return maak_antwoord(da.status, std::move(da.lichaam), v.version());
   }

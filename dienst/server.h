@@ -40,6 +40,9 @@ struct ServerInstellingen {
   std::size_t reserve = 48;            // descriptors kept free below the process's limit
   std::size_t livePerApparaat = 1;     // live sockets of one device; a newer one closes the oldest
   std::chrono::milliseconds aannemenPauze{100};  // wait after a failed accept
+  // How long an admission waits to say whether the admitted device joined; a device that has not
+  // polled by then is told as admitted.
+  std::chrono::milliseconds keurWacht{6'000};
 };
 
 // What the next `aantal` requests of one route get instead of their answer.

@@ -120,8 +120,13 @@ class ServerTest : public ::testing::Test {
                 ServerInstellingen{.maxLichaam = 4096, .storingen = true, .logboek = false}) {
     laptop_ = post(poort(), "/v1/vuur", {{"naam", "Laptop"}, {"platform", "windows"}});
     const Json v = post(poort(), "/v1/verzoek", {{"naam", "Desktop"}, {"platform", "windows"}});
-    post(poort(), "/v1/verzoek/keur", {{"code", v["code"]}}, laptop_["token"]);
-    desktop_ = post(poort(), "/v1/verzoek/haal", {{"code", v["code"]}, {"geheim", v["geheim"]}});
+    // The admission answers once the desktop has picked up its token.
+    std::thread keur([&] { post(poort(), "/v1/verzoek/keur", {{"code", v["code"]}}, laptop_["token"]); });
+    wacht_op([&] {
+      desktop_ = post(poort(), "/v1/verzoek/haal", {{"code", v["code"]}, {"geheim", v["geheim"]}});
+      return desktop_.value("status", "") != "wacht";
+    });
+    keur.join();
   }
   std::uint16_t poort() const { return server_.poort(); }
 
@@ -232,6 +237,35 @@ TEST_F(ServerTest, AlleenPostEnBinnenDeGrenzen) {
   http::request<http::string_body> kop{http::verb::post, "/v1/sync", 11};
   kop.set("X-Lang", std::string(9000, 'x'));
   EXPECT_EQ(vraag(poort(), std::move(kop)).result_int(), 431u);
+}
+
+TEST_F(ServerTest, EenToelatingZegtWatErVanWerd) {
+  auto status = [&](const std::string& pad, const Json& lichaam, const std::string& token = "") {
+    http::request<http::string_body> v{http::verb::post, pad, 11};
+    if (!token.empty()) v.set(http::field::authorization, "Bearer " + token);
+    v.body() = lichaam.dump();
+    return vraag(poort(), std::move(v)).result_int();
+  };
+  const Json naam = {{"naam", "laptop"}, {"platform", "windows"}};
+  // The asking computer gives its code up for a new one while the admission waits for its poll.
+  const Json v = post(poort(), "/v1/verzoek", naam);
+  Live desktop(poort(), desktop_["token"]);
+  unsigned keur = 0;
+  std::thread keuren([&] { keur = status("/v1/verzoek/keur", {{"code", v["code"]}}, laptop_["token"]); });
+  EXPECT_EQ(Json::parse(desktop.lees())["t"], "nieuw");  // the group heard of the admission
+  Json opnieuw = naam;
+  opnieuw["vorige"] = {{"code", v["code"]}, {"geheim", v["geheim"]}};
+  post(poort(), "/v1/verzoek", opnieuw);
+  keuren.join();
+  EXPECT_EQ(keur, 404u);
+
+  // A computer that does not poll within the wait is told as admitted.
+  Server traag(std::make_shared<Dienst>(maak_geheugen_opslag()),
+               {.logboek = false, .keurWacht = std::chrono::milliseconds(1)});
+  const Json lid = post(traag.poort(), "/v1/vuur", naam);
+  const Json w = post(traag.poort(), "/v1/verzoek", naam);
+  EXPECT_EQ(post(traag.poort(), "/v1/verzoek/keur", {{"code", w["code"]}}, lid["token"]),
+            (Json{{"apparaat", {{"naam", "laptop"}, {"platform", "windows"}}}}));
 }
 
 TEST(Server, ZonderCertificaatAlleenOpLoopback) {

@@ -94,7 +94,6 @@ class SqliteOpslag final : public Opslag {
     for (const auto& [kolom, sql] : kLaterKolommen) {
       if (!heeft_kolom("verzoek", kolom)) voer_uit(sql);
     }
-    voer_uit("CREATE INDEX IF NOT EXISTS verzoek_aanvrager ON verzoek (aanvrager)");
   }
   ~SqliteOpslag() override {
     for (auto& [tekst, stmt] : opdrachten_) sqlite3_finalize(stmt);
@@ -198,13 +197,6 @@ class SqliteOpslag final : public Opslag {
         .bind(r.code).bind(r.geheimHash).bind(r.naam).bind(r.platform).bind(r.verloopt).bind(r.vuur)
         .bind(r.apparaat).bind(r.door).bind(r.aanvrager).bind(r.opgehaald)
         .voer_uit();
-  }
-  std::vector<VerzoekRij> verzoeken_van(const std::string& aanvrager) override {
-    auto o = maak(kVerzoekSelect + std::string(" WHERE aanvrager = ? ORDER BY code"));
-    o.bind(aanvrager);
-    std::vector<VerzoekRij> uit;
-    while (o.stap()) uit.push_back(verzoek_uit(o));
-    return uit;
   }
   void wis_verzoek(const std::string& code) override {
     maak("DELETE FROM verzoek WHERE code = ?").bind(code).voer_uit();

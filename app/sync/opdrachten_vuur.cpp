@@ -48,7 +48,13 @@ schil::Taak<Antwoord> vraag_code(Oproep oproep) {
   if (const auto weigering = gedeeld->lees(toets)) co_return Fout{std::string(*weigering)};
   const auto net = oproep.app->zoek<Net>();
   if (!net) co_return weiger(NetFout::verbinding());
-  const NetAntwoord a = co_await net_verzoek(oproep.app, net, "/v1/verzoek", apparaat_lichaam(*oproep.app), std::nullopt);
+  nlohmann::ordered_json lichaam = apparaat_lichaam(*oproep.app);
+  // The code on screen so far is given up: its code and secret show the service which request is
+  // this computer's own, so that it withdraws that one and no other.
+  if (const auto vorige = gedeeld->lees([](const Toestand& t, Tijd) { return t.lopendVerzoek; })) {
+    lichaam["vorige"] = {{"code", vorige->code}, {"geheim", vorige->geheim}};
+  }
+  const NetAntwoord a = co_await net_verzoek(oproep.app, net, "/v1/verzoek", std::move(lichaam), std::nullopt);
   if (!a) co_return weiger(a.fout());
   auto verzoek = lees_code_antwoord(*a);
   if (!verzoek) co_return weiger(NetFout::verbinding());

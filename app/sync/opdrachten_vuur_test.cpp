@@ -256,6 +256,44 @@ TEST(Aansluiten, EenNieuweCodeMaaktDeVorigeOngeldig) {
   EXPECT_EQ(g.namen(g.laptop).size(), 3u);
 }
 
+TEST(Aansluiten, TweeComputersMetDezelfdeNaamOpEenAdresHoudenElkHunCode) {
+  Groep g;
+  ProefApparaat a(g.dienst.adres());
+  ProefApparaat b(g.dienst.adres());
+  for (ProefApparaat* p : {&a, &b}) {
+    p->zet([](Toestand& t) { t.voorkeuren.apparaatNaam = "laptop"; });
+    EXPECT_EQ(p->roep("vraag_code"), proef::ok());
+  }
+  const std::string codeA = a.toestand().lopendVerzoek->code;
+  const std::string codeB = b.toestand().lopendVerzoek->code;
+  EXPECT_EQ(g.laptop.roep("keur_code", arg("code", codeA)), proef::ok(R"("laptop")"));
+  EXPECT_EQ(g.laptop.roep("keur_code", arg("code", codeB)), proef::ok(R"("laptop")"));
+  ASSERT_TRUE(wacht_tot([&] { return a.toestand().boek.koppeling && b.toestand().boek.koppeling; }));
+  EXPECT_EQ(a.berichten(), std::vector<std::string>{"Aangesloten bij Laptop. Je vlam brandt nu op al je apparaten."});
+  EXPECT_EQ(g.namen(g.laptop), (std::vector<std::string>{"Desktop", "Laptop", "laptop", "laptop"}));
+}
+
+TEST(Aansluiten, KeurenZegtHetAlsDeComputerIntussenEenNieuweCodeVroeg) {
+  Groep g;
+  ProefApparaat a(g.dienst.adres());
+  // The first poll waits at the service while the code is admitted and the user asks a new one.
+  const std::size_t gehaald = g.dienst.server().ontvangen("/v1/verzoek/haal");
+  const std::size_t gekeurd = g.dienst.server().ontvangen("/v1/verzoek/keur");
+  g.dienst.server().zet_storing("/v1/verzoek/haal", Storing{.vertraging = std::chrono::seconds(3)});
+  EXPECT_EQ(a.roep("vraag_code"), proef::ok());
+  const std::string eerste = a.toestand().lopendVerzoek->code;
+  ASSERT_TRUE(wacht_tot([&] { return g.dienst.server().ontvangen("/v1/verzoek/haal") == gehaald + 1; }));
+  auto keur = g.laptop.start("keur_code", arg("code", eerste));
+  ASSERT_TRUE(wacht_tot([&] { return g.dienst.server().ontvangen("/v1/verzoek/keur") == gekeurd + 1; }));
+  EXPECT_EQ(a.roep("vraag_code"), proef::ok());
+  // That computer never joined with the admitted code.
+  EXPECT_EQ(proef::OpdrachtOpstelling::wacht(std::move(keur)), proef::nee("Die code klopt niet of is verlopen."));
+  const std::string tweede = a.toestand().lopendVerzoek->code;
+  EXPECT_EQ(g.laptop.roep("keur_code", arg("code", tweede)), proef::ok(R"("Windows-pc")"));
+  ASSERT_TRUE(wacht_tot([&] { return a.toestand().boek.koppeling.has_value(); }));
+  EXPECT_EQ(g.namen(g.laptop), (std::vector<std::string>{"Desktop", "Laptop", "Windows-pc"}));
+}
+
 TEST(Aansluiten, VerlopenEnAnnuleren) {
   Groep g;
   ProefApparaat a(g.dienst.adres());
@@ -285,10 +323,14 @@ TEST(Aansluiten, EenGoedkeuringNaAnnulerenStaptWeerUit) {
   g.dienst.server().zet_storing("/v1/verzoek/haal", Storing{.vertraging = std::chrono::milliseconds(500)});
   g.dienst.server().zet_storing("/v1/verzoek/annuleer", Storing{.status = 503});
   const std::size_t gehaald = g.dienst.server().ontvangen("/v1/verzoek/haal");  // joining the desktop polled once
+  const std::size_t gekeurd = g.dienst.server().ontvangen("/v1/verzoek/keur");
   EXPECT_EQ(a.roep("vraag_code"), proef::ok());
   ASSERT_TRUE(wacht_tot([&] { return g.dienst.server().ontvangen("/v1/verzoek/haal") == gehaald + 1; }));
-  EXPECT_EQ(g.laptop.roep("keur_code", arg("code", a.toestand().lopendVerzoek->code)), proef::ok(R"("Windows-pc")"));
+  // The admission answers once the device picked up its token, so the cancel comes before it.
+  auto keur = g.laptop.start("keur_code", arg("code", a.toestand().lopendVerzoek->code));
+  ASSERT_TRUE(wacht_tot([&] { return g.dienst.server().ontvangen("/v1/verzoek/keur") == gekeurd + 1; }));
   EXPECT_EQ(a.roep("annuleer_code"), proef::ok());
+  EXPECT_EQ(proef::OpdrachtOpstelling::wacht(std::move(keur)), proef::ok(R"("Windows-pc")"));
 
   ASSERT_TRUE(wacht_tot([&] { return g.dienst.server().ontvangen("/v1/apparaat/weg") == 1; }));
   EXPECT_FALSE(a.toestand().boek.koppeling);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -50,6 +51,17 @@ class ProefDienst {
   std::uint16_t poort_;
 };
 
+// Waits until `klaar` holds, for at most ten seconds; whether it does.
+template <typename F>
+bool wacht_tot(F klaar) {
+  const auto einde = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!klaar()) {
+    if (std::chrono::steady_clock::now() > einde) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 // A new group made at the service, as the coupling a device keeps.
 inline Koppeling maak_vuur(const Net& net, const std::string& naam) {
   const NetAntwoord a =
@@ -64,9 +76,17 @@ inline Koppeling sluit_aan(const Net& net, const Koppeling& lid, const std::stri
       post_json(net, "/v1/verzoek", {{"naam", naam}, {"platform", "windows"}, {"appVersie", "1.0.0"}}, std::nullopt);
   if (!v) throw std::runtime_error("verzoek mislukte");
   const std::string code = v->at("code");
-  if (!post_json(net, "/v1/verzoek/keur", {{"code", code}}, lid.token)) throw std::runtime_error("keuren mislukte");
-  const NetAntwoord h = post_json(net, "/v1/verzoek/haal", {{"code", code}, {"geheim", v->at("geheim")}}, std::nullopt);
-  if (!h || h->at("status") != "klaar") throw std::runtime_error("ophalen mislukte");
+  const nlohmann::ordered_json haal = {{"code", code}, {"geheim", v->at("geheim")}};
+  // The admission answers once the new device has picked up its token: the device polls
+  // meanwhile, as a joining program does.
+  auto keur = std::async(std::launch::async, [&] { return post_json(net, "/v1/verzoek/keur", {{"code", code}}, lid.token); });
+  NetAntwoord h = NetFout::verbinding();
+  const bool klaar = wacht_tot([&] {
+    h = post_json(net, "/v1/verzoek/haal", haal, std::nullopt);
+    return !h || h->value("status", "") == "klaar";
+  });
+  if (!keur.get()) throw std::runtime_error("keuren mislukte");
+  if (!klaar || !h) throw std::runtime_error("ophalen mislukte");
   return {h->at("vuur"), h->at("apparaat"), h->at("token")};
 }
 
@@ -105,17 +125,6 @@ class ProefCertificaten {
   std::string p(const char* naam) const { return (map_.pad() / naam).string(); }
   bijwerker::test::TijdelijkeMap map_;
 };
-
-// Waits until `klaar` holds, for at most ten seconds; whether it does.
-template <typename F>
-bool wacht_tot(F klaar) {
-  const auto einde = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!klaar()) {
-    if (std::chrono::steady_clock::now() > einde) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 class ProefApparaat : public OpdrachtOpstelling {
  public:
