@@ -8,6 +8,7 @@
 #include "app/sync/sync_testhulp.h"
 #include "kern/kern.h"
 #include "kern/ronde.h"
+#include "kern/sectie.h"
 #include "kern/staat_json.h"
 
 namespace torvel {
@@ -230,7 +231,7 @@ TEST(SyncTaak, EenKluisDieHierNietOpengaatBlijftDeKluisVanDeGroep) {
     proef::TijdelijkeMap map;
     Logboek() { installeer_logboek(open_logbestand(map.pad() / "torvel.log")); }
     ~Logboek() { installeer_logboek(-1); }
-    std::string tekst() const { return lees_bestand(map.pad() / "torvel.log"); }
+    std::string tekst() const { return proef::lees_bestand(map.pad() / "torvel.log"); }
   } logboek;
   ProefDienst dienst;
   ProefApparaat desktop{dienst.adres()};
