@@ -11,6 +11,7 @@
 #include "kern/ronde.h"
 #include "kern/sectie.h"
 #include "kern/slot.h"
+#include "kern/staat_json.h"
 #include "kern/tegoed.h"
 
 namespace torvel {
@@ -189,6 +190,14 @@ void voeg_sectie_samen(const Register& r, Boek& boek, const Zone& zone, Tijd now
   }
 }
 
+// The received settings ask for the vault, and this program, finding no opening time in them that
+// it can read as a valid one, made the way out sums.
+bool kluis_valt_terug(const Json& ontvangen, const Config& gelezen) {
+  const Json& uitweg = lid_van(ontvangen, "uitweg");
+  return uitweg.is_string() && uitweg.get_ref<const std::string&>() == uitweg_tekst(Uitweg::kluis) &&
+         gelezen.uitweg != Uitweg::kluis;
+}
+
 bool verschillen(const std::optional<Json>& a, const std::optional<Json>& b) {
   if (!a || !b) return a.has_value() != b.has_value();
   return !zelfde_inhoud(*a, *b);
@@ -271,6 +280,11 @@ Samenvoeging voeg_antwoord_samen(Boek& boek, const SyncPakket& pakket, const Reg
     const auto basis = boek.basis.find(naam);
     const std::optional<Json> basiswaarde =
         basis == boek.basis.end() ? std::nullopt : std::optional<Json>(basis->second.w);
+    const bool nieuwVanElders = (eigenId.empty() || ontvangen.door != eigenId) &&
+                                (basis == boek.basis.end() || basis->second.v != ontvangen.v);
+    if (nieuwVanElders && naam == "config" && kluis_valt_terug(ontvangen.w, kopie.config)) {
+      uit.kluisTerugVan = ontvangen.door;
+    }
     const Register r{naam, staat, bureaublad, kopie, kopieBlad, basiswaarde};
 
     const auto verstuurd = pakket.registers.find(naam);

@@ -12,6 +12,7 @@
 // `gewijzigd`, runs the time step and publishes. Pure: no I/O, no clock of its own; it touches only
 // the values it is given. It cannot fail.
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +33,9 @@ struct Samenvoeging {
   // Send another request at once: a wipe still has to go, a local value differs from the group's,
   // the safety net was switched off, or facts wait in the queue.
   bool meer = false;
+  // The device whose newly received settings hold a vault without an opening time this program
+  // can read: here the way out is sums, while the group keeps the vault.
+  std::optional<std::string> kluisTerugVan;
   friend bool operator==(const Samenvoeging&, const Samenvoeging&) = default;
 };
 

@@ -12,24 +12,13 @@
 namespace torvel {
 namespace {
 
+using test::heeft_leden;
+
 // 12:00 in Amsterdam on Monday 2026-05-04.
 const Tijd kNu = test::utc(2026, 5, 4, 10);
 const std::string kVandaag = "2026-05-04";
 
 Json js(std::string_view tekst) { return Json::parse(tekst); }
-
-// Every member of `verwacht` is in `waarde` with equal content.
-testing::AssertionResult heeft_leden(const std::optional<Json>& waarde, std::string_view verwacht) {
-  if (!waarde) return testing::AssertionFailure() << "geen waarde";
-  const Json leden = js(verwacht);
-  for (const auto& [sleutel, lid] : leden.items()) {
-    if (!zelfde_inhoud(lid_van(*waarde, sleutel), lid)) {
-      return testing::AssertionFailure() << sleutel << " is " << lid_van(*waarde, sleutel).dump() << " in "
-                                         << waarde->dump();
-    }
-  }
-  return testing::AssertionSuccess();
-}
 
 // One merge: a device "ik" in a group that had earlier answers, its local state, its book and the
 // request that was answered, all given as JSON where the wire or the sections have a form.
@@ -427,6 +416,32 @@ TEST(Samenvoegen, OntvangenOpeningstijdenBlijvenAllemaalEnGaanZoTerug) {
   const auto w = sectie_waarde("config", o.staat, o.blad, kNu);
   ASSERT_TRUE(w);
   EXPECT_EQ(tijdvakken_uit_json(w->at("tijdvakken")), beide);
+}
+
+TEST(Samenvoegen, EenOntvangenKluisZonderLeesbareOpeningstijdValtHierTerugEenKeerPerWijziging) {
+  const std::string kluis = R"({"slotModus":"schema","uitweg":"kluis","tijdvakken":[{"id":"w","dagen":"ma-vr"}]})";
+  const std::string leesbaar = R"({"slotModus":"schema","uitweg":"kluis","tijdvakken":[{"id":"w","dagen":[2],
+      "start":480,"einde":600}]})";
+  auto antwoord = [](const std::string& w, int v, std::string_view door, bool volledig = false) {
+    return tekst(R"({{"volledig":{},"registers":{{"config":{{"w":{},"v":{},"door":"{}"}}}}}})", volledig, w, v, door);
+  };
+  struct Stap {
+    const char* wat;
+    std::string antwoord;
+    std::optional<std::string> terugVan;
+  } stappen[] = {
+      {"the telephone's vault cannot be opened here", antwoord(kluis, 3, "telefoon"), "telefoon"},
+      {"the same register again in a complete answer", antwoord(kluis, 3, "telefoon", true), std::nullopt},
+      {"a register this device wrote", antwoord(kluis, 4, "ik"), std::nullopt},
+      {"a new change by another device", antwoord(kluis, 5, "tablet"), "tablet"},
+      {"a vault with an opening time this program reads", antwoord(leesbaar, 6, "telefoon"), std::nullopt},
+  };
+  Opzet o;
+  for (const Stap& s : stappen) {
+    EXPECT_EQ(o.voeg_samen(s.antwoord).kluisTerugVan, s.terugVan) << s.wat;
+    EXPECT_EQ(o.staat.config.slotModus, SlotModus::schema) << s.wat;
+  }
+  EXPECT_EQ(o.staat.config.uitweg, Uitweg::kluis);
 }
 
 TEST(Samenvoegen, RollenEnZonderKoppeling) {

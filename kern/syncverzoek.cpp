@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,19 +24,24 @@ std::vector<std::string_view> gewijzigde_secties(const Boek& boek, const Staat& 
 namespace {
 
 // The opening times to send: this program's, each laid over the received one with its id, so
-// members it does not know survive; then the received ones it cannot read at all, as they came.
-// Another device's opening times are never left out of what goes back.
+// members it does not know survive, or that received one unchanged when it reads as this one; then
+// the received ones it cannot read at all, as they came. Another device's opening times are never
+// left out of what goes back.
 Json tijdvakken_terug(const Json& ontvangen, const Json& eigen) {
   if (!ontvangen.is_array() || !eigen.is_array()) return eigen;
   std::vector<bool> genomen(ontvangen.size(), false);
   Json uit = Json::array();
   for (const Json& vak : eigen) {
     Json w = vak;
+    const auto hier = tijdvak_uit_json(vak);
     for (std::size_t i = 0; i < ontvangen.size(); ++i) {
       const Json& r = ontvangen[i];
-      if (genomen[i] || !tijdvak_uit_json(r) || r.at("id") != vak.value("id", Json())) continue;
+      const auto gelezen = genomen[i] ? std::nullopt : tijdvak_uit_json(r);
+      if (!gelezen || r.at("id") != vak.value("id", Json())) continue;
       w = r;
-      for (const auto& [sleutel, waarde] : vak.items()) w[sleutel] = waarde;
+      if (gelezen != hier) {
+        for (const auto& [sleutel, waarde] : vak.items()) w[sleutel] = waarde;
+      }
       genomen[i] = true;
       break;
     }
@@ -47,21 +53,47 @@ Json tijdvakken_terug(const Json& ontvangen, const Json& eigen) {
   return uit;
 }
 
-}  // namespace
-
-Json te_sturen_waarde(const Boek& boek, std::string_view naam, const Json& sectie) {
-  const auto ruw = boek.ruw.find(std::string(naam));
-  if (ruw == boek.ruw.end() || !ruw->second.is_object() || !sectie.is_object()) return sectie;
-  Json uit = ruw->second;
-  for (const auto& [sleutel, waarde] : sectie.items()) {
-    const auto oud = ruw->second.find(sleutel);
-    if (naam == "config" && sleutel == "tijdvakken" && oud != ruw->second.end()) {
+// `eigen` laid over `ruw`, member by member. A member left here as it came (this program reads the
+// received one as `eigen` holds it, and so did the group's last agreed value `basis`, where there
+// is one) goes back as it came; an object changed here is laid over in the same way, one level
+// down; the opening times go by tijdvakken_terug.
+Json leg_over(const Json& ruw, const Json& eigen, const Json& gelezen, const Json* basis, bool tijdvakken) {
+  Json uit = ruw;
+  for (const auto& [sleutel, waarde] : eigen.items()) {
+    const auto oud = ruw.find(sleutel);
+    if (oud == ruw.end()) {
+      uit[sleutel] = waarde;
+      continue;
+    }
+    const Json& alsGelezen = lid_van(gelezen, sleutel);
+    const Json* basisLid = basis ? &lid_van(*basis, sleutel) : nullptr;
+    if (zelfde_inhoud(waarde, alsGelezen) && (!basisLid || zelfde_inhoud(*basisLid, alsGelezen))) continue;
+    if (oud->is_object() && waarde.is_object()) {
+      uit[sleutel] = leg_over(*oud, waarde, alsGelezen, basisLid, false);
+    } else if (tijdvakken && sleutel == "tijdvakken") {
       uit[sleutel] = tijdvakken_terug(*oud, waarde);
     } else {
       uit[sleutel] = waarde;
     }
   }
   return uit;
+}
+
+}  // namespace
+
+Json te_sturen_waarde(const Boek& boek, std::string_view naam, const Json& sectie, const Staat& staat,
+                      const Bureaublad& bureaublad, Tijd now) {
+  const std::string sleutel(naam);
+  const auto ruw = boek.ruw.find(sleutel);
+  if (ruw == boek.ruw.end() || !ruw->second.is_object() || !sectie.is_object()) return sectie;
+  // The received value as this program reads it, on the state as it is now.
+  Staat gelezenStaat = staat;
+  Bureaublad gelezenBlad = bureaublad;
+  pas_sectie_toe(naam, ruw->second, gelezenStaat, gelezenBlad);
+  const Json gelezen = sectie_waarde(naam, gelezenStaat, gelezenBlad, now).value_or(Json());
+  const auto basis = boek.basis.find(sleutel);
+  return leg_over(ruw->second, sectie, gelezen, basis == boek.basis.end() ? nullptr : &basis->second.w,
+                  naam == "config");
 }
 
 SyncVerzoek bouw_syncverzoek(const Boek& boek, const Staat& staat, const Bureaublad& bureaublad, Tijd now,
@@ -77,7 +109,7 @@ SyncVerzoek bouw_syncverzoek(const Boek& boek, const Staat& staat, const Bureaub
     Json waarde = *sectie_waarde(naam, staat, bureaublad, now);
     const auto basis = boek.basis.find(sleutel);
     nlohmann::ordered_json bod;
-    bod["w"] = nlohmann::ordered_json(te_sturen_waarde(boek, naam, waarde));
+    bod["w"] = nlohmann::ordered_json(te_sturen_waarde(boek, naam, waarde, staat, bureaublad, now));
     bod["b"] = basis == boek.basis.end() ? 0 : basis->second.v;
     registers.emplace(sleutel, std::move(bod));
     pakket.registers.emplace(sleutel, std::move(waarde));

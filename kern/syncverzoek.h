@@ -35,7 +35,13 @@ std::vector<std::string_view> gewijzigde_secties(const Boek& boek, const Staat& 
 // written by newer programs on other devices survive; otherwise the section value itself. The
 // opening times of `config` are laid over one by one, by id, and received ones that cannot be
 // read go back unchanged after this program's.
-Json te_sturen_waarde(const Boek& boek, std::string_view naam, const Json& sectie);
+//
+// A member that the user here left as it came goes back as it came: where this program reads a
+// received member its own way (a vault without an opening time it can read falls back to sums, a
+// number is clamped, an unknown text or an unreadable list leaves the local value), that reading
+// stays on this device. `sectie` is the section value of `staat` and `bureaublad` at `now`.
+Json te_sturen_waarde(const Boek& boek, std::string_view naam, const Json& sectie, const Staat& staat,
+                      const Bureaublad& bureaublad, Tijd now);
 
 // The request: the oldest facts of the queue, every changed section with the version its change
 // starts from (`b`, 0 without a base), the book's versions and wipe flag, and the program's

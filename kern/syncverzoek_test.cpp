@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
+#include "kern/samenvoegen.h"
 #include "kern/sectie.h"
 #include "kern/tekst.h"
+#include "kern/testhulp.h"
 
 namespace torvel {
 namespace {
+
+using test::heeft_leden;
 
 constexpr Tijd kNu = 1'000'000;
 
@@ -72,9 +77,113 @@ TEST(SyncVerzoek, OpeningstijdenVanAndereApparatenGaanMeeTerug) {
   ASSERT_EQ(staat.config.tijdvakken.size(), 2u);
   staat.config.tijdvakken[0].eindMinuut = 660;
   staat.config.tijdvakken.pop_back();
-  const Json w = te_sturen_waarde(boek, "config", *sectie_waarde("config", staat, blad, kNu));
+  const Json w = te_sturen_waarde(boek, "config", *sectie_waarde("config", staat, blad, kNu), staat, blad, kNu);
   EXPECT_EQ(w["tijdvakken"], Json::parse(R"([{"id":"a","dagen":[2],"start":480,"einde":660,"kleur":"rood"},
       {"id":7,"dagen":[4],"start":0,"einde":60}])"));
+}
+
+// A device of the group ("ik") that received one register from another device ("telefoon").
+struct Ontvanger {
+  Boek boek = nieuw_boek();
+  Staat staat;
+  Bureaublad blad;
+
+  Ontvanger() {
+    boek.koppeling = Koppeling{"vuur", "ik", "geheim"};
+    boek.laatsteSync = 1;
+  }
+  Samenvoeging ontvang(const std::string& naam, const Json& w, std::int64_t v = 3, const std::string& door = "telefoon",
+                       const SyncPakket& pakket = {}) {
+    const Json antwoord = {{"versie", v},   {"tijdperk", 0}, {"nu", kNu},
+                           {"totalen", Json::object()}, {"registers", {{naam, {{"w", w}, {"v", v}, {"door", door}}}}}};
+    const auto stand = registerstand_uit_json(json_tekst(antwoord));
+    EXPECT_TRUE(stand) << stand.fout();
+    return voeg_antwoord_samen(boek, pakket, *stand, staat, blad, test::amsterdam(), kNu, [] { return 1ULL; });
+  }
+  // The value that goes to the group for `naam` in the next request; null when it does not go.
+  Json verstuurd(const std::string& naam) const {
+    const SyncVerzoek verzoek = bouw_syncverzoek(boek, staat, blad, kNu, "1");
+    const auto& registers = verzoek.lichaam.at("registers");
+    return registers.contains(naam) ? Json(registers.at(naam).at("w")) : Json();
+  }
+};
+
+// A vault set on a device of another program version, with an opening time written in a form this
+// program cannot read.
+const Json kKluisVanElders = Json::parse(R"({"focusMinuten":25,"kortePauze":5,"langePauze":15,
+    "verdienMinuten":10,"dagdoel":4,"strikt":false,"slotModus":"schema","uitweg":"kluis","sleutelMinuten":5,
+    "vangnet":false,"tijdvakken":[{"id":"werk","dagen":[2,3,4,5,6],"start":"08:00","einde":"17:00"}]})");
+
+TEST(SyncVerzoek, WatDezeGebruikerNietVeranderdeGaatTerugZoalsHetKwam) {
+  const Json vakVanElders = kKluisVanElders.at("tijdvakken");
+  auto met = [](Json w, std::string_view lid, Json waarde) {
+    w[std::string(lid)] = std::move(waarde);
+    return w;
+  };
+  struct Geval {
+    const char* wat;
+    std::string naam;
+    Json ontvangen;
+    std::function<void(Staat&, Bureaublad&)> hier;
+    std::string verwacht;  // members of the value that goes back
+  } gevallen[] = {
+      {"only the daily goal changed here: the vault and its opening time stay the group's", "config",
+       kKluisVanElders, [](Staat& s, Bureaublad&) { s.config.dailyGoal = 6; },
+       tekst(R"({{"dagdoel":6,"uitweg":"kluis","slotModus":"schema","tijdvakken":{}}})", json_tekst(vakVanElders))},
+      {"the way out chosen here goes", "config", kKluisVanElders,
+       [](Staat& s, Bureaublad&) { s.config.uitweg = Uitweg::streng; }, R"({"uitweg":"streng","dagdoel":4})"},
+      {"an opening time added here goes beside the one it cannot read, and the vault stays", "config",
+       kKluisVanElders,
+       [](Staat& s, Bureaublad&) { s.config.tijdvakken.push_back(Tijdvak{"eigen", {1}, 600, 660}); },
+       tekst(R"({{"uitweg":"kluis","tijdvakken":[{{"id":"eigen","dagen":[1],"start":600,"einde":660}},{}]}})",
+             json_tekst(vakVanElders[0]))},
+      {"minutes beyond this program's limit stay the group's", "config",
+       met(kKluisVanElders, "focusMinuten", 500), [](Staat& s, Bureaublad&) { s.config.dailyGoal = 6; },
+       R"({"focusMinuten":500,"dagdoel":6})"},
+      {"a lock mode this program does not know stays the group's", "config",
+       met(kKluisVanElders, "slotModus", "rooster"), [](Staat& s, Bureaublad&) { s.config.dailyGoal = 6; },
+       R"({"slotModus":"rooster","dagdoel":6})"},
+      {"an opening time with a day this program does not know goes back as it came", "config",
+       met(kKluisVanElders, "tijdvakken",
+           Json::parse(R"([{"id":"a","dagen":[2,9],"start":480,"einde":600},{"id":"b","dagen":[3],"start":60,"einde":120}])")),
+       [](Staat& s, Bureaublad&) { s.config.tijdvakken.at(1).eindMinuut = 180; },
+       R"({"tijdvakken":[{"id":"a","dagen":[2,9],"start":480,"einde":600},{"id":"b","dagen":[3],"start":60,"einde":180}]})"},
+      {"an app list this program cannot read stays the group's", "bureaublad",
+       Json::parse(R"({"sites":["a.nl"],"apps":{"macos":[{"id":7,"naam":"Mail"}],"windows":[]}})"),
+       [](Staat&, Bureaublad& b) { b.sites.push_back("b.nl"); },
+       R"({"sites":["a.nl","b.nl"],"apps":{"macos":[{"id":7,"naam":"Mail"}],"windows":[]}})"},
+      {"a Windows app added here leaves the macOS list it cannot read as it came", "bureaublad",
+       Json::parse(R"({"sites":[],"apps":{"macos":[{"id":7,"naam":"Mail"}],"windows":[],"linux":["x"]}})"),
+       [](Staat&, Bureaublad& b) { b.appsWindows.push_back({"code.exe", "Code"}); },
+       R"({"apps":{"macos":[{"id":7,"naam":"Mail"}],"windows":[{"id":"code.exe","naam":"Code"}],"linux":["x"]}})"},
+  };
+  for (const Geval& g : gevallen) {
+    Ontvanger o;
+    o.ontvang(g.naam, g.ontvangen);
+    EXPECT_TRUE(o.verstuurd(g.naam).is_null()) << g.wat << ": nothing changed here yet";
+    g.hier(o.staat, o.blad);
+    EXPECT_TRUE(heeft_leden(o.verstuurd(g.naam), g.verwacht)) << g.wat;
+  }
+}
+
+TEST(SyncVerzoek, EenKluisDieHierNietOpengaatIsAlleenHierSommen) {
+  Ontvanger o;
+  o.ontvang("config", kKluisVanElders);
+  EXPECT_EQ(o.staat.config.uitweg, Uitweg::sommen);
+  EXPECT_EQ(o.staat.config.slotModus, SlotModus::schema);
+  o.staat.config.dailyGoal = 6;
+  const Json w = o.verstuurd("config");
+  ASSERT_TRUE(heeft_leden(w, R"({"uitweg":"kluis","dagdoel":6})"));
+  // The group takes it and returns it: here it is still sums, and nothing more goes.
+  SyncPakket pakket;
+  pakket.registers["config"] = *sectie_waarde("config", o.staat, o.blad, kNu);
+  const Samenvoeging s = o.ontvang("config", w, 4, "ik", pakket);
+  EXPECT_FALSE(s.meer);
+  EXPECT_EQ(o.staat.config.uitweg, Uitweg::sommen);
+  EXPECT_EQ(o.staat.config.dailyGoal, 6);
+  EXPECT_TRUE(o.verstuurd("config").is_null());
+  o.staat.config.focusMinutes = 50;
+  EXPECT_TRUE(heeft_leden(o.verstuurd("config"), R"({"uitweg":"kluis","dagdoel":6,"focusMinuten":50})"));
 }
 
 TEST(SyncVerzoek, HoogstensVijfhonderdFeitenDeOudsteEerst) {

@@ -4,12 +4,15 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include <date/date.h>
 #include <gtest/gtest.h>
 
+#include "kern/json.h"
 #include "kern/kern.h"
+#include "kern/sectie.h"
 #include "kern/staat.h"
 #include "kern/zone.h"
 
@@ -46,5 +49,18 @@ inline Tijdvak vak(std::set<std::uint8_t> dagen, std::int64_t start, std::int64_
 }
 
 inline constexpr std::int64_t kMinuut = 60'000;
+
+// Every member of the object `verwacht` (JSON text) is in `waarde` with equal content.
+inline testing::AssertionResult heeft_leden(const std::optional<Json>& waarde, std::string_view verwacht) {
+  if (!waarde) return testing::AssertionFailure() << "geen waarde";
+  const Json leden = Json::parse(verwacht);
+  for (const auto& [sleutel, lid] : leden.items()) {
+    if (!zelfde_inhoud(lid_van(*waarde, sleutel), lid)) {
+      return testing::AssertionFailure() << sleutel << " is " << lid_van(*waarde, sleutel).dump() << " in "
+                                         << waarde->dump();
+    }
+  }
+  return testing::AssertionSuccess();
+}
 
 }  // namespace torvel::test

@@ -33,6 +33,14 @@ struct Samengevoegd {
   bool meldingen = false;
 };
 
+// The name of a device of the group as the book lists it, taken unchanged even when empty.
+std::string apparaat_naam(const Boek& boek, const std::string& id) {
+  for (const Apparaat& a : boek.apparaten) {
+    if (a.id == id) return a.naam;
+  }
+  return "een ander apparaat";
+}
+
 // The failure step: the status shows the failed pass. Publishing may write the state file, so it
 // runs on the blocking pool.
 schil::Taak<SyncAfloop> mislukt(schil::App& app, std::shared_ptr<Gedeeld> gedeeld) {
@@ -122,15 +130,14 @@ schil::Taak<SyncAfloop> sync_ronde(std::shared_ptr<schil::App> app, std::shared_
       const std::string& ik = t.boek.koppeling->apparaat;
       for (const auto& [naam, door] : s.wijzigingen) {
         if (naam != "sessie" || door == ik) continue;
-        std::string apparaat = "een ander apparaat";
-        for (const Apparaat& a : t.boek.apparaten) {
-          if (a.id == door) {
-            apparaat = a.naam;
-            break;
-          }
-        }
-        uit.bericht = ronde_bericht(voor, t.kern.staat, apparaat, nu1, t.kern.zone);
+        uit.bericht = ronde_bericht(voor, t.kern.staat, apparaat_naam(t.boek, door), nu1, t.kern.zone);
         break;
+      }
+      if (s.kluisTerugVan) {
+        log_waarschuwing(kDoel,
+                         "de kluis van {} heeft geen openingstijd die dit apparaat kan lezen: hier is de uitweg "
+                         "sommen, voor de groep blijft het de kluis",
+                         Extern{apparaat_naam(t.boek, *s.kluisTerugVan)});
       }
       uit.meldingen = t.voorkeuren.meldingen;
       uit.afloop = s.meer ? SyncAfloop::meer : SyncAfloop::gedaan;

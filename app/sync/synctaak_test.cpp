@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "app/logboek.h"
+#include "app/proef.h"
 #include "app/sync/sync_testhulp.h"
 #include "kern/kern.h"
 #include "kern/ronde.h"
+#include "kern/sectie.h"
+#include "kern/staat_json.h"
 
 namespace torvel {
 namespace {
@@ -217,6 +221,67 @@ TEST(SyncTaak, DeDienstOverleeftEenHerstartMetZijnBestand) {
   EXPECT_EQ(a.tot_bij(), SyncAfloop::gedaan);
   EXPECT_EQ(a.staat().tegoedSeconds, 360);
   EXPECT_TRUE(a.toestand().boek.koppeling);
+}
+
+// A device of another program version writes its settings with an opening time in a form this
+// program cannot read. Here the vault falls back to sums, for this device alone: a change of only
+// the daily goal here leaves the group's vault and opening time as they were.
+TEST(SyncTaak, EenKluisDieHierNietOpengaatBlijftDeKluisVanDeGroep) {
+  struct Logboek {
+    proef::TijdelijkeMap map;
+    Logboek() { installeer_logboek(open_logbestand(map.pad() / "torvel.log")); }
+    ~Logboek() { installeer_logboek(-1); }
+    std::string tekst() const { return proef::lees_bestand(map.pad() / "torvel.log"); }
+  } logboek;
+  ProefDienst dienst;
+  ProefApparaat desktop{dienst.adres()};
+  const Koppeling telefoon = proef::maak_vuur(*desktop.net(), "Telefoon");
+  desktop.koppel(proef::sluit_aan(*desktop.net(), telefoon, "Desktop"));
+  ASSERT_EQ(desktop.tot_bij(), SyncAfloop::gedaan);
+  const Json vakken =
+      Json::parse(R"([{"id":"werk","dagen":[2,3,4,5,6],"start":"08:00","einde":"17:00","zone":"lokaal"}])");
+
+  // The other device's own sync: with `registers` from the version the group holds, and the
+  // group's register as it reads it back in a complete answer.
+  auto telefoon_sync = [&](nlohmann::ordered_json registers) {
+    const NetAntwoord a = post_json(*desktop.net(), "/v1/sync",
+                                    {{"versie", 0}, {"tijdperk", 0}, {"feiten", nlohmann::ordered_json::array()},
+                                     {"registers", std::move(registers)}, {"wis", false}, {"appVersie", "9.0.0"}},
+                                    telefoon.token);
+    EXPECT_TRUE(a);
+    return a ? Json(a->at("registers").at("config")) : Json();
+  };
+  auto groep = [&] { return telefoon_sync(nlohmann::ordered_json::object()).at("w"); };
+  Json kluis = *sectie_waarde("config", desktop.staat(), Bureaublad{}, proef::kNu);
+  kluis["slotModus"] = "schema";
+  kluis["uitweg"] = "kluis";
+  kluis["tijdvakken"] = vakken;
+  const std::int64_t v = telefoon_sync(nlohmann::ordered_json::object()).at("v");
+  telefoon_sync({{"config", {{"w", nlohmann::ordered_json(kluis)}, {"b", v}}}});
+  ASSERT_EQ(groep().at("uitweg"), "kluis");
+
+  ASSERT_EQ(desktop.tot_bij(), SyncAfloop::gedaan);
+  EXPECT_EQ(desktop.staat().config.slotModus, SlotModus::schema);
+  EXPECT_EQ(desktop.staat().config.uitweg, Uitweg::sommen) << "a vault that cannot open here falls back here";
+  EXPECT_NE(logboek.tekst().find("de kluis van Telefoon heeft geen openingstijd"), std::string::npos)
+      << logboek.tekst();
+
+  // The user here changes only the daily goal, as the settings screen sends it.
+  Config c = desktop.staat().config;
+  c.dailyGoal = 7;
+  ASSERT_EQ(desktop.roep("wijzig_config", json_tekst(Json{{"config", config_json<Json>(c)}})), proef::ok());
+  ASSERT_EQ(desktop.tot_bij(), SyncAfloop::gedaan);
+
+  const Json w = groep();
+  EXPECT_EQ(w.at("dagdoel"), 7);
+  EXPECT_EQ(w.at("uitweg"), "kluis");
+  EXPECT_EQ(w.at("slotModus"), "schema");
+  EXPECT_EQ(w.at("tijdvakken"), vakken);
+  EXPECT_EQ(desktop.staat().config.uitweg, Uitweg::sommen);
+  EXPECT_EQ(desktop.staat().config.dailyGoal, 7);
+  // The device's own change coming back is no new vault: the line was written once.
+  const std::string log = logboek.tekst();
+  EXPECT_EQ(log.find("de kluis van"), log.rfind("de kluis van")) << log;
 }
 
 TEST(SyncTaak, RondeberichtenVanEenAnderApparaat) {
