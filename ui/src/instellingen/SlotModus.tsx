@@ -86,7 +86,7 @@ function TijdvakRij({ t, n, dicht, zet, weg }: { t: Tijdvak; n: number; dicht: b
         <span>tot</span>
         <TijdVeld label="Tot" minuut={t.eindMinuut} dicht={dicht} bewaar={(m) => zet({ eindMinuut: m })} typ={zetEind} />
       </div>
-      <button type="button" className="inst-slot-weg" aria-label="Verwijder openingstijd" title="Verwijder openingstijd" disabled={dicht} onClick={weg}>
+      <button type="button" className="wis-knop" aria-label="Verwijder openingstijd" title="Verwijder openingstijd" disabled={dicht} onClick={weg}>
         <Trash weight="bold" />
       </button>
       <p className="inst-oordeel">

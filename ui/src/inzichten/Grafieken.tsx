@@ -189,25 +189,30 @@ export function KalenderKaart({ boek, doel, verdienen, kop }: { boek: DagBoek; d
   // it stands below, and where it has room on neither (a narrow window: short rows, a tall tooltip)
   // beside the day, so that it never covers the card's heading or the legend, nor leaves the card.
   const zweef = useRef<HTMLDivElement>(null);
-  const [plek, zetPlek] = useState<{ zijde: "boven" | "onder" | "links" | "rechts"; top: number }>({ zijde: "boven", top: 0 });
+  const [plek, zetPlek] = useState<{ zijde: "boven" | "onder" | "links" | "rechts"; breed: number }>({ zijde: "boven", breed: 0 });
+  const [naastTop, zetNaastTop] = useState(0);
   const dagBoven = 18 + ((wijs ?? 0) % 7) * pas;
   useLayoutEffect(() => {
     const z = zweef.current;
     if (!z || breedte === null) return;
-    const [h, b, rooster] = [z.offsetHeight, z.offsetWidth, z.parentElement!.clientHeight];
-    const naast = Math.max(0, Math.min(dagBoven + (pas - 4) / 2 - h / 2, rooster - h));
-    if (h + 4 <= dagBoven) zetPlek({ zijde: "boven", top: 0 });
-    else if (dagBoven + pas + h <= rooster) zetPlek({ zijde: "onder", top: dagBoven + pas });
-    else if (zweefX + pas / 2 + 4 + b <= breedte) zetPlek({ zijde: "rechts", top: naast });
-    else if (zweefX - pas / 2 - 4 - b >= 0) zetPlek({ zijde: "links", top: naast });
-    else zetPlek({ zijde: "onder", top: dagBoven + pas });
+    const rechts = breedte - (zweefX + pas / 2 + 4);
+    const links = zweefX - pas / 2 - 4;
+    if (z.offsetHeight + 4 <= dagBoven) zetPlek({ zijde: "boven", breed: 0 });
+    else if (dagBoven + pas + z.offsetHeight <= z.parentElement!.clientHeight) zetPlek({ zijde: "onder", breed: 0 });
+    else if (Math.max(rechts, links) >= 150) zetPlek({ zijde: rechts >= links ? "rechts" : "links", breed: Math.min(220, Math.max(rechts, links)) });
+    else zetPlek({ zijde: "onder", breed: 0 });
   }, [wijs, dagBoven, pas, zweefX, breedte]);
-  const hoogte = plek.zijde === "boven" ? { bottom: `calc(100% - ${dagBoven - 4}px)` } : { top: plek.top };
+  // Beside the day it stands as high as the day's middle, kept inside the calendar.
+  useLayoutEffect(() => {
+    const z = zweef.current;
+    if (z && (plek.zijde === "links" || plek.zijde === "rechts")) zetNaastTop(Math.max(0, Math.min(dagBoven + (pas - 4) / 2 - z.offsetHeight / 2, z.parentElement!.clientHeight - z.offsetHeight)));
+  }, [plek, dagBoven, pas, wijs]);
+  const hoogte = plek.zijde === "boven" ? { bottom: `calc(100% - ${dagBoven - 4}px)` } : plek.zijde === "onder" ? { top: dagBoven + pas } : { top: naastTop, maxWidth: plek.breed, whiteSpace: "normal" as const };
   const zijde =
     plek.zijde === "rechts"
-      ? { left: zweefX + pas / 2 + 2 }
+      ? { left: zweefX + pas / 2 + 4 }
       : plek.zijde === "links"
-        ? { right: (breedte ?? 0) - zweefX + pas / 2 + 2 }
+        ? { right: (breedte ?? 0) - zweefX + pas / 2 + 4 }
         : zweefX < 130
           ? { left: Math.max(0, zweefX - 20) }
           : breedte !== null && zweefX > breedte - 130
