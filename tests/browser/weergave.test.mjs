@@ -109,9 +109,12 @@ test("the calendar's tooltip stays inside its card, under the heading and above 
   }
 });
 
-// The widths of a page's body and of the window's root element.
+// The widths of a page's body and of its screen (the widest box at the top of its root element).
 const breedtes = (tab) =>
-  tab.evaluate(() => [document.body, document.getElementById("wortel").firstElementChild].map((e) => Math.round(e.getBoundingClientRect().width)));
+  tab.evaluate(() => {
+    const breed = (e) => Math.round(e.getBoundingClientRect().width);
+    return [breed(document.body), Math.max(...[...document.querySelectorAll("#wortel > *, #wortel > * > *")].map(breed))];
+  });
 
 // A Tab only turns the focus rings on: before, nothing in the page could tell a class on the page
 // root from its own and the whole layout shrank (and sprang back under the next click).
