@@ -61,7 +61,7 @@ test("first start: onboarding, a short round lit, burning in both windows, colle
     await wachtOpZichtbaar(mini.tab, "mini", true);
     const minitijd = mini.tab.locator(".mini-tijd");
     await minitijd.filter({ hasText: /^(1:00|0:[0-5]\d)$/ }).waitFor();
-    await tiktVerder(mini.tab, ".tijd", await minitijd.textContent());
+    await tiktVerder(mini.tab, ".mini-tijd", await minitijd.textContent());
     bewaar("weg-brandt-hoofd", await tab.screenshot());
     bewaar("weg-brandt-mini", await mini.tab.screenshot({ omitBackground: true }));
 
@@ -72,8 +72,8 @@ test("first start: onboarding, a short round lit, burning in both windows, colle
     await wachtOpZichtbaar(mini.tab, "mini", false);
 
     // Collected: the celebration, which closes by itself, and the credit on the flame screen.
-    // Its lines light up one after another (class `aan`) before it closes by itself.
-    await neemOp(tab, "#viering-tekst .aan");
+    // Its lines light up one after another (class `viering-aan`) before it closes by itself.
+    await neemOp(tab, "#viering-tekst .viering-aan");
     await tab.getByRole("button", { name: "Haal je beloning op" }).click();
     const viering = tab.getByRole("dialog", { name: "+1 ronde" });
     await viering.waitFor();
