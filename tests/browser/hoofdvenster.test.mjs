@@ -106,11 +106,11 @@ test("the floating flame shows while a round burns when its preference is on", r
   await vraag(tab, "zet_voorkeur", { naam: "zwevendeVlam", waarde: true });
   assert.equal(await zichtbaar(mini.tab, "mini"), false);
   await tab.getByRole("button", { name: /Ontsteek de vlam/ }).click();
-  await mini.tab.locator(".tijd").filter({ hasText: /^2[45]:\d\d$/ }).waitFor();
+  await mini.tab.locator(".mini-tijd").filter({ hasText: /^2[45]:\d\d$/ }).waitFor();
   await wachtOpZichtbaar(mini.tab, "mini", true);
   bewaar("mini-brandt", await mini.tab.screenshot({ omitBackground: true }));
   await vraag(tab, "doof");
-  await mini.tab.locator(".tijd").filter({ hasText: "Klaar" }).waitFor();
+  await mini.tab.locator(".mini-tijd").filter({ hasText: "Klaar" }).waitFor();
   // The floating flame has its own toast.
   await mini.tab.getByRole("status").filter({ hasText: "Ronde afgebroken." }).waitFor();
   bewaar("mini-toast", await mini.tab.screenshot({ omitBackground: true }));

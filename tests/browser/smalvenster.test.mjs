@@ -18,7 +18,7 @@ function meet(tab) {
       const r = e.getBoundingClientRect();
       return { boven: r.top, onder: r.bottom, links: r.left, rechts: r.right };
     };
-    const inhoud = document.querySelector(".kolom-hoofd > .inhoud");
+    const inhoud = document.querySelector(".schil-kolom > .inhoud");
     const rol = [inhoud, ...inhoud.querySelectorAll("*")].find((e) => /auto|scroll/.test(getComputedStyle(e).overflowY));
     if (rol) rol.scrollTop = rol.scrollHeight;
     const kop = document.querySelector(".balk h1");
@@ -45,7 +45,7 @@ for (const breedte of [440, 600, 620]) {
       await rail.getByRole("button", { name: scherm }).click();
       await rail.locator("[aria-current=page]", { hasText: scherm }).waitFor();
       // The screen's entry animation moves it; measure where it comes to rest.
-      await tab.waitForFunction(() => document.querySelector(".kolom-hoofd > .inhoud").getAnimations().every((a) => a.playState === "finished"));
+      await tab.waitForFunction(() => document.querySelector(".schil-kolom > .inhoud").getAnimations().every((a) => a.playState === "finished"));
       const m = await meet(tab);
       const wat = `${scherm} at ${breedte}×${hoogte}: ${JSON.stringify(m)}`;
       assert.equal(m.pagina, hoogte, `the window itself does not scroll: ${wat}`);

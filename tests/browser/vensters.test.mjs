@@ -58,14 +58,14 @@ test("the three windows connect and render without errors", ruim, async () => {
 
   const hoofd = await open(context, "hoofd", adressen.hoofd);
   await hoofd.tab.getByRole("button", { name: "Ontsteek de vlam" }).waitFor();
-  assert.equal(await hoofd.tab.locator(".status").textContent(), "De vlam wacht op jou");
+  assert.equal(await hoofd.tab.locator(".vlam-status").textContent(), "De vlam wacht op jou");
   assert.equal(await hoofd.tab.evaluate(() => document.documentElement.classList.contains("doorzichtig")), false);
   // The font comes from the program itself.
   assert.ok(await hoofd.tab.evaluate(() => document.fonts.check('16px "Nunito Variable"')));
 
   const mini = await open(context, "mini", adressen.mini);
   await mini.tab.getByRole("button", { name: "Open Torvel" }).waitFor();
-  assert.equal(await mini.tab.locator(".tijd").textContent(), "Klaar");
+  assert.equal(await mini.tab.locator(".mini-tijd").textContent(), "Klaar");
 
   const schild = await open(context, "schild", adressen.schild);
   // Without a shielded target the shield renders nothing at all.
@@ -96,10 +96,10 @@ test("a burning round shows its countdown, at two pixel ratios", ruim, async () 
   const hoofd = await open(context, "hoofd", adressen.hoofd);
   await hoofd.tab.getByRole("button", { name: "Ontsteek de vlam" }).click();
   await hoofd.tab.getByRole("button", { name: "Doof de vlam" }).waitFor();
-  assert.equal(await hoofd.tab.locator(".status").textContent(), "Focus · de vlam brandt");
+  assert.equal(await hoofd.tab.locator(".vlam-status").textContent(), "Focus · de vlam brandt");
   assert.match(await hoofd.tab.getByRole("timer").textContent(), /^2[45]:\d\d$/);
   const mini = await open(dubbel, "mini", adressen.mini);
-  await mini.tab.locator(".tijd").filter({ hasText: /^2[45]:\d\d$/ }).waitFor();
+  await mini.tab.locator(".mini-tijd").filter({ hasText: /^2[45]:\d\d$/ }).waitFor();
   const scherp = await open(dubbel, "hoofd", adressen.hoofd);
   await scherp.tab.getByRole("button", { name: "Doof de vlam" }).waitFor();
   // Let the flame ease into its burning colours before the pictures are taken.

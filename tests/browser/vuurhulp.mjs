@@ -91,7 +91,7 @@ export async function naarScherm(tab, label) {
 export async function namenInVuur(tab, aantal) {
   const kaart = tab.locator(".ap-lijst");
   await kaart.getByText(aantal === 1 ? "1 apparaat" : `${aantal} apparaten`).waitFor();
-  return kaart.locator("li").evaluateAll((rijen) => rijen.map((r) => r.querySelector(".naam, .ap-naam span")?.textContent));
+  return kaart.locator("li").evaluateAll((rijen) => rijen.map((r) => r.querySelector(".ap-lijst-naam, .ap-naam span")?.textContent));
 }
 
 // Notes when the page first receives a snapshot whose value at the dotted `pad` is `waarde`. The

@@ -47,7 +47,7 @@ test("first start: onboarding, a short round lit, burning in both windows, colle
 
     // The floating flame waits, hidden, until a round burns.
     const mini = await openPagina(p.context, adressen.mini, MINI);
-    await mini.tab.locator(".tijd").filter({ hasText: "Klaar" }).waitFor();
+    await mini.tab.locator(".mini-tijd").filter({ hasText: "Klaar" }).waitFor();
     assert.equal(await zichtbaar(mini.tab, "mini"), false);
 
     // Lit on the flame screen: it burns in the main window and in the floating flame.
@@ -55,13 +55,13 @@ test("first start: onboarding, a short round lit, burning in both windows, colle
     await tab.getByRole("button", { name: /Ontsteek de vlam\s*1 minuten focus/ }).click();
     const timer = tab.getByRole("timer", { name: "Resterende tijd" });
     await timer.waitFor();
-    assert.equal(await tab.locator(".status").textContent(), "Focus · de vlam brandt");
+    assert.equal(await tab.locator(".vlam-status").textContent(), "Focus · de vlam brandt");
     assert.match(await timer.textContent(), /^(1:00|0:[0-5]\d)$/);
     await tiktVerder(tab, '[role="timer"]', await timer.textContent());
     await wachtOpZichtbaar(mini.tab, "mini", true);
-    const minitijd = mini.tab.locator(".tijd");
+    const minitijd = mini.tab.locator(".mini-tijd");
     await minitijd.filter({ hasText: /^(1:00|0:[0-5]\d)$/ }).waitFor();
-    await tiktVerder(mini.tab, ".tijd", await minitijd.textContent());
+    await tiktVerder(mini.tab, ".mini-tijd", await minitijd.textContent());
     bewaar("weg-brandt-hoofd", await tab.screenshot());
     bewaar("weg-brandt-mini", await mini.tab.screenshot({ omitBackground: true }));
 
@@ -72,8 +72,8 @@ test("first start: onboarding, a short round lit, burning in both windows, colle
     await wachtOpZichtbaar(mini.tab, "mini", false);
 
     // Collected: the celebration, which closes by itself, and the credit on the flame screen.
-    // Its lines light up one after another (class `aan`) before it closes by itself.
-    await neemOp(tab, "#viering-tekst .aan");
+    // Its lines light up one after another (class `viering-aan`) before it closes by itself.
+    await neemOp(tab, "#viering-tekst .viering-aan");
     await tab.getByRole("button", { name: "Haal je beloning op" }).click();
     const viering = tab.getByRole("dialog", { name: "+1 ronde" });
     await viering.waitFor();

@@ -67,7 +67,7 @@ function Tekening() {
           </radialGradient>
         </defs>
         <path d={baan} fill="none" stroke="url(#ap-baan)" strokeWidth="1.5" />
-        <g className="tikjes">{tikjes}</g>
+        <g className="ap-tikjes">{tikjes}</g>
         {!minder &&
           [0, 6, 12].map((v) => (
             <circle key={v} r="5" fill="url(#ap-vonk)">
@@ -78,13 +78,13 @@ function Tekening() {
       <div className="ap-vlam" style={{ left: 200 - (96 * 1.55) / 2, top: 92 + 26 - 96 * 1.1 }}>
         <VlamCanvas fase={beeld.staat.phase} hoogte={96} />
       </div>
-      <span className="plek links" style={{ left: cx - rx, top: cy }}>
+      <span className="ap-plek links" style={{ left: cx - rx, top: cy }}>
         <PlatformIcoon platform="ios" />
       </span>
-      <span className="plek rechts" style={{ left: cx + rx, top: cy }}>
+      <span className="ap-plek rechts" style={{ left: cx + rx, top: cy }}>
         <PlatformIcoon platform={ander} />
       </span>
-      <span className="plek hier" style={{ left: cx, top: cy + ry }}>
+      <span className="ap-plek hier" style={{ left: cx, top: cy + ry }}>
         <PlatformIcoon platform={beeld.app.platform} />
       </span>
     </div>
@@ -105,11 +105,11 @@ function ApparatenOpen({ t, berichtId, knop }: { t: Toelaten; berichtId: string;
       </div>
       <div className="ap-kaarten">
         <div className="kaart ap-keuze">
-          <Campfire weight="fill" className="icoon" />
+          <Campfire weight="fill" className="ap-icoon" />
           <h3>Ik gebruik Torvel al op een ander apparaat</h3>
           <p>Deze computer krijgt een code die je op dat apparaat goedkeurt. Daarna loopt alles gelijk.</p>
           <p className="klein">Je voortgang hier telt op bij wat er al in je vuur staat. Je instellingen neem je over van je vuur.</p>
-          <div className="veer" />
+          <div className="ap-veer" />
           {dicht && (
             <p className="ap-kluis">
               <Lock weight="fill" /> De kluis is dicht. Aansluiten kan tijdens een openingstijd.
@@ -125,18 +125,18 @@ function ApparatenOpen({ t, berichtId, knop }: { t: Toelaten; berichtId: string;
               void actie(api.vraagCode()).then(() => zetBezig(false));
             }}
           >
-            {bezig ? <CircleNotch className="draai" /> : <Campfire weight="fill" />}
+            {bezig ? <CircleNotch className="apparaten-draai" /> : <Campfire weight="fill" />}
             <span>Sluit aan bij je vuur</span>
           </button>
         </div>
         <div className="kaart ap-keuze">
-          <Plus weight="bold" className="icoon" />
+          <Plus weight="bold" className="ap-icoon" />
           <h3>Ik begin hier, of er komt een apparaat bij</h3>
           <p>
             Je vuur begint dan op deze computer. Typ de code van het apparaat dat erbij moet. Die krijg je daar in Torvel onder {b("Apparaten")}: op een computer bij {b("Sluit aan bij je vuur")}, op een iPhone bij{" "}
             {b("Dit toestel toevoegen aan een bestaand vuur")}.
           </p>
-          <div className="veer" />
+          <div className="ap-veer" />
           <div className="kopje">Laat een apparaat toe</div>
           <CodeVeld t={t} id={berichtId} ref={t.veld} />
         </div>
@@ -167,10 +167,10 @@ function ApparatenWacht() {
       <div className="kaart gloed accent ap-wacht">
         <div className="ap-code">
           <div className="kopje">Jouw code</div>
-          <div className="letters cijfers" role="img" aria-label={`Code ${code.split("").join(" ")}`}>
+          <div className="ap-letters cijfers" role="img" aria-label={`Code ${code.split("").join(" ")}`}>
             {codeTekst(code)
               .split("")
-              .map((c, i) => (c === "-" ? <span key={i} className="gat" /> : <span key={i}>{c}</span>))}
+              .map((c, i) => (c === "-" ? <span key={i} className="ap-gat" /> : <span key={i}>{c}</span>))}
           </div>
           <span className={over < 60_000 ? "chip accent" : "chip"} role="timer">
             <Timer weight="bold" /> Nog {aftelTekst(verloopt, nu)} geldig
@@ -198,7 +198,7 @@ function ApparatenWacht() {
         Is je andere apparaat een computer? Open daar Torvel, ga naar {b("Apparaten")} en typ de code bij {b("Laat een apparaat toe")}.
       </p>
       <div className="ap-wacht-regel">
-        <span className="puls" />
+        <span className="ap-puls" />
         <span>Dit scherm gaat vanzelf verder zodra je bent toegelaten.</span>
         <TekstKnop op={() => void actie(api.annuleerCode())}>Annuleer</TekstKnop>
       </div>
@@ -258,7 +258,7 @@ function NaamKnop() {
         }}
         onBlur={() => bewerk && klaar(true, false)}
       />
-      {tekst.length >= 30 && <span className="teller cijfers">{tekst.length}/40</span>}
+      {tekst.length >= 30 && <span className="ap-teller cijfers">{tekst.length}/40</span>}
     </span>
   );
 }
@@ -306,7 +306,7 @@ function ApparatenGekoppeld({ t, berichtId }: { t: Toelaten; berichtId: string }
   return (
     <>
       <div className={live ? "kaart gloed ap-status" : "kaart ap-status"} data-soort={kaart.soort}>
-        <S weight={kaart.soort === "bezig" ? "bold" : "fill"} className={kaart.soort === "bezig" ? "icoon draai" : "icoon"} />
+        <S weight={kaart.soort === "bezig" ? "bold" : "fill"} className={kaart.soort === "bezig" ? "ap-icoon apparaten-draai" : "ap-icoon"} />
         <div className="midden">
           <div className="titel">{kaart.titel}</div>
           <div className="onder">{kaart.tekst}</div>
@@ -314,7 +314,7 @@ function ApparatenGekoppeld({ t, berichtId }: { t: Toelaten; berichtId: string }
         <Knop
           kleur={live ? "goud" : "accent"}
           uit={sync.status === "bezig"}
-          icoon={<ArrowsClockwise weight="bold" className={draait ? "draai" : undefined} />}
+          icoon={<ArrowsClockwise weight="bold" className={draait ? "apparaten-draai" : undefined} />}
           op={() => {
             zetDraait(true);
             setTimeout(() => zetDraait(false), 900);
@@ -325,19 +325,19 @@ function ApparatenGekoppeld({ t, berichtId }: { t: Toelaten; berichtId: string }
         </Knop>
       </div>
       <div className="kaart ap-lijst">
-        <div className="kop-rij">
+        <div className="ap-kop-rij">
           <h3>In je vuur</h3>
           <span className="kopje">{lijst.length === 1 ? "1 apparaat" : `${lijst.length} apparaten`}</span>
         </div>
         <ul>
           {lijst.map((a) => (
             <li key={a.id} data-live={a.isLive || undefined}>
-              <PlatformIcoon platform={a.platform} className={a.isLive || a.ik ? "icoon goud" : "icoon stil"} />
+              <PlatformIcoon platform={a.platform} className={a.isLive || a.ik ? "ap-icoon goud" : "ap-icoon stil"} />
               <div className="midden">
-                {a.ik ? <NaamKnop /> : <div className="naam">{a.naam}</div>}
+                {a.ik ? <NaamKnop /> : <div className="ap-lijst-naam">{a.naam}</div>}
                 <div className="onder">
                   {a.ik && <span>Deze computer</span>}
-                  {a.isLive ? <span className="live">live</span> : !a.ik && <span>gezien {geledenTekst(a.gezien, nu)}</span>}
+                  {a.isLive ? <span className="ap-live">live</span> : !a.ik && <span>gezien {geledenTekst(a.gezien, nu)}</span>}
                 </div>
               </div>
               {!a.ik && (

@@ -205,9 +205,9 @@ export const CodeVeld = forwardRef<HTMLInputElement, { t: Toelaten; id: string }
 function FragmentVak({ i, letter, volgende }: { i: number; letter: string | undefined; volgende: boolean }) {
   return (
     <>
-      {i === 4 && <span className="streep" aria-hidden="true"><CircleNotch className="draai" /></span>}
-      <span className="vak" data-vol={letter ? "" : undefined} data-volgende={volgende || undefined} aria-hidden="true">
-        {letter && <span key={letter + i} className="letter">{letter}</span>}
+      {i === 4 && <span className="ap-streep" aria-hidden="true"><CircleNotch className="apparaten-draai" /></span>}
+      <span className="ap-vak" data-vol={letter ? "" : undefined} data-volgende={volgende || undefined} aria-hidden="true">
+        {letter && <span key={letter + i} className="ap-letter">{letter}</span>}
       </span>
     </>
   );
@@ -224,7 +224,7 @@ export function Bericht({ t, id }: { t: Toelaten; id: string }) {
   if (stap.soort === "zoeken") inhoud = <span className="stil">Code controleren</span>;
   else if (stap.soort === "typen" && stap.fout)
     inhoud = (
-      <div className="fout">
+      <div className="ap-fout">
         <span>{stap.fout}</span>
         {t.code.length === 8 && (
           <TekstKnop kleur="accent" op={t.bevestig}>
@@ -253,7 +253,7 @@ export function Bericht({ t, id }: { t: Toelaten; id: string }) {
           >
             Niet nu
           </Knop>
-          <Knop vol uit={stap.bezig} op={t.bevestig} icoon={stap.bezig ? <CircleNotch className="draai" /> : <Check weight="bold" />}>
+          <Knop vol uit={stap.bezig} op={t.bevestig} icoon={stap.bezig ? <CircleNotch className="apparaten-draai" /> : <Check weight="bold" />}>
             Laat toe
           </Knop>
         </div>

@@ -149,7 +149,7 @@ function Computer() {
         "Haalt Torvel naar voren of bergt hem op.",
         "sneltoets",
         `Sneltoets ${toetsen.join(" + ")}`,
-        <span className={v.sneltoets ? "toetsen" : "toetsen uit"} aria-label={toetsen.join(" + ")}>
+        <span className={v.sneltoets ? "inst-toetsen" : "inst-toetsen uit"} aria-label={toetsen.join(" + ")}>
           {toetsen.map((t) => (
             <kbd key={t}>{t}</kbd>
           ))}
@@ -229,7 +229,7 @@ function UpdateKaart({ w }: { w: Beeld["bijwerken"] }) {
       {!bezig && notities(w.nieuw).length > 0 && (
         <>
           <h4 className="kopje">Wat er nieuw is</h4>
-          <ul className="notities">
+          <ul className="inst-notities">
             {notities(w.nieuw).map((n, i) => (
               <li key={i}>{n}</li>
             ))}

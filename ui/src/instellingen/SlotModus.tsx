@@ -41,7 +41,7 @@ function TijdVeld({ label, minuut, dicht, bewaar, typ }: { label: string; minuut
   };
   return (
     <input
-      className="veld tijd cijfers"
+      className="veld inst-tijd cijfers"
       aria-label={label}
       inputMode="numeric"
       disabled={dicht}
@@ -72,24 +72,24 @@ function TijdvakRij({ t, n, dicht, zet, weg }: { t: Tijdvak; n: number; dicht: b
   const proef = { ...t, startMinuut: voorbeeld(start, t.startMinuut), eindMinuut: voorbeeld(eind, t.eindMinuut) };
   const o = oordeel(proef);
   return (
-    <li className={o.telt ? "tijdvak" : "tijdvak mis"} aria-label={`Openingstijd ${n}`}>
-      <span className="nummer cijfers">{n}</span>
-      <div className="dagen" role="group" aria-label="Dagen">
+    <li className={o.telt ? "inst-tijdvak" : "inst-tijdvak mis"} aria-label={`Openingstijd ${n}`}>
+      <span className="inst-nummer cijfers">{n}</span>
+      <div className="inst-dagen" role="group" aria-label="Dagen">
         {WEEK.map((w) => (
           <button key={w.dag} type="button" aria-pressed={t.dagen.includes(w.dag)} aria-label={w.naam} title={w.naam} disabled={dicht} onClick={() => zet({ dagen: wisselDag(t.dagen, w.dag) })}>
             {w.letter}
           </button>
         ))}
       </div>
-      <div className="tijden">
+      <div className="inst-tijden">
         <TijdVeld label="Open van" minuut={t.startMinuut} dicht={dicht} bewaar={(m) => zet({ startMinuut: m })} typ={zetStart} />
         <span>tot</span>
         <TijdVeld label="Tot" minuut={t.eindMinuut} dicht={dicht} bewaar={(m) => zet({ eindMinuut: m })} typ={zetEind} />
       </div>
-      <button type="button" className="slot-weg" aria-label="Verwijder openingstijd" title="Verwijder openingstijd" disabled={dicht} onClick={weg}>
+      <button type="button" className="wis-knop" aria-label="Verwijder openingstijd" title="Verwijder openingstijd" disabled={dicht} onClick={weg}>
         <Trash weight="bold" />
       </button>
-      <p className="oordeel">
+      <p className="inst-oordeel">
         {!o.telt && <Warning weight="fill" aria-hidden="true" />}
         {o.tekst}
       </p>
@@ -126,13 +126,13 @@ function Openingstijden({ config, wijzig }: { config: Config; wijzig: Wijzig }) 
         {chip}
       </div>
       {config.tijdvakken.length === 0 ? (
-        <div className="slot-leeg">
+        <div className="leeg-blok">
           <Clock aria-hidden="true" />
           <div className="titel">Nog geen openingstijd</div>
           <p>Bijvoorbeeld elke dag een kwartier om 12:00 en om 16:00. De rest van de dag staan je websites en apps op slot; eerder erbij kan alleen met een sleutel.</p>
         </div>
       ) : (
-        <ol className="tijdvakken" key={String(dicht)}>
+        <ol className="inst-tijdvakken" key={String(dicht)}>
           {config.tijdvakken.map((t, i) => (
             <TijdvakRij key={t.id} t={t} n={i + 1} dicht={dicht} zet={(d) => zetVak(t.id, d)} weg={() => wijzig((c) => ({ tijdvakken: c.tijdvakken.filter((x) => x.id !== t.id) }))} />
           ))}
@@ -171,7 +171,7 @@ function Uitwegen({ config, wijzig }: { config: Config; wijzig: Wijzig }) {
           <p>Wat kan er buiten je openingstijden?</p>
         </div>
       </div>
-      <div className="uitwegen" role="radiogroup" aria-label="Uitweg">
+      <div className="inst-uitwegen" role="radiogroup" aria-label="Uitweg">
         {UITWEGEN.map(({ id, titel, uitleg: u, noot, icoon: I }) => {
           const nee = id === "kluis" && geenTijd;
           const gekozen = config.uitweg === id;
@@ -183,18 +183,18 @@ function Uitwegen({ config, wijzig }: { config: Config; wijzig: Wijzig }) {
               aria-checked={gekozen}
               aria-disabled={nee || undefined}
               disabled={dicht}
-              className={["uitweg", gekozen && "gekozen", nee && "nee"].filter(Boolean).join(" ")}
+              className={["inst-uitweg", gekozen && "gekozen", nee && "nee"].filter(Boolean).join(" ")}
               onClick={() => {
                 if (nee || gekozen) return;
                 if (id === "kluis") zetVraag(true);
                 else wijzig({ uitweg: id });
               }}
             >
-              <I weight="fill" className="teken" />
+              <I weight="fill" className="inst-teken" />
               <span className="titel">{titel}</span>
               <span className="onder">{u}</span>
-              {noot && <span className="noot cijfers">{noot}</span>}
-              {nee && <span className="noot">Kan pas als er minstens één openingstijd staat; anders kom je er nooit meer bij.</span>}
+              {noot && <span className="inst-noot cijfers">{noot}</span>}
+              {nee && <span className="inst-noot">Kan pas als er minstens één openingstijd staat; anders kom je er nooit meer bij.</span>}
             </button>
           );
         })}
@@ -246,15 +246,15 @@ export function SlotModusSectie({ config, wijzig }: { config: Config; wijzig: Wi
           </Kaart>
         )
       )}
-      <div className="modi" role="radiogroup" aria-label="Hoe het slot opengaat">
+      <div className="inst-modi" role="radiogroup" aria-label="Hoe het slot opengaat">
         {modi.map(({ id, titel, icoon: I, uitleg }) => {
           const gekozen = config.slotModus === id;
           return (
-            <button key={id} type="button" role="radio" aria-checked={gekozen} disabled={dicht} className={gekozen ? "kaart gloed accent modus" : "kaart modus"} onClick={() => !gekozen && wijzig({ slotModus: id })}>
-              <span className="modus-kop">
-                <I weight="fill" className="teken" />
+            <button key={id} type="button" role="radio" aria-checked={gekozen} disabled={dicht} className={gekozen ? "kaart gloed accent inst-modus" : "kaart inst-modus"} onClick={() => !gekozen && wijzig({ slotModus: id })}>
+              <span className="inst-modus-kop">
+                <I weight="fill" className="inst-teken" />
                 <span className="titel">{titel}</span>
-                {gekozen ? <CheckCircle weight="fill" className="keuze" /> : <Circle className="keuze" />}
+                {gekozen ? <CheckCircle weight="fill" className="inst-modus-keuze" /> : <Circle className="inst-modus-keuze" />}
               </span>
               <span className="onder">{uitleg}</span>
             </button>
@@ -276,7 +276,7 @@ export function SlotModusSectie({ config, wijzig }: { config: Config; wijzig: Wi
           <DuurInstelling d={DUREN.earnMinutes} waarde={config.earnMinutes} wijzig={wijzig} />
         </Kaart>
       )}
-      <p className="klein naar-slot">
+      <p className="klein inst-naar-slot">
         Welke websites en apps op slot gaan, en het vangnet voor 18+, regel je bij Slot. <TekstKnop kleur="accent" op={() => navigeer("slot")}>Naar Slot</TekstKnop>
       </p>
     </>

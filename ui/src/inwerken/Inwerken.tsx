@@ -93,11 +93,11 @@ function Toestemming({ b }: { b: ReturnType<typeof useBrowsers> }) {
   return (
     <>
       <p>Om een website op slot te zetten moet Torvel het adres van je tabblad kunnen lezen. macOS vraagt daar je toestemming voor. Een browser zonder toestemming gaat in zijn geheel dicht zolang er websites op slot staan.</p>
-      <p className="belofte">
+      <p className="welkom-belofte">
         <ShieldCheck weight="fill" /> Torvel bewaart of verstuurt niets van wat je bezoekt.
       </p>
       {b.lijst?.length === 0 && <p>Torvel vond op deze Mac geen browser. Regelen kan ook later, op het scherm Slot.</p>}
-      <ul className="browsers">
+      <ul className="welkom-browsers">
         {b.lijst?.map((br) => {
           const stand = b.staat(br);
           const t = BROWSER_TEKST[stand];
@@ -303,7 +303,7 @@ export function Inwerken({ klaar }: { klaar: () => void }) {
           <ol className="uitleg">
             {items.map(({ I, titel: t, tekst }, i) => (
               <li key={t} data-nu={demo.deel === i || undefined} data-gedaan={demo.deel > i || undefined} onPointerEnter={() => demo.houd(i)} onPointerLeave={() => demo.houd(null)}>
-                <span className="nummer">
+                <span className="welkom-nummer">
                   <I weight="fill" />
                 </span>
                 <div>
@@ -326,7 +326,7 @@ export function Inwerken({ klaar }: { klaar: () => void }) {
           {tegels.length === 0 ? (
             <p>De lijst met websites kon niet geladen worden. Kiezen kan straks op het scherm Slot.</p>
           ) : (
-            <div className="tegels">
+            <div className="welkom-tegels">
               {tegels.map((t) => {
                 const aan = gekozen.has(t.naam);
                 const I = MERK[t.naam] ?? GROEP[t.groep];
@@ -334,7 +334,7 @@ export function Inwerken({ klaar }: { klaar: () => void }) {
                   <button
                     key={t.naam}
                     type="button"
-                    className="tegel"
+                    className="welkom-tegel"
                     aria-pressed={aan}
                     onClick={() =>
                       zetGekozen((g) => {
@@ -347,7 +347,7 @@ export function Inwerken({ klaar }: { klaar: () => void }) {
                   >
                     <I weight={aan ? "fill" : "regular"} />
                     <span>{t.naam.replace(/ Web$/, "")}</span>
-                    <Check weight="bold" className="vink" />
+                    <Check weight="bold" className="welkom-vink" />
                   </button>
                 );
               })}
@@ -375,7 +375,7 @@ export function Inwerken({ klaar }: { klaar: () => void }) {
           <p>Het slot werkt alleen als Torvel draait. Laat hem daarom meestarten met je computer.</p>
           <div className="kaart">
             <div className="instelling">
-              <Power weight="bold" className="icoon" />
+              <Power weight="bold" className="welkom-icoon" />
               <div className="midden">
                 <div className="titel">Start bij inloggen</div>
                 <div className="onder">Torvel start mee met je computer, zonder venster.</div>
@@ -383,7 +383,7 @@ export function Inwerken({ klaar }: { klaar: () => void }) {
               <Schakelaar aan={meestarten} op={zetMeestarten} label="Start bij inloggen" />
             </div>
             <div className="instelling">
-              <Flame weight="fill" className="icoon" />
+              <Flame weight="fill" className="welkom-icoon" />
               <div className="midden">
                 <div className="titel">{woorden.blijft}</div>
                 <div className="onder">Sluit je het venster, dan lopen de vlam en het slot door. Het vlammetje brengt je terug.</div>
@@ -391,12 +391,12 @@ export function Inwerken({ klaar }: { klaar: () => void }) {
             </div>
             {beeld.voorkeuren.sneltoets && (
               <div className="instelling">
-                <Keyboard weight="bold" className="icoon" />
+                <Keyboard weight="bold" className="welkom-icoon" />
                 <div className="midden">
                   <div className="titel">Sneltoets</div>
                   <div className="onder">Haalt Torvel naar voren, waar je ook mee bezig bent.</div>
                 </div>
-                <span className="toetsen">
+                <span className="welkom-toetsen">
                   {woorden.toetsen.map((t) => (
                     <kbd key={t.tekst}>
                       {t.teken && <span aria-hidden="true">{t.teken} </span>}
@@ -418,7 +418,7 @@ export function Inwerken({ klaar }: { klaar: () => void }) {
           <h2>{titel}</h2>
           <p>Heb je Torvel op je iPhone? Dan delen ze één vlam: ontsteek hem daar en hier gaat het slot mee dicht. Je reeks en je tegoed lopen gelijk.</p>
           <div className="kaart regel">
-            <Devices weight="fill" className="icoon" />
+            <Devices weight="fill" className="welkom-icoon" />
             <div className="midden">
               <div className="titel">Koppelen kan later</div>
               <div className="onder">
@@ -457,37 +457,37 @@ export function Inwerken({ klaar }: { klaar: () => void }) {
   return (
     <main className="welkom" data-stap={stap} data-opzet={stap === "welkom" ? "held" : "naast"} data-platform={platform}>
       <Achtergrond fase={fase} warmX="var(--warm-x-vlam, 50%)" warmY="var(--warm-y-vlam, 40%)" />
-      <header className="kop" data-sleepgebied="">
-        <div className="merk">
+      <header className="welkom-kop" data-sleepgebied="">
+        <div className="welkom-merk">
           {platform !== "macos" && <Flame weight="fill" />}
           <h1>Torvel</h1>
         </div>
-        <div className="stippen" role="img" aria-label={`Stap ${index + 1} van ${stappen.length}`}>
+        <div className="welkom-stippen" role="img" aria-label={`Stap ${index + 1} van ${stappen.length}`}>
           {stappen.map((s, i) => (
-            <span key={s.id} className={i === index ? "nu" : i < index ? "geweest" : undefined} />
+            <span key={s.id} className={i === index ? "welkom-nu" : i < index ? "welkom-geweest" : undefined} />
           ))}
         </div>
-        <div className="veer" />
+        <div className="welkom-veer" />
         {!laatste && <TekstKnop op={klaar}>Sla over</TekstKnop>}
       </header>
-      <div className="lijf">
-        <div className="toneel-vak" aria-hidden="true">
-          <div ref={toneel} className="toneel">
-            <div className="ringvlam">
+      <div className="welkom-lijf">
+        <div className="welkom-toneel-vak" aria-hidden="true">
+          <div ref={toneel} className="welkom-toneel">
+            <div className="welkom-ringvlam">
               <RingCanvas zijde={288} voortgang={ringWaarde} goud={stap === "werking" && demo.deel === 2}>
                 <VlamCanvas fase={fase} hoogte={160} />
               </RingCanvas>
             </div>
-            <div className="onderschrift">{onderschrift}</div>
+            <div className="welkom-onderschrift">{onderschrift}</div>
           </div>
         </div>
-        <section key={stap} ref={paneel} className="paneel" data-richting={richting} data-boven={schaduw.boven || undefined} data-onder={schaduw.onder || undefined} aria-label={titel}>
-          <div className="paneel-inhoud">{inhoud}</div>
+        <section key={stap} ref={paneel} className="welkom-paneel" data-richting={richting} data-boven={schaduw.boven || undefined} data-onder={schaduw.onder || undefined} aria-label={titel}>
+          <div className="welkom-paneel-inhoud">{inhoud}</div>
         </section>
-        <footer key={`v-${stap}`} className="voet">
-          <div className="rij">
+        <footer key={`v-${stap}`} className="welkom-voet">
+          <div className="welkom-rij">
             {vorige && (
-              <button ref={terugKnop} type="button" className="terug" aria-label="Terug" title="Terug" onClick={() => ga(vorige, "terug")}>
+              <button ref={terugKnop} type="button" className="welkom-terug" aria-label="Terug" title="Terug" onClick={() => ga(vorige, "terug")}>
                 <ArrowLeft weight="bold" />
               </button>
             )}
@@ -497,7 +497,7 @@ export function Inwerken({ klaar }: { klaar: () => void }) {
           {mislukt && <p role="alert">{mislukt}</p>}
         </footer>
       </div>
-      <div className="verborgen" aria-live="polite">
+      <div className="welkom-verborgen" aria-live="polite">
         Stap {index + 1} van {stappen.length}: {titel}
       </div>
     </main>

@@ -32,9 +32,9 @@ function pijlen(e: KeyboardEvent, aantal: number, nu: number | null, zet: (i: nu
 export function ZweefInhoud({ titel, vandaag, gehaald, som, gemiddeld, verdienen }: { titel: string; vandaag: boolean; gehaald: boolean; som: Som; gemiddeld: boolean; verdienen: boolean }) {
   return (
     <>
-      <div className="kop">
+      <div className="inz-kop">
         <strong>{titel}</strong>
-        {vandaag && <span className="merk">vandaag</span>}
+        {vandaag && <span className="inz-merk">vandaag</span>}
         {gehaald && som.rondes > 0 && <Fire weight="fill" className="goud" aria-label="Dagdoel gehaald" />}
       </div>
       <div>{som.rondes === 0 ? (vandaag ? "Nog geen ronde vandaag" : "Geen rondes") : `${rondesTekst(som.rondes)} · ${duurTekst(som.focus)} focus`}</div>
@@ -106,7 +106,7 @@ export function Staafdiagram({ data, doel, focusMinuten, label, verdienen }: { d
           </linearGradient>
         </defs>
         {Array.from({ length: lijnen + 1 }, (_, i) => (
-          <g key={i} className="raster">
+          <g key={i} className="inz-raster">
             <line x1={MARGE.links} x2={breedte - MARGE.rechts} y1={yVan(i * stap)} y2={yVan(i * stap)} />
             <text x={MARGE.links - 8} y={yVan(i * stap) + 4} textAnchor="end">
               {duurTekst(i * stap)}
@@ -120,20 +120,20 @@ export function Staafdiagram({ data, doel, focusMinuten, label, verdienen }: { d
             const bx = x + (w - getekend) / 2;
             return (
               <g key={s.van} data-staaf={i}>
-                {s.vandaag && <rect className="band vandaag" x={x} y={MARGE.boven} width={w} height={hoog} />}
-                {wijs === i && <rect className="band" x={x} y={MARGE.boven} width={w} height={hoog} />}
+                {s.vandaag && <rect className="inz-band vandaag" x={x} y={MARGE.boven} width={w} height={hoog} />}
+                {wijs === i && <rect className="inz-band" x={x} y={MARGE.boven} width={w} height={hoog} />}
                 {s.waarde > 0 ? (
                   <path
-                    className={wijs === i ? "staaf helder" : "staaf"}
+                    className={wijs === i ? "inz-grafiek-staaf helder" : "inz-grafiek-staaf"}
                     style={{ animationDelay: `${Math.min(26, 320 / k) * i}ms` }}
                     d={staafPad(bx, Math.min(basis - h, basis - 3), getekend, Math.max(h, 3))}
                     fill={s.gehaald ? "url(#inz-staaf-goud)" : "url(#inz-staaf)"}
                   />
                 ) : (
-                  w >= 7 && <rect className="stompje" x={bx} y={basis - 2} width={getekend} height={2} rx={1} />
+                  w >= 7 && <rect className="inz-stompje" x={bx} y={basis - 2} width={getekend} height={2} rx={1} />
                 )}
                 {k <= 7 && s.som.rondes > 0 && (
-                  <text className="rondes" x={x + w / 2} y={Math.min(basis - h, basis - 3) - 6} textAnchor="middle">
+                  <text className="inz-rondes" x={x + w / 2} y={Math.min(basis - h, basis - 3) - 6} textAnchor="middle">
                     {s.som.rondes}
                   </text>
                 )}
@@ -142,7 +142,7 @@ export function Staafdiagram({ data, doel, focusMinuten, label, verdienen }: { d
           })}
         </g>
         {doelLijn > 0 && doelLijn <= top && (
-          <g className="doel">
+          <g className="inz-doel">
             <line x1={MARGE.links} x2={breedte - MARGE.rechts} y1={yVan(doelLijn)} y2={yVan(doelLijn)} strokeDasharray="4 4" />
             <text x={breedte - MARGE.rechts + 4} y={yVan(doelLijn) + 4}>
               doel
@@ -151,13 +151,13 @@ export function Staafdiagram({ data, doel, focusMinuten, label, verdienen }: { d
         )}
         {labels.map((l, i) =>
           toon[i] ? (
-            <text key={i} className={staven[i]!.vandaag ? "as nu" : "as"} x={l.x} y={HOOGTE - 8} textAnchor="middle">
+            <text key={i} className={staven[i]!.vandaag ? "inz-as nu" : "inz-as"} x={l.x} y={HOOGTE - 8} textAnchor="middle">
               {l.tekst}
             </text>
           ) : null,
         )}
         {leeg && (
-          <text className="leeg" x={MARGE.links + plot / 2} y={MARGE.boven + hoog / 2} textAnchor="middle">
+          <text className="inz-leeg" x={MARGE.links + plot / 2} y={MARGE.boven + hoog / 2} textAnchor="middle">
             Nog geen rondes in deze periode
           </text>
         )}
@@ -186,24 +186,47 @@ export function KalenderKaart({ boek, doel, verdienen, kop }: { boek: DagBoek; d
   const zet = (i: number) => zetWijs(cellen[i]?.toekomst ? vandaagIndex : i);
   const zweefX = wijs === null ? 0 : 22 + Math.floor(wijs / 7) * pas + pas / 2;
   // The tooltip stands above the day; where the calendar has no room for it above (the top rows),
-  // it stands below, so that it never covers the card's heading or leaves the card.
+  // it stands below, and where it has room on neither (a narrow window: short rows, a tall tooltip)
+  // beside the day, so that it never covers the card's heading or the legend, nor leaves the card.
   const zweef = useRef<HTMLDivElement>(null);
-  const [onder, zetOnder] = useState(false);
+  const [plek, zetPlek] = useState<{ zijde: "boven" | "onder" | "links" | "rechts"; breed: number }>({ zijde: "boven", breed: 0 });
+  const [naastTop, zetNaastTop] = useState(0);
   const dagBoven = 18 + ((wijs ?? 0) % 7) * pas;
   useLayoutEffect(() => {
-    if (zweef.current) zetOnder(zweef.current.offsetHeight + 4 > dagBoven);
-  }, [wijs, dagBoven]);
-  const hoogte = onder ? { top: dagBoven + pas } : { bottom: `calc(100% - ${dagBoven - 4}px)` };
-  const zijde = zweefX < 130 ? { left: Math.max(0, zweefX - 20) } : breedte !== null && zweefX > breedte - 130 ? { right: Math.max(0, breedte - zweefX - 20) } : { left: zweefX, transform: "translateX(-50%)" };
+    const z = zweef.current;
+    if (!z || breedte === null) return;
+    const rechts = breedte - (zweefX + pas / 2 + 4);
+    const links = zweefX - pas / 2 - 4;
+    if (z.offsetHeight + 4 <= dagBoven) zetPlek({ zijde: "boven", breed: 0 });
+    else if (dagBoven + pas + z.offsetHeight <= z.parentElement!.clientHeight) zetPlek({ zijde: "onder", breed: 0 });
+    else if (Math.max(rechts, links) >= 150) zetPlek({ zijde: rechts >= links ? "rechts" : "links", breed: Math.min(220, Math.max(rechts, links)) });
+    else zetPlek({ zijde: "onder", breed: 0 });
+  }, [wijs, dagBoven, pas, zweefX, breedte]);
+  // Beside the day it stands as high as the day's middle, kept inside the calendar.
+  useLayoutEffect(() => {
+    const z = zweef.current;
+    if (z && (plek.zijde === "links" || plek.zijde === "rechts")) zetNaastTop(Math.max(0, Math.min(dagBoven + (pas - 4) / 2 - z.offsetHeight / 2, z.parentElement!.clientHeight - z.offsetHeight)));
+  }, [plek, dagBoven, pas, wijs]);
+  const hoogte = plek.zijde === "boven" ? { bottom: `calc(100% - ${dagBoven - 4}px)` } : plek.zijde === "onder" ? { top: dagBoven + pas } : { top: naastTop, maxWidth: plek.breed, whiteSpace: "normal" as const };
+  const zijde =
+    plek.zijde === "rechts"
+      ? { left: zweefX + pas / 2 + 4 }
+      : plek.zijde === "links"
+        ? { right: (breedte ?? 0) - zweefX + pas / 2 + 4 }
+        : zweefX < 130
+          ? { left: Math.max(0, zweefX - 20) }
+          : breedte !== null && zweefX > breedte - 130
+            ? { right: Math.max(0, breedte - zweefX - 20) }
+            : { left: zweefX, transform: "translateX(-50%)" };
   return (
     <div className="kaart inz-kalender">
       {kop(weken === null ? "Laatste weken" : `Laatste ${weken} weken`)}
-      <div ref={ref} className="raam">
+      <div ref={ref} className="inz-raam">
         {k && (
           <div
             role="group"
             tabIndex={0}
-            className="rooster"
+            className="inz-rooster"
             aria-label={`Kalender van de laatste ${weken} weken: op ${k.gefocust} dagen gefocust. Met de pijltjestoetsen loop je de dagen langs.`}
             style={{ "--pas": `${pas}px` } as React.CSSProperties}
             onKeyDown={(e) => {
@@ -215,24 +238,24 @@ export function KalenderKaart({ boek, doel, verdienen, kop }: { boek: DagBoek; d
             onBlur={() => zetWijs(null)}
             onPointerLeave={() => zetWijs(null)}
           >
-            <div className="maanden">
+            <div className="inz-maanden">
               {k.maanden.map((m) => (
                 <span key={m.week} style={{ left: 22 + m.week * pas }}>
                   {m.tekst}
                 </span>
               ))}
             </div>
-            <div className="rijen">
+            <div className="inz-rijen">
               {RIJEN.map((r, i) => (
                 <span key={i}>{r}</span>
               ))}
             </div>
             {k.weken.map((kolom, w) => (
-              <div key={w} className="week">
+              <div key={w} className="inz-week">
                 {kolom.map((c, r) => (
                   <span
                     key={c.d}
-                    className="cel"
+                    className="inz-cel"
                     data-niveau={c.niveau}
                     data-toekomst={c.toekomst || undefined}
                     data-voor={c.voorEerste || undefined}
@@ -260,13 +283,13 @@ export function KalenderKaart({ boek, doel, verdienen, kop }: { boek: DagBoek; d
         )}
       </div>
       {k && (
-        <div className="legenda">
+        <div className="inz-legenda">
           <span>minder</span>
           {[0, 1, 2, 3, 4].map((n) => (
-            <span key={n} className="cel" data-niveau={n} />
+            <span key={n} className="inz-cel" data-niveau={n} />
           ))}
           <span>meer</span>
-          <span className="veer" />
+          <span className="inz-veer" />
           <span>
             {dagenTekst(k.gefocust)} gefocust
             {k.sindsEerste && boek.eerste !== null ? ` sinds ${datumTekst(boek.eerste, boek.vandaag)}` : ""}

@@ -20,7 +20,7 @@ function Leeg() {
   const b = useBeeld();
   const navigeer = useNavigeer();
   return (
-    <div className="pagina inzichten leeg">
+    <div className="pagina inzichten inz-leeg">
       <VlamCanvas fase="atHearth" schaal={0.9} hoogte={96} />
       <h2>Nog geen rondes</h2>
       <p>Je eerste gehaalde ronde zet meteen je eerste record neer. Daarna zie je hier je focus per dag, je reeksen en je beste dag.</p>
@@ -55,7 +55,7 @@ function Aandeel({ titel, deel, geheel, tekst, kleur }: { titel: string; deel: n
   return (
     <div className={kleur ? `inz-aandeel ${kleur}` : "inz-aandeel"}>
       <span className="titel">{titel}</span>
-      <span className="balk">
+      <span className="inz-balk">
         <span style={{ width: `${(100 * deel) / geheel}%` }} />
       </span>
       <span className="cijfers">{tekst}</span>
@@ -72,7 +72,7 @@ function VandaagKaart() {
   const verdienen = b.verdientTegoed;
   return (
     <div className="kaart inz-vandaag">
-      <div className="boven">
+      <div className="inz-vandaag-boven">
         <RingCanvas zijde={62} lijn={7} tikjes={false} kop={false} voortgang={Math.min(1, r / g)} goud={r >= g}>
           <span className="cijfers">{r}</span>
         </RingCanvas>
@@ -86,13 +86,13 @@ function VandaagKaart() {
             <div className="onder">Nog {rondesTekst(g - r)} tot je dagdoel</div>
           )}
         </div>
-        <div className="doel">
+        <div className="inz-doel">
           <span className="kopje">Dagdoel</span>
           <Stapper label="Dagdoel" waarde={c.dailyGoal} min={1} max={Math.max(12, c.dailyGoal)} toon={rondesTekst} op={(w) => void actie(api.wijzigConfig({ ...c, dailyGoal: w }))} />
         </div>
       </div>
       <div className="scheiding" />
-      <div className="cijfers-rij">
+      <div className="inz-cijfers-rij">
         <Cijfer titel="Focus" waarde={duurTekst(b.vandaag.focusMinutes)} />
         {verdienen ? (
           <>
@@ -157,7 +157,7 @@ export function InzichtenScherm(_: SchermProps) {
   const s = data.som;
   const label = `Staafdiagram met focus per dag ${periode === "alles" ? "sinds je eerste ronde" : `over de laatste ${periodeLabel(periode)}`}`;
   const V = data.vergelijking ? VERGELIJK_ICOON[data.vergelijking.soort] : null;
-  const kop = (titel: string) => <h2 className="kaart-kop">{titel}</h2>;
+  const kop = (titel: string) => <h2 className="inz-kaart-kop">{titel}</h2>;
   return (
     <div className="pagina inzichten">
       <div className="inz-totaal">
@@ -169,10 +169,10 @@ export function InzichtenScherm(_: SchermProps) {
         <Records />
       </div>
       <div className="kaart inz-periode">
-        <div className="kop-rij">
-          <h2 className="kaart-kop">
+        <div className="inz-kop-rij">
+          <h2 className="inz-kaart-kop">
             Focus per dag
-            {data.korrel !== "dag" && <span className="bij"> gemiddeld per {data.korrel}</span>}
+            {data.korrel !== "dag" && <span className="inz-bij"> gemiddeld per {data.korrel}</span>}
           </h2>
           <PilKeuze
             naam="Periode"
@@ -186,7 +186,7 @@ export function InzichtenScherm(_: SchermProps) {
           />
         </div>
         <Staafdiagram data={data} doel={g} focusMinuten={c.focusMinutes} label={label} verdienen={verdienen} />
-        <div className="cijfers-rij">
+        <div className="inz-cijfers-rij">
           <Cijfer titel="Rondes" waarde={s.rondes} />
           <Cijfer titel="Focus" waarde={grootFocusTekst(s.focus)} />
           <Cijfer titel="Gemiddeld per dag" waarde={duurTekst(Math.round(s.focus / Math.max(1, s.dagen)))} />
@@ -203,7 +203,7 @@ export function InzichtenScherm(_: SchermProps) {
           <Aandeel titel="Gedoofd" deel={s.gedoofd} geheel={Math.max(1, s.rondes, s.gedoofd)} tekst={s.gedoofd} kleur="rood" />
           {verdienen ? (
             <>
-              <div className="apart" />
+              <div className="inz-apart" />
               <Aandeel titel="Verdiend" deel={s.verdiend} geheel={Math.max(1, s.verdiend, s.gescrold)} tekst={duurTekst(s.verdiend)} kleur="goud" />
               <Aandeel titel="Gescrold" deel={s.gescrold} geheel={Math.max(1, s.verdiend, s.gescrold)} tekst={duurTekst(s.gescrold)} />
               <div className="inz-tegoed">

@@ -61,8 +61,8 @@ export function AppIcoon({ naam, pad }: { naam: string; pad: string | null }) {
       kijker.disconnect();
     };
   }, [pad, icoon]);
-  if (icoon) return <img className="app-icoon" src={icoon} alt="" width={30} height={30} />;
-  if (icoon === undefined) return <span ref={plek} className="app-icoon leeg" aria-hidden="true" />;
+  if (icoon) return <img className="slot-app-icoon" src={icoon} alt="" width={30} height={30} />;
+  if (icoon === undefined) return <span ref={plek} className="slot-app-icoon leeg" aria-hidden="true" />;
   return <Merkje naam={naam} />;
 }
 
@@ -91,7 +91,7 @@ function Kiezer({ gevonden, sluit }: { gevonden: GevondenApp[] | null; sluit: ()
     return (
       <li key={`${a.id}-${i}`} title={aan && dicht ? KLUIS_ZIN : undefined}>
         <AppIcoon naam={a.naam} pad={a.pad} />
-        <span className="naam">{a.naam}</span>
+        <span className="slot-naam">{a.naam}</span>
         <Schakelaar aan={aan} label={a.naam} uit={aan && dicht} op={(nu) => void actie(nu ? api.appErbij(a.id, a.naam) : api.appWeg(a.id))} />
       </li>
     );
@@ -102,7 +102,7 @@ function Kiezer({ gevonden, sluit }: { gevonden: GevondenApp[] | null; sluit: ()
       <h2>Kies apps</h2>
       <p className="uitleg">{APP_ZIN}</p>
       {dicht && <p className="uitleg goud">Kluis: wat je nu aanzet, kun je pas tijdens een openingstijd weer uitzetten.</p>}
-      <span className="veld-met-icoon kiezer-zoek">
+      <span className="slot-veld-met-icoon slot-kiezer-zoek">
         <MagnifyingGlass aria-hidden="true" />
         <input className="veld" type="search" placeholder="Zoek een app" aria-label="Zoek een app" value={zoek} onChange={(e) => zetZoek(e.target.value)} />
       </span>
@@ -110,13 +110,13 @@ function Kiezer({ gevonden, sluit }: { gevonden: GevondenApp[] | null; sluit: ()
         <ul className="slot-lijst laden" aria-label="Apps op deze computer zoeken" aria-busy="true">
           {BALKEN.map((b, i) => (
             <li key={i} style={{ animationDelay: `${i * 90}ms` }}>
-              <span className="app-icoon leeg" />
-              <span className="balk" style={{ width: `${b}%` }} />
+              <span className="slot-app-icoon leeg" />
+              <span className="slot-balk" style={{ width: `${b}%` }} />
             </li>
           ))}
         </ul>
       ) : vaak.length + rest.length === 0 ? (
-        <p className="leeg-zin">{zoek.trim() ? `Geen app gevonden voor "${zoek.trim()}".` : "Torvel vond geen apps op deze computer."}</p>
+        <p className="slot-leeg-zin">{zoek.trim() ? `Geen app gevonden voor "${zoek.trim()}".` : "Torvel vond geen apps op deze computer."}</p>
       ) : (
         <>
           {vaak.length > 0 && (
@@ -159,11 +159,11 @@ export function AppsSectie() {
   const n = beeld.apps.length;
   return (
     <section className="kaart slot-sectie" aria-labelledby="slot-apps">
-      <h2 id="slot-apps" className="kop">
-        Apps{n > 0 && <span className="telling">{n}</span>}
+      <h2 id="slot-apps" className="slot-sectie-kop">
+        Apps{n > 0 && <span className="slot-telling">{n}</span>}
       </h2>
       {n === 0 ? (
-        <div className="slot-leeg">
+        <div className="leeg-blok">
           <AppWindow weight="duotone" aria-hidden="true" />
           <div className="titel">Nog geen apps op slot</div>
           <p>{APP_ZIN}</p>
@@ -172,8 +172,8 @@ export function AppsSectie() {
         <ul className="slot-lijst" aria-label="Apps op slot">
           {beeld.apps.map((a, i) => (
             <li key={`${a.id}-${i}`}>
-              {gevonden === null ? <span className="app-icoon leeg" aria-hidden="true" /> : <AppIcoon naam={a.naam} pad={padVan(a.id)} />}
-              <span className="naam">{a.naam}</span>
+              {gevonden === null ? <span className="slot-app-icoon leeg" aria-hidden="true" /> : <AppIcoon naam={a.naam} pad={padVan(a.id)} />}
+              <span className="slot-naam">{a.naam}</span>
               <WegKnop label={`Haal ${a.naam} van het slot`} dicht={beeld.slot.kluisDicht} op={() => void actie(api.appWeg(a.id))} />
             </li>
           ))}
@@ -192,7 +192,7 @@ const N = "gaat de hele browser dicht zolang er websites op slot staan";
 
 function BrowserRij({ b, staat, vooropNaam, bezig, vraag, open }: { b: GevondenBrowser; staat: ReturnType<typeof browserStaat>; vooropNaam: string | null; bezig: string | null; vraag: (id: string) => void; open: (id: string) => void }) {
   const beeld = useBeeld();
-  const teken = (I: typeof CheckCircle, label: string, klasse: string) => <I weight="fill" className={`staat-teken ${klasse}`} role="img" aria-label={label} />;
+  const teken = (I: typeof CheckCircle, label: string, klasse: string) => <I weight="fill" className={`slot-staat-teken ${klasse}`} role="img" aria-label={label} />;
   let zin: string;
   let rechts = null;
   let knop = null;
@@ -234,10 +234,10 @@ function BrowserRij({ b, staat, vooropNaam, bezig, vraag, open }: { b: GevondenB
     }
   }
   return (
-    <li className="browser-rij" data-staat={staat}>
+    <li className="slot-browser-rij" data-staat={staat}>
       <Merkje naam={b.naam} maat={34} />
       <div className="midden">
-        <div className="naam">{b.naam}</div>
+        <div className="slot-naam">{b.naam}</div>
         <div className="onder">{zin}</div>
         {knop}
       </div>
@@ -259,11 +259,11 @@ export const BrowsersSectie = forwardRef<HTMLElement, { flits: boolean; geladen?
   }, [lijst]);
   return (
     <section ref={ref} className={flits ? "kaart slot-sectie flits" : "kaart slot-sectie"} aria-labelledby="slot-browsers">
-      <h2 id="slot-browsers" className="kop">Browsers</h2>
+      <h2 id="slot-browsers" className="slot-sectie-kop">Browsers</h2>
       {b.lijst === null ? (
-        <p className="leeg-zin" aria-busy="true">Browsers op deze computer zoeken</p>
+        <p className="slot-leeg-zin" aria-busy="true">Browsers op deze computer zoeken</p>
       ) : b.lijst.length === 0 ? (
-        <p className="leeg-zin">Torvel vond geen browser op deze computer.</p>
+        <p className="slot-leeg-zin">Torvel vond geen browser op deze computer.</p>
       ) : (
         <ul className="slot-lijst browsers" aria-label="Browsers">
           {b.lijst.map((x) => (
@@ -271,7 +271,7 @@ export const BrowsersSectie = forwardRef<HTMLElement, { flits: boolean; geladen?
           ))}
         </ul>
       )}
-      <p className="klein voetnoot">
+      <p className="klein slot-voetnoot">
         <EyeSlash aria-hidden="true" />
         {macos
           ? "macOS vraagt om je toestemming, omdat Torvel het adres van je tabblad moet kunnen lezen. Torvel slaat niets op en verstuurt niets van wat je bezoekt."

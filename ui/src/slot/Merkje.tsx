@@ -23,7 +23,7 @@ export function SlotTeken({ aan, vast = false }: { aan: boolean; vast?: boolean 
 export function WegKnop({ label, op, dicht }: { label: string; op: () => void; dicht: boolean }) {
   const naam = dicht ? `${label}: kan nu niet, de kluis is dicht` : label;
   return (
-    <button type="button" className="slot-weg" aria-label={naam} title={dicht ? KLUIS_ZIN : label} disabled={dicht} onClick={op}>
+    <button type="button" className="wis-knop" aria-label={naam} title={dicht ? KLUIS_ZIN : label} disabled={dicht} onClick={op}>
       {dicht ? <Lock weight="bold" /> : <X weight="bold" />}
     </button>
   );

@@ -57,7 +57,7 @@ function BereikKeuze() {
             title={uit(id) ? KLUIS_ZIN : undefined}
             onClick={() => id !== gekozen && void actie(api.zetBereik(id))}
           >
-            <I weight="fill" className="teken" />
+            <I weight="fill" className="slot-bereik-teken" />
             <span className="titel">{titel}</span>
             <span className="onder">{uit(id) ? KLUIS_ZIN : uitleg}</span>
           </button>
@@ -94,8 +94,8 @@ function Toevoegen() {
   return (
     <form className="slot-toevoegen" onSubmit={stuur}>
       <label htmlFor="slot-site">Voeg een website toe</label>
-      <div className="rij">
-        <span className="veld-met-icoon">
+      <div className="slot-rij">
+        <span className="slot-veld-met-icoon">
           <Globe aria-hidden="true" />
           <input
             ref={veld}
@@ -130,7 +130,7 @@ function Groep({ naam, rijen, aan }: { naam: string; rijen: CatalogusRij[]; aan:
   const zetAan = () => void actie(api.sitesErbij(rijen.filter((r) => !aan.has(r)).flatMap((r) => r.domeinen)));
   return (
     <div className="slot-groep">
-      <div className="groep-kop">
+      <div className="slot-groep-kop">
         <h3>{naam}</h3>
         {alles ? (
           <button type="button" className="knop tekst accent" aria-label={`Haal alles van ${naam} van het slot`} title={dicht ? KLUIS_ZIN : undefined} disabled={dicht} onClick={() => void actie(api.sitesWeg(rijen.flatMap((r) => r.domeinen)))}>
@@ -142,7 +142,7 @@ function Groep({ naam, rijen, aan }: { naam: string; rijen: CatalogusRij[]; aan:
           </button>
         )}
       </div>
-      <div className="tegels">
+      <div className="slot-tegels">
         {rijen.map((r) => {
           const op = aan.has(r);
           return (
@@ -156,7 +156,7 @@ function Groep({ naam, rijen, aan }: { naam: string; rijen: CatalogusRij[]; aan:
               onClick={() => void actie(op ? api.sitesWeg(r.domeinen) : api.sitesErbij(r.domeinen))}
             >
               <Merkje naam={r.naam} />
-              <span className="naam">{r.naam}</span>
+              <span className="slot-naam">{r.naam}</span>
               <SlotTeken aan={op} vast={op && dicht} />
             </button>
           );
@@ -185,8 +185,8 @@ function Websites() {
   const aanSet = new Set(aan);
   return (
     <section className="kaart slot-sectie" aria-labelledby="slot-websites">
-      <h2 id="slot-websites" className="kop">
-        Websites{aantal > 0 && <span className="telling">{aantal}</span>}
+      <h2 id="slot-websites" className="slot-sectie-kop">
+        Websites{aantal > 0 && <span className="slot-telling">{aantal}</span>}
       </h2>
       <Toevoegen />
       {eigen.length > 0 && (
@@ -194,7 +194,7 @@ function Websites() {
           {eigen.map((regel) => (
             <li key={regel}>
               <Merkje naam={merkNaam(regel, catalogus)} maat={22} />
-              <span className="naam">{regel}</span>
+              <span className="slot-naam">{regel}</span>
               <WegKnop label={`Haal ${regel} van de lijst`} dicht={beeld.slot.kluisDicht} op={() => void actie(api.sitesWeg([regel]))} />
             </li>
           ))}
@@ -324,7 +324,7 @@ export function SlotScherm({ actie, klaar }: SchermProps) {
                 <div className="titel">Torvel mag nog niet meekijken in {namenLijst(beeld.toestemmingNodig)}</div>
                 <div className="onder">Zonder toestemming gaat de hele browser dicht zolang er websites op slot staan.</div>
               </div>
-              <span className="pil">Regel het <ArrowDown weight="bold" /></span>
+              <span className="slot-pil">Regel het <ArrowDown weight="bold" /></span>
             </div>
           </Kaart>
         )}

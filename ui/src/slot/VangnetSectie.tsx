@@ -25,8 +25,8 @@ export function VangnetSectie() {
   const uitVanaf = beeld.staat.vangnetUitVanaf;
   const wacht = actief && uitVanaf !== null;
   return (
-    <section className="kaart slot-sectie vangnet" aria-labelledby="slot-vangnet">
-      <h2 id="slot-vangnet" className="kop">Vangnet voor 18+</h2>
+    <section className="kaart slot-sectie slot-vangnet" aria-labelledby="slot-vangnet">
+      <h2 id="slot-vangnet" className="slot-sectie-kop">Vangnet voor 18+</h2>
       <div className="regel">
         <span className={actief ? (wacht ? "icoon-rond" : "icoon-rond groen") : "icoon-rond accent"}>{actief ? <ShieldCheck weight="fill" /> : <Shield weight="fill" />}</span>
         <div className="midden">
@@ -43,7 +43,7 @@ export function VangnetSectie() {
         </>
       )}
       {wacht && (
-        <div className="vangnet-wacht">
+        <div className="slot-vangnet-wacht">
           <div className="regel">
             <Hourglass weight="fill" aria-hidden="true" />
             <span>Gaat uit op</span>
@@ -63,7 +63,7 @@ export function VangnetSectie() {
         </>
       )}
       <h3 className="kopje">Goed om te weten</h3>
-      <ul className="weten">
+      <ul className="slot-weten">
         <li><Barricade aria-hidden="true" />Het vangnet is een drempel voor een zwak moment, geen waterdicht filter: een lijst met bekende 18+ sites, plus adressen die zich verraden.</li>
         <li><Globe aria-hidden="true" />Gewone websites met 18+ hoeken, zoals X of Reddit, vallen er niet onder. Zet die bij je websites op slot.</li>
         <li><Browsers aria-hidden="true" />Het werkt alleen in browsers waar Torvel websites kan lezen.</li>

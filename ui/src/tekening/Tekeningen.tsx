@@ -108,8 +108,8 @@ export function KoppelQr({ inhoud, blokje = 7, label }: { inhoud: string; blokje
   const zijde = modules + 8;
   return (
     <svg className="ap-qr" role="img" aria-label={label} width={zijde * blokje} height={zijde * blokje} viewBox={`0 0 ${zijde} ${zijde}`} shapeRendering="crispEdges">
-      <rect className="grond" width={zijde} height={zijde} />
-      <path className="blokjes" d={pad} />
+      <rect className="ap-grond" width={zijde} height={zijde} />
+      <path className="ap-blokjes" d={pad} />
     </svg>
   );
 }

@@ -52,7 +52,7 @@ describe("KoppelQr", () => {
     render(<KoppelQr inhoud="torvel://koppel/K7QM4XRT" label="QR-code om te koppelen" />);
     const svg = screen.getByRole("img", { name: "QR-code om te koppelen" });
     expect(svg.getAttribute("width")).toBe(String((25 + 8) * 7));
-    expect(svg.querySelector(".grond")).toBeTruthy();
-    expect(svg.querySelector(".blokjes")?.getAttribute("d")).toBe(pad);
+    expect(svg.querySelector(".ap-grond")).toBeTruthy();
+    expect(svg.querySelector(".ap-blokjes")?.getAttribute("d")).toBe(pad);
   });
 });

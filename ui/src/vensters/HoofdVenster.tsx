@@ -51,7 +51,7 @@ function Verhuis({ later }: { later: () => void }) {
   return (
     <main className="verhuis">
       <Achtergrond />
-      <div className="sleep" data-sleepgebied="" />
+      <div className="verhuis-sleep" data-sleepgebied="" />
       <div className="inhoud">
         <h1>Zet Torvel eerst in Programma's</h1>
         <p>Je hebt Torvel geopend vanaf de schijfkopie. Sluit hem, sleep hem naar de map Programma's en open hem daar. Dan start hij mee met je Mac en blijft de vlam bij je.</p>
@@ -116,7 +116,7 @@ export function HoofdVenster() {
       <div className="schil" data-platform={beeld.app.platform} data-scherm={scherm}>
         <Achtergrond fase={beeld.staat.phase} warmX={opVlam ? "var(--vlam-x, 50%)" : "30%"} warmY={opVlam ? "40%" : "12%"} kracht={opVlam ? 1 : 0.55} />
         <nav className="rail" aria-label="Schermen">
-          <div className="kop" data-sleepgebied="">
+          <div className="rail-kop" data-sleepgebied="">
             {beeld.app.platform !== "macos" && <Flame weight="fill" className="merk" />}
           </div>
           {SCHERMEN.map((s) => {
@@ -126,16 +126,16 @@ export function HoofdVenster() {
               <button key={s.id} type="button" className="rail-knop" data-scherm={s.id} aria-current={nu ? "page" : undefined} onClick={() => navigeer(s.id)}>
                 <I weight={nu ? "fill" : "regular"} />
                 <span>{s.label}</span>
-                {s.id === "slot" && beeld.toestemmingNodig.length > 0 && <span className="stip" role="img" aria-label="Vraagt je aandacht" />}
+                {s.id === "slot" && beeld.toestemmingNodig.length > 0 && <span className="rail-stip" role="img" aria-label="Vraagt je aandacht" />}
               </button>
             );
           })}
-          <div className="veer" data-sleepgebied="" />
+          <div className="schil-veer" data-sleepgebied="" />
         </nav>
-        <div className="kolom-hoofd">
+        <div className="schil-kolom">
           <header className="balk" data-sleepgebied="">
             <h1>{titel}</h1>
-            <div className="veer" />
+            <div className="schil-veer" />
             {updateZichtbaar(beeld) && (
               <button type="button" className="chip accent update" title={`Versie ${beeld.bijwerken.nieuw ?? beeld.bijwerken.versie ?? ""} staat klaar`} onClick={() => navigeer("instellingen", "bijwerken")}>
                 <ArrowCircleUp weight="bold" />

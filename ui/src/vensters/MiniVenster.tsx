@@ -14,13 +14,13 @@ export function MiniVenster() {
   return (
     <div className="mini-venster">
       <div className="mini" data-sleepgebied="">
-        <div className="podium">
+        <div className="mini-podium">
           <RingCanvas zijde={92} lijn={5} tikjes={false} {...(ronde ?? { voortgang: 1, goud: true })}>
             <VlamCanvas fase={phase} schaal={Math.min(beeld.vlamSchaal, 1.1)} hoogte={46} />
           </RingCanvas>
         </div>
-        <div className="tijd cijfers">{ronde ? aftelTekst(ronde.einde, nu) : "Klaar"}</div>
-        <button type="button" className="open" aria-label="Open Torvel" title="Open Torvel" onClick={() => void api.venstertje("toon").catch(() => {})}>
+        <div className="mini-tijd cijfers">{ronde ? aftelTekst(ronde.einde, nu) : "Klaar"}</div>
+        <button type="button" className="mini-open" aria-label="Open Torvel" title="Open Torvel" onClick={() => void api.venstertje("toon").catch(() => {})}>
           <ArrowsOutSimple weight="bold" />
         </button>
       </div>

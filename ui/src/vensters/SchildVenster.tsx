@@ -64,29 +64,29 @@ export function SchildVenster() {
     <div className="schild-venster">
       <section key={stand.doelwit} className="schild" role="alertdialog" aria-labelledby="schild-titel">
         <Achtergrond fase={s ? "burning" : "atHearth"} kracht={s ? 1 : 1.3} warmY="26%" />
-        <div className="sleep" data-sleepgebied="" />
+        <div className="schild-sleep" data-sleepgebied="" />
         {stand.voorbeeld && (
-          <span className="chip grijs voorbeeld">
+          <span className="chip grijs schild-voorbeeld">
             <Eye weight="bold" />
             Voorbeeld
           </span>
         )}
-        <div className="podium">
+        <div className="schild-podium">
           {s && stand.rondeStart !== null && stand.rondeEinde !== null && (
-            <div className="ringplek">
+            <div className="schild-ringplek">
               <RingCanvas zijde={196} lijn={7} start={stand.rondeStart} einde={stand.rondeEinde} />
             </div>
           )}
           <VlamCanvas fase={s ? "burning" : "atHearth"} schaal={stand.vlamSchaal} hoogte={s ? 104 : 124} />
         </div>
         <h1 id="schild-titel">{stand.tekst.titel}</h1>
-        <p className="ondertitel">{stand.tekst.ondertitel}</p>
-        <div className="ruimte" />
+        <p className="schild-ondertitel">{stand.tekst.ondertitel}</p>
+        <div className="schild-ruimte" />
         <div className="knoppen">
           {actie && <GroteKnop titel={actie.label} op={() => doe(actie.soort)} uit={bezig} focus />}
           <GroteKnop ref={oke} titel={stand.tekst.primair} soort="stil" op={() => doe("oke")} focus={!actie} />
         </div>
-        <div className="merk">TORVEL</div>
+        <div className="schild-merk">TORVEL</div>
       </section>
     </div>
   );

@@ -130,33 +130,33 @@ export function VieringLaag({ viering, sluit }: { viering: VieringGebeurtenis; s
       onClick={() => sluiten.current(true)}
     >
       <Achtergrond fase="awaitingHearth" kracht={nu.goud ? 1.3 : 1.1} warmX="50%" warmY="41%" />
-      {!minder && <canvas ref={doek} className="vonken" aria-hidden="true" />}
+      {!minder && <canvas ref={doek} className="viering-vonken" aria-hidden="true" />}
       <div className="midden">
-        <div ref={doos} className="ringdoos" style={{ width: z, height: z }}>
-          {nu.flits !== "geen" && <div key={nu.flits} className={`flits ${nu.flits}`} />}
+        <div ref={doos} className="viering-ringdoos" style={{ width: z, height: z }}>
+          {nu.flits !== "geen" && <div key={nu.flits} className={`viering-flits ${nu.flits}`} />}
           <RingCanvas zijde={z} lijn={8} kop={false} voortgang={nu.voortgang} goud={nu.goud}>
-            <div className="vlam-masker">
+            <div className="viering-vlam-masker">
               <VlamCanvas fase={nu.fase} schaal={nu.vlamSchaal} hoogte={h} />
             </div>
           </RingCanvas>
         </div>
         <div className="tekst" id="viering-tekst">
-          <div id="viering-titel" className={nu.aan.ronde ? "plus cta-tekst aan" : "plus cta-tekst"}>
+          <div id="viering-titel" className={nu.aan.ronde ? "viering-plus cta-tekst viering-aan" : "viering-plus cta-tekst"}>
             +1 ronde
           </div>
-          {tijdlijn.tegoed !== null && <div ref={tegoedRegel} className={nu.aan.tegoed ? "tegoed aan" : "tegoed"}>+{viering.verdiendeMinuten} min scroll-tegoed</div>}
+          {tijdlijn.tegoed !== null && <div ref={tegoedRegel} className={nu.aan.tegoed ? "viering-tegoed viering-aan" : "viering-tegoed"}>+{viering.verdiendeMinuten} min scroll-tegoed</div>}
           {tijdlijn.doel !== null && (
-            <div className={nu.aan.doel ? "doel aan" : "doel"}>
+            <div className={nu.aan.doel ? "viering-doel viering-aan" : "viering-doel"}>
               <span className="chip goud">
                 <Fire weight="fill" />
                 Dagdoel gehaald · {viering.rondesVandaag}/{viering.doel}
               </span>
             </div>
           )}
-          {tijdlijn.slotRegel !== null && <div className={nu.aan.slot ? "slotregel aan" : "slotregel"}>{tijdlijn.slotRegel}</div>}
+          {tijdlijn.slotRegel !== null && <div className={nu.aan.slot ? "viering-slotregel viering-aan" : "viering-slotregel"}>{tijdlijn.slotRegel}</div>}
         </div>
       </div>
-      <div className="verder">
+      <div className="viering-verder">
         <button ref={verder} type="button" className="knop tekst" onClick={() => sluiten.current(true)}>
           Verder
         </button>

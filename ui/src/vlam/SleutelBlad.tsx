@@ -100,7 +100,7 @@ export function SleutelBlad({ sluit }: { sluit: () => void }) {
     return (
       <Blad sluit={sluit} label="Sleutel gehaald" sluitMetEnter>
         <div className="sleutel klaar">
-          <div className="munt">
+          <div className="sleutel-munt">
             <Key weight="fill" />
           </div>
           <h2>Sleutel gehaald</h2>
@@ -129,25 +129,25 @@ export function SleutelBlad({ sluit }: { sluit: () => void }) {
           if (!t.closest("button, input")) e.preventDefault();
         }}
       >
-        <div className="kop">
+        <div className="sleutel-kop">
           <h2 className="klein">{opent ? "Sleutel" : `Sleutel · som ${goed + 1} van ${nodig}`}</h2>
-          <div className="balkjes" role="img" aria-label={`${goed} van ${nodig} sommen goed`}>
+          <div className="sleutel-balkjes" role="img" aria-label={`${goed} van ${nodig} sommen goed`}>
             {Array.from({ length: nodig }, (_, i) => (
-              <span key={i} className={i < goed ? "balkje vol" : "balkje"} />
+              <span key={i} className={i < goed ? "sleutel-balkje vol" : "sleutel-balkje"} />
             ))}
           </div>
         </div>
         <div
           key={`${som.tekst}-${poging}`}
-          className={uitslag === "fout" ? "som cijfers schud" : "som cijfers"}
+          className={uitslag === "fout" ? "sleutel-som cijfers schud" : "sleutel-som cijfers"}
           data-som={som.tekst}
           role="img"
           aria-label={opent ? "Alle sommen goed" : spreek}
         />
-        <div className="veldplek">
+        <div className="sleutel-veldplek">
           <input
             ref={veld}
-            className={rood ? "antwoord fout" : "antwoord"}
+            className={rood ? "sleutel-antwoord fout" : "sleutel-antwoord"}
             value={invoer}
             placeholder="?"
             inputMode="numeric"
@@ -171,13 +171,13 @@ export function SleutelBlad({ sluit }: { sluit: () => void }) {
               }
             }}
           />
-          {uitslag && <span key={poging} className={`flits ${uitslag}`} aria-hidden="true" />}
+          {uitslag && <span key={poging} className={`sleutel-flits ${uitslag}`} aria-hidden="true" />}
         </div>
-        <p className="hint">{opent ? "" : uitslag === "fout" ? "Niet goed; nieuwe som. Rustig aan, het is geen race." : `Goed antwoord telt meteen. Sleutel nummer ${nummer} vandaag: ${nodig} sommen.`}</p>
-        <p className="verborgen" aria-live="polite">
+        <p className="vlam-hint">{opent ? "" : uitslag === "fout" ? "Niet goed; nieuwe som. Rustig aan, het is geen race." : `Goed antwoord telt meteen. Sleutel nummer ${nummer} vandaag: ${nodig} sommen.`}</p>
+        <p className="vlam-verborgen" aria-live="polite">
           {uitslag && !opent ? `${uitslag === "goed" ? "Goed" : "Niet goed; nieuwe som"}. Som ${goed + 1} van ${nodig}: ${spreek}.` : ""}
         </p>
-        <div className="voet">
+        <div className="sleutel-voet">
           <TekstKnop op={sluit}>Toch niet</TekstKnop>
           <p className="klein">Stoppen mag altijd; de volgende keer begin je opnieuw.</p>
         </div>

@@ -22,7 +22,7 @@ export function VerzilverBlad({ sluit }: { sluit: () => void }) {
     return (
       <Blad sluit={sluit} label="Verzilveren">
         <div className="verzilver leeg">
-          <Hourglass weight="fill" className="groot-icoon" />
+          <Hourglass weight="fill" className="verzilver-groot-icoon" />
           <h2>Nog geen tegoed</h2>
           <p className="uitleg">Eén gehaalde focusronde levert {beeld.staat.config.earnMinutes} minuten scroll-tijd op.</p>
           <TekstKnop op={sluit}>Sluit</TekstKnop>
@@ -35,15 +35,15 @@ export function VerzilverBlad({ sluit }: { sluit: () => void }) {
     <Blad sluit={sluit} label="Verzilveren">
       <div className="verzilver">
         <h2 className="klein">Verzilveren</h2>
-        <div className="getal">
+        <div className="verzilver-getal">
           <span className="cijfers cta-tekst">{gekozen}</span>
-          <span className="min">min</span>
+          <span className="verzilver-min">min</span>
         </div>
-        <p className="van">van {duurTekst(c)} tegoed</p>
+        <p className="verzilver-van">van {duurTekst(c)} tegoed</p>
         {keuzes.length > 0 && (
           <PilKeuze naam="Minuten" opties={keuzes.map((k) => k.waarde)} waarde={gekozen} label={(w) => (keuzes.find((k) => k.waarde === w)?.alles ? "Alles" : `${w}`)} op={zetMinuten} />
         )}
-        <div className="fijn">
+        <div className="verzilver-fijn">
           <span>Fijn afstellen</span>
           <Stapper label="Minuten" waarde={gekozen} min={1} max={c} toon={(w) => `${w} min`} op={zetMinuten} />
         </div>

@@ -32,16 +32,16 @@ function Toneel({ beeld, open }: { beeld: Beeld; open: (d: Dialoog) => void }) {
   const focusOnder = `${staat.config.focusMinutes} minuten focus`;
 
   return (
-    <section className="toneel" style={{ "--toneel": s } as CSSProperties}>
-      <div className="ringvlam">
+    <section className="vlam-toneel" style={{ "--toneel": s } as CSSProperties}>
+      <div className="vlam-ringvlam">
         <RingCanvas zijde={Math.round(288 * s)} lijn={9 * s} {...(ring.soort === "live" ? { start: ring.start, einde: ring.einde } : { voortgang: ring.voortgang, goud: ring.goud })}>
           <VlamCanvas fase={staat.phase} schaal={beeld.vlamSchaal} hoogte={Math.round(160 * s)} />
         </RingCanvas>
       </div>
-      <p className="status">{beeld.statusRegel}</p>
+      <p className="vlam-status">{beeld.statusRegel}</p>
       <div className="midden">
         {midden.soort === "timer" && (
-          <div className="timer cijfers" role="timer" aria-label="Resterende tijd" style={{ fontSize: 58 * (1 + (s - 1) * 0.6) }}>
+          <div className="vlam-timer cijfers" role="timer" aria-label="Resterende tijd" style={{ fontSize: 58 * (1 + (s - 1) * 0.6) }}>
             {aftelTekst(midden.einde, nu)}
           </div>
         )}
@@ -52,14 +52,14 @@ function Toneel({ beeld, open }: { beeld: Beeld; open: (d: Dialoog) => void }) {
           </span>
         )}
         {midden.soort === "pauze" && (
-          <div className="pauze cijfers">
+          <div className="vlam-pauze cijfers">
             <Coffee weight="fill" />
             {aftelTekst(midden.einde, nu)}
           </div>
         )}
         {midden.soort === "duur" && (
-          <div className="duur">
-            <span className="label">Focusduur</span>
+          <div className="vlam-duur">
+            <span className="vlam-label">Focusduur</span>
             <PilKeuze
               naam="Focusduur"
               opties={midden.keuzes}
@@ -70,16 +70,16 @@ function Toneel({ beeld, open }: { beeld: Beeld; open: (d: Dialoog) => void }) {
           </div>
         )}
       </div>
-      <div className="stippen" role="img" aria-label={stippen.label}>
+      <div className="vlam-stippen" role="img" aria-label={stippen.label}>
         {Array.from({ length: stippen.balken }, (_, i) => (
-          <span key={i} className={i < stippen.gevuld ? "stip vol" : "stip"} />
+          <span key={i} className={i < stippen.gevuld ? "vlam-stip vol" : "vlam-stip"} />
         ))}
-        {stippen.tekst && <span className={stippen.goud ? "meer goud" : "meer"}>{stippen.tekst}</span>}
+        {stippen.tekst && <span className={stippen.goud ? "vlam-meer goud" : "vlam-meer"}>{stippen.tekst}</span>}
       </div>
-      <div className="actie">
+      <div className="vlam-actie">
         {knop.soort === "doof" && <GroteKnop titel="Doof de vlam" soort="gevaar" icoon={<X weight="bold" />} op={() => open("doof")} />}
         {knop.soort === "chip" && (
-          <div className="hint">
+          <div className="vlam-hint">
             <DeviceMobile weight="bold" />
             <span>{knop.tekst}</span>
           </div>
@@ -113,7 +113,7 @@ function TegoedOfSleutel({ beeld, open }: { beeld: Beeld; open: (d: Dialoog) => 
     return (
       <Kaart gloed="goud">
         <Regel icoon={verdienen ? <LockOpen weight="fill" /> : <Key weight="fill" />} titel={verdienen ? "Scroll-sessie loopt" : "Sleutel · het slot is open"} onder={verdienen ? "Stoppen kan altijd; de resttijd gaat terug in je tegoed." : "Stoppen kan altijd; dan gaat alles meteen weer op slot."}>
-          <span className="aftel cijfers">{aftelTekst(beeld.staat.scrollEndsAt, nu)}</span>
+          <span className="vlam-aftel cijfers">{aftelTekst(beeld.staat.scrollEndsAt, nu)}</span>
         </Regel>
         <Knop kleur="goud" op={() => void api.stopScroll().catch(() => {})}>Stop nu</Knop>
       </Kaart>
@@ -124,7 +124,7 @@ function TegoedOfSleutel({ beeld, open }: { beeld: Beeld; open: (d: Dialoog) => 
       return (
         <Kaart gloed="goud" op={() => open("verzilver")} className="tegoed">
           <Regel icoon={<Hourglass weight="fill" />} titel={<span className="groot cijfers">{duurTekst(beeld.tegoedMinuten)}</span>} onder="scroll-tegoed verdiend">
-            <span className="pil">Verzilver</span>
+            <span className="vlam-pil">Verzilver</span>
           </Regel>
         </Kaart>
       );
@@ -168,7 +168,7 @@ function TegoedOfSleutel({ beeld, open }: { beeld: Beeld; open: (d: Dialoog) => 
   return (
     <Kaart gloed="goud" op={() => open("sleutel")}>
       <Regel icoon={<Key weight="fill" />} titel="Op slot" onder={n}>
-        <span className="pil">Sleutel · {slot.sommenVoorSleutel} sommen</span>
+        <span className="vlam-pil">Sleutel · {slot.sommenVoorSleutel} sommen</span>
       </Regel>
     </Kaart>
   );
@@ -185,7 +185,7 @@ function SlotKaart({ beeld }: { beeld: Beeld }) {
       {beeld.toestemmingNodig.length > 0 && (
         <Kaart gloed="accent" op={() => navigeer("slot", "browsers")}>
           <Regel icoon={<ShieldWarning weight="fill" />} kleur="accent" titel={`Torvel mag nog niet meekijken in ${beeld.toestemmingNodig.join(" en ")}`} onder="Zonder toestemming gaat de hele browser dicht zolang er websites op slot staan.">
-            <span className="pil">Regel het</span>
+            <span className="vlam-pil">Regel het</span>
           </Regel>
         </Kaart>
       )}
@@ -198,7 +198,7 @@ function SlotKaart({ beeld }: { beeld: Beeld }) {
       ) : (
         <Kaart op={() => navigeer("slot")}>
           <Regel icoon={beeld.slot.hier ? <LockKey weight="fill" /> : <LockOpen weight="fill" />} kleur={dicht ? "goud" : "accent"} titel={`Slot · ${l}`} onder={dicht ? KLUIS_ZIN : slotZin(beeld)}>
-            {!dicht && <span className="pil">Wijzig</span>}
+            {!dicht && <span className="vlam-pil">Wijzig</span>}
           </Regel>
         </Kaart>
       )}
@@ -229,7 +229,7 @@ function VuurKaart({ beeld }: { beeld: Beeld }) {
     return (
       <Kaart gloed="accent" op={() => navigeer("apparaten")}>
         <Regel icoon={<Devices weight="fill" />} kleur="accent" titel="Wacht op goedkeuring" onder="Keur deze computer goed op een apparaat dat al in je vuur zit.">
-          <span className="pil">Bekijk</span>
+          <span className="vlam-pil">Bekijk</span>
         </Regel>
       </Kaart>
     );
@@ -255,8 +255,8 @@ function Zij({ beeld, open }: { beeld: Beeld; open: (d: Dialoog) => void }) {
   const verdienen = beeld.staat.config.slotModus === "verdienen";
   const reeks = beeld.dagReeks;
   return (
-    <aside className="zij">
-      <div className="kop-rij">
+    <aside className="vlam-zij">
+      <div className="vlam-kop-rij">
         {reeks >= 2 ? (
           <span className="chip goud" aria-label={`Dagreeks: ${reeks} dagen op rij`}>
             <Fire weight="fill" />
@@ -278,7 +278,7 @@ function Zij({ beeld, open }: { beeld: Beeld; open: (d: Dialoog) => void }) {
         <SectieKop tekst="Deze week" actie={{ label: "Alles", op: () => navigeer("inzichten") }} />
         <WeekStrip dagen={beeld.week} doel={beeld.staat.config.dailyGoal} />
         <div className="scheiding" />
-        <div className="stats">
+        <div className="vlam-stats">
           <StatTegel waarde={beeld.vandaag.rounds} titel="Rondes" />
           <StatTegel waarde={duurTekst(beeld.vandaag.focusMinutes)} titel="Focus" />
           <StatTegel waarde={beeld.staat.streak} titel="Reeks" goud />
@@ -289,7 +289,7 @@ function Zij({ beeld, open }: { beeld: Beeld; open: (d: Dialoog) => void }) {
       {beeld.app.proef && (
         <Kaart>
           <SectieKop tekst="Proefknoppen" />
-          <div className="proef">
+          <div className="vlam-proef">
             <Knop stil op={() => void api.proef("rondAf").catch(() => {})}>Ronde klaar</Knop>
             <Knop stil op={() => void api.proef("bijnaKlaar").catch(() => {})}>Bijna klaar</Knop>
             <Knop stil op={() => void api.proef("tegoed").catch(() => {})}>+10 min tegoed</Knop>
