@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "kern/tekst.h"
+#include "kern/uittreksel.h"
 
 namespace torvel {
 
@@ -231,11 +232,11 @@ std::string JsonLezer::beschrijf_volgende() const {
     case Soort::geheel:
       return tekst("integer `{}`", t.geheel);
     case Soort::groot_geheel:
-      return tekst("integer `{}`", t.tekst);
+      return tekst("integer `{}`", uittreksel(t.tekst));
     case Soort::fractie:
-      return tekst("floating point `{}`", t.tekst);
+      return tekst("floating point `{}`", uittreksel(t.tekst));
     case Soort::tekst:
-      return tekst("string {}", json_tekst(Json(t.tekst)));
+      return tekst("string {}", json_tekst(Json(uittreksel(t.tekst))));
     case Soort::object:
       return "map";
     case Soort::lijst:
@@ -332,7 +333,7 @@ bool JsonLezer::bouw_waarde(Json& doel) {
       doel = Json::object();
       return lees_object("a map", [&](const std::string& naam) {
         // A parsed value can hold a member only once; keeping one of two would silently drop the other.
-        if (doel.contains(naam)) return fout(tekst("duplicate field `{}`", naam));
+        if (doel.contains(naam)) return fout(tekst("duplicate field `{}`", uittreksel(naam)));
         return bouw_waarde(doel[naam]);
       });
     }
