@@ -49,8 +49,12 @@ TEST(Verdeling, EenWeigeringCiteertGroteInvoerKort) {
   };
   const Geval gevallen[] = {
       {"start_scroll", tekst(R"({{"minuten":{}}})", miljoen),
-       tekst("invalid args `minuten` for command `start_scroll`: invalid value: integer `{}\u2026 (1000000 tekens)`, "
-             "expected i64 at line 1 column 1000011",
+       tekst("invalid args for command `start_scroll`: number overflow parsing '{}\u2026 (1000000 tekens)' at line 1 "
+             "column 1000012",
+             std::string(60, '7'))},
+      {"start_scroll", tekst(R"({{"minuten":{}}})", std::string(100, '7')),
+       tekst("invalid args `minuten` for command `start_scroll`: invalid value: integer `{}\u2026 (100 tekens)`, "
+             "expected i64 at line 1 column 111",
              std::string(60, '7'))},
       {"start_scroll", tekst(R"({{"minuten":"{}"}})", megabyte),
        tekst("invalid args `minuten` for command `start_scroll`: invalid type: string \"{}\u2026 (1000000 tekens)\", "
@@ -62,7 +66,7 @@ TEST(Verdeling, EenWeigeringCiteertGroteInvoerKort) {
        tekst("Onbekende voorkeur: {}\u2026 (500000 tekens)", zestig_accenten)},
       {"zet_bereik", tekst(R"({{"bereik":"{}"}})", megabyte),
        tekst("invalid args `bereik` for command `zet_bereik`: unknown variant `{}\u2026 (1000000 tekens)`, expected "
-             "`altijd` or `ronde` at line 1 column 1000012",
+             "`altijd` or `ronde`",
              std::string(60, 'n'))},
   };
   OpdrachtOpstelling o;

@@ -53,7 +53,8 @@ class SpoorIterator {
 bool is_witruimte_json(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // nlohmann's texts start with "[json.exception.parse_error.101] parse error at line 1, column 2: ";
-// the position is told our way, so only the message after that is kept.
+// the position is told our way, so only the message after that is kept. The text it quotes (what
+// it read last, a number too large) is cut to an excerpt.
 std::string syntax_bericht(const std::string& wat) {
   std::string_view s = wat;
   if (const auto haak = s.find("] "); s.starts_with("[json.exception.") && haak != s.npos) {
@@ -62,7 +63,10 @@ std::string syntax_bericht(const std::string& wat) {
   if (const auto dubbelepunt = s.find(": "); s.starts_with("parse error") && dubbelepunt != s.npos) {
     s.remove_prefix(dubbelepunt + 2);
   }
-  return std::string(s);
+  const auto open = s.find('\'');
+  const auto dicht = s.rfind('\'');
+  if (open == s.npos || dicht <= open) return std::string(s);
+  return tekst("{}{}{}", s.substr(0, open + 1), uittreksel(s.substr(open + 1, dicht - open - 1)), s.substr(dicht));
 }
 
 bool heeft_fractie_of_exponent(std::string_view getal) {
