@@ -187,6 +187,7 @@ Beeld maak_beeld(const Toestand& t, const BeeldTijd& tijd, std::int64_t klok_ver
   b.meestartenVast = tijd.meestartenVast;
   b.bijwerken = &t.bijwerken;
   b.bijwerkenVast = tijd.bijwerkenVast;
+  b.nietBewaard = t.bewarenMislukt;
   return b;
 }
 
@@ -293,6 +294,7 @@ Uitkomst<Json> beeld_document(const Beeld& b, bool met_stats) {
                   {"vanSchijfkopie", false},
                   {"klokVerschil", b.klokVerschil}};
     uit["meestartenVast"] = tekst_of_null(b.meestartenVast);
+    uit["nietBewaard"] = b.nietBewaard ? Json(kNietBewaard) : Json(nullptr);
     const BijwerkStand& w = *b.bijwerken;
     uit["bijwerken"] = {{"kan", heeft_updatelijst()},
                         {"zelf", true},

@@ -35,6 +35,12 @@ struct SyncBeeld {
   const CodeAntwoord* verzoek = nullptr;  // code and expiry only are shown
 };
 
+// What every window shows while saving fails, from the snapshot it gets on connecting and from
+// the warning sent when the failures begin.
+inline constexpr std::string_view kNietBewaard =
+    "Je wijzigingen worden nu niet bewaard: Torvel kan zijn gegevensbestand niet schrijven. Torvel blijft het "
+    "proberen.";
+
 struct Beeld {
   const Staat* staat = nullptr;
   std::string statusRegel;
@@ -62,6 +68,7 @@ struct Beeld {
   std::optional<std::string> meestartenVast;
   const BijwerkStand* bijwerken = nullptr;
   std::optional<std::string> bijwerkenVast;
+  bool nietBewaard = false;  // saving fails (bewarenMislukt of the state)
 };
 
 // The values of the snapshot that depend on the time, at `nu`; cheap, so a publish can compare
@@ -72,7 +79,8 @@ Beeld maak_beeld(const Toestand& toestand, const BeeldTijd& tijd, std::int64_t k
 Beeld maak_beeld(const Toestand& toestand, Tijd nu, std::int64_t klok_verschil);
 Uitkomst<Json> beeld_naar_json(const Beeld& beeld);
 
-// What the snapshot of `toestand` at `nu` is built from.
+// What the snapshot of `toestand` at `nu` is built from. Whether saving fails is no part of it: the
+// publish step, the only one that changes that, forgets the mark of its last snapshot when it does.
 BeeldMerk beeld_merk(const Toestand& toestand, Tijd nu, std::int64_t klok_verschil);
 // The snapshot's JSON text as built from `merk`, afresh.
 Uitkomst<std::string> bouw_beeld_tekst(const Toestand& toestand, const BeeldMerk& merk);

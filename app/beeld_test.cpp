@@ -64,6 +64,7 @@ Toestand rijke_toestand() {
   t.bijwerken.versie = "1.1.0";
   t.bijwerken.nieuw = "Sneller.";
   t.bijwerken.gekeken = kNu - 3'600'000;
+  t.bewarenMislukt = true;
   return t;
 }
 

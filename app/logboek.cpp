@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
@@ -32,10 +33,12 @@ namespace {
 
 // 0 (off) until the logger is installed, then Info.
 std::atomic<int> g_max_niveau{0};
+std::atomic<std::uint64_t> g_herbegonnen{0};
 
 struct Logboek {
   std::mutex slot;
   int bestand = -1;
+  std::filesystem::path pad;  // of the file, when a start-over may keep the file before
   bool begrensd = false;      // the file is a regular file, held under kLogGrensTijdensRun
   std::uintmax_t grootte = 0;  // its size as far as this process wrote it
 };
@@ -68,20 +71,48 @@ std::optional<std::uintmax_t> bestandsgrootte(int fd) {
   return static_cast<std::uintmax_t>(info.st_size);
 }
 
-// Before `regel` is appended: when the file would pass kLogGrensTijdensRun, it starts over, as at
-// start, so that it stays bounded however long the program runs. With the logger's lock held.
+// Moves the full file aside as the file before and opens a new one in its place. Returns whether
+// the logger now writes to the new file; when not, everything is as it was.
+bool begin_nieuw_bestand(Logboek& l) {
+  if (l.pad.empty()) return false;
+  const std::filesystem::path vorig = vorig_logbestand(l.pad);
+  // A rename replaces what was at the new name, a link included, without following it.
+  if (std::rename(l.pad.c_str(), vorig.c_str()) != 0) return false;
+  const int nieuw = open_logbestand(l.pad);
+  if (nieuw < 0) {
+    (void)std::rename(vorig.c_str(), l.pad.c_str());
+    return false;
+  }
+  ::close(l.bestand);
+  l.bestand = nieuw;
+  l.grootte = bestandsgrootte(nieuw).value_or(0);
+  return true;
+}
+
+// Before `regel` is appended: when the file would pass kLogGrensTijdensRun, it starts over, so that
+// it stays bounded however long the program runs. The file before is kept when that works, so the
+// lines that led up to the start-over are still there; otherwise the file is emptied, as at start.
+// With the logger's lock held.
 void houd_binnen_grens(Logboek& l, std::string_view regel) {
   if (!l.begrensd || l.grootte + regel.size() <= kLogGrensTijdensRun) return;
   // Another writer may have appended or emptied it meanwhile: its size now decides.
   const auto grootte = bestandsgrootte(l.bestand);
   l.grootte = grootte.value_or(0);
   if (!grootte || *grootte + regel.size() <= kLogGrensTijdensRun) return;
-  if (::ftruncate(l.bestand, 0) != 0) return;
-  l.grootte = 0;
-  const std::string melding =
-      log_regel(log_tijdstempel(), Niveau::info, "het logboek werd groter dan 1 MiB en begint opnieuw");
-  schrijf_alles(l.bestand, melding);
-  l.grootte += melding.size();
+  std::string melding;
+  if (begin_nieuw_bestand(l)) {
+    melding = tekst("het logboek werd groter dan 1 MiB en begint opnieuw; het vorige staat in {}",
+                    vorig_logbestand(l.pad).filename().string());
+  } else if (::ftruncate(l.bestand, 0) == 0) {
+    l.grootte = 0;
+    melding = "het logboek werd groter dan 1 MiB en begint opnieuw";
+  } else {
+    return;
+  }
+  g_herbegonnen.fetch_add(1);
+  const std::string start = log_regel(log_tijdstempel(), Niveau::info, melding);
+  schrijf_alles(l.bestand, start);
+  l.grootte += start.size();
 }
 
 std::string_view niveau_naam(Niveau niveau) {
@@ -202,12 +233,13 @@ int open_logbestand(const std::filesystem::path& pad) {
   return fd;
 }
 
-void installeer_logboek(int bestand) {
+void installeer_logboek(int bestand, std::filesystem::path pad) {
   Logboek& l = logboek();
   {
     std::lock_guard slot(l.slot);
     if (l.bestand >= 0 && l.bestand != bestand) ::close(l.bestand);
     l.bestand = bestand;
+    l.pad = std::move(pad);
     const auto grootte = bestand >= 0 ? bestandsgrootte(bestand) : std::nullopt;
     l.begrensd = grootte.has_value();
     l.grootte = grootte.value_or(0);
@@ -221,6 +253,12 @@ void installeer_logboek(int bestand) {
                     doel, bericht);
   });
 }
+
+std::filesystem::path vorig_logbestand(const std::filesystem::path& pad) {
+  return pad.parent_path() / (pad.stem().string() + ".vorig" + pad.extension().string());
+}
+
+std::uint64_t logboek_herbegonnen() { return g_herbegonnen.load(); }
 
 void installeer_paniek_haak() {
   const std::terminate_handler vorige = std::set_terminate(paniek_haak);

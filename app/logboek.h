@@ -30,9 +30,17 @@ namespace torvel {
 enum class Niveau : int { fout = 1, waarschuwing = 2, info = 3, debug = 4, spoor = 5 };
 
 inline constexpr std::uintmax_t kLogGrens = 524'288;  // a larger file is emptied at start
-// While the program runs, a file that would grow past this starts over the same way, with a line
-// that says so. Above kLogGrens, so a file kept at start is still appended to.
+// While the program runs, a file that would grow past this starts over, with a line that says so;
+// the file before is kept beside it (vorig_logbestand), replacing the one kept before, so the
+// two hold at most twice this. Above kLogGrens, so a file kept at start is still appended to.
 inline constexpr std::uintmax_t kLogGrensTijdensRun = 2 * kLogGrens;
+
+// Where the file before the last start-over is kept: "torvel.vorig.log" beside "torvel.log".
+std::filesystem::path vorig_logbestand(const std::filesystem::path& pad);
+
+// How often the log started over during this run. A failure that goes on, logged once, is logged
+// again when this changed since, so the file being written always tells of it.
+std::uint64_t logboek_herbegonnen();
 
 // Whether a line of this level and target is kept.
 bool logboek_aan(Niveau niveau, std::string_view doel);
@@ -54,8 +62,9 @@ std::string log_tijdstempel_op(std::int64_t ms, const Zone& zone);
 int open_logbestand(const std::filesystem::path& pad);
 
 // Makes `bestand` (a descriptor from open_logbestand, or -1 for standard error only) the log file
-// and switches logging on. The logger owns the descriptor from then on.
-void installeer_logboek(int bestand);
+// and switches logging on. The logger owns the descriptor from then on. `pad`, the file's path,
+// lets a start-over keep the file before; without it a start-over only empties the file.
+void installeer_logboek(int bestand, std::filesystem::path pad = {});
 
 // Installs the handler for uncaught exceptions: it logs the failure at error level and then runs
 // the handling that was installed before it.

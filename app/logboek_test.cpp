@@ -71,34 +71,53 @@ TEST_F(Logboek, RegelsVanDeSchilGaanOokNaarHetBestand) {
                                      " ERROR de paginahost faalde\n" + stempel + " INFO  paginahost gestart\n"));
 }
 
-TEST_F(Logboek, BlijftBegrensdTerwijlHetProgrammaLoopt) {
+TEST_F(Logboek, BlijftBegrensdTerwijlHetProgrammaLooptEnBewaartHetVorigeBestand) {
   // A file of the start bound is kept at start; it grows up to the bound of the run, and a line
-  // that would take it past that lets it start over, with a line that says so before it.
+  // that would take it past that lets it start over, with a line that says so before it. The file
+  // before is kept beside it, so the lines that led up to the start-over are still there.
   installeer_logboek(-1);
   const std::string begin(kLogGrens, 'o');
   proef::schrijf_bestand(pad(), begin);
-  installeer_logboek(open_logbestand(pad()));
-  // Standard error is spared the flood.
-  const int stderr_kopie = ::dup(STDERR_FILENO);
-  const int leeg = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  ::dup2(leeg, STDERR_FILENO);
+  installeer_logboek(open_logbestand(pad()), pad());
+  const std::filesystem::path vorig = map_.pad() / "logs" / "torvel.vorig.log";
+  EXPECT_EQ(vorig_logbestand(pad()), vorig);
+  const std::uint64_t herbegonnen = logboek_herbegonnen();
+  proef::StilleStderr stil;
   const std::string lang(4000, 'f');
   while (std::filesystem::file_size(pad()) + lang.size() + 100 <= kLogGrensTijdensRun) log_fout("torvel_lib", "{}", lang);
   log_waarschuwing("torvel_lib", "past nog");
   const std::string voor = inhoud();
+  EXPECT_EQ(logboek_herbegonnen(), herbegonnen);
   log_waarschuwing("torvel_lib", "past niet meer: {}", std::string(5000, 'n'));
-  const std::string na = inhoud();
-  for (int i = 0; i < 300; ++i) log_fout("torvel_lib", "{}", lang);
-  ::dup2(stderr_kopie, STDERR_FILENO);
-  ::close(stderr_kopie);
-  ::close(leeg);
+  EXPECT_EQ(logboek_herbegonnen(), herbegonnen + 1);
 
   EXPECT_THAT(voor, ::testing::StartsWith(begin));
   EXPECT_THAT(voor, ::testing::EndsWith("past nog\n"));
-  EXPECT_THAT(na, MatchesRegex("[-0-9: ]+ INFO  het logboek werd groter dan 1 MiB en begint opnieuw\n"
-                               "[-0-9: ]+ WARN  past niet meer: n+\n"));
   EXPECT_GT(voor.size(), kLogGrensTijdensRun - lang.size() - 100);
+  EXPECT_EQ(proef::lees_bestand(vorig), voor);
+  EXPECT_THAT(inhoud(), MatchesRegex("[-0-9: ]+ INFO  het logboek werd groter dan 1 MiB en begint opnieuw; het vorige "
+                                     "staat in torvel.vorig.log\n"
+                                     "[-0-9: ]+ WARN  past niet meer: n+\n"));
+
+  // Each start-over keeps only the file just before it: the two stay within twice the bound.
+  for (int i = 0; i < 600; ++i) log_fout("torvel_lib", "{}", lang);
+  EXPECT_EQ(logboek_herbegonnen(), herbegonnen + 3);
   EXPECT_LE(std::filesystem::file_size(pad()), kLogGrensTijdensRun);
+  EXPECT_LE(std::filesystem::file_size(vorig), kLogGrensTijdensRun);
+  std::size_t bestanden = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(map_.pad() / "logs")) ++bestanden;
+  EXPECT_EQ(bestanden, 2u);
+}
+
+TEST_F(Logboek, ZonderPlekVoorHetVorigeBestandBegintHetLeeg) {
+  // Installed without its path (or when the file cannot be moved), a start-over empties the file.
+  proef::StilleStderr stil;
+  const std::string lang(4000, 'f');
+  const std::uint64_t herbegonnen = logboek_herbegonnen();
+  for (int i = 0; i < 1000 && logboek_herbegonnen() == herbegonnen; ++i) log_fout("torvel_lib", "{}", lang);
+  EXPECT_THAT(inhoud(), MatchesRegex("[-0-9: ]+ INFO  het logboek werd groter dan 1 MiB en begint opnieuw\n"
+                                     "[-0-9: ]+ ERROR f+\n"));
+  EXPECT_FALSE(std::filesystem::exists(map_.pad() / "logs" / "torvel.vorig.log"));
 }
 
 TEST(LogRegel, NiveauOpVijfTekensUitgelijnd) {

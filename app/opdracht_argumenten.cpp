@@ -3,6 +3,7 @@
 
 #include "app/opdracht.h"
 #include "kern/tekst.h"
+#include "kern/uittreksel.h"
 
 namespace torvel {
 
@@ -25,7 +26,7 @@ std::optional<Fout> lees_argument_met(const Oproep& oproep, std::string_view sle
   bool gevonden = false;
   const bool gelezen = l.lees_object("a map", [&](const std::string& naam) {
                          if (naam != sleutel) return l.sla_over();
-                         if (gevonden) return l.fout(tekst("duplicate field `{}`", naam));
+                         if (gevonden) return l.fout(tekst("duplicate field `{}`", uittreksel(naam)));
                          gevonden = true;
                          return lees(l);
                        }) &&

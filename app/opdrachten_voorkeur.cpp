@@ -3,6 +3,7 @@
 #include "app/sneltoets.h"
 #include "app/vensters.h"
 #include "kern/tekst.h"
+#include "kern/uittreksel.h"
 
 namespace torvel::opdrachten {
 
@@ -24,7 +25,7 @@ Antwoord zet_voorkeur(const Oproep& oproep) {
   bool opgeslagen = false;
   auto antwoord = verander_staat(oproep, [&](Toestand& t, Tijd) -> Antwoord {
     bool* veld = voorkeur_veld(t.voorkeuren, *naam);
-    if (veld == nullptr) return Fout{tekst("Onbekende voorkeur: {}", *naam)};
+    if (veld == nullptr) return Fout{tekst("Onbekende voorkeur: {}", uittreksel(*naam))};
     *veld = *waarde;
     opgeslagen = true;
     return antwoord_null();

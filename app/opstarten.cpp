@@ -96,7 +96,8 @@ std::optional<std::string> zet_op(const std::shared_ptr<schil::App>& app, Opstar
   if (!mappen.data) return "de gegevensmap is niet te vinden";
   (void)maak_map(*mappen.data);  // a failure shows when the log and the state file cannot be written
   if (instellingen.installeer_logboek) {
-    installeer_logboek(open_logbestand(*mappen.data / "torvel.log"));
+    const std::filesystem::path log = *mappen.data / "torvel.log";
+    installeer_logboek(open_logbestand(log), log);
     installeer_paniek_haak();
   }
   log_info(kDoel, "Torvel {} start ({})", versie, "linux");

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "app/beeld.h"
 #include "app/bestand.h"
 #include "app/gedeeld.h"
 #include "app/laden.h"
+#include "app/opdrachten_beeld.h"
+#include "app/opdrachten_voorkeur.h"
 #include "app/opslag.h"
 #include "app/publiceer.h"
 #include "app/schrijfproef.h"
@@ -200,10 +203,6 @@ TEST(Opstarten, OnleesbareBeschermsleutelLaatDeStartDoorgaan) {
   EXPECT_EQ(later.boek.koppeling, in_een_groep().boek.koppeling);
 }
 
-constexpr std::string_view kNietBewaard =
-    "Je wijzigingen worden nu niet bewaard: Torvel kan zijn gegevensbestand niet schrijven. Torvel blijft het "
-    "proberen.";
-
 // The main file of an earlier run becomes unreadable (a folder in its place): a change answered in
 // this run must be there at the next start, once the old main file can be read again.
 TEST(Opstarten, OnleesbaarHoofdbestandVerliestGeenWijziging) {
@@ -263,6 +262,50 @@ TEST(Opstarten, SleutelWordtBewaardVoorWatErMeeBeschermdIs) {
   const Toestand later = herstart(s.instellingen);
   EXPECT_EQ(later.boek.koppeling, (Koppeling{"vuur", "ik", "groepstoken"}));
   EXPECT_EQ(later.voorkeuren.slotToken, eerst->voorkeuren.slotToken);
+}
+
+// Saving fails from the first publish on, before any window listens. A window that connects then
+// still shows that nothing is saved, from the snapshot it asks for; so does every snapshot after a
+// change, until a save works.
+TEST(Opstarten, EenVensterDatLaterKomtZietDatNietsWordtBewaard) {
+  Start s;
+  const auto niet_bewaard = [](const std::string& beeld) { return Json::parse(beeld)["nietBewaard"]; };
+  // What a window that connects now is given.
+  const auto gevraagd = [&] {
+    const auto antwoord = opdrachten::beeld(Oproep{s.schil.app, "beeld", ""});
+    EXPECT_TRUE(antwoord);
+    return antwoord ? niet_bewaard(antwoord->tekst) : Json();
+  };
+  const auto laatst_verstuurd = [&] {
+    const auto uitzendingen = s.schil.vensters.uitzendingen();
+    for (auto u = uitzendingen.rbegin(); u != uitzendingen.rend(); ++u) {
+      if (u->gebeurtenis == "beeld") return niet_bewaard(u->json);
+    }
+    return Json();
+  };
+  proef::Schrijfproef proef;
+  proef.faal_open((s.map / "data/torvel.tmp").string(), ENOSPC);
+  ASSERT_FALSE(s.draai());
+  EXPECT_FALSE(fs::exists(s.map / "data/torvel.json"));
+  EXPECT_EQ(gevraagd(), Json(kNietBewaard));
+
+  // A change made now is answered, and the snapshot that follows it still says so.
+  const auto zet = [&](bool aan) {
+    const std::string args = tekst(R"({{"naam":"meldingen","waarde":{}}})", aan);
+    return opdrachten::zet_voorkeur(Oproep{s.schil.app, "zet_voorkeur", args});
+  };
+  EXPECT_TRUE(zet(false));
+  EXPECT_EQ(laatst_verstuurd(), Json(kNietBewaard));
+  EXPECT_EQ(gevraagd(), Json(kNietBewaard));
+  const auto berichten = s.berichten();
+  EXPECT_EQ(std::count(berichten.begin(), berichten.end(), kNietBewaard), 1);
+
+  // Room again: the next save works and the warning goes, for open windows and new ones alike.
+  proef.faal_open((s.map / "data/torvel.tmp").string(), 0);
+  EXPECT_TRUE(zet(true));
+  EXPECT_NE(inhoud_van(s.map / "data/torvel.json").find(R"("meldingen":true)"), std::string::npos);
+  EXPECT_EQ(laatst_verstuurd(), nullptr);
+  EXPECT_EQ(gevraagd(), nullptr);
 }
 
 TEST(Opstarten, BeschadigdeBeschermsleutelMaaktDeGeheimenEenKeerOpnieuw) {

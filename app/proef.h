@@ -16,6 +16,25 @@
 
 namespace torvel::proef {
 
+// Spares standard error a flood of log lines while it lives.
+class StilleStderr {
+ public:
+  StilleStderr() : kopie_(::dup(STDERR_FILENO)), leeg_(::open("/dev/null", O_WRONLY | O_CLOEXEC)) {
+    ::dup2(leeg_, STDERR_FILENO);
+  }
+  ~StilleStderr() {
+    ::dup2(kopie_, STDERR_FILENO);
+    ::close(kopie_);
+    ::close(leeg_);
+  }
+  StilleStderr(const StilleStderr&) = delete;
+  StilleStderr& operator=(const StilleStderr&) = delete;
+
+ private:
+  int kopie_;
+  int leeg_;
+};
+
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
 class TijdelijkeMap {
  public:

@@ -28,12 +28,15 @@ constexpr std::string_view kDoelKern = "torvel_lib::kern";
 constexpr std::string_view kDoelOpslag = "torvel_lib::opslag";
 constexpr std::string_view kDoelMeestarten = "torvel_lib::meestarten";
 
-constexpr std::string_view kBewarenMislukt =
-    "Je wijzigingen worden nu niet bewaard: Torvel kan zijn gegevensbestand niet schrijven. Torvel blijft het "
-    "proberen.";
+// While writing the main file or the reserve copy fails: 1 + logboek_herbegonnen() at its last
+// line, so that it is logged once, and again after the log started over; 0 while writing works.
+std::atomic<std::uint64_t> bewaren_gemeld{0};
+std::atomic<std::uint64_t> reserve_gemeld{0};
 
-// Set while writing the reserve copy fails, so the warning is logged once.
-std::atomic<bool> reserve_waarschuwing{false};
+// Whether a failure that goes on is to be logged (again) now, by `gemeld` as above.
+bool opnieuw_te_melden(const std::atomic<std::uint64_t>& gemeld) { return gemeld.load() != logboek_herbegonnen() + 1; }
+// After its line: read then, as the line may have started the log over.
+void gemeld_nu(std::atomic<std::uint64_t>& gemeld) { gemeld.store(logboek_herbegonnen() + 1); }
 
 // When the memory of the last state file text goes back to the system; 0 for never.
 std::atomic<Tijd> geheugen_terug_op{0};
@@ -111,17 +114,21 @@ void verstuur_beeld(schil::App& app, Toestand& t, Tijd nu, std::int64_t klok_ver
 }
 
 // Tells the log and the user once when saving starts to fail, and again only after it worked in
-// between; the failed save is retried by every publish. `fout` is the log line of the failure.
+// between; the failed save is retried by every publish. A failure that goes on is logged again
+// once the log started over, so the newest file still tells of it. `fout` is the log line of the
+// failure.
 void meld_bewaren(schil::App& app, Toestand& t, const std::optional<std::string>& fout) {
   if (!fout) {
     if (t.bewarenMislukt) log_info(kDoelKern, "bewaren lukt weer");
     t.bewarenMislukt = false;
     return;
   }
-  if (t.bewarenMislukt) return;
+  const bool nieuw = !t.bewarenMislukt;
+  if (!nieuw && !opnieuw_te_melden(bewaren_gemeld)) return;
   t.bewarenMislukt = true;
   log_fout(kDoelKern, "{}", *fout);
-  toon_bericht(app, kBewarenMislukt, Stijl::waarschuwing);
+  gemeld_nu(bewaren_gemeld);
+  if (nieuw) toon_bericht(app, kNietBewaard, Stijl::waarschuwing);
 }
 
 // A main file that could be neither read nor set aside at start is not replaced, so it is moved out
@@ -159,6 +166,8 @@ bool bewaar(schil::App& app, Toestand& t) {
     return true;
   }
   if (*inhoud == t.laatstBewaard) {
+    // The file already holds this state (a change undone while saving failed): nothing is unsaved.
+    t.bewarenMislukt = false;
     t.bewaardBij = t.wijzigingen;
     return true;
   }
@@ -175,11 +184,12 @@ bool bewaar(schil::App& app, Toestand& t) {
   // holds this change, and then it is marked so that the next start takes it.
   if (t.reservePad) {
     if (const auto reserve_fout = schrijf_atomair(*t.reservePad, *inhoud)) {
-      if (!reserve_waarschuwing.exchange(true)) {
+      if (opnieuw_te_melden(reserve_gemeld)) {
         log_waarschuwing(kDoelOpslag, "de reservekopie bijwerken mislukt: {}", reserve_fout.message());
+        gemeld_nu(reserve_gemeld);
       }
     } else {
-      reserve_waarschuwing.store(false);
+      reserve_gemeld.store(0);
       if (fout && !t.reserveNieuwer && !zet_merk(nieuwer_merk(*t.reservePad))) t.reserveNieuwer = true;
     }
   }
@@ -335,7 +345,14 @@ void publiceer(const std::shared_ptr<schil::App>& app, Toestand& t, Tijd nu) {
   const bool wis = verwerk_uitgaand(*app, t);
   verwerk_feiten(t, wis);
   verstuur_beeld(*app, t, nu, app_klok().verschil());
+  const bool was_mislukt = t.bewarenMislukt;
   geef_geheugen_terug(bewaar(*app, t), nu);
+  // The snapshot tells whether saving fails, so a window that connects later shows it too: when
+  // this save changed that, the snapshot goes out again.
+  if (t.bewarenMislukt != was_mislukt) {
+    t.beeldMerk.reset();
+    verstuur_beeld(*app, t, nu, app_klok().verschil());
+  }
   bied_blad_aan(app, t, nu);
   bewaak_meestarten(app, t);
   wek_sync_waar_nodig(*app, t, nu);

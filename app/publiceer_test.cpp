@@ -1,5 +1,6 @@
 #include "app/publiceer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -8,7 +9,10 @@
 #include <fstream>
 
 #include "app/beeld.h"
+#include "app/klok.h"
+#include "app/logboek.h"
 #include "app/opslag.h"
+#include "app/proef.h"
 #include "app/schrijfproef.h"
 #include "app/test_map.h"
 #include "kern/sectie.h"
@@ -142,6 +146,14 @@ TEST(Publiceer, MisluktBewarenWordtGemeldEnLaterOpnieuwGeprobeerd) {
     return n;
   };
   const auto reserve = [&] { return std::get<std::string>(lees_bytes(*o.t.reservePad)); };
+  // Whether the last snapshot sent says that nothing is saved.
+  const auto niet_bewaard = [&] {
+    const auto uitzendingen = o.schil.vensters.uitzendingen();
+    for (auto u = uitzendingen.rbegin(); u != uitzendingen.rend(); ++u) {
+      if (u->gebeurtenis == "beeld") return !Json::parse(u->json)["nietBewaard"].is_null();
+    }
+    return false;
+  };
 
   // A full disk under the main file: the reserve copy still takes the change, and the user hears
   // of it once, however many changes follow.
@@ -153,6 +165,8 @@ TEST(Publiceer, MisluktBewarenWordtGemeldEnLaterOpnieuwGeprobeerd) {
   EXPECT_FALSE(std::filesystem::exists(o.t.opslagPad));
   EXPECT_NE(reserve().find(R"("totalRounds":1)"), std::string::npos);
   EXPECT_EQ(meldingen(), 1u);
+  EXPECT_TRUE(niet_bewaard());
+  EXPECT_EQ(o.t.laatsteBeeld, *beeld_tekst(o.t, kNu, app_klok().verschil()));  // what a window connecting now gets
   o.t.kern.staat.totalRounds = 2;
   ++o.t.wijzigingen;  // counted as the shared state counts every writer
   o.publiceer_nu();
@@ -166,6 +180,7 @@ TEST(Publiceer, MisluktBewarenWordtGemeldEnLaterOpnieuwGeprobeerd) {
   EXPECT_EQ(o.t.laatstBewaard, o.bestand());
   EXPECT_NE(o.bestand().find(R"("totalRounds":2)"), std::string::npos);
   EXPECT_EQ(meldingen(), 1u);
+  EXPECT_FALSE(niet_bewaard());
 
   // Failing again after it worked in between: told again.
   proef.faal_open(tmp, EROFS);
@@ -173,7 +188,44 @@ TEST(Publiceer, MisluktBewarenWordtGemeldEnLaterOpnieuwGeprobeerd) {
   ++o.t.wijzigingen;  // counted as the shared state counts every writer
   o.publiceer_nu();
   EXPECT_EQ(meldingen(), 2u);
+  EXPECT_TRUE(niet_bewaard());
   EXPECT_NE(reserve().find(R"("totalRounds":3)"), std::string::npos);
+}
+
+// The log starts over while saving keeps failing: the new file tells of it too, without a second
+// warning to the user.
+TEST(Publiceer, EenMisluktBewarenDatDoorgaatStaatOokNaEenNieuwBeginInHetLogboek) {
+  Opstelling o;
+  proef::Schrijfproef proef;
+  const std::filesystem::path log = o.map / "logs/torvel.log";
+  installeer_logboek(open_logbestand(log), log);
+  proef::StilleStderr stil;
+  const auto keer_in_log = [&] {
+    const std::string inhoud = proef::lees_bestand(log);
+    std::size_t n = 0;
+    for (auto p = inhoud.find("bewaren mislukt: "); p != std::string::npos; p = inhoud.find("bewaren mislukt: ", p + 1)) ++n;
+    return n;
+  };
+  proef.faal_open((o.map / "data/torvel.tmp").string(), ENOSPC);
+  o.t.kern.staat.totalRounds = 1;
+  ++o.t.wijzigingen;  // counted as the shared state counts every writer
+  o.publiceer_nu();
+  o.publiceer_nu();
+  EXPECT_EQ(keer_in_log(), 1u);
+
+  const std::uint64_t herbegonnen = logboek_herbegonnen();
+  for (int i = 0; i < 1000 && logboek_herbegonnen() == herbegonnen; ++i) log_fout("torvel_lib", "{}", std::string(4000, 'f'));
+  ASSERT_EQ(keer_in_log(), 0u);
+  o.publiceer_nu();
+  o.publiceer_nu();
+  EXPECT_EQ(keer_in_log(), 1u);
+  const auto berichten = o.gebeurtenissen();
+  EXPECT_EQ(std::count(berichten.begin(), berichten.end(), "bericht"), 1);
+
+  proef.faal_open((o.map / "data/torvel.tmp").string(), 0);
+  o.publiceer_nu();
+  EXPECT_NE(proef::lees_bestand(log).find("bewaren lukt weer"), std::string::npos);
+  installeer_logboek(-1);
 }
 
 TEST(Publiceer, Bladteksten) {

@@ -22,6 +22,7 @@
 #include "app/opdrachten_windows.h"
 #include "app/sync/opdrachten_vuur.h"
 #include "kern/tekst.h"
+#include "kern/uittreksel.h"
 
 namespace torvel {
 namespace {
@@ -169,6 +170,6 @@ bool verdeel_opdracht(const std::shared_ptr<schil::App>& app, std::string naam, 
   return false;
 }
 
-std::string opdracht_onbekend(std::string_view naam) { return tekst("Command {} not found", naam); }
+std::string opdracht_onbekend(std::string_view naam) { return tekst("Command {} not found", uittreksel(naam)); }
 
 }  // namespace torvel

@@ -30,6 +30,58 @@ TEST(Verdeling, OnbekendeNamenStartenNiets) {
   EXPECT_EQ(opdracht_onbekend("Doof"), "Command Doof not found");
 }
 
+// A refusal quotes what it was given as a short excerpt: a megabyte of input does not come back as
+// a megabyte of answer, and the cut keeps whole characters.
+TEST(Verdeling, EenWeigeringCiteertGroteInvoerKort) {
+  const std::string miljoen(1'000'000, '7');
+  const std::string megabyte(1'000'000, 'n');
+  std::string accenten;
+  for (int i = 0; i < 500'000; ++i) accenten += "\xC3\xA9";  // 1 MB of é
+  const std::string zestig_accenten = [] {
+    std::string s;
+    for (int i = 0; i < 60; ++i) s += "\xC3\xA9";
+    return s;
+  }();
+  struct Geval {
+    std::string naam;
+    std::string argumenten;
+    std::string verwacht;
+  };
+  const Geval gevallen[] = {
+      {"start_scroll", tekst(R"({{"minuten":{}}})", miljoen),
+       tekst("invalid args for command `start_scroll`: number overflow parsing '{}\u2026 (1000000 tekens)' at line 1 "
+             "column 1000012",
+             std::string(60, '7'))},
+      {"start_scroll", tekst(R"({{"minuten":{}}})", std::string(100, '7')),
+       tekst("invalid args `minuten` for command `start_scroll`: invalid value: integer `{}\u2026 (100 tekens)`, "
+             "expected i64 at line 1 column 111",
+             std::string(60, '7'))},
+      {"start_scroll", tekst(R"({{"minuten":"{}"}})", megabyte),
+       tekst("invalid args `minuten` for command `start_scroll`: invalid type: string \"{}\u2026 (1000000 tekens)\", "
+             "expected i64 at line 1 column 1000013",
+             std::string(60, 'n'))},
+      {"zet_voorkeur", tekst(R"({{"naam":"{}","waarde":true}})", megabyte),
+       tekst("Onbekende voorkeur: {}\u2026 (1000000 tekens)", std::string(60, 'n'))},
+      {"zet_voorkeur", tekst(R"({{"naam":"{}","waarde":true}})", accenten),
+       tekst("Onbekende voorkeur: {}\u2026 (500000 tekens)", zestig_accenten)},
+      {"zet_bereik", tekst(R"({{"bereik":"{}"}})", megabyte),
+       tekst("invalid args `bereik` for command `zet_bereik`: unknown variant `{}\u2026 (1000000 tekens)`, expected "
+             "`altijd` or `ronde`",
+             std::string(60, 'n'))},
+  };
+  OpdrachtOpstelling o;
+  for (const Geval& g : gevallen) {
+    const auto antwoord = o.roep(g.naam, g.argumenten);
+    EXPECT_FALSE(antwoord.gelukt) << g.naam;
+    EXPECT_EQ(antwoord.tekst, g.verwacht) << g.naam;
+    EXPECT_TRUE(is_geldig_utf8(antwoord.tekst)) << g.naam;
+  }
+  // The name of an unknown command as well.
+  EXPECT_EQ(opdracht_onbekend(megabyte), tekst("Command {}\u2026 (1000000 tekens) not found", std::string(60, 'n')));
+  // A short text is quoted whole.
+  EXPECT_EQ(o.roep("zet_voorkeur", R"({"naam":"meldingen!","waarde":true})"), proef::nee("Onbekende voorkeur: meldingen!"));
+}
+
 // The command names the pages know, from the one list they share with the native side.
 std::vector<std::string> opdrachtenlijst() {
   std::ifstream in(TORVEL_OPDRACHTENLIJST);

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "kern/tekst.h"
+#include "kern/uittreksel.h"
 
 namespace torvel {
 namespace {
@@ -73,11 +74,11 @@ bool is_eigen_herkomst(std::string_view herkomst, std::span<const std::string> e
 }
 
 std::string niet_toegestaan(std::string_view identificatie) {
-  return tekst("Command {} not allowed by ACL", identificatie);
+  return tekst("Command {} not allowed by ACL", uittreksel(identificatie));
 }
 
 std::string niet_gevonden(std::string_view identificatie) {
-  return tekst("Command {} not found", identificatie);
+  return tekst("Command {} not found", uittreksel(identificatie));
 }
 
 std::variant<Rechtengezag, std::string> Rechtengezag::maak(const VermogenBron& vermogen) {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "kern/tekst.h"
+#include "kern/uittreksel.h"
 
 namespace torvel {
 
@@ -52,7 +53,8 @@ class SpoorIterator {
 bool is_witruimte_json(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // nlohmann's texts start with "[json.exception.parse_error.101] parse error at line 1, column 2: ";
-// the position is told our way, so only the message after that is kept.
+// the position is told our way, so only the message after that is kept. The text it quotes (what
+// it read last, a number too large) is cut to an excerpt.
 std::string syntax_bericht(const std::string& wat) {
   std::string_view s = wat;
   if (const auto haak = s.find("] "); s.starts_with("[json.exception.") && haak != s.npos) {
@@ -61,7 +63,10 @@ std::string syntax_bericht(const std::string& wat) {
   if (const auto dubbelepunt = s.find(": "); s.starts_with("parse error") && dubbelepunt != s.npos) {
     s.remove_prefix(dubbelepunt + 2);
   }
-  return std::string(s);
+  const auto open = s.find('\'');
+  const auto dicht = s.rfind('\'');
+  if (open == s.npos || dicht <= open) return std::string(s);
+  return tekst("{}{}{}", s.substr(0, open + 1), uittreksel(s.substr(open + 1, dicht - open - 1)), s.substr(dicht));
 }
 
 bool heeft_fractie_of_exponent(std::string_view getal) {
@@ -231,11 +236,11 @@ std::string JsonLezer::beschrijf_volgende() const {
     case Soort::geheel:
       return tekst("integer `{}`", t.geheel);
     case Soort::groot_geheel:
-      return tekst("integer `{}`", t.tekst);
+      return tekst("integer `{}`", uittreksel(t.tekst));
     case Soort::fractie:
-      return tekst("floating point `{}`", t.tekst);
+      return tekst("floating point `{}`", uittreksel(t.tekst));
     case Soort::tekst:
-      return tekst("string {}", json_tekst(Json(t.tekst)));
+      return tekst("string {}", json_tekst(Json(uittreksel(t.tekst))));
     case Soort::object:
       return "map";
     case Soort::lijst:
@@ -332,7 +337,7 @@ bool JsonLezer::bouw_waarde(Json& doel) {
       doel = Json::object();
       return lees_object("a map", [&](const std::string& naam) {
         // A parsed value can hold a member only once; keeping one of two would silently drop the other.
-        if (doel.contains(naam)) return fout(tekst("duplicate field `{}`", naam));
+        if (doel.contains(naam)) return fout(tekst("duplicate field `{}`", uittreksel(naam)));
         return bouw_waarde(doel[naam]);
       });
     }

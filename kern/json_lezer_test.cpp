@@ -1,5 +1,7 @@
 #include "kern/json_lezer.h"
 
+#include "kern/tekst.h"
+
 #include <limits>
 #include <string>
 
@@ -130,6 +132,9 @@ TEST(JsonLezer, RuweWaardeWeigertEenDubbelLidOpElkeDiepte) {
       {R"({"a":true,"a":false})", "duplicate field `a` at line 1 column 13"},
       {R"({"b":[{"x":1,"x":2}],"a":true})", "duplicate field `x` at line 1 column 16"},
       {R"([{"p":{"q":{"r":1,"r":1}}}])", "duplicate field `r` at line 1 column 21"},
+      // A long name is quoted as an excerpt.
+      {tekst(R"({{"{0}":1,"{0}":2}})", std::string(100'000, 'k')),
+       tekst("duplicate field `{}\u2026 (100000 tekens)` at line 1 column 200008", std::string(60, 'k'))},
   };
   for (const auto& [tekst, fout] : gevallen) {
     JsonLezer l(tekst);

@@ -40,6 +40,7 @@
 #include "kern/json.h"
 #include "kern/json_lezer.h"
 #include "kern/tekst.h"
+#include "kern/uittreksel.h"
 #include "kern/uitkomst.h"
 
 namespace torvel {
@@ -179,7 +180,7 @@ class RecordVorm {
       std::size_t i = 0;
       while (i < velden_.size() && velden_[i].naam != naam) ++i;
       if (i == velden_.size()) return l.sla_over();
-      if (gezien[i]) return l.fout(tekst("duplicate field `{}`", naam));
+      if (gezien[i]) return l.fout(tekst("duplicate field `{}`", uittreksel(naam)));
       gezien[i] = true;
       return velden_[i].lees(l, doel);
     });
@@ -262,7 +263,7 @@ class EnumVorm {
   std::string onbekend(std::string_view s) const {
     std::vector<std::string_view> namen;
     for (const auto& paar : waarden_) namen.push_back(paar.first);
-    return tekst("unknown variant `{}`, expected {}", s, varianten_tekst(namen));
+    return tekst("unknown variant `{}`, expected {}", uittreksel(s), varianten_tekst(namen));
   }
 
   // {"text": null}. Strictly: exactly one member, a known name, a null value.

@@ -1,4 +1,5 @@
 #include "kern/tekst.h"
+#include "kern/uittreksel.h"
 
 namespace torvel {
 
@@ -67,6 +68,12 @@ std::string_view kort_af(std::string_view s, std::size_t n) {
   std::size_t pos = 0;
   for (std::size_t i = 0; i < n && pos < s.size(); ++i) lees_scalar(s, pos);
   return s.substr(0, pos);
+}
+
+std::string uittreksel(std::string_view s) {
+  const std::string_view begin = kort_af(s, kUittrekselTekens);
+  if (begin.size() == s.size()) return std::string(s);
+  return tekst("{}\u2026 ({} tekens)", begin, aantal_scalars(s));
 }
 
 bool is_witruimte(char32_t c) {

@@ -1,4 +1,5 @@
 #include "kern/tekst.h"
+#include "kern/uittreksel.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,26 @@ TEST(Tekst, KortAfTeltTekens) {
   EXPECT_EQ(kort_af("\xC3\xA9\xC3\xA9\xC3\xA9", 2), "\xC3\xA9\xC3\xA9");
   EXPECT_EQ(kort_af(std::string(50, 'a'), 40), std::string(40, 'a'));
   EXPECT_EQ(kort_af("abc", 0), "");
+}
+
+TEST(Tekst, UittrekselIsKortEnGemarkeerd) {
+  const std::string zestig(60, 'a');
+  std::string e_zestig;
+  for (int i = 0; i < 60; ++i) e_zestig += "\xC3\xA9";
+  const std::pair<std::string, std::string> gevallen[] = {
+      {"", ""},
+      {"kort", "kort"},
+      {zestig, zestig},  // up to the limit the text is whole
+      {zestig + "b", zestig + "\u2026 (61 tekens)"},
+      {std::string(1'000'000, 'a'), zestig + "\u2026 (1000000 tekens)"},
+      // Counted in characters and cut between them, so the excerpt stays valid UTF-8.
+      {e_zestig + "\xC3\xA9", e_zestig + "\u2026 (61 tekens)"},
+      {std::string(59, 'a') + "\xE2\x82\xAC\xE2\x82\xAC", std::string(59, 'a') + "\xE2\x82\xAC\u2026 (61 tekens)"},
+  };
+  for (const auto& [invoer, verwacht] : gevallen) {
+    EXPECT_EQ(uittreksel(invoer), verwacht) << invoer.size();
+    EXPECT_TRUE(is_geldig_utf8(uittreksel(invoer)));
+  }
 }
 
 }  // namespace

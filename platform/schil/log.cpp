@@ -6,6 +6,8 @@
 #include <string>
 
 #include "kern/json.h"
+#include "kern/tekst.h"
+#include "kern/uittreksel.h"
 
 namespace torvel::schil {
 namespace {
@@ -47,7 +49,8 @@ std::string uitleg(std::exception_ptr e) {
   }
 }
 
-std::string van_buiten(std::string_view tekst) { return json_tekst(Json(std::string(tekst))); }
+// Cut to an excerpt too: a line never echoes a megabyte the page sent.
+std::string van_buiten(std::string_view tekst) { return json_tekst(Json(uittreksel(tekst))); }
 
 void zet_loghaak(LogHaak nieuw) {
   auto gedeeld = nieuw ? std::make_shared<const LogHaak>(std::move(nieuw)) : nullptr;

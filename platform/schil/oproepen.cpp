@@ -3,11 +3,13 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
 #include "config/identiteit.h"
 #include "config/vensters.h"
 #include "kern/json.h"
+#include "kern/json_lezer.h"
 #include "kern/tekst.h"
 #include "platform/schil/log.h"
 
@@ -270,22 +272,38 @@ std::variant<Aanroep, GeenAanroep> lees_aanroep(std::string_view bericht) {
   const auto geen = [](std::optional<std::uint64_t> id, std::string_view reden) {
     return GeenAanroep{id, tekst("Dit bericht is geen geldige aanroep: {}.", reden)};
   };
-  const Json j = Json::parse(bericht, nullptr, false);
-  if (j.is_discarded()) return geen(std::nullopt, "het is geen JSON");
-  if (!j.is_object()) return geen(std::nullopt, "het is geen JSON-object");
-  const auto id = j.find("id");
-  if (id == j.end() || !id->is_number_unsigned()) {
-    return geen(std::nullopt, "het nummer (id) ontbreekt of is geen natuurlijk getal");
+  // Read as strictly as the arguments are: a member given twice refuses the whole message, as
+  // keeping either would run something the page may not have meant.
+  JsonLezer l(bericht);
+  const auto begin = l.volgende();
+  const bool geen_json = begin == JsonLezer::Soort::fout || begin == JsonLezer::Soort::einde;
+  Json id(Json::value_t::discarded);
+  Json opdracht(Json::value_t::discarded);
+  Json args(Json::value_t::discarded);
+  std::set<std::string> namen;
+  std::optional<std::string> dubbel;
+  const bool gelezen = l.lees_object("a map", [&](const std::string& naam) {
+                         if (!namen.insert(naam).second && !dubbel) dubbel = naam;
+                         Json* doel = naam == "id" ? &id : naam == "opdracht" ? &opdracht : naam == "args" ? &args : nullptr;
+                         if (doel == nullptr || !doel->is_discarded()) return l.sla_over();
+                         return l.lees_waarde(*doel);
+                       }) &&
+                       l.afsluiten();
+  if (!gelezen) {
+    return geen(std::nullopt, geen_json || begin == JsonLezer::Soort::object ? "het is geen JSON" : "het is geen JSON-object");
   }
-  const std::uint64_t nr = id->get<std::uint64_t>();
-  const auto opdracht = j.find("opdracht");
-  if (opdracht == j.end() || !opdracht->is_string()) {
-    return geen(nr, "de opdracht ontbreekt of is geen tekst");
-  }
-  Aanroep a{nr, opdracht->get<std::string>()};
-  if (const auto args = j.find("args"); args != j.end()) {
-    if (!args->is_string()) return geen(nr, "de argumenten (args) zijn geen JSON-tekst");
-    a.args = args->get<std::string>();
+  // Which of two numbers the page waits on is unknown: a repeated one is answered by neither.
+  // The reader holds a number as signed when it fits.
+  const bool natuurlijk = id.is_number_unsigned() || (id.is_number_integer() && id.get<std::int64_t>() >= 0);
+  const std::optional<std::uint64_t> nr =
+      natuurlijk && dubbel != "id" ? std::optional(id.get<std::uint64_t>()) : std::nullopt;
+  if (dubbel) return geen(nr, tekst("de sleutel {} staat er meer dan eens in", van_buiten(*dubbel)));
+  if (!nr) return geen(std::nullopt, "het nummer (id) ontbreekt of is geen natuurlijk getal");
+  if (!opdracht.is_string()) return geen(nr, "de opdracht ontbreekt of is geen tekst");
+  Aanroep a{*nr, opdracht.get<std::string>()};
+  if (!args.is_discarded()) {
+    if (!args.is_string()) return geen(nr, "de argumenten (args) zijn geen JSON-tekst");
+    a.args = args.get<std::string>();
   }
   return a;
 }

@@ -210,6 +210,7 @@ TEST(Kanaalberichten, ReadACallOrSayWhyItIsNone) {
   };
   const Geval gevallen[] = {
       {R"({"id":1,"opdracht":"beeld"})", "beeld", "{}", 1},
+      {R"({"id":18446744073709551615,"opdracht":"beeld"})", "beeld", "{}", 18446744073709551615u},
       {R"({"id":2,"opdracht":"start_scroll","args":"{\"minuten\":5,\"minuten\":6}"})",
        "start_scroll", R"({"minuten":5,"minuten":6})", 2},
       // Without a usable number there is nobody to answer.
@@ -229,6 +230,17 @@ TEST(Kanaalberichten, ReadACallOrSayWhyItIsNone) {
       {R"({"id":4})", std::nullopt, "de opdracht ontbreekt of is geen tekst", 4},
       {R"({"id":3,"opdracht":"beeld","args":{}})", std::nullopt,
        "de argumenten (args) zijn geen JSON-tekst", 3},
+      // A key given twice is refused as the arguments are, whichever it is: taking either value
+      // could run what the page did not mean.
+      {R"({"id":1,"opdracht":"beeld","opdracht":"vangnet_aan","args":"{}"})", std::nullopt,
+       R"(de sleutel "opdracht" staat er meer dan eens in)", 1},
+      {R"({"id":5,"args":"{}","opdracht":"beeld","args":"{\"minuten\":5}"})", std::nullopt,
+       R"(de sleutel "args" staat er meer dan eens in)", 5},
+      {R"({"opdracht":"beeld","x":[1],"id":6,"x":null})", std::nullopt,
+       R"(de sleutel "x" staat er meer dan eens in)", 6},
+      // Which number the page waits on is unknown, so nobody is answered.
+      {R"({"id":1,"opdracht":"beeld","id":2})", std::nullopt, R"(de sleutel "id" staat er meer dan eens in)"},
+      {R"({"id":1,"opdracht":"beeld"} {})", std::nullopt, "het is geen JSON"},
   };
   for (const Geval& g : gevallen) {
     const auto gelezen = lees_aanroep(g.bericht);

@@ -500,6 +500,8 @@ TEST_F(PaginaHostTest, AMessageThatIsNoCallIsRefusedOrDroppedAndTheChannelStaysO
       {R"({"id":900})", geen(900, "de opdracht ontbreekt of is geen tekst")},
       {R"({"id":901,"opdracht":"echo","args":{}})",
        geen(901, "de argumenten (args) zijn geen JSON-tekst")},
+      {R"({"id":902,"opdracht":"echo","opdracht":"houd","args":"{}"})",
+       geen(902, R"(de sleutel \"opdracht\" staat er meer dan eens in)")},
   };
   const auto ws = kanaal("hoofd");
   for (const Geval& g : gevallen) {

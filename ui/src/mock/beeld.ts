@@ -153,6 +153,7 @@ export function maakBeeld(m: Model, nu: number): Beeld {
     sync: structuredClone(m.sync),
     app: { versie: "1.0.0", platform: m.platform, proef: m.proef, vanSchijfkopie: m.scenario === "schijfkopie", klokVerschil: 0 },
     meestartenVast: meestartenVast(m, nu),
+    nietBewaard: null,
     bijwerken: { ...bijwerken, vast: bijwerkVast(m, nu) },
     slot: {
       reden,

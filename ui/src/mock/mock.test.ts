@@ -58,6 +58,7 @@ describe("the mock against the program's own rules", () => {
       (v.staat as Record<string, unknown>).rondesGezien = (v.staat as Record<string, unknown>).sessiesGezien = "lijst";
       (v.staat as Record<string, unknown>).scrollStartedAt = (v.staat as Record<string, unknown>).scrollEndsAt = "getal of null";
       v.meestartenVast = "tekst of null";
+      v.nietBewaard = "tekst of null";
       (v.bijwerken as Record<string, unknown>).vast = "tekst of null";
       (v.bijwerken as Record<string, unknown>).gekeken = "getal of null";
     }

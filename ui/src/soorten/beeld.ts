@@ -150,6 +150,8 @@ export interface Beeld {
     klokVerschil: number;
   };
   meestartenVast: string | null;
+  // The warning that changes are not saved, for as long as saving fails.
+  nietBewaard: string | null;
   bijwerken: {
     kan: boolean;
     zelf: boolean;
