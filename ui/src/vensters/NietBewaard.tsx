@@ -8,7 +8,7 @@ export function NietBewaard() {
   const { nietBewaard } = useBeeld();
   if (!nietBewaard) return null;
   return (
-    <div role="alert" className="niet-bewaard">
+    <div role="alert" className="schil-niet-bewaard">
       <Warning weight="bold" aria-hidden="true" />
       <span>{nietBewaard}</span>
     </div>
