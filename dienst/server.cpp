@@ -154,7 +154,8 @@ struct Server::Binnen {
   std::set<std::pair<std::size_t, std::string>> opAfwerpbaar;  // sources by sheddable connections
   std::set<std::pair<std::size_t, std::string>> opLive;        // sources by live sockets
   std::map<std::string, std::size_t> livePerVuur;
-  std::map<std::string, std::size_t> liveApparaten;  // live sockets per device
+  // Live sockets per device, by opening.
+  std::map<std::string, std::map<std::uint64_t, std::shared_ptr<Verbinding>>> liveApparaten;
   std::atomic<bool> zwijg{false};                       // live "ping"s go unanswered
 
   std::optional<asio::ssl::context> tls;
@@ -216,11 +217,13 @@ struct Server::Binnen {
       if (erbij) {
         ++liveOpen;
         ++livePerVuur[v->vuur];
-        ++liveApparaten[v->apparaat];
+        liveApparaten[v->apparaat].emplace(v->nummer, v);
       } else {
         --liveOpen;
         if (--livePerVuur[v->vuur] == 0) livePerVuur.erase(v->vuur);
-        if (--liveApparaten[v->apparaat] == 0) liveApparaten.erase(v->apparaat);
+        auto& eigen = liveApparaten[v->apparaat];
+        eigen.erase(v->nummer);
+        if (eigen.empty()) liveApparaten.erase(v->apparaat);
       }
     }
     v->rol = rol;
@@ -238,13 +241,21 @@ struct Server::Binnen {
       bronnen.erase(it);
   }
 
-  // Frees a connection's place now and closes it on its own strand. Under mutex.
-  void werp_af(const std::shared_ptr<Verbinding>& v) {
+  // Frees a connection's place now and closes it on its own strand. Under mutex. Takes its own
+  // reference, as the caller's may be the tables' own, which laat_los erases.
+  void werp_af(std::shared_ptr<Verbinding> v) {
     laat_los(v);
     asio::post(v->ex, [v] {
       v->afgeworpen = true;
       if (v->sluit) v->sluit();
     });
+  }
+
+  // A live socket that is being closed by the service carries no device any more: it counts as a
+  // stranger's until it is gone, and may be shed at once when the room is needed. Under mutex.
+  void geef_op(const std::shared_ptr<Verbinding>& v) {
+    zet_rol(v, Rol::Vreemd);
+    zet_afwerpbaar(v, true);
   }
 
   // A connection's place, counted while it lives. The server outlives every coroutine frame that
@@ -292,7 +303,13 @@ struct Server::Binnen {
     std::lock_guard slot(mutex);
     if (!v->geteld) return false;
     // A device that opens a new socket replaces its own: that never needs more room.
-    if (!liveApparaten.contains(s->apparaat)) {
+    if (const auto eigen = liveApparaten.find(s->apparaat); eigen != liveApparaten.end()) {
+      // Those this one replaces (see sluit_oudere) serve no device any more while they close.
+      std::vector<std::shared_ptr<Verbinding>> oud;
+      for (const auto& [nummer, ander] : eigen->second) oud.push_back(ander);
+      const std::size_t houden = std::max<std::size_t>(inst.livePerApparaat, 1) - 1;
+      for (std::size_t i = 0; i + houden < oud.size(); ++i) geef_op(oud[i]);
+    } else {
       const auto groep = livePerVuur.find(s->vuur);
       if (groep != livePerVuur.end() && groep->second >= inst.livePerVuur) return false;
       if (liveOpen >= liveGrens) {
@@ -301,7 +318,7 @@ struct Server::Binnen {
         Bron& rijkste = bronnen[opLive.rbegin()->second];
         const auto nieuwste = std::prev(rijkste.live.end())->second;
         if (nieuwste->sessie) zet_in_rij(nieuwste->sessie, kSluitVol);
-        laat_los(nieuwste);
+        geef_op(nieuwste);
       }
     }
     v->vuur = s->vuur;
@@ -439,6 +456,10 @@ struct Server::Binnen {
     if (!neem_live(verbinding, sessie)) co_return co_await weiger_met(503);
 
     auto ws = std::make_shared<websocket::stream<Stroom>>(std::move(stroom));
+    verbinding->sluit = [ws] {
+      beast::error_code genegeerd;
+      beast::get_lowest_layer(*ws).socket().close(genegeerd);
+    };
     beast::get_lowest_layer(*ws).expires_never();
     ws->set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
     ws->read_message_max(4096);
@@ -454,6 +475,7 @@ struct Server::Binnen {
     if (auto begroeting = dienst->live_begroeting(sessie->vuur)) sessie->uit.push_back(std::move(*begroeting));
     if (auto [fout] = co_await ws->async_accept(v, kTuple); fout) {
       sessie->klaar = true;
+      verbinding->sluit = nullptr;
       co_return;
     }
     log(101, "/v1/live");
@@ -477,6 +499,7 @@ struct Server::Binnen {
     }
     sessie->klaar = true;
     sessie->wekker.cancel();
+    verbinding->sluit = nullptr;
     dienst->zet_live(sessie->apparaat, false);
   }
 
@@ -505,8 +528,10 @@ struct Server::Binnen {
       const auto begin = std::chrono::steady_clock::now();
       beast::get_lowest_layer(stroom).expires_after(std::min(inst.stiltijd, inst.leestijd));
       auto [fout, n] = co_await http::async_read_header(stroom, buffer, parser, kTuple);
+      // A live socket's opening stays a stranger's until it has its place among the live ones.
+      const bool opening = !fout && websocket::is_upgrade(parser.get());
       if (!fout) {
-        if (van_apparaat(parser)) {
+        if (!opening && van_apparaat(parser)) {
           std::lock_guard slot(mutex);
           zet_afwerpbaar(verbinding, false);
           zet_rol(verbinding, Rol::Apparaat);
@@ -523,7 +548,7 @@ struct Server::Binnen {
         }
         break;
       }
-      {
+      if (!opening) {
         std::lock_guard slot(mutex);
         zet_afwerpbaar(verbinding, false);
       }

@@ -20,7 +20,8 @@
 // - Live sockets: at most `livePerVuur` per group, and in all a quarter of the cap below it, so
 //   requests always find room. When those are full, a device from a source holding fewer live
 //   sockets than the source with the most (by two or more) takes the newest one of that source,
-//   which closes with 1013; otherwise its handshake gets 503.
+//   which closes with 1013; otherwise its handshake gets 503. A live socket the service closes
+//   (replaced by a newer one of its device, or making room) counts as a stranger's until gone.
 //
 // Fault injection for tests (a fixed status, body or delay for the next N requests of a route, a
 // skewed service time, refused live handshakes, live sockets closed with a code, unanswered live

@@ -267,9 +267,11 @@ TEST(Server, EenVerzoekDatNergensToeLeidtHoudtZijnVerbindingNiet) {
 }
 
 TEST(Server, EenStilleVerbindingGaatNaKorteTijdEenLiveSocketBlijft) {
-  Server server(ruime_dienst(), {.leestijd = std::chrono::seconds(60), .logboek = false,
-                                 .stiltijd = std::chrono::milliseconds(50)});
-  const std::string token = nieuwe_groep(server.poort())["token"];
+  // The group is made through a service of its own, so only the live socket's opening has to
+  // beat the short wait (a second, far more than a loaded machine takes to send it).
+  const auto dienst = ruime_dienst();
+  const std::string token = nieuwe_groep(Server(dienst, {.logboek = false}).poort())["token"];
+  Server server(dienst, {.leestijd = std::chrono::seconds(60), .logboek = false, .stiltijd = std::chrono::seconds(1)});
   Live live(server.poort(), token);
   asio::io_context io;
   tcp::socket niets = verbind(io, server.poort());
