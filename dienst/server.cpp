@@ -2,6 +2,8 @@
 
 #include "dienst/server.h"
 
+#include "dienst/begrenzer.h"
+
 #include <fmt/core.h>
 #include <sys/resource.h>
 
@@ -23,10 +25,13 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -45,6 +50,8 @@ namespace {
 constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 // The close code for a live socket that a newer one of the same device replaced.
 constexpr std::uint16_t kSluitVervangen = 1000;
+// The close code for a live socket that made room for a device from a source holding fewer.
+constexpr std::uint16_t kSluitVol = 1013;
 using Antwoord = http::response<http::string_body>;
 using Verzoek = http::request<http::string_body>;
 using TlsStroom = beast::ssl_stream<beast::tcp_stream>;
@@ -58,6 +65,32 @@ struct LiveSessie {
   std::deque<std::variant<std::string, std::uint16_t>> uit;
   asio::steady_timer wekker;
   bool klaar = false;
+};
+
+// What an open connection carries, for the caps and for shedding.
+enum class Rol {
+  Vreemd,    // nothing known yet, or waiting for a next request: counts against its source's cap
+  Apparaat,  // a request with a device's token
+  Live,      // a device's live socket
+};
+
+// One open connection. Its counts live in the server's tables while `geteld`; shedding it
+// removes them at once, and closes the socket on its own strand.
+struct Verbinding {
+  Verbinding(std::string b, asio::any_io_executor e, std::uint64_t n) : bron(std::move(b)), ex(std::move(e)), nummer(n) {}
+  const std::string bron;  // the source key
+  const asio::any_io_executor ex;
+  const std::uint64_t nummer;  // order of opening
+  // Guarded by the server's mutex.
+  bool geteld = true;
+  Rol rol = Rol::Vreemd;
+  bool afwerpbaar = false;  // may be shed: reading a request that shows no device's token
+  std::string vuur;
+  std::string apparaat;
+  std::shared_ptr<LiveSessie> sessie;
+  // Touched only on the connection's strand.
+  std::function<void()> sluit;  // closes the socket while the connection reads requests
+  bool afgeworpen = false;
 };
 
 void zet_in_rij(const std::shared_ptr<LiveSessie>& s, std::variant<std::string, std::uint16_t> item) {
@@ -107,8 +140,22 @@ struct Server::Binnen {
   unsigned weiger = 0;                                  // guarded by mutex
   std::vector<std::weak_ptr<LiveSessie>> sessies;       // guarded by mutex
   std::map<std::string, std::size_t> ontvangen;          // requests per route; guarded by mutex
-  std::size_t open = 0;                                  // connections; guarded by mutex
-  std::map<std::string, std::size_t> openPerBron;        // guarded by mutex
+  // The connection tables, all guarded by mutex.
+  struct Bron {
+    std::size_t vreemd = 0;  // connections in the role Vreemd
+    std::map<std::uint64_t, std::shared_ptr<Verbinding>> afwerpbaar;  // by opening, oldest first
+    std::map<std::uint64_t, std::shared_ptr<Verbinding>> live;
+  };
+  std::size_t open = 0;
+  std::size_t liveOpen = 0;
+  std::size_t liveGrens = 0;  // live sockets in all: the cap in all less a quarter
+  std::uint64_t volgende = 0;
+  std::map<std::string, Bron> bronnen;
+  std::set<std::pair<std::size_t, std::string>> opAfwerpbaar;  // sources by sheddable connections
+  std::set<std::pair<std::size_t, std::string>> opLive;        // sources by live sockets
+  std::map<std::string, std::size_t> livePerVuur;
+  // Live sockets per device, by opening.
+  std::map<std::string, std::map<std::uint64_t, std::shared_ptr<Verbinding>>> liveApparaten;
   std::atomic<bool> zwijg{false};                       // live "ping"s go unanswered
 
   std::optional<asio::ssl::context> tls;
@@ -137,33 +184,149 @@ struct Server::Binnen {
     }
   }
 
-  // One open connection, counted while it lives. The server outlives every coroutine frame that
+  // Keeps `set` ordered by the size of a source's `lijst` around a change of it.
+  template <typename Lijst, typename F>
+  static void herorden(std::set<std::pair<std::size_t, std::string>>& set, const std::string& bron, Lijst& lijst,
+                       F wijzig) {
+    if (!lijst.empty()) set.erase({lijst.size(), bron});
+    wijzig();
+    if (!lijst.empty()) set.emplace(lijst.size(), bron);
+  }
+
+  void zet_afwerpbaar(const std::shared_ptr<Verbinding>& v, bool ja) {
+    if (!v->geteld || v->afwerpbaar == ja) return;
+    v->afwerpbaar = ja;
+    Bron& b = bronnen[v->bron];
+    herorden(opAfwerpbaar, v->bron, b.afwerpbaar, [&] {
+      if (ja) b.afwerpbaar.emplace(v->nummer, v);
+      else b.afwerpbaar.erase(v->nummer);
+    });
+  }
+
+  void zet_rol(const std::shared_ptr<Verbinding>& v, Rol rol) {
+    if (!v->geteld || v->rol == rol) return;
+    Bron& b = bronnen[v->bron];
+    if (v->rol == Rol::Vreemd) --b.vreemd;
+    if (rol == Rol::Vreemd) ++b.vreemd;
+    if (v->rol == Rol::Live || rol == Rol::Live) {
+      const bool erbij = rol == Rol::Live;
+      herorden(opLive, v->bron, b.live, [&] {
+        if (erbij) b.live.emplace(v->nummer, v);
+        else b.live.erase(v->nummer);
+      });
+      if (erbij) {
+        ++liveOpen;
+        ++livePerVuur[v->vuur];
+        liveApparaten[v->apparaat].emplace(v->nummer, v);
+      } else {
+        --liveOpen;
+        if (--livePerVuur[v->vuur] == 0) livePerVuur.erase(v->vuur);
+        auto& eigen = liveApparaten[v->apparaat];
+        eigen.erase(v->nummer);
+        if (eigen.empty()) liveApparaten.erase(v->apparaat);
+      }
+    }
+    v->rol = rol;
+  }
+
+  // Takes a connection out of every count. Under mutex.
+  void laat_los(const std::shared_ptr<Verbinding>& v) {
+    if (!v->geteld) return;
+    zet_afwerpbaar(v, false);
+    zet_rol(v, Rol::Apparaat);
+    v->geteld = false;
+    --open;
+    const auto it = bronnen.find(v->bron);
+    if (it != bronnen.end() && it->second.vreemd == 0 && it->second.live.empty() && it->second.afwerpbaar.empty())
+      bronnen.erase(it);
+  }
+
+  // Frees a connection's place now and closes it on its own strand. Under mutex. Takes its own
+  // reference, as the caller's may be the tables' own, which laat_los erases.
+  void werp_af(std::shared_ptr<Verbinding> v) {
+    laat_los(v);
+    asio::post(v->ex, [v] {
+      v->afgeworpen = true;
+      if (v->sluit) v->sluit();
+    });
+  }
+
+  // A live socket that is being closed by the service carries no device any more: it counts as a
+  // stranger's until it is gone, and may be shed at once when the room is needed. Under mutex.
+  void geef_op(const std::shared_ptr<Verbinding>& v) {
+    zet_rol(v, Rol::Vreemd);
+    zet_afwerpbaar(v, true);
+  }
+
+  // A connection's place, counted while it lives. The server outlives every coroutine frame that
   // holds one (~Binnen destroys the io_context first).
   class Plek {
    public:
-    Plek(Binnen* b, std::string bron) : b_(b), bron_(std::move(bron)) {}
-    Plek(Plek&& p) noexcept : b_(std::exchange(p.b_, nullptr)), bron_(std::move(p.bron_)) {}
+    Plek(Binnen* b, std::shared_ptr<Verbinding> v) : b_(b), v_(std::move(v)) {}
+    Plek(Plek&& p) noexcept : b_(std::exchange(p.b_, nullptr)), v_(std::move(p.v_)) {}
     Plek& operator=(Plek&&) = delete;
     ~Plek() {
       if (b_ == nullptr) return;
       std::lock_guard slot(b_->mutex);
-      --b_->open;
-      if (--b_->openPerBron[bron_] == 0) b_->openPerBron.erase(bron_);
+      b_->laat_los(v_);
     }
+    const std::shared_ptr<Verbinding>& operator->() const { return v_; }
+    const std::shared_ptr<Verbinding>& verbinding() const { return v_; }
 
    private:
     Binnen* b_;
-    std::string bron_;
+    std::shared_ptr<Verbinding> v_;
   };
 
-  std::optional<Plek> neem_plek(const std::string& bron) {
+  std::optional<Plek> neem_plek(const std::string& bron, asio::any_io_executor ex) {
     std::lock_guard slot(mutex);
-    if (open >= grens) return std::nullopt;
-    const auto it = openPerBron.find(bron);
-    if (it != openPerBron.end() && it->second >= inst.maxPerBron) return std::nullopt;
+    const auto it = bronnen.find(bron);
+    if (it != bronnen.end() && it->second.vreemd >= inst.maxPerBron) {
+      if (it->second.afwerpbaar.empty()) return std::nullopt;
+      werp_af(it->second.afwerpbaar.begin()->second);
+    }
+    if (open >= grens) {
+      if (opAfwerpbaar.empty()) return std::nullopt;
+      werp_af(bronnen[opAfwerpbaar.rbegin()->second].afwerpbaar.begin()->second);
+    }
+    auto v = std::make_shared<Verbinding>(bron, std::move(ex), volgende++);
     ++open;
-    ++openPerBron[bron];
-    return Plek(this, bron);
+    ++bronnen[bron].vreemd;
+    zet_afwerpbaar(v, true);
+    return Plek(this, std::move(v));
+  }
+
+  // Whether a device's live socket may open; it then counts as live. A full table makes room by
+  // closing the newest live socket of the source with the most, when that holds two or more
+  // more than this one's source.
+  bool neem_live(const std::shared_ptr<Verbinding>& v, const std::shared_ptr<LiveSessie>& s) {
+    std::lock_guard slot(mutex);
+    if (!v->geteld) return false;
+    // A device that opens a new socket replaces its own: that never needs more room.
+    if (const auto eigen = liveApparaten.find(s->apparaat); eigen != liveApparaten.end()) {
+      // Those this one replaces (see sluit_oudere) serve no device any more while they close.
+      std::vector<std::shared_ptr<Verbinding>> oud;
+      for (const auto& [nummer, ander] : eigen->second) oud.push_back(ander);
+      const std::size_t houden = std::max<std::size_t>(inst.livePerApparaat, 1) - 1;
+      for (std::size_t i = 0; i + houden < oud.size(); ++i) geef_op(oud[i]);
+    } else {
+      const auto groep = livePerVuur.find(s->vuur);
+      if (groep != livePerVuur.end() && groep->second >= inst.livePerVuur) return false;
+      if (liveOpen >= liveGrens) {
+        const std::size_t eigen = bronnen[v->bron].live.size();
+        if (opLive.empty() || opLive.rbegin()->first < eigen + 2) return false;
+        Bron& rijkste = bronnen[opLive.rbegin()->second];
+        const auto nieuwste = std::prev(rijkste.live.end())->second;
+        if (nieuwste->sessie) zet_in_rij(nieuwste->sessie, kSluitVol);
+        geef_op(nieuwste);
+      }
+    }
+    v->vuur = s->vuur;
+    v->apparaat = s->apparaat;
+    v->sessie = s;
+    zet_afwerpbaar(v, false);
+    zet_rol(v, Rol::Live);
+    return true;
   }
 
   void log(unsigned status, std::string_view pad) const {
@@ -282,7 +445,7 @@ struct Server::Binnen {
   }
 
   template <typename Stroom>
-  asio::awaitable<void> live(Stroom stroom, Verzoek v) {
+  asio::awaitable<void> live(Stroom stroom, Verzoek v, std::shared_ptr<Verbinding> verbinding) {
     auto weiger_met = [&](unsigned status) -> asio::awaitable<void> {
       Antwoord a = maak_antwoord(status, R"({"fout":"geen live-verbinding"})", v.version());
       a.keep_alive(false);
@@ -304,15 +467,21 @@ struct Server::Binnen {
     const LiveToegang toegang = dienst->live_toegang(token.value_or(""));
     if (toegang.status != 200) co_return co_await weiger_met(toegang.status);
 
+    auto sessie = std::make_shared<LiveSessie>(stroom.get_executor());
+    sessie->vuur = toegang.vuur;
+    sessie->apparaat = toegang.apparaat;
+    if (!neem_live(verbinding, sessie)) co_return co_await weiger_met(503);
+
     auto ws = std::make_shared<websocket::stream<Stroom>>(std::move(stroom));
+    verbinding->sluit = [ws] {
+      beast::error_code genegeerd;
+      beast::get_lowest_layer(*ws).socket().close(genegeerd);
+    };
     beast::get_lowest_layer(*ws).expires_never();
     ws->set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
     ws->read_message_max(4096);
     // Registered before the handshake is answered, so nothing sent to the group after the client
     // sees the connection up is missed; what arrives meanwhile waits in the queue.
-    auto sessie = std::make_shared<LiveSessie>(ws->get_executor());
-    sessie->vuur = toegang.vuur;
-    sessie->apparaat = toegang.apparaat;
     {
       std::lock_guard slot(mutex);
       sessies.push_back(sessie);
@@ -323,6 +492,7 @@ struct Server::Binnen {
     if (auto begroeting = dienst->live_begroeting(sessie->vuur)) sessie->uit.push_back(std::move(*begroeting));
     if (auto [fout] = co_await ws->async_accept(v, kTuple); fout) {
       sessie->klaar = true;
+      verbinding->sluit = nullptr;
       co_return;
     }
     log(101, "/v1/live");
@@ -346,18 +516,46 @@ struct Server::Binnen {
     }
     sessie->klaar = true;
     sessie->wekker.cancel();
+    verbinding->sluit = nullptr;
     dienst->zet_live(sessie->apparaat, false);
   }
 
+  // Whether a request's token is a device's: such a request no longer counts as a stranger's.
+  bool van_apparaat(const http::request_parser<http::string_body>& parser) {
+    const auto it = parser.get().find(http::field::authorization);
+    if (it == parser.get().end()) return false;
+    const auto token = bearer_token(it->value());
+    return token && dienst->live_toegang(*token).status == 200;
+  }
+
   template <typename Stroom>
-  asio::awaitable<void> bedien(Stroom stroom, std::string bron, Plek) {
+  asio::awaitable<void> bedien(Stroom stroom, std::string bron, Plek plek) {
+    const std::shared_ptr<Verbinding>& verbinding = plek.verbinding();
+    verbinding->sluit = [&stroom] {
+      beast::error_code genegeerd;
+      beast::get_lowest_layer(stroom).socket().close(genegeerd);
+    };
     beast::flat_buffer buffer;
     for (;;) {
+      if (verbinding->afgeworpen) break;
       http::request_parser<http::string_body> parser;
       parser.header_limit(static_cast<std::uint32_t>(inst.maxKop));
       parser.body_limit(inst.maxLichaam);
-      beast::get_lowest_layer(stroom).expires_after(inst.leestijd);
-      auto [fout, n] = co_await http::async_read(stroom, buffer, parser, kTuple);
+      // A connection that says nothing goes soon; one that is sending a request has the read time.
+      const auto begin = std::chrono::steady_clock::now();
+      beast::get_lowest_layer(stroom).expires_after(std::min(inst.stiltijd, inst.leestijd));
+      auto [fout, n] = co_await http::async_read_header(stroom, buffer, parser, kTuple);
+      // A live socket's opening stays a stranger's until it has its place among the live ones.
+      const bool opening = !fout && websocket::is_upgrade(parser.get());
+      if (!fout) {
+        if (!opening && van_apparaat(parser)) {
+          std::lock_guard slot(mutex);
+          zet_afwerpbaar(verbinding, false);
+          zet_rol(verbinding, Rol::Apparaat);
+        }
+        beast::get_lowest_layer(stroom).expires_at(begin + inst.leestijd);
+        if (!parser.is_done()) std::tie(fout, n) = co_await http::async_read(stroom, buffer, parser, kTuple);
+      }
       if (fout) {
         // An answer sent without reading the body closes the connection.
         if (fout == http::error::body_limit || fout == http::error::header_limit) {
@@ -367,17 +565,27 @@ struct Server::Binnen {
         }
         break;
       }
+      if (!opening) {
+        std::lock_guard slot(mutex);
+        zet_afwerpbaar(verbinding, false);
+      }
       Verzoek v = parser.release();
       if (websocket::is_upgrade(v)) {
-        co_await live(std::move(stroom), std::move(v));
+        verbinding->sluit = nullptr;
+        co_await live(std::move(stroom), std::move(v), verbinding);
         co_return;
       }
       Antwoord a = co_await beantwoord(v, bron);
-      a.keep_alive(v.keep_alive() && v.method() == http::verb::post);
+      // Only a request that got somewhere keeps its connection.
+      a.keep_alive(v.keep_alive() && v.method() == http::verb::post && a.result_int() >= 200 && a.result_int() <= 299);
       beast::get_lowest_layer(stroom).expires_after(inst.leestijd);
       auto [schrijffout, m] = co_await http::async_write(stroom, a, kTuple);
       if (schrijffout || !a.keep_alive()) break;
+      std::lock_guard slot(mutex);
+      zet_rol(verbinding, Rol::Vreemd);
+      zet_afwerpbaar(verbinding, true);
     }
+    verbinding->sluit = nullptr;
     if constexpr (std::is_same_v<Stroom, TlsStroom>) {
       beast::get_lowest_layer(stroom).expires_after(std::chrono::seconds(2));
       co_await stroom.async_shutdown(kTuple);
@@ -388,8 +596,14 @@ struct Server::Binnen {
 
   asio::awaitable<void> bedien_tls(tcp::socket socket, std::string bron, Plek plek) {
     TlsStroom stroom(beast::tcp_stream(std::move(socket)), *tls);
-    beast::get_lowest_layer(stroom).expires_after(inst.leestijd);
-    if (auto [fout] = co_await stroom.async_handshake(asio::ssl::stream_base::server, kTuple); fout) co_return;
+    plek->sluit = [&stroom] {
+      beast::error_code genegeerd;
+      beast::get_lowest_layer(stroom).socket().close(genegeerd);
+    };
+    beast::get_lowest_layer(stroom).expires_after(std::min(inst.stiltijd, inst.leestijd));
+    auto [fout] = co_await stroom.async_handshake(asio::ssl::stream_base::server, kTuple);
+    plek->sluit = nullptr;
+    if (fout || plek->afgeworpen) co_return;
     co_await bedien(std::move(stroom), std::move(bron), std::move(plek));
   }
 
@@ -406,7 +620,8 @@ struct Server::Binnen {
       }
       beast::error_code genegeerd;
       std::string bron = socket.remote_endpoint(genegeerd).address().to_string();
-      auto plek = neem_plek(bron);
+      if (inst.storingen && inst.bronAdres) bron = inst.bronAdres(bron);
+      auto plek = neem_plek(bron_sleutel(bron), socket.get_executor());
       if (!plek) {
         socket.close(genegeerd);
         continue;
@@ -438,10 +653,16 @@ Server::Server(std::shared_ptr<Dienst> dienst, ServerInstellingen instellingen) 
     throw std::runtime_error("zonder certificaat en sleutel luistert de dienst alleen op loopback");
   }
   b.grens = b.inst.maxVerbindingen;
+  if (rlimit grenzen{}; b.inst.verhoogDescriptors && getrlimit(RLIMIT_NOFILE, &grenzen) == 0 &&
+                        grenzen.rlim_cur < grenzen.rlim_max) {
+    grenzen.rlim_cur = grenzen.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &grenzen);  // when refused, the limit stays as it was
+  }
   if (rlimit grenzen{}; getrlimit(RLIMIT_NOFILE, &grenzen) == 0 && grenzen.rlim_cur != RLIM_INFINITY) {
     const auto vrij = static_cast<std::size_t>(grenzen.rlim_cur);
     b.grens = std::min(b.grens, vrij > b.inst.reserve ? vrij - b.inst.reserve : 1);
   }
+  b.liveGrens = std::max<std::size_t>(b.grens - b.grens / 4, 1);
   b.acceptor.emplace(*b.io);
   const tcp::endpoint eind(adres, b.inst.poort);
   b.acceptor->open(eind.protocol());

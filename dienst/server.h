@@ -3,7 +3,25 @@
 // The sync service on the network: HTTP POST routes under /v1/ and the WebSocket /v1/live on one
 // port, plain HTTP on loopback, or TLS when given a certificate and a key. Every request reads
 // within a deadline and under size caps for its header and body; answers to requests that are
-// not POST close the connection.
+// not POST, and answers other than 2xx, close the connection.
+//
+// Connections, as a service on the open internet meets them (a source is an IPv4 address or an
+// IPv6 /64, as for the guessing limits):
+// - At start the process's descriptor limit is raised to what the system allows.
+// - A connection that has not sent a complete request header within `stiltijd` (after opening,
+//   or after its previous answer) is closed, unless it is a live socket.
+// - A connection counts against its source's `maxPerBron` only while it carries no device: from
+//   opening until its request shows a device's token, and again while it waits for a next
+//   request. A device's live socket and its sync never count there, so many devices behind one
+//   address all get in. A source at its cap has its oldest waiting connection shed for a new one.
+// - At the cap in all, a new connection sheds the oldest connection that carries no device
+//   (waiting for, or still sending, a request without a device's token) of the source that holds
+//   the most of them; only when there is none is the new one refused.
+// - Live sockets: at most `livePerVuur` per group, and in all a quarter of the cap below it, so
+//   requests always find room. When those are full, a device from a source holding fewer live
+//   sockets than the source with the most (by two or more) takes the newest one of that source,
+//   which closes with 1013; otherwise its handshake gets 503. A live socket the service closes
+//   (replaced by a newer one of its device, or making room) counts as a stranger's until gone.
 //
 // Fault injection for tests (a fixed status, body or delay for the next N requests of a route, a
 // skewed service time, refused live handshakes, live sockets closed with a code, unanswered live
@@ -16,6 +34,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,14 +54,20 @@ struct ServerInstellingen {
   std::size_t maxKop = 8 * 1024;
   bool storingen = false;
   bool logboek = true;  // one line per request on standard error (route and status only)
-  std::size_t maxVerbindingen = 1024;  // open connections in all (live sockets included)
-  std::size_t maxPerBron = 32;         // open connections from one source address
+  std::size_t maxVerbindingen = 4096;  // open connections in all (live sockets included)
+  std::size_t maxPerBron = 32;         // connections from one source that carry no device
+  std::size_t livePerVuur = 64;        // live sockets of one group
+  std::chrono::milliseconds stiltijd{5'000};  // for each request's header; see above
   std::size_t reserve = 48;            // descriptors kept free below the process's limit
   std::size_t livePerApparaat = 1;     // live sockets of one device; a newer one closes the oldest
   std::chrono::milliseconds aannemenPauze{100};  // wait after a failed accept
   // How long an admission waits to say whether the admitted device joined; a device that has not
   // polled by then is told as admitted.
   std::chrono::milliseconds keurWacht{6'000};
+  bool verhoogDescriptors = true;                // raise the soft descriptor limit to the hard one
+  // With `storingen` only: the address a connection is counted and limited under, given its peer's
+  // address (so tests can stand IPv6 networks in for loopback addresses).
+  std::function<std::string(const std::string&)> bronAdres;
 };
 
 // What the next `aantal` requests of one route get instead of their answer.

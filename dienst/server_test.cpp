@@ -1,6 +1,8 @@
 #include "dienst/server.h"
 
+#include <fmt/core.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <boost/asio/connect.hpp>
@@ -25,8 +27,11 @@ namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 using Json = nlohmann::json;
 
-tcp::socket verbind(asio::io_context& io, std::uint16_t poort) {
+// A connection to the service from the loopback address `bron`.
+tcp::socket verbind(asio::io_context& io, std::uint16_t poort, const std::string& bron = "127.0.0.1") {
   tcp::socket s(io);
+  s.open(tcp::v4());
+  s.bind({asio::ip::make_address(bron), 0});
   s.connect({asio::ip::make_address("127.0.0.1"), poort});
   return s;
 }
@@ -48,9 +53,10 @@ class Waakhond {
   std::jthread draad_;
 };
 
-http::response<http::string_body> vraag(std::uint16_t poort, http::request<http::string_body> v) {
+http::response<http::string_body> vraag(std::uint16_t poort, http::request<http::string_body> v,
+                                        const std::string& bron = "127.0.0.1") {
   asio::io_context io;
-  tcp::socket s = verbind(io, poort);
+  tcp::socket s = verbind(io, poort, bron);
   Waakhond waakhond(s.native_handle());
   v.set(http::field::host, "127.0.0.1");
   v.prepare_payload();
@@ -61,11 +67,12 @@ http::response<http::string_body> vraag(std::uint16_t poort, http::request<http:
   return a;
 }
 
-Json post(std::uint16_t poort, const std::string& pad, const Json& lichaam, const std::string& token = "") {
+Json post(std::uint16_t poort, const std::string& pad, const Json& lichaam, const std::string& token = "",
+          const std::string& bron = "127.0.0.1") {
   http::request<http::string_body> v{http::verb::post, pad, 11};
   if (!token.empty()) v.set(http::field::authorization, "Bearer " + token);
   v.body() = lichaam.dump();
-  auto a = vraag(poort, std::move(v));
+  auto a = vraag(poort, std::move(v), bron);
   if (a.result_int() != 200) throw std::runtime_error("status " + std::to_string(a.result_int()));
   return Json::parse(a.body());
 }
@@ -83,8 +90,8 @@ bool wacht_op(F klaar) {
 
 class Live {
  public:
-  Live(std::uint16_t poort, const std::string& token)
-      : ws_(verbind(io_, poort)), waakhond_(ws_.next_layer().native_handle()) {
+  Live(std::uint16_t poort, const std::string& token, const std::string& bron = "127.0.0.1")
+      : ws_(verbind(io_, poort, bron)), waakhond_(ws_.next_layer().native_handle()) {
     ws_.set_option(websocket::stream_base::decorator(
         [token](websocket::request_type& v) { v.set(http::field::authorization, "Bearer " + token); }));
     ws_.handshake("127.0.0.1", "/v1/live");
@@ -164,48 +171,205 @@ TEST_F(ServerTest, EenLiveSocketHoortEerstDeVersieEnEenApparaatHoudtErEen) {
   EXPECT_TRUE(wacht_op([&] { return server_.live_sockets() == 2; }));
 }
 
-TEST(Server, VerbindingenZijnBegrensdInAllesEnPerBron) {
-  Server server(std::make_shared<Dienst>(maak_geheugen_opslag()),
-                {.logboek = false, .maxVerbindingen = 3, .maxPerBron = 2});
+// A service whose groups and join requests any loopback source may make many of.
+std::shared_ptr<Dienst> ruime_dienst() {
+  return std::make_shared<Dienst>(maak_geheugen_opslag(), DienstInstellingen{.vurenPerUur = 1000, .verzoekenPerUur = 1000});
+}
+
+Json nieuwe_groep(std::uint16_t poort, const std::string& bron = "127.0.0.1") {
+  return post(poort, "/v1/vuur", {{"naam", "Laptop"}, {"platform", "windows"}}, "", bron);
+}
+
+// A device that joins the group of `token` by its code.
+Json koppel(std::uint16_t poort, const std::string& token) {
+  const Json v = post(poort, "/v1/verzoek", {{"naam", "Desktop"}, {"platform", "windows"}});
+  post(poort, "/v1/verzoek/keur", {{"code", v["code"]}}, token);
+  return post(poort, "/v1/verzoek/haal", {{"code", v["code"]}, {"geheim", v["geheim"]}});
+}
+
+const Json kSync = {{"versie", 0}, {"tijdperk", 0}};
+
+// Whether the service has closed the connection, told by a request that does or does not get an
+// answer.
+bool gesloten(tcp::socket& s) {
+  Waakhond waakhond(s.native_handle());
+  http::request<http::string_body> v{http::verb::post, "/v1/vuur", 11};
+  v.set(http::field::host, "127.0.0.1");
+  v.body() = R"({"naam":"x","platform":"y"})";
+  v.prepare_payload();
+  beast::error_code fout;
+  http::write(s, v, fout);
+  beast::flat_buffer b;
+  http::response<http::string_body> a;
+  http::read(s, b, a, fout);
+  return static_cast<bool>(fout);
+}
+
+TEST(Server, DeDescriptorgrensGaatBijDeStartNaarWatHetSysteemToestaat) {
+  rlimit grenzen{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &grenzen), 0);
+  if (grenzen.rlim_max == RLIM_INFINITY || grenzen.rlim_max < 400) GTEST_SKIP() << "no finite hard limit above 400";
+  grenzen.rlim_cur = 200;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &grenzen), 0);
+  Server server(std::make_shared<Dienst>(maak_geheugen_opslag()), {.logboek = false, .maxVerbindingen = 100'000});
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &grenzen), 0);
+  EXPECT_EQ(grenzen.rlim_cur, grenzen.rlim_max);
+  EXPECT_EQ(server.verbindingen_grens(), std::min<std::size_t>(100'000, grenzen.rlim_max - 48));
+}
+
+TEST(Server, VerbindingenZonderApparaatWijkenVoorEenApparaat) {
+  Server server(ruime_dienst(), {.logboek = false, .maxVerbindingen = 4, .maxPerBron = 3});
+  const std::uint16_t poort = server.poort();
+  const std::string token = nieuwe_groep(poort)["token"];
+  ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 0; }));
   asio::io_context io;
-  // Idle connections that send nothing hold their place until the read deadline.
-  auto van = [&](const char* bron) {
-    tcp::socket s(io);
-    s.open(tcp::v4());
-    s.bind({asio::ip::make_address(bron), 0});
-    s.connect({asio::ip::make_address("127.0.0.1"), server.poort()});
-    return s;
-  };
-  // Whether the service closes the connection at once (it reads nothing from a connection over a
-  // cap), told by a request that does or does not get an answer.
-  auto gesloten = [&](tcp::socket& s) {
-    Waakhond waakhond(s.native_handle());
-    http::request<http::string_body> v{http::verb::post, "/v1/vuur", 11};
-    v.set(http::field::host, "127.0.0.1");
-    v.body() = R"({"naam":"x","platform":"y"})";
-    v.prepare_payload();
-    beast::error_code fout;
-    http::write(s, v, fout);
-    beast::flat_buffer b;
-    http::response<http::string_body> a;
-    http::read(s, b, a, fout);
-    return static_cast<bool>(fout);
-  };
-  tcp::socket a1 = van("127.0.0.1");
-  tcp::socket a2 = van("127.0.0.1");
-  ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 2; }));
-  tcp::socket a3 = van("127.0.0.1");
-  EXPECT_TRUE(gesloten(a3)) << "a third from one source";
-  tcp::socket b1 = van("127.0.0.2");
+  // Idle connections that send nothing fill the table: three from one source, one from another.
+  std::vector<tcp::socket> stil;
+  for (const char* bron : {"127.0.0.2", "127.0.0.2", "127.0.0.2", "127.0.0.3"}) {
+    stil.push_back(verbind(io, poort, bron));
+    ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == stil.size(); }));
+  }
+  // A device's sync gets in; the oldest idle connection of the source with the most makes room.
+  EXPECT_NO_THROW(post(poort, "/v1/sync", kSync, token));
+  EXPECT_TRUE(gesloten(stil[0]));
+  EXPECT_FALSE(gesloten(stil[3]));
+  // A device's live socket fills the table again; a new device's join request still gets in.
   ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 3; }));
-  tcp::socket c1 = van("127.0.0.3");
-  EXPECT_TRUE(gesloten(c1)) << "a fourth in all";
-  EXPECT_FALSE(gesloten(b1));
-  // A place that frees up is taken again.
-  a1.close();
+  Live live(poort, token);
+  ASSERT_EQ(server.open_verbindingen(), 4u);
+  EXPECT_NO_THROW(post(poort, "/v1/verzoek", {{"naam", "Desktop"}, {"platform", "windows"}}));
+  EXPECT_TRUE(gesloten(stil[1]));
+  EXPECT_FALSE(gesloten(stil[2]));
+  live.stuur("ping");
+  EXPECT_EQ(live.lees(), "pong");
+}
+
+TEST(Server, EenVerzoekDatNergensToeLeidtHoudtZijnVerbindingNiet) {
+  Server server(ruime_dienst(), {.logboek = false});
+  const std::string token = nieuwe_groep(server.poort())["token"];
+  // Two requests on one kept-alive connection; whether the second gets an answer.
+  auto tweede_antwoord = [&](const std::string& pad, const std::string& met) {
+    asio::io_context io;
+    tcp::socket s = verbind(io, server.poort());
+    Waakhond waakhond(s.native_handle());
+    beast::flat_buffer b;
+    beast::error_code fout;
+    for (int i = 0; i < 2 && !fout; ++i) {
+      http::request<http::string_body> v{http::verb::post, pad, 11};
+      v.set(http::field::host, "127.0.0.1");
+      if (!met.empty()) v.set(http::field::authorization, "Bearer " + met);
+      v.body() = kSync.dump();
+      v.prepare_payload();
+      http::write(s, v, fout);
+      http::response<http::string_body> a;
+      if (!fout) http::read(s, b, a, fout);
+    }
+    return !fout;
+  };
+  EXPECT_FALSE(tweede_antwoord("/v1/onbekend", "")) << "an unknown route";
+  EXPECT_FALSE(tweede_antwoord("/v1/sync", "onbekend")) << "a token that is no device's";
+  EXPECT_TRUE(tweede_antwoord("/v1/sync", token)) << "a device's sync";
+}
+
+TEST(Server, EenStilleVerbindingGaatNaKorteTijdEenLiveSocketBlijft) {
+  // The group is made through a service of its own, so only the live socket's opening has to
+  // beat the short wait (a second, far more than a loaded machine takes to send it).
+  const auto dienst = ruime_dienst();
+  const std::string token = nieuwe_groep(Server(dienst, {.logboek = false}).poort())["token"];
+  Server server(dienst, {.leestijd = std::chrono::seconds(60), .logboek = false, .stiltijd = std::chrono::seconds(1)});
+  Live live(server.poort(), token);
+  asio::io_context io;
+  tcp::socket niets = verbind(io, server.poort());
+  tcp::socket half = verbind(io, server.poort());
+  asio::write(half, asio::buffer(std::string_view("POST /v1/sync HTTP/1.1\r\nHost: 127.0.0.1\r\n")));
+  // Only the live socket stays open.
+  ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 3; }));
+  EXPECT_TRUE(wacht_op([&] { return server.open_verbindingen() == 1; }));
+  live.stuur("ping");
+  EXPECT_EQ(live.lees(), "pong");
+}
+
+TEST(Server, VeleApparatenAchterEenAdresSyncenEnBlijvenLive) {
+  // Every device of an office holds a live socket, all from one address, more than the cap of
+  // one source for connections that carry no device.
+  Server server(ruime_dienst(), {.logboek = false, .maxPerBron = 8});
+  constexpr std::size_t kApparaten = 40;
+  std::vector<std::string> tokens;
+  std::vector<std::unique_ptr<Live>> live;
+  for (std::size_t i = 0; i < kApparaten; ++i) {
+    tokens.push_back(nieuwe_groep(server.poort())["token"]);
+    ASSERT_NO_THROW(live.push_back(std::make_unique<Live>(server.poort(), tokens.back()))) << "device " << i;
+  }
+  for (const auto& token : tokens) EXPECT_NO_THROW(post(server.poort(), "/v1/sync", kSync, token));
+  EXPECT_NO_THROW(post(server.poort(), "/v1/verzoek", {{"naam", "Nieuw"}, {"platform", "windows"}}));
+  EXPECT_EQ(server.live_sockets(), kApparaten);
+  for (const auto& l : live) {
+    l->stuur("ping");
+    EXPECT_EQ(l->lees(), "pong");
+  }
+}
+
+TEST(Server, WegwerpgroepenVullenDeTabelNiet) {
+  // Eight places: six for live sockets, two always left for requests.
+  Server server(ruime_dienst(), {.logboek = false, .maxVerbindingen = 8});
+  const std::uint16_t poort = server.poort();
+  const std::string token = nieuwe_groep(poort)["token"];
+  std::vector<std::unique_ptr<Live>> vreemd;
+  int geweigerd = 0;
+  for (int i = 0; i < 8; ++i) {
+    const std::string wegwerp = nieuwe_groep(poort, "127.0.0.2")["token"];
+    try {
+      vreemd.push_back(std::make_unique<Live>(poort, wegwerp, "127.0.0.2"));
+    } catch (const beast::system_error&) {
+      ++geweigerd;
+    }
+  }
+  EXPECT_EQ(vreemd.size(), 6u);
+  EXPECT_EQ(geweigerd, 2);
+  // A device from a source with fewer takes the newest place of the source with the most.
+  Live eigen(poort, token);
+  EXPECT_EQ(vreemd.back()->lees(), "sluit 1013");
+  EXPECT_NO_THROW(post(poort, "/v1/sync", kSync, token));
+  EXPECT_NO_THROW(post(poort, "/v1/verzoek", {{"naam", "Nieuw"}, {"platform", "windows"}}, "", "127.0.0.3"));
+  eigen.stuur("ping");
+  EXPECT_EQ(eigen.lees(), "pong");
+}
+
+TEST(Server, EenGroepHoudtHoogstensZijnAantalLiveSockets) {
+  Server server(ruime_dienst(), {.logboek = false, .livePerVuur = 2});
+  const std::uint16_t poort = server.poort();
+  const Json laptop = nieuwe_groep(poort);
+  const Json desktop = koppel(poort, laptop["token"]);
+  const Json derde = koppel(poort, laptop["token"]);
+  Live a(poort, laptop["token"]);
+  Live b(poort, desktop["token"]);
+  EXPECT_THROW(Live(poort, derde["token"]), beast::system_error);
+  // A device that opens a new socket replaces its own, also at the cap; the third still syncs.
+  Live b2(poort, desktop["token"]);
+  EXPECT_EQ(b.lees(), "sluit 1000");
+  EXPECT_NO_THROW(post(poort, "/v1/sync", kSync, derde["token"]));
+}
+
+TEST(Server, EenIPv6NetwerkIsEenBron) {
+  // Loopback has a single IPv6 address, so the test stands networks in for loopback addresses:
+  // 127.0.0.N is 2001:db8:0:1::N and 127.0.1.N is 2001:db8:0:2::N.
+  ServerInstellingen inst{.storingen = true, .logboek = false, .maxPerBron = 2};
+  inst.bronAdres = [](const std::string& adres) {
+    const auto punt = adres.rfind('.');
+    return fmt::format("2001:db8:0:{}::{}", adres.starts_with("127.0.1.") ? 2 : 1, adres.substr(punt + 1));
+  };
+  Server server(ruime_dienst(), inst);
+  asio::io_context io;
+  tcp::socket a = verbind(io, server.poort(), "127.0.0.2");
+  tcp::socket b = verbind(io, server.poort(), "127.0.0.3");
   ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 2; }));
-  tcp::socket c2 = van("127.0.0.3");
-  EXPECT_FALSE(gesloten(c2));
+  // A third address of the same network is the same source at its cap.
+  tcp::socket c = verbind(io, server.poort(), "127.0.0.4");
+  EXPECT_TRUE(gesloten(a));
+  EXPECT_FALSE(gesloten(b));
+  EXPECT_FALSE(gesloten(c));
+  tcp::socket d = verbind(io, server.poort(), "127.0.1.2");
+  EXPECT_FALSE(gesloten(d)) << "another network";
 }
 
 TEST_F(ServerTest, LiveSocketsSluitenMetDeCodesVanVerwijderenEnWissen) {
