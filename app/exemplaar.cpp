@@ -246,10 +246,11 @@ ExemplaarUitkomst neem_exemplaar(const std::filesystem::path& slot_map, const st
     return ZonderExemplaar{tekst("de map {} is niet van deze gebruiker", slot_map.native())};
   }
   // In a folder that others may write in, someone else could remove the lock file and put one of
-  // their own in its place; a sticky folder keeps our files ours.
-  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (info.st_mode & S_ISVTX) == 0) {
-    return ZonderExemplaar{tekst("ook anderen mogen schrijven in de map {} (maak hem alleen van jou: chmod 700)",
-                                 slot_map.native())};
+  // their own in its place: the program's own folder is closed to their writing first.
+  constexpr mode_t kSchrijvenAnderen = S_IWGRP | S_IWOTH;
+  if ((info.st_mode & kSchrijvenAnderen) != 0 && ::chmod(slot_map.c_str(), info.st_mode & 07777 & ~kSchrijvenAnderen) != 0) {
+    return ZonderExemplaar{tekst("ook anderen mogen schrijven in de map {}, en dat kon niet worden veranderd: {}",
+                                 slot_map.native(), std::strerror(errno))};
   }
   const std::string naam(identificatie);
   const std::filesystem::path slot_pad = slot_map / (naam + ".lock");

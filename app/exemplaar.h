@@ -81,7 +81,7 @@ struct Doorgegeven {
   std::string weigering;
 };
 // The lock could not be taken safely (no folder, a folder or lock file of someone else, a folder
-// others may write in); `reden` says why. Such a start must not run: it cannot tell whether
+// that others may write in and stay so); `reden` says why. Such a start must not run: it cannot tell whether
 // another instance already does.
 struct ZonderExemplaar {
   std::string reden;
@@ -96,8 +96,8 @@ using PeerGebruiker = std::function<std::optional<uid_t>(int fd)>;
 PeerGebruiker& peer_gebruiker();
 
 // Takes the single-instance lock in `slot_map` (the data folder, created private when missing), or
-// hands `start` to the instance that holds it. That folder and the lock file must be this user's,
-// and the folder closed to others' writing unless it is sticky (else ZonderExemplaar). The socket
+// hands `start` to the instance that holds it. That folder and the lock file must be this user's
+// (else ZonderExemplaar); the folder is closed to others' writing first when it was not. The socket
 // goes in `socket_map` (created private when missing) when that folder is this user's and closed
 // to others, else in `slot_map`. The start is handed only to a program of this user. The lock file
 // is never opened through a link.

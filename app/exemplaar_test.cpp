@@ -248,20 +248,19 @@ TEST(Exemplaar, EenGedeeldeOfVreemdeRuntimemapLaatNooitTweeDraaien) {
   }
 }
 
-// A data folder that others may write in holds no lock: someone could swap the lock file for one of
-// their own. Sticky, as a shared folder is, it keeps our files ours.
-TEST(Exemplaar, EenDatamapWaarAnderenInSchrijvenHoudtGeenSlot) {
+// In a data folder that others may write in, someone could swap the lock file for one of their
+// own: the folder is closed to their writing before the lock is taken.
+TEST(Exemplaar, EenDatamapWaarAnderenInSchrijvenWordtEerstGesloten) {
   const std::string id = "proef.torvel";
-  for (const auto& [rechten, slot] : {std::pair<mode_t, bool>{0700, true}, {0770, false}, {0707, false}, {01777, true}}) {
+  for (const auto& [rechten, na] : {std::pair<mode_t, mode_t>{0700, 0700}, {0770, 0750}, {0707, 0705}, {01777, 01755}}) {
     SCOPED_TRACE(rechten);
     proef::TijdelijkeMap basis;
     ASSERT_EQ(::chmod(basis.pad().c_str(), rechten), 0);
     const auto uitkomst = neem_exemplaar(basis.pad(), basis.pad(), id, {{"torvel"}, "/"});
-    EXPECT_EQ(std::holds_alternative<std::unique_ptr<Exemplaar>>(uitkomst), slot);
-    if (!slot) {
-      ASSERT_TRUE(std::holds_alternative<ZonderExemplaar>(uitkomst));
-      EXPECT_NE(std::get<ZonderExemplaar>(uitkomst).reden.find("chmod 700"), std::string::npos);
-    }
+    EXPECT_TRUE(std::holds_alternative<std::unique_ptr<Exemplaar>>(uitkomst));
+    struct stat info {};
+    ASSERT_EQ(::stat(basis.pad().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, na);
   }
 }
 

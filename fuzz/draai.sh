@@ -24,7 +24,7 @@ if [ -f "$bouw/CMakeCache.txt" ] && ! grep -q "^CMAKE_HOME_DIRECTORY:INTERNAL=$b
   rm -rf "$bouw/CMakeCache.txt" "$bouw/CMakeFiles"
 fi
 cmake -S "$bron" -B "$bouw" -G Ninja -DTORVEL_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DTORVEL_VOORKANT=OFF -DTORVEL_BENCH=OFF >/dev/null
+  -DCMAKE_BUILD_TYPE=Debug -DTORVEL_VOORKANT=OFF -DTORVEL_BENCH=OFF >/dev/null
 # Every target the build knows (fuzz/CMakeLists.txt), without the suffix _fuzz.
 bekend=$(sed 's/_fuzz$//' "$bouw/fuzz/doelen.txt")
 if [ "$doel" = alle ]; then
