@@ -68,6 +68,15 @@ std::optional<uid_t> echte_peer_gebruiker(int fd) {
 
 bool is_van_mij(const struct stat& info) { return info.st_uid == ::geteuid(); }
 
+// Whether `map` is a folder of this user that no one else may write in, made private when missing:
+// only there is the socket's name ours alone. A shared runtime folder (mode 1777) is not.
+bool prive_map(const std::filesystem::path& map) {
+  if (maak_map(map)) return false;
+  struct stat info {};
+  return ::stat(map.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && is_van_mij(info) &&
+         (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 // Hands the start over only to a program of this user: the socket must be this user's, and so must
 // the process listening on it, or another user would receive the working folder and arguments.
 Doorgegeven geef_door(const std::filesystem::path& socket_pad, const TweedeStart& start) {
@@ -227,31 +236,37 @@ void Exemplaar::bedien(int verbinding) {
   zonder_uitzondering("torvel-tweede", [&] { handler_(std::move(*start)); });
 }
 
-ExemplaarUitkomst neem_exemplaar(const std::filesystem::path& map, std::string_view identificatie,
-                                 const TweedeStart& start) {
-  if (const std::error_code fout = maak_map(map)) {
-    return ZonderExemplaar{tekst("de map {} kon niet worden gemaakt: {}", map.native(), fout.message())};
+ExemplaarUitkomst neem_exemplaar(const std::filesystem::path& slot_map, const std::filesystem::path& socket_map,
+                                 std::string_view identificatie, const TweedeStart& start) {
+  if (const std::error_code fout = maak_map(slot_map)) {
+    return ZonderExemplaar{tekst("de map {} kon niet worden gemaakt: {}", slot_map.native(), fout.message())};
   }
   struct stat info {};
-  if (::stat(map.c_str(), &info) != 0 || !is_van_mij(info)) {
-    return ZonderExemplaar{tekst("de map {} is niet van deze gebruiker; Torvel start zonder te kijken of het al draait",
-                                 map.native())};
+  if (::stat(slot_map.c_str(), &info) != 0 || !is_van_mij(info)) {
+    return ZonderExemplaar{tekst("de map {} is niet van deze gebruiker", slot_map.native())};
+  }
+  // In a folder that others may write in, someone else could remove the lock file and put one of
+  // their own in its place: the program's own folder is closed to their writing first.
+  constexpr mode_t kSchrijvenAnderen = S_IWGRP | S_IWOTH;
+  if ((info.st_mode & kSchrijvenAnderen) != 0 && ::chmod(slot_map.c_str(), info.st_mode & 07777 & ~kSchrijvenAnderen) != 0) {
+    return ZonderExemplaar{tekst("ook anderen mogen schrijven in de map {}, en dat kon niet worden veranderd: {}",
+                                 slot_map.native(), std::strerror(errno))};
   }
   const std::string naam(identificatie);
-  const std::filesystem::path slot_pad = map / (naam + ".lock");
-  const std::filesystem::path socket_pad = map / (naam + ".sock");
+  const std::filesystem::path slot_pad = slot_map / (naam + ".lock");
+  const std::filesystem::path socket_pad = (prive_map(socket_map) ? socket_map : slot_map) / (naam + ".sock");
 
   // Never through a link: the lock file is emptied and written, which must not reach another file.
-  const int slot = ::open(slot_pad.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  // A folder that cannot be written still locks with a lock file that is there.
+  int slot = ::open(slot_pad.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (slot < 0 && (errno == EACCES || errno == EROFS)) slot = ::open(slot_pad.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (slot < 0) {
     return ZonderExemplaar{tekst("het slotbestand {} kon niet worden geopend: {}", slot_pad.native(),
                                  std::strerror(errno))};
   }
   if (::fstat(slot, &info) != 0 || !S_ISREG(info.st_mode) || !is_van_mij(info)) {
     ::close(slot);
-    return ZonderExemplaar{tekst("het slotbestand {} is niet van deze gebruiker; Torvel start zonder te kijken of "
-                                 "het al draait",
-                                 slot_pad.native())};
+    return ZonderExemplaar{tekst("het slotbestand {} is niet van deze gebruiker", slot_pad.native())};
   }
   int r;
   do {

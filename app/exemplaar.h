@@ -2,12 +2,15 @@
 
 // Single instance per user.
 //
-// The first start holds an exclusive `flock` on "<id>.lock" in the single-instance folder for as
-// long as it runs (the lock file names its process id) and listens on the Unix socket "<id>.sock"
-// beside it (mode 0600). A later start finds the lock taken, checks that the socket and the process
-// listening on it are this user's (SO_PEERCRED), sends its working directory and its arguments
-// over the socket and ends; the first start checks that the sender is the same user and hands what
-// it received to its handler.
+// The first start holds an exclusive `flock` on "<id>.lock" in the data folder for as long as it
+// runs (the lock file names its process id). The data folder is this user's and no one else may
+// write in it, so nobody else can take, plant or remove that lock: two programs of one user never
+// share one data folder, whatever the runtime folder is. It listens on the Unix socket "<id>.sock"
+// (mode 0600) in the runtime folder when that folder is this user's and closed to others, and
+// beside the lock otherwise. A later start finds the lock taken, checks that the socket and the
+// process listening on it are this user's (SO_PEERCRED), sends its working directory and its
+// arguments over the socket and ends; the first start checks that the sender is the same user and
+// hands what it received to its handler.
 //
 // On the wire: the working directory and then every argument (program path first), each followed
 // by a NUL byte, which no path or argument can contain; then the sender shuts down its writing
@@ -77,7 +80,9 @@ struct Doorgegeven {
   bool afgeleverd = false;
   std::string weigering;
 };
-// Single instance could not be set up (no folder, no lock file); `reden` says why.
+// The lock could not be taken safely (no folder, a folder or lock file of someone else, a folder
+// that others may write in and stay so); `reden` says why. Such a start must not run: it cannot tell whether
+// another instance already does.
 struct ZonderExemplaar {
   std::string reden;
 };
@@ -90,11 +95,13 @@ using ExemplaarUitkomst = std::variant<std::unique_ptr<Exemplaar>, Doorgegeven, 
 using PeerGebruiker = std::function<std::optional<uid_t>(int fd)>;
 PeerGebruiker& peer_gebruiker();
 
-// Takes the single-instance lock in `map` (created private when missing), or hands `start` to the
-// instance that holds it. The folder and the lock file must be this user's (else ZonderExemplaar),
-// and the start is handed only to a program of this user. The lock file is never opened through a
-// link.
-ExemplaarUitkomst neem_exemplaar(const std::filesystem::path& map, std::string_view identificatie,
-                                 const TweedeStart& start);
+// Takes the single-instance lock in `slot_map` (the data folder, created private when missing), or
+// hands `start` to the instance that holds it. That folder and the lock file must be this user's
+// (else ZonderExemplaar); the folder is closed to others' writing first when it was not. The socket
+// goes in `socket_map` (created private when missing) when that folder is this user's and closed
+// to others, else in `slot_map`. The start is handed only to a program of this user. The lock file
+// is never opened through a link.
+ExemplaarUitkomst neem_exemplaar(const std::filesystem::path& slot_map, const std::filesystem::path& socket_map,
+                                 std::string_view identificatie, const TweedeStart& start);
 
 }  // namespace torvel

@@ -68,19 +68,24 @@ int toepassing_rol(const Argumenten& argumenten) {
     return kFataal;
   }
 
-  std::unique_ptr<Exemplaar> exemplaar;
-  const auto map = exemplaar_map();
-  ExemplaarUitkomst uitkomst = map ? neem_exemplaar(*map, kIdentificatie, {argumenten, werkmap()})
-                                   : ExemplaarUitkomst(ZonderExemplaar{"geen map voor het slotbestand"});
+  // The lock lives in the data folder, which is the user's own; the hand-over socket in the
+  // runtime folder when that is private too.
+  const auto data = data_map();
+  const auto run = exemplaar_map();
+  ExemplaarUitkomst uitkomst = data ? neem_exemplaar(*data, run.value_or(*data), kIdentificatie, {argumenten, werkmap()})
+                                    : ExemplaarUitkomst(ZonderExemplaar{"er is geen map voor de gegevens"});
   if (const auto* doorgegeven = std::get_if<Doorgegeven>(&uitkomst)) {
     if (doorgegeven->weigering.empty()) return 0;
     std::fprintf(stderr, "Torvel: %s. Torvel stopt.\n", doorgegeven->weigering.c_str());
     return 1;
   }
-  if (auto* eigen = std::get_if<std::unique_ptr<Exemplaar>>(&uitkomst)) exemplaar = std::move(*eigen);
-  if (auto* zonder = std::get_if<ZonderExemplaar>(&uitkomst)) {
-    std::fprintf(stderr, "Torvel: %s\n", zonder->reden.c_str());
+  // Two programs on one data folder write over each other's changes: without the lock, no start.
+  if (const auto* zonder = std::get_if<ZonderExemplaar>(&uitkomst)) {
+    std::fprintf(stderr, "Torvel: %s. Torvel start niet: zonder slot kan het niet nagaan of het al draait.\n",
+                 zonder->reden.c_str());
+    return 1;
   }
+  auto exemplaar = std::move(std::get<std::unique_ptr<Exemplaar>>(uitkomst));
   return draai_toepassing(std::move(*context), opties, exemplaar.get(), argumenten);
 }
 

@@ -67,7 +67,7 @@ class Programma : public ::testing::Test {
     omgeving_.push_back(naam + "=" + waarde);
   }
   std::filesystem::path logboek() const { return basis_.pad() / "data" / kId / "torvel.log"; }
-  std::filesystem::path slotbestand() const { return basis_.pad() / "run" / (kId + ".lock"); }
+  std::filesystem::path slotbestand() const { return basis_.pad() / "data" / kId / (kId + ".lock"); }
   std::string log() const { return proef::lees_bestand(logboek()); }
 
   // Starts the executable with `argumenten` in `werkmap`; with `invoer` set, its standard input
@@ -248,6 +248,33 @@ TEST_F(Programma, TweedeStartGeeftArgumentenAanDeEersteEnStopt) {
   EXPECT_EQ(stop(eerste), 0);
   EXPECT_THAT(log(), HasSubstr(" INFO  Torvel stopt\n"));
   EXPECT_EQ(houder(), 0);
+}
+
+// The runtime folder shared by everyone (1777, someone else's) with another user's lock file in
+// it: the second start of the same user still hands over to the first and ends. A lock file of
+// someone else in the data folder stops a start before it runs.
+TEST_F(Programma, EenGedeeldeRuntimemapLaatNooitTweeNaastElkaarDraaien) {
+  if (::geteuid() != 0) GTEST_SKIP() << "alleen root kan een bestand aan een ander geven";
+  constexpr uid_t kNiemand = 65534;
+  const std::filesystem::path run = pad("run");
+  proef::schrijf_bestand(run / (kId + ".lock"), "");
+  ASSERT_EQ(::chown((run / (kId + ".lock")).c_str(), kNiemand, kNiemand), 0);
+  ASSERT_EQ(::chmod(run.c_str(), 01777), 0);
+  ASSERT_EQ(::chown(run.c_str(), kNiemand, kNiemand), 0);
+
+  const pid_t eerste = start({"--verborgen"});
+  ASSERT_TRUE(proef::wacht_tot([&] { return log().find("start (linux)") != std::string::npos; })) << log();
+  const pid_t tweede = start({"--iets"});
+  EXPECT_EQ(einde(tweede), 0);
+  EXPECT_TRUE(proef::wacht_tot([&] { return log().find("tweede start vanuit") != std::string::npos; })) << log();
+  EXPECT_EQ(houder(), eerste);
+  EXPECT_EQ(stop(eerste), 0);
+
+  ASSERT_EQ(::chown(slotbestand().c_str(), kNiemand, kNiemand), 0);
+  const pid_t geweigerd = start({});
+  EXPECT_EQ(einde(geweigerd), 1);
+  EXPECT_THAT(proef::lees_bestand(pad("werk") + "/uitvoer-" + std::to_string(gestart_) + ".txt"),
+              HasSubstr("is niet van deze gebruiker. Torvel start niet"));
 }
 
 TEST_F(Programma, TeGrootLogboekBegintOpnieuw) {

@@ -28,7 +28,7 @@ export async function metPagina(dagen, sites, werk) {
   const programma = await startProgramma({}, thuis);
   let context;
   try {
-    context = await startChromium(mkdtempSync(join(thuis, "chromium-")));
+    context = await startChromium();
     const tab = await context.newPage();
     await tab.goto(programma.adressen().hoofd);
     await tab.waitForFunction(() => window.__TORVEL_BRUG__?.status === "verbonden");

@@ -1,13 +1,17 @@
 #!/bin/sh
-# Builds the fuzz targets with clang and runs one of them for the given number of seconds (default
-# 600) on one core, starting from its seed corpus in fuzz/zaad/<target>. The corpus that grows is
-# kept in build-fuzz/corpus/<target>; a finding is written to build-fuzz/vondsten/<target>/.
-#   fuzz/draai.sh [target] [seconds]
+# Builds the fuzz targets with clang (the project's own libraries under ASan, UBSan and the fuzzer's
+# coverage, in build-fuzz/) and runs one of them, or every one after the other, for the given number
+# of seconds each (default 600) on one core, starting from its seed corpus in fuzz/zaad/<target>.
+# The corpus that grows is kept in build-fuzz/corpus/<target>; a finding is written to
+# build-fuzz/vondsten/<target>/ and ends the script with a failure.
+#   fuzz/draai.sh [target|alle] [seconds]
 #   fuzz/draai.sh [seconds]            the lock-page request reading, as before
-# Targets: slotverzoek, staat, opdracht, antwoord, dienst.
+# Targets: slotverzoek, staat, opdracht, antwoord, dienst; `alle` runs them all (CI: a few seconds
+# each). TORVEL_BANEN sets the build's parallel jobs (default 3).
 set -eu
 hier=$(cd "$(dirname "$0")" && pwd)
-bouw="$hier/../build-fuzz"
+bron=$(cd "$hier/.." && pwd)
+bouw="$bron/build-fuzz"
 doel=slotverzoek
 if [ $# -gt 0 ]; then
   case $1 in
@@ -15,24 +19,41 @@ if [ $# -gt 0 ]; then
   esac
 fi
 seconden=${1:-600}
-if [ ! -d "$hier/zaad/$doel" ]; then
-  echo "onbekend doel: $doel (kies uit: $(ls "$hier/zaad" | tr '\n' ' '))" >&2
+# A folder configured by the earlier stand-alone fuzz project is configured anew.
+if [ -f "$bouw/CMakeCache.txt" ] && ! grep -q "^CMAKE_HOME_DIRECTORY:INTERNAL=$bron\$" "$bouw/CMakeCache.txt"; then
+  rm -rf "$bouw/CMakeCache.txt" "$bouw/CMakeFiles"
+fi
+cmake -S "$bron" -B "$bouw" -G Ninja -DTORVEL_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=Debug -DTORVEL_VOORKANT=OFF -DTORVEL_BENCH=OFF >/dev/null
+# Every target the build knows (fuzz/CMakeLists.txt), without the suffix _fuzz.
+bekend=$(sed 's/_fuzz$//' "$bouw/fuzz/doelen.txt")
+if [ "$doel" = alle ]; then
+  doelen=$bekend
+elif printf '%s\n' "$bekend" | grep -qx "$doel"; then
+  doelen=$doel
+else
+  echo "onbekend doel: $doel (kies uit: $(echo $bekend) alle)" >&2
   exit 2
 fi
-cmake -S "$hier" -B "$bouw" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$bouw" -j 3 --target "${doel}_fuzz"
-corpus="$bouw/corpus/$doel"
-vondsten="$bouw/vondsten/$doel"
-mkdir -p "$corpus" "$vondsten"
-cp "$hier/zaad/$doel"/* "$corpus/"
-# An input runs in milliseconds; the time-out is generous because the machine may be shared.
-# The lock page and the service read requests of at most a few kilobytes of head; state files and
-# answers get more room.
-case "$doel" in
-  slotverzoek) lengte=9000 ;;
-  opdracht) lengte=4096 ;;
-  *) lengte=16384 ;;
-esac
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  "$bouw/${doel}_fuzz" -max_total_time="$seconden" -max_len="$lengte" -timeout=30 -rss_limit_mb=2048 \
-  -artifact_prefix="$vondsten/" -print_final_stats=1 "$corpus"
+doelnamen=
+for d in $doelen; do doelnamen="$doelnamen ${d}_fuzz"; done
+# shellcheck disable=SC2086
+cmake --build "$bouw" -j "${TORVEL_BANEN:-3}" --target $doelnamen
+for d in $doelen; do
+  corpus="$bouw/corpus/$d"
+  vondsten="$bouw/vondsten/$d"
+  mkdir -p "$corpus" "$vondsten"
+  if [ -d "$hier/zaad/$d" ]; then cp "$hier/zaad/$d"/* "$corpus/"; fi
+  # An input runs in milliseconds; the time-out is generous because the machine may be shared.
+  # The lock page and the service read requests of at most a few kilobytes of head; state files
+  # and answers get more room.
+  case "$d" in
+    slotverzoek) lengte=9000 ;;
+    opdracht) lengte=4096 ;;
+    *) lengte=16384 ;;
+  esac
+  echo "fuzz: $d, $seconden s"
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    "$bouw/${d}_fuzz" -max_total_time="$seconden" -max_len="$lengte" -timeout=30 -rss_limit_mb=2048 \
+    -artifact_prefix="$vondsten/" -print_final_stats=1 "$corpus"
+done

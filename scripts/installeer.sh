@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that Torvel's build and tests need. Safe to run again: it only
 # installs what is missing, and runs `apt-get update` once when something is.
+#   scripts/installeer.sh          the build and the tests
+#   scripts/installeer.sh fuzz     also clang and libFuzzer, for fuzz/draai.sh
 set -euo pipefail
 
 pakketten=(
@@ -12,6 +14,10 @@ pakketten=(
   tzdata ca-certificates
   chromium
 )
+# libFuzzer and the sanitizers' runtime for clang 14, Debian 12's clang.
+if [ "${1:-}" = fuzz ]; then
+  pakketten+=(clang libclang-rt-14-dev)
+fi
 
 ontbreekt=()
 for p in "${pakketten[@]}"; do

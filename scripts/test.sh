@@ -6,10 +6,12 @@ cd "$(dirname "$0")/.."
 scripts/installeer.sh
 scripts/bouw.sh
 ctest --test-dir build --output-on-failure -j "$(nproc)"
-# The front end: the build above installed its packages.
-(cd ui && node node_modules/typescript/bin/tsc --noEmit && node node_modules/vitest/vitest.mjs run)
-# The pages in Debian's headless Chromium, through the page host's test server in build/.
+# The front end: the build above installed its packages. The shared lock keeps another build's
+# install (scripts/pakketten.sh) from replacing them meanwhile.
+(cd ui && flock -s . sh -c 'node node_modules/typescript/bin/tsc --noEmit && node node_modules/vitest/vitest.mjs run')
+# The pages in Debian's headless Chromium, through the page host's test server in build/; the
+# packages are installed when their lock file changed.
+scripts/pakketten.sh tests/browser
 cd tests/browser
-npm ci --no-audit --no-fund
 # Two files at a time: each runs the whole program and a browser, and CI has two cores.
-node --test --test-concurrency=2
+flock -s . node --test --test-concurrency=2

@@ -1,7 +1,7 @@
 // What the main window's browser test files share: one program and one browser per file, and the
 // screenshots kept in TORVEL_SCHERMEN when it names a folder.
 
-import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
+import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before } from "node:test";
 import { startChromium } from "./chromium.mjs";
@@ -14,7 +14,7 @@ export function programmaPerBestand() {
   const stand = { programma: null, context: null };
   before(async () => {
     stand.programma = await startProgramma();
-    stand.context = await startChromium(mkdtempSync(join(stand.programma.thuis, "chromium-")));
+    stand.context = await startChromium();
     if (schermenMap) mkdirSync(schermenMap, { recursive: true });
   });
   after(async () => {
@@ -31,7 +31,7 @@ export async function metProgramma(doe) {
   let context = null;
   try {
     programma = await startProgramma();
-    context = await startChromium(mkdtempSync(join(programma.thuis, "chromium-")));
+    context = await startChromium();
     await doe({
       context,
       programma: () => programma,

@@ -24,7 +24,7 @@ test("a year of figures: periods, calendar and the time from snapshot to screen"
   let context = null;
   try {
     programma = await startProgramma({}, thuis);
-    context = await startChromium(mkdtempSync(join(thuis, "chromium-")));
+    context = await startChromium();
     for (const maat of [{ width: 1280, height: 800 }, { width: 800, height: 600 }]) {
       const { tab, fouten } = await openPagina(context, programma.adressen().hoofd, maat);
       await tab.evaluate(() => window.__TORVEL_SCHIL__.invoke("zet_voorkeur", { naam: "ingewerkt", waarde: true }));

@@ -6,10 +6,8 @@
 // (default /usr/bin/chromium).
 
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
 import { createServer } from "node:http";
-import { tmpdir } from "node:os";
-import { dirname, join, resolve } from "node:path";
+import { dirname, resolve } from "node:path";
 import { createInterface } from "node:readline";
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
@@ -24,7 +22,6 @@ const ruim = { timeout: 120_000 };
 let server;
 let serverEinde;
 let gegevens; // {herkomst, adressen: {hoofd, mini, schild}}
-let profiel;
 let context;
 let vreemd; // a server of another origin
 let vreemdAdres;
@@ -68,13 +65,11 @@ function startVreemdeSite() {
 before(async () => {
   gegevens = await startServer();
   vreemdAdres = await startVreemdeSite();
-  profiel = mkdtempSync(join(tmpdir(), "torvel-chromium-"));
-  context = await startChromium(profiel);
+  context = await startChromium();
 });
 
 after(async () => {
   await context?.close();
-  if (profiel) rmSync(profiel, { recursive: true, force: true });
   vreemd?.close();
   if (server) {
     server.stdin.end();

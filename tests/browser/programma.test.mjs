@@ -4,7 +4,7 @@
 //
 // TORVEL_PROGRAMMA names the program (default: the one in build/), CHROMIUM the browser.
 
-import { mkdtempSync, readFileSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
@@ -20,7 +20,7 @@ let context;
 before(async () => {
   programma = await startProgramma();
   adres = programma.adres;
-  context = await startChromium(mkdtempSync(join(programma.thuis, "chromium-")));
+  context = await startChromium();
 });
 
 after(async () => {

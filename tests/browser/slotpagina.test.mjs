@@ -6,7 +6,7 @@
 // TORVEL_SCHERMAFDRUK, when set, is a folder for a screenshot of the page.
 
 import { createHmac } from "node:crypto";
-import { mkdtempSync, readFileSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, afterEach, before, test } from "node:test";
 import assert from "node:assert/strict";
@@ -69,7 +69,7 @@ before(async () => {
   const html = await (await fetch(`http://127.0.0.1:${poort}/slot`)).text();
   geheim = /const GEHEIM = "([0-9a-f]{32})";/.exec(html)?.[1];
   assert.ok(geheim, "the page carries no lock secret");
-  context = await startChromium(mkdtempSync(join(gestart.thuis, "chromium-")));
+  context = await startChromium();
   hoofd = await context.newPage();
   await hoofd.goto(gestart.adres);
   await hoofd.waitForFunction(() => window.__TORVEL_SCHIL__ && window.__TORVEL_BRUG__?.status === "verbonden");

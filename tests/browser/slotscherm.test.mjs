@@ -44,7 +44,7 @@ before(async () => {
   );
   omgeving = { TORVEL_BUREAU: beschrijving };
   gestart = await startProgramma(omgeving, thuis);
-  context = await startChromium(mkdtempSync(join(thuis, "chromium-")));
+  context = await startChromium();
 });
 
 after(async () => {

@@ -3,7 +3,7 @@
 // shared command sequences run here against the program, as they run against the development
 // mock in the front end's unit tests. Screenshots go to TORVEL_SCHERMEN when it names a folder.
 
-import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
+import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
@@ -23,8 +23,8 @@ let dubbel;
 
 before(async () => {
   programma = await startProgramma();
-  context = await startChromium(mkdtempSync(join(programma.thuis, "chromium-")));
-  dubbel = await startChromium(mkdtempSync(join(programma.thuis, "chromium2-")), { deviceScaleFactor: 2 });
+  context = await startChromium();
+  dubbel = await startChromium({ deviceScaleFactor: 2 });
   if (schermenMap) mkdirSync(schermenMap, { recursive: true });
 });
 

@@ -41,7 +41,7 @@ export function tweeProgrammasPerBestand() {
     stand.dienst = await startDienst(stand.map);
     stand.a = await startProgramma({ TORVEL_SYNC_ADRES: stand.dienst.adres });
     stand.b = await startProgramma({ TORVEL_SYNC_ADRES: stand.dienst.adres });
-    stand.context = await startChromium(mkdtempSync(join(stand.map, "chromium-")));
+    stand.context = await startChromium();
   });
   after(async () => {
     await stand.context?.close();

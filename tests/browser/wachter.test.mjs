@@ -5,8 +5,6 @@
 //
 // TORVEL_PROGRAMMA names the program (default: the one in build/), CHROMIUM the browser.
 
-import { mkdtempSync } from "node:fs";
-import { join } from "node:path";
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { startChromium } from "./chromium.mjs";
@@ -24,7 +22,7 @@ before(async () => {
     processen: [{ pad: "C:\\Spellen\\Spel.exe", vensters: [{ titel: "Spel" }] }],
     voorgrond: "Spel",
   });
-  context = await startChromium(mkdtempSync(join(gestart.thuis, "chromium-")));
+  context = await startChromium();
   hoofd = await context.newPage();
   await hoofd.goto(gestart.adres);
   await hoofd.waitForFunction(() => window.__TORVEL_BRUG__?.status === "verbonden");

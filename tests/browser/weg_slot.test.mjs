@@ -7,8 +7,6 @@
 //
 // TORVEL_PROGRAMMA names the program (default: the one in build/), CHROMIUM the browser.
 
-import { mkdtempSync } from "node:fs";
-import { join } from "node:path";
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { startChromium } from "./chromium.mjs";
@@ -40,7 +38,7 @@ before(async () => {
     ],
     voorgrond: BROWSER,
   });
-  context = await startChromium(mkdtempSync(join(gestart.thuis, "chromium-")));
+  context = await startChromium();
 });
 
 after(async () => {

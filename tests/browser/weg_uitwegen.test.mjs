@@ -40,7 +40,7 @@ let context;
 before(async () => {
   thuis = mkdtempSync(join(tmpdir(), "torvel-uitwegen-"));
   gestart = await startOpBureau(BUREAU, thuis);
-  context = await startChromium(mkdtempSync(join(thuis, "chromium-")));
+  context = await startChromium();
 });
 
 after(async () => {
