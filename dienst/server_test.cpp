@@ -173,7 +173,7 @@ TEST_F(ServerTest, EenLiveSocketHoortEerstDeVersieEnEenApparaatHoudtErEen) {
 
 // A service whose groups and join requests any loopback source may make many of.
 std::shared_ptr<Dienst> ruime_dienst() {
-  return std::make_shared<Dienst>(maak_geheugen_opslag(), DienstInstellingen{.vurenPerUur = 1000, .verzoekenPerUur = 1000});
+  return std::make_shared<Dienst>(maak_geheugen_opslag(), DienstInstellingen{.vuren = {1000, 3'000}, .verzoeken = {1000, 3'000}});
 }
 
 Json nieuwe_groep(std::uint16_t poort, const std::string& bron = "127.0.0.1") {

@@ -54,6 +54,6 @@ for d in $doelen; do
   esac
   echo "fuzz: $d, $seconden s"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    "$bouw/${d}_fuzz" -max_total_time="$seconden" -max_len="$lengte" -timeout=30 -rss_limit_mb=2048 \
+    "$bouw/fuzz/${d}_fuzz" -max_total_time="$seconden" -max_len="$lengte" -timeout=30 -rss_limit_mb=2048 \
     -artifact_prefix="$vondsten/" -print_final_stats=1 "$corpus"
 done
