@@ -341,7 +341,7 @@ TEST(DienstGrenzen, FouteCodesPerBronEnPerVuurEnHetAanmakenPerBron) {
   auto d = std::make_unique<Dienst>(maak_geheugen_opslag(),
                                     DienstInstellingen{.fouten = {3, 60'000},
                                                        .foutenPerVuur = {5, 60'000},
-                                                       .vuren = {2, 180'000},
+                                                       .vuren = {2, 60'000},
                                                        .verzoeken = {2, 60'000}});
   std::int64_t nu = kNu;
   auto post = [&](const std::string& pad, const Json& l, const std::string& bron, std::optional<std::string> t = {}) {
@@ -377,16 +377,15 @@ TEST(DienstGrenzen, FouteCodesPerBronEnPerVuurEnHetAanmakenPerBron) {
   EXPECT_EQ(post("/v1/vuur", naam, "2001:db8:1:2::3").first, 429u);
   EXPECT_EQ(post("/v1/vuur", naam, "2001:db8:1:3::1").first, 200u);
 
-  // A minute later one more wrong code or request goes through, and only one; a new group waits
-  // three minutes.
+  // A minute later one more wrong code, join request or new group goes through, and only one.
   nu += 60'000;
   EXPECT_EQ(post("/v1/verzoek/bekijk", fout, "192.0.2.1").first, 404u);
   EXPECT_EQ(post("/v1/verzoek/bekijk", {{"code", wacht["code"]}}, "192.0.2.1").first, 429u);
   EXPECT_EQ(post("/v1/verzoek", naam, "192.0.2.9").first, 200u);
   EXPECT_EQ(post("/v1/verzoek", naam, "192.0.2.9").first, 429u);
+  EXPECT_EQ(post("/v1/vuur", naam, "192.0.2.1").first, 200u);
   EXPECT_EQ(post("/v1/vuur", naam, "192.0.2.1").first, 429u);
   nu += 2 * 60'000;
-  EXPECT_EQ(post("/v1/vuur", naam, "192.0.2.1").first, 200u);
   EXPECT_EQ(post("/v1/verzoek/keur", {{"code", wacht["code"]}}, "192.0.2.1", token).first, 200u);
 }
 

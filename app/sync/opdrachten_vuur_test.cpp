@@ -107,6 +107,27 @@ TEST(Koppeling, FoutenBijMakenLatenDeStaatStaan) {
   }
 }
 
+TEST(Koppeling, NaTwintigNieuweVurenVanEenAdresGaatHetVolgendeEenMinuutLaterDoor) {
+  // The service with the budgets it runs with; every device here is on the one loopback address.
+  ProefDienst d;
+  ProefApparaat eerder(d.adres());
+  for (int i = 0; i < 20; ++i) proef::maak_vuur(*eerder.net(), "Laptop");
+  const proef::Reactie wacht = proef::nee("Even rustig aan. Probeer het over een minuut opnieuw.");
+  ProefApparaat a(d.adres());
+  EXPECT_EQ(a.roep("maak_vuur"), wacht);
+  EXPECT_FALSE(a.toestand().boek.koppeling);
+  // The service's clock a minute on, as the text says: it goes through, and the next one waits a
+  // minute again.
+  d.server().zet_scheve_klok(60'000);
+  EXPECT_EQ(a.roep("maak_vuur"), proef::ok());
+  EXPECT_TRUE(a.toestand().boek.koppeling);
+  ProefApparaat b(d.adres());
+  EXPECT_EQ(b.roep("maak_vuur"), wacht);
+  d.server().zet_scheve_klok(2 * 60'000);
+  EXPECT_EQ(b.roep("maak_vuur"), proef::ok());
+  EXPECT_EQ(d.server().ontvangen("/v1/vuur"), 24u);
+}
+
 // ---- The group commands
 
 struct Groep {
