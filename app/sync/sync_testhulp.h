@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "app/opdracht_testhulp.h"
+#include "app/proef.h"
 #include "app/sync/net.h"
 #include "app/sync/synctaak.h"
 #include "dienst/server.h"
@@ -50,17 +51,6 @@ class ProefDienst {
   std::unique_ptr<dienst::Server> server_;
   std::uint16_t poort_;
 };
-
-// Waits until `klaar` holds, for at most ten seconds; whether it does.
-template <typename F>
-bool wacht_tot(F klaar) {
-  const auto einde = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!klaar()) {
-    if (std::chrono::steady_clock::now() > einde) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 // A new group made at the service, as the coupling a device keeps.
 inline Koppeling maak_vuur(const Net& net, const std::string& naam) {
@@ -128,8 +118,9 @@ class ProefCertificaten {
 
 class ProefApparaat : public OpdrachtOpstelling {
  public:
-  explicit ProefApparaat(const std::string& adres, HttpInstellingen http = {.verbinden = std::chrono::seconds(5),
-                                                                            .totaal = std::chrono::seconds(10)})
+  // Time-outs that only bound a failure: a loaded machine never turns an answer into one.
+  explicit ProefApparaat(const std::string& adres, HttpInstellingen http = {.verbinden = std::chrono::seconds(30),
+                                                                            .totaal = std::chrono::seconds(30)})
       : net_(nieuw_net(adres, std::move(http))) {
     app()->beheer(net_);
     net_->haalInterval = std::chrono::milliseconds(10);
