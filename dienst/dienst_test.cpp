@@ -414,6 +414,24 @@ TEST(DienstGrenzen, NaTwintigFouteCodesGaatDeGoedeEenMinuutLaterDoor) {
   EXPECT_EQ(post("/v1/verzoek/keur", {{"code", code}}, tweede), 200u);
 }
 
+TEST(DienstGrenzen, WieVoorEenNieuwVuurMoetWachtenKanNaEenMinuutVerder) {
+  // The service's own budgets: ten addresses of one /24 spend their own and the network's.
+  Dienst d(maak_geheugen_opslag());
+  auto maak = [&](int adres, std::int64_t nu) {
+    return d.behandel({"/v1/vuur", {}, R"({"naam":"a","platform":"b"})", "203.0.113." + std::to_string(adres), nu})
+        .status;
+  };
+  for (int adres = 1; adres <= 10; ++adres) {
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(maak(adres, kNu), 200u) << adres << " " << i;
+  }
+  EXPECT_EQ(maak(1, kNu), 429u) << "its own twenty";
+  EXPECT_EQ(maak(11, kNu), 429u) << "the network's two hundred";
+  // Both were told to wait a minute; neither waits longer.
+  EXPECT_EQ(maak(11, kNu + 6'000), 200u) << "the network gives one back every 6 s";
+  EXPECT_EQ(maak(1, kNu + 59'999), 429u);
+  EXPECT_EQ(maak(1, kNu + 60'000), 200u);
+}
+
 TEST(DienstGrenzen, VeleBronnenHoudenZichAanDeOverloopEnHunNetwerk) {
   // Ten keys per table; three wrong codes per source, thirty per wider network.
   const DienstInstellingen inst{.fouten = {3, 60'000}, .netMaal = 10, .maxBronnen = 10};
