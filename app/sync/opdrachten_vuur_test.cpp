@@ -223,11 +223,14 @@ TEST(GroepOpdrachten, EenNieuwereKoppelingBlijftNaVertrekken) {
   for (const char* opdracht : {"verlaat_vuur", "wis_vuur"}) {
     Groep g;
     const std::string pad = std::string(opdracht) == "wis_vuur" ? "/v1/vuur/wis" : "/v1/apparaat/weg";
-    g.dienst.server().zet_storing(pad, Storing{.vertraging = std::chrono::seconds(2)});
+    // The service answers the leave only once the desktop is in a new group.
+    const auto los = std::make_shared<std::atomic<bool>>(false);
+    g.dienst.server().zet_storing(pad, Storing{.totDat = los});
     auto antwoord = g.desktop.start(opdracht);
     ASSERT_TRUE(wacht_tot([&] { return g.dienst.server().ontvangen(pad) == 1; }));
     const Koppeling nieuw = proef::maak_vuur(*g.desktop.net(), "Desktop");
     g.desktop.koppel(nieuw);
+    los->store(true);
     EXPECT_EQ(proef::OpdrachtOpstelling::wacht(std::move(antwoord)), proef::ok()) << opdracht;
     EXPECT_EQ(g.desktop.toestand().boek.koppeling, nieuw) << opdracht;
   }
@@ -300,13 +303,15 @@ TEST(Aansluiten, KeurenZegtHetAlsDeComputerIntussenEenNieuweCodeVroeg) {
   // The first poll waits at the service while the code is admitted and the user asks a new one.
   const std::size_t gehaald = g.dienst.server().ontvangen("/v1/verzoek/haal");
   const std::size_t gekeurd = g.dienst.server().ontvangen("/v1/verzoek/keur");
-  g.dienst.server().zet_storing("/v1/verzoek/haal", Storing{.vertraging = std::chrono::seconds(3)});
+  const auto eersteHaal = std::make_shared<std::atomic<bool>>(false);
+  g.dienst.server().zet_storing("/v1/verzoek/haal", Storing{.totDat = eersteHaal});
   EXPECT_EQ(a.roep("vraag_code"), proef::ok());
   const std::string eerste = a.toestand().lopendVerzoek->code;
   ASSERT_TRUE(wacht_tot([&] { return g.dienst.server().ontvangen("/v1/verzoek/haal") == gehaald + 1; }));
   auto keur = g.laptop.start("keur_code", arg("code", eerste));
   ASSERT_TRUE(wacht_tot([&] { return g.dienst.server().ontvangen("/v1/verzoek/keur") == gekeurd + 1; }));
   EXPECT_EQ(a.roep("vraag_code"), proef::ok());
+  eersteHaal->store(true);
   // That computer never joined with the admitted code.
   EXPECT_EQ(proef::OpdrachtOpstelling::wacht(std::move(keur)), proef::nee("Die code klopt niet of is verlopen."));
   const std::string tweede = a.toestand().lopendVerzoek->code;
@@ -341,7 +346,8 @@ TEST(Aansluiten, EenGoedkeuringNaAnnulerenStaptWeerUit) {
   ProefApparaat a(g.dienst.adres());
   // The first poll waits at the service while the laptop admits and the request is cancelled; the
   // withdrawal itself gets lost, so the poll still comes back approved.
-  g.dienst.server().zet_storing("/v1/verzoek/haal", Storing{.vertraging = std::chrono::milliseconds(500)});
+  const auto eersteHaal = std::make_shared<std::atomic<bool>>(false);
+  g.dienst.server().zet_storing("/v1/verzoek/haal", Storing{.totDat = eersteHaal});
   g.dienst.server().zet_storing("/v1/verzoek/annuleer", Storing{.status = 503});
   const std::size_t gehaald = g.dienst.server().ontvangen("/v1/verzoek/haal");  // joining the desktop polled once
   const std::size_t gekeurd = g.dienst.server().ontvangen("/v1/verzoek/keur");
@@ -351,6 +357,8 @@ TEST(Aansluiten, EenGoedkeuringNaAnnulerenStaptWeerUit) {
   auto keur = g.laptop.start("keur_code", arg("code", a.toestand().lopendVerzoek->code));
   ASSERT_TRUE(wacht_tot([&] { return g.dienst.server().ontvangen("/v1/verzoek/keur") == gekeurd + 1; }));
   EXPECT_EQ(a.roep("annuleer_code"), proef::ok());
+  ASSERT_TRUE(wacht_tot([&] { return g.dienst.server().ontvangen("/v1/verzoek/annuleer") == 1; }));
+  eersteHaal->store(true);
   EXPECT_EQ(proef::OpdrachtOpstelling::wacht(std::move(keur)), proef::ok(R"("Windows-pc")"));
 
   ASSERT_TRUE(wacht_tot([&] { return g.dienst.server().ontvangen("/v1/apparaat/weg") == 1; }));

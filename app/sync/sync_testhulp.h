@@ -1,8 +1,9 @@
 #pragma once
 
-// The sync service started in-process on loopback (fault injection on, no request log), and a
-// device: a whole application around the shared state with a Net pointed at that service. Tests
-// and benchmarks only.
+// The sync service started in-process on loopback (fault injection on, no request log; an
+// admission waits for the admitted device's pick-up as long as any test runs, so no check races
+// its end), and a device: a whole application around the shared state with a Net pointed at that
+// service. Tests and benchmarks only.
 
 #include <atomic>
 #include <chrono>
@@ -26,7 +27,9 @@ namespace torvel::proef {
 class ProefDienst {
  public:
   explicit ProefDienst(std::unique_ptr<dienst::Opslag> opslag = dienst::maak_geheugen_opslag(),
-                       dienst::ServerInstellingen inst = {.storingen = true, .logboek = false})
+                       dienst::ServerInstellingen inst = {.storingen = true,
+                                                          .logboek = false,
+                                                          .keurWacht = std::chrono::minutes(10)})
       : dienst_(std::make_shared<dienst::Dienst>(std::move(opslag))),
         inst_(std::move(inst)),
         server_(std::make_unique<dienst::Server>(dienst_, inst_)),
