@@ -293,6 +293,8 @@ TEST(Aansluiten, TweeComputersMetDezelfdeNaamOpEenAdresHoudenElkHunCode) {
   EXPECT_EQ(g.laptop.roep("keur_code", arg("code", codeA)), proef::ok(R"("laptop")"));
   EXPECT_EQ(g.laptop.roep("keur_code", arg("code", codeB)), proef::ok(R"("laptop")"));
   ASSERT_TRUE(wacht_tot([&] { return a.toestand().boek.koppeling && b.toestand().boek.koppeling; }));
+  // The welcome is shown once the coupling is in place, a moment later.
+  ASSERT_TRUE(wacht_tot([&] { return !a.berichten().empty(); }));
   EXPECT_EQ(a.berichten(), std::vector<std::string>{"Aangesloten bij Laptop. Je vlam brandt nu op al je apparaten."});
   EXPECT_EQ(g.namen(g.laptop), (std::vector<std::string>{"Desktop", "Laptop", "laptop", "laptop"}));
 }
