@@ -73,17 +73,22 @@ document.getElementById("uit").textContent = encodeURIComponent(JSON.stringify(u
   if (!gevonden || gevonden[1] === "") throw new Error("Chromium gaf geen uitkomst");
   const rijen = JSON.parse(decodeURIComponent(gevonden[1]));
 
-  const toon = (s) => (s === null ? "-" : JSON.stringify(s).slice(1, -1));
+  const kort = (s) => (s.length > 40 ? s.slice(0, 37) + "..." : s);
+  const toon = (s) => (s === null ? "-" : kort(JSON.stringify(s).slice(1, -1)));
   const oordeel = (mijn, terug, wordt) => (mijn === null ? (wordt === null ? "=" : "GEWEIGERD") : wordt === null ? "RUIMER" : terug === wordt ? "=" : "ANDERS");
-  let verschil = 0;
-  console.log(["naam", "chromium", "adres", "", "regel", ""].join("\t"));
-  for (const r of rijen) {
+  // "=": the same host, or refused by both. GEWEIGERD: the program refuses what Chromium loads.
+  // RUIMER: the program reads what Chromium refuses. ANDERS: both read it, as different hosts.
+  const kop = ["naam", "chromium", "adres", "", "regel", ""].join("\t");
+  const regels = rijen.map((r) => {
     const a = oordeel(r.adres, r.adresTerug, r.wordt);
     const g = oordeel(r.regel, r.regelTerug, r.wordt);
-    console.log([toon(r.naam.length > 40 ? r.naam.slice(0, 37) + "..." : r.naam), toon(r.chromium), toon(r.adres), a, toon(r.regel), g].join("\t"));
-    if (a !== "=" || g !== "=") verschil++;
-  }
-  console.log(`\n${rijen.length} namen; ${verschil} met een verschil.`);
+    return { verschil: a !== "=" || g !== "=", tekst: [toon(r.naam), toon(r.chromium), toon(r.adres), a, toon(r.regel), g].join("\t") };
+  });
+  console.log(kop);
+  for (const r of regels) console.log(r.tekst);
+  const anders = regels.filter((r) => r.verschil);
+  console.log(`\n${rijen.length} namen; ${anders.length} met een verschil:\n${kop}`);
+  for (const r of anders) console.log(r.tekst);
 } finally {
   rmSync(map, { recursive: true, force: true });
 }

@@ -126,10 +126,11 @@ std::string zonder_procenten(std::string_view naam) {
 // full-width and half-width ideographic.
 constexpr std::array<std::string_view, 4> kPunten{".", "\u3002", "\uff0e", "\uff61"};
 
-// The name mapped label by label, each refused label kept in its lower-case form. Browsers load
-// names the mapping refuses: Chromium takes an "xn--" label it cannot decode as it stands, and
-// a browser's Unicode tables may be newer than ours. Such a name is still judged by the rest of
-// it, so that a subdomain of a locked site stays locked.
+// The name mapped label by label, each refused label kept in lower case in its ASCII form (as a
+// browser sends it). Browsers load names the mapping refuses: Chromium takes an "xn--" label it
+// cannot decode as it stands, and a browser's Unicode tables may be newer than ours. Such a name
+// is still judged by the rest of it, so that a subdomain of a locked site stays locked, and a new
+// emoji shown as itself or as "xn--" is one label.
 std::string per_label(std::string_view naam) {
   std::string uit;
   for (std::size_t begin = 0;;) {
@@ -144,11 +145,29 @@ std::string per_label(std::string_view naam) {
     }
     const std::string_view label = naam.substr(begin, eind == std::string_view::npos ? eind : eind - begin);
     auto gemapt = idna_unicode(label);
-    uit += gemapt ? *gemapt : klein_unicode(label);
+    uit += gemapt ? *gemapt : ace_label(klein_unicode(label));
     if (eind == std::string_view::npos) return uit;
     uit.push_back('.');
     begin = eind + punt;
   }
+}
+
+// The name with every code point that our Unicode tables do not know yet taken for a letter;
+// none when it has no such code point.
+std::optional<std::string> met_bekende_tekens(std::string_view naam) {
+  std::string uit;
+  bool vervangen = false;
+  for (std::size_t pos = 0; pos < naam.size();) {
+    const std::size_t begin = pos;
+    if (nog_onbekend(lees_scalar(naam, pos))) {
+      uit.push_back('a');
+      vervangen = true;
+    } else {
+      uit.append(naam.substr(begin, pos - begin));
+    }
+  }
+  if (!vervangen) return std::nullopt;
+  return uit;
 }
 
 // One part of an IPv4 address as the URL standard reads it: decimal, octal after a leading "0",
@@ -241,7 +260,14 @@ std::optional<std::string> lees_host(std::string_view naam, Lezing lezing) {
       // A browser does not map a name of ASCII alone, so it loads "xn--zz.example.org".
       host = per_label(ontsleuteld);
     } else {
-      return std::nullopt;
+      // A browser with newer Unicode tables loads the name when it maps once the code points that
+      // ours do not know yet are taken for letters.
+      const auto als_bekend = met_bekende_tekens(ontsleuteld);
+      const auto gemapt_als_bekend = als_bekend ? idna_unicode(*als_bekend) : std::nullopt;
+      if (!gemapt_als_bekend || std::any_of(gemapt_als_bekend->begin(), gemapt_als_bekend->end(), is_verboden_in_host)) {
+        return std::nullopt;
+      }
+      host = per_label(ontsleuteld);
     }
   }
   if (std::any_of(host.begin(), host.end(), is_verboden_in_host)) return std::nullopt;

@@ -55,17 +55,18 @@ TEST(Adres, Ontleden) {
       {"。example.org", std::nullopt},
       {"ｗｗｗ。", std::nullopt},
       {"example。org", Adres{"example.org", "/"}},
-      // A label the mapping refuses is kept in lower case, and the rest of the name still counts:
-      // browsers load such names (Chromium takes an "xn--" label it cannot decode as it stands,
-      // and its Unicode tables are newer than ours).
+      // A label the mapping refuses is kept in lower case in its ASCII form, and the rest of the
+      // name still counts: browsers load such names (Chromium takes an "xn--" label it cannot
+      // decode as it stands, and its Unicode tables are newer than ours). U+40000 stands for a
+      // character our tables do not know yet.
       {"https://xn--zz.example.org/", Adres{"xn--zz.example.org", "/"}},
       {"https://XN--ZZ.Example.ORG/", Adres{"xn--zz.example.org", "/"}},
-      {"https://xn--b39h.example.org/", Adres{"xn--b39h.example.org", "/"}},
-      {"https://xn--dh0d.example.org/", Adres{"xn--dh0d.example.org", "/"}},
-      {"https://\U0001FAE9.example.org/", Adres{"\U0001FAE9.example.org", "/"}},
+      {"https://\U00040000.example.org/", Adres{"xn--g57s.example.org", "/"}},
+      {"https://xn--g57s.example.org/", Adres{"xn--g57s.example.org", "/"}},
+      {"https://A\U00040000B.ｅxample.org/", Adres{"xn--ab-tx55d.example.org", "/"}},
       {"xn--zz.bücher.de", Adres{"xn--zz.bücher.de", "/"}},
       {"xn--zz.ＢÜＣＨＥＲ．de", Adres{"xn--zz.bücher.de", "/"}},
-      {"a\u200db.com", Adres{"a\u200db.com", "/"}},  // a joiner where it may not stand
+      {"a\u200db.com", Adres{"xn--ab-m1t.com", "/"}},  // a joiner where it may not stand
       {"https://exa_mple.com", Adres{"exa_mple.com", "/"}},
       {"https://exa＿mple.org/", Adres{"exa_mple.org", "/"}},  // full-width '_' is '_'
       {"https://a*b!c.example.org/", Adres{"a*b!c.example.org", "/"}},
@@ -176,9 +177,15 @@ TEST(Adres, NormaliseerSite) {
       {"XN--ZZ.example.org", "xn--zz.example.org"},
       {"exa_mple.org", "exa_mple.org"},
       {"exa＿mple.org", "exa_mple.org"},
+      // A character our tables do not know yet: a browser with newer ones may load the name.
+      {"\U00040000.example.org", "xn--g57s.example.org"},
+      {"xn--g57s.example.org", "xn--g57s.example.org"},
       // A rule whose name no browser loads, or that names no site anyone means, is refused.
       {"a\u200db.com", std::nullopt},
       {"xn--zz.bücher.de", std::nullopt},
+      {"\U000E0001.example.org", std::nullopt},  // known, and no part of a name
+      {"a\uFFFFb.example.org", std::nullopt},     // never a character
+      {"\U00040000\u200d.example.org", std::nullopt},
       {"ex\xC3" "ample.org", std::nullopt},
       {"*.example.org", std::nullopt},
       {"a!b.example.org", std::nullopt},
@@ -266,6 +273,9 @@ TEST(Adres, SiteRegelsPassen) {
       {"example.org", "https://xn--dh0d.example.org/x", true},
       {"example.org", "https://xn--zz.example.org.evil.net/", false},
       {"xn--zz.example.org", "https://XN--ZZ.example.org/", true},
+      {"\U0001FAE9.example.org", "https://xn--b39h.example.org/", true},  // one label, in any form
+      {"xn--b39h.example.org", "https://\U0001FAE9.example.org/", true},
+      {"\U00040000.example.org", "https://xn--g57s.example.org/", true},
       {"xn--zz.example.org", "https://example.org/", false},
       // An IPv4 rule holds the address the browser makes of it, however either was written.
       {"127.0.0.1", "http://0x7f.0.0.1/", true},

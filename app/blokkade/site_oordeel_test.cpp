@@ -60,9 +60,9 @@ TEST(SiteOordeel, Tabel) {
       {"https://milf\u00adord.com/", true, false, GeenOordeel::niets},
       // A label the mapping refuses leaves the rest of the name to be judged.
       {"https://xn--zz.pornhub.com/", true, false, net("xn--zz.pornhub.com")},
-      {"https://xn--b39h.pornhub.com/", true, false, net("xn--b39h.pornhub.com")},
+      {"https://xn--g57s.pornhub.com/", true, false, net("xn--g57s.pornhub.com")},
       {"https://xn--zz.freeporn.net/", true, false, net("xn--zz.freeporn.net")},
-      {"https://\U0001FAE9.freeporn.net/", true, false, net("\U0001FAE9.freeporn.net")},
+      {"https://\U00040000.freeporn.net/", true, false, net("xn--g57s.freeporn.net")},
       {"https://xn--zz.milford.com/", true, false, GeenOordeel::niets},
       // Every name a browser loads is judged, one with an underscore too.
       {"https://free_porn.example/", true, false, net("free_porn.example")},
@@ -127,6 +127,14 @@ TEST(SiteOordeel, Tabel) {
   for (const Geval& g : gevallen) {
     EXPECT_EQ(site_oordeel(g.adres, kPoort, g.vangnet, g.dicht, sites), g.verwacht)
         << g.adres << " vangnet " << g.vangnet << " dicht " << g.dicht;
+  }
+  // Characters that our Unicode tables do not know yet and newer ones do: the safety net holds
+  // them whichever tables the program runs with (the name shown then differs).
+  for (const char* adres : {"https://xn--b39h.pornhub.com/", "https://\U0001FAE9.pornhub.com/",
+                            "https://xn--dh0d.freeporn.net/", "https://\U00010D70.freeporn.net/"}) {
+    const auto uitslag = site_oordeel(adres, kPoort, true, false, sites);
+    ASSERT_TRUE(std::holds_alternative<SiteOordeel>(uitslag)) << adres;
+    EXPECT_TRUE(std::get<SiteOordeel>(uitslag).vangnet) << adres;
   }
 }
 
