@@ -59,7 +59,10 @@ describe("SlotScherm", () => {
     const r = await open({ ...vrij, bureaublad: { sites: ["ｒｅｄｄｉｔ.com", "eigen.nl"], vormen: ["reddit.com", "eigen.nl"] } });
     const tegel = screen.getByRole("button", { name: "Reddit" });
     expect(tegel.getAttribute("aria-pressed")).toBe("true");
-    expect(within(screen.getByRole("list", { name: "Eigen websites" })).getAllByRole("listitem").map((li) => li.textContent)).toEqual(["eigen.nl"]);
+    const eigen = within(screen.getByRole("list", { name: "Eigen websites" })).getAllByRole("listitem");
+    expect(eigen).toHaveLength(1);
+    within(eigen[0]!).getByText("eigen.nl");
+    expect(screen.queryByText("ｒｅｄｄｉｔ.com")).toBeNull();
     fireEvent.click(tegel);
     await act(async () => {});
     expect(r.oproepen.find((o) => o.naam === "sites_weg")?.args).toEqual({ sites: ["ｒｅｄｄｉｔ.com"] });
