@@ -107,21 +107,6 @@ bool is_ascii(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// A browser decodes percent escapes in a host before it maps the name.
-std::string zonder_procenten(std::string_view naam) {
-  std::string uit;
-  uit.reserve(naam.size());
-  for (std::size_t i = 0; i < naam.size(); ++i) {
-    if (naam[i] == '%' && i + 2 < naam.size() && is_ascii_hex(naam[i + 1]) && is_ascii_hex(naam[i + 2])) {
-      uit.push_back(static_cast<char>(hex_waarde(naam[i + 1]) * 16 + hex_waarde(naam[i + 2])));
-      i += 2;
-    } else {
-      uit.push_back(naam[i]);
-    }
-  }
-  return uit;
-}
-
 // The full stops that separate labels before the mapping makes them ".": ASCII, ideographic,
 // full-width and half-width ideographic.
 constexpr std::array<std::string_view, 4> kPunten{".", "\u3002", "\uff0e", "\uff61"};
@@ -252,7 +237,8 @@ std::optional<std::string> lees_host(std::string_view naam, Lezing lezing) {
     if (lezing == Lezing::regel) return std::nullopt;
     host = klein_unicode(naam);
   } else {
-    const std::string ontsleuteld = naam.find('%') == std::string_view::npos ? std::string(naam) : zonder_procenten(naam);
+    // A browser decodes percent escapes in a host before it maps the name.
+    const std::string ontsleuteld = zonder_procenten(naam);
     auto gemapt = idna_unicode(ontsleuteld);
     if (gemapt) {
       host = std::move(*gemapt);
