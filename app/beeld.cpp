@@ -4,6 +4,7 @@
 
 #include "app/bijwerken.h"
 #include "app/meestarten.h"
+#include "kern/adres.h"
 #include "kern/reken.h"
 #include "kern/staat_json.h"
 #include "kern/tijdvak.h"
@@ -264,6 +265,10 @@ Uitkomst<Json> beeld_document(const Beeld& b, bool met_stats) {
     }
     uit["week"] = std::move(week);
     uit["bureaublad"] = bureaublad_json<Json>(*b.bureaublad);
+    // Each rule's site in one spelling, so the page knows a catalogue row in any stored spelling.
+    Json vormen = Json::array();
+    for (const std::string& site : b.bureaublad->sites) vormen.push_back(bereid_regel(site).vorm());
+    uit["bureaublad"]["vormen"] = std::move(vormen);
     uit["apps"] = apps_json(b.bureaublad->appsWindows);
     uit["toestemmingNodig"] = b.toestemmingNodig;
     const Voorkeuren& v = *b.voorkeuren;

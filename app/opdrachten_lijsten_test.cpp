@@ -70,6 +70,19 @@ TEST(Blokkeerlijsten, OpdrachtenPerLage) {
       {"sites_erbij", R"({"invoer":["example.org。","ｗｗｗ.example.net","münchen.de．"]})", Lage::vrij,
        ok(R"(["example.org","example.net","münchen.de"])"),
        {"youtube.com", "nu.nl", "youtube.com/shorts", "example.org", "example.net", "münchen.de"}, b.appsWindows},
+      // The rule is what its answer says: every leading "www." goes, so the same site adds nothing.
+      {"sites_erbij", R"({"invoer":["www.www.example.org","example.org","https://www.www.www.example.org/"]})",
+       Lage::vrij, ok(R"(["example.org","example.org","example.org"])"),
+       {"youtube.com", "nu.nl", "youtube.com/shorts", "example.org"}, b.appsWindows},
+      // An IPv4 rule in the dotted decimals the browser shows.
+      {"sites_erbij", R"({"invoer":["0x7f.0.0.1","127.1","010.0.0.1","10.0.258","192.168.001.010","0300.0250.0.1","10.1"]})",
+       Lage::vrij, ok(R"(["127.0.0.1","127.0.0.1","8.0.0.1","10.0.1.2","192.168.1.8","192.168.0.1","10.0.0.1"])"),
+       {"youtube.com", "nu.nl", "youtube.com/shorts", "127.0.0.1", "8.0.0.1", "10.0.1.2", "192.168.1.8", "192.168.0.1",
+        "10.0.0.1"},
+       b.appsWindows},
+      // A name of ASCII alone is loaded as it stands, an "xn--" label the mapping refuses too.
+      {"sites_erbij", R"({"invoer":["xn--zz.de","exa＿mple.org"]})", Lage::vrij, ok(R"(["xn--zz.de","exa_mple.org"])"),
+       {"youtube.com", "nu.nl", "youtube.com/shorts", "xn--zz.de", "exa_mple.org"}, b.appsWindows},
       // Removing: the gate first, whatever the list holds.
       {"app_weg", R"({"id":"DISCORD.exe"})", Lage::vrij, ok(), b.sites, zonder_discord},
       {"app_weg", R"({"id":"discörd.exe"})", Lage::vrij, ok(), b.sites, b.appsWindows},
@@ -113,7 +126,10 @@ TEST(Blokkeerlijsten, WeigeringenVoorHetSlot) {
       {"sites_erbij", R"({"invoer":["  ","geen site","localhost:8080","mailto:a@b.nl","ftp://x.nl","bü cher.de"]})",
        kGeenSite},
       // Names that would lock nothing: nothing left once mapped and tidied, or refused by the mapping.
-      {"sites_erbij", R"({"invoer":["。","ｗｗｗ。","。example.org","example｡","a\u200db.com","xn--zz.de","exa＿mple.org"]})",
+      {"sites_erbij", R"({"invoer":["。","ｗｗｗ。","。example.org","example｡","a\u200db.com","xn--zz.bücher.de"]})",
+       kGeenSite},
+      // A name no browser loads as a host, or that names no site anyone means.
+      {"sites_erbij", R"({"invoer":["1.2.3.256","example.123","http://1.2.3.4.5/","*.example.org","a!b.example.org"]})",
        kGeenSite},
       {"sites_erbij", R"({"invoer":"youtube.com"})",
        nee("invalid args `invoer` for command `sites_erbij`: invalid type: string \"youtube.com\", expected a sequence "
@@ -128,7 +144,14 @@ TEST(Blokkeerlijsten, WeigeringenVoorHetSlot) {
        nee("invalid args `naam` for command `app_erbij`: command app_erbij missing required key naam")},
       {"app_erbij", R"({"naam":5})", nee("invalid args `id` for command `app_erbij`: command app_erbij missing required key id")},
   };
-  for (const auto& g : gevallen) {
+  // A name far longer than any host, refused before it is mapped: 100,000 combining marks out of
+  // order cost seconds in the mapping.
+  std::string lang = "a";
+  for (int i = 0; i < 50'000; ++i) lang += "\u0315\u0300";
+  const std::string lange_naam = json_tekst(Json{{"invoer", {lang + ".example.org", std::string(1'001, 'a') + ".nl"}}});
+  std::vector<Geval> alle(std::begin(gevallen), std::end(gevallen));
+  alle.push_back({"sites_erbij", lange_naam.c_str(), kGeenSite});
+  for (const auto& g : alle) {
     Toestand t = in_lage(Lage::ronde_voorbij);
     t.bureaublad = begin();
     OpdrachtOpstelling o(std::move(t));
@@ -152,6 +175,21 @@ TEST(Blokkeerlijsten, EenSiteInOudeSpellingen) {
   EXPECT_EQ(o.toestand().bureaublad.sites, (Sites{"mÜnchen.de", "nu.nl", "xn--mnchen-3ya.de", "münchen.de/x"}));
   EXPECT_EQ(o.roep("sites_weg", R"({"sites":["xn--mnchen-3ya.de"]})"), ok());
   EXPECT_EQ(o.toestand().bureaublad.sites, (Sites{"nu.nl", "münchen.de/x"}));
+}
+
+// The YouTube tile adds "youtube.com"; an older state file holds it in full-width letters. That
+// entry stands for the site, and is what the page removes.
+TEST(Blokkeerlijsten, EenCatalogusRijInEenOudeSpelling) {
+  Toestand t;
+  t.bureaublad.sites = {"ｙｏｕｔｕｂｅ.com", "www.example.org"};
+  OpdrachtOpstelling o(std::move(t));
+  EXPECT_EQ(o.roep("sites_erbij", R"({"invoer":["youtube.com","example.org"]})"), ok(R"(["ｙｏｕｔｕｂｅ.com","www.example.org"])"));
+  EXPECT_EQ(o.toestand().bureaublad.sites, (Sites{"ｙｏｕｔｕｂｅ.com", "www.example.org"}));
+  const Json beeld = Json::parse(o.roep("beeld").tekst);
+  EXPECT_EQ(beeld["bureaublad"]["sites"], Json({"ｙｏｕｔｕｂｅ.com", "www.example.org"}));
+  EXPECT_EQ(beeld["bureaublad"]["vormen"], Json({"youtube.com", "example.org"}));
+  EXPECT_EQ(o.roep("sites_weg", R"({"sites":["ｙｏｕｔｕｂｅ.com"]})"), ok());
+  EXPECT_EQ(o.toestand().bureaublad.sites, (Sites{"www.example.org"}));
 }
 
 TEST(Blokkeerlijsten, CatalogusRijAanEnUit) {

@@ -47,3 +47,36 @@ void BM_adres_tegen_lange_lijst(benchmark::State& state) {
 BENCHMARK(BM_adres_tegen_lange_lijst);
 
 }  // namespace
+
+namespace {
+
+// A name of `n` combining marks out of canonical order after one letter: the mapping's
+// normalisation reorders such a run in quadratic time.
+std::string tekens_door_elkaar(std::size_t n) {
+  std::string naam = "a";
+  for (std::size_t i = 0; i < n / 2; ++i) naam += "\u0315\u0300";
+  return naam + ".example.org";
+}
+
+// A typed rule of 100,000 such marks: refused before it is mapped.
+void BM_lange_regel(benchmark::State& state) {
+  const std::string naam = tekens_door_elkaar(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(torvel::normaliseer_site(naam));
+}
+BENCHMARK(BM_lange_regel)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
+// The same host in a browser's bar: judged unmapped, in lower case, beyond the bound.
+void BM_lang_adres(benchmark::State& state) {
+  const std::string adres = "https://" + tekens_door_elkaar(static_cast<std::size_t>(state.range(0))) + "/";
+  for (auto _ : state) benchmark::DoNotOptimize(torvel::ontleed_adres(adres));
+}
+BENCHMARK(BM_lang_adres)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
+// A stored list with such a rule, as it may arrive from the group: prepared on every device.
+void BM_lange_regel_bereid(benchmark::State& state) {
+  const std::vector<std::string> regels{tekens_door_elkaar(100'000), "youtube.com"};
+  for (auto _ : state) benchmark::DoNotOptimize(torvel::bereid_regels(regels));
+}
+BENCHMARK(BM_lange_regel_bereid)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

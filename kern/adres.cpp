@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "kern/tekst.h"
 #include "kern/unicode.h"
 
 namespace torvel {
 namespace {
+
+// Longer than any host name a browser loads; a rule this long is refused before it is mapped.
+constexpr std::size_t kLangsteNaam = 1'000;
 
 bool is_schemateken(char c) { return is_ascii_letter(c) || is_ascii_cijfer(c) || c == '+' || c == '-' || c == '.'; }
 
@@ -35,7 +39,8 @@ std::string normaliseer_pad(std::string_view pad) {
   std::string uit;
   uit.reserve(pad.size() + 1);
   for (std::size_t i = 0; i < pad.size(); ++i) {
-    const char c = pad[i];
+    // A browser takes a backslash in a web address for a slash.
+    const char c = pad[i] == '\\' ? '/' : pad[i];
     if (c == '%' && i + 2 < pad.size() && is_ascii_hex(pad[i + 1]) && is_ascii_hex(pad[i + 2])) {
       const char gedecodeerd = static_cast<char>(hex_waarde(pad[i + 1]) * 16 + hex_waarde(pad[i + 2]));
       if (is_onbeperkt(gedecodeerd)) {
@@ -82,21 +87,218 @@ bool pad_past(std::string_view regelpad, std::string_view pad) {
   return pad.size() == regelpad.size() || pad[regelpad.size()] == '/';
 }
 
-bool is_hostteken(char c) {
-  return is_ascii_letter(c) || is_ascii_cijfer(c) || c == '-' || c == '.' || static_cast<unsigned char>(c) >= 0x80;
+// A host may not hold these, however it is written (the URL standard's forbidden domain code
+// points); a browser refuses such a name.
+bool is_verboden_in_host(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  if (b <= 0x20 || b == 0x7f) return true;
+  constexpr std::string_view kVerboden = "#%/:<>?@[\\]^|";
+  return kVerboden.find(c) != std::string_view::npos;
 }
 
+// What a typed rule may hold: the letters of a site name. A '*' or '!' is loaded by a browser but
+// names no site anyone means, and "*.example.org" would read as a wildcard that it is not.
+bool is_regelteken(char c) {
+  return is_ascii_letter(c) || is_ascii_cijfer(c) || c == '-' || c == '.' || c == '_' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+
+bool is_ascii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The full stops that separate labels before the mapping makes them ".": ASCII, ideographic,
+// full-width and half-width ideographic.
+constexpr std::array<std::string_view, 4> kPunten{".", "\u3002", "\uff0e", "\uff61"};
+
+// The name mapped label by label, each refused label kept in lower case in its ASCII form (as a
+// browser sends it). Browsers load names the mapping refuses: Chromium takes an "xn--" label it
+// cannot decode as it stands, and a browser's Unicode tables may be newer than ours. Such a name
+// is still judged by the rest of it, so that a subdomain of a locked site stays locked, and a new
+// emoji shown as itself or as "xn--" is one label.
+std::string per_label(std::string_view naam) {
+  std::string uit;
+  for (std::size_t begin = 0;;) {
+    std::size_t eind = std::string_view::npos;
+    std::size_t punt = 0;
+    for (std::string_view p : kPunten) {
+      const auto plek = naam.find(p, begin);
+      if (plek < eind) {
+        eind = plek;
+        punt = p.size();
+      }
+    }
+    const std::string_view label = naam.substr(begin, eind == std::string_view::npos ? eind : eind - begin);
+    auto gemapt = idna_unicode(label);
+    uit += gemapt ? *gemapt : ace_label(klein_unicode(label));
+    if (eind == std::string_view::npos) return uit;
+    uit.push_back('.');
+    begin = eind + punt;
+  }
+}
+
+// The name with every code point that our Unicode tables do not know yet taken for a letter;
+// none when it has no such code point.
+std::optional<std::string> met_bekende_tekens(std::string_view naam) {
+  std::string uit;
+  bool vervangen = false;
+  for (std::size_t pos = 0; pos < naam.size();) {
+    const std::size_t begin = pos;
+    if (nog_onbekend(lees_scalar(naam, pos))) {
+      uit.push_back('a');
+      vervangen = true;
+    } else {
+      uit.append(naam.substr(begin, pos - begin));
+    }
+  }
+  if (!vervangen) return std::nullopt;
+  return uit;
+}
+
+// One part of an IPv4 address as the URL standard reads it: decimal, octal after a leading "0",
+// hexadecimal after "0x". Values beyond 32 bits are held at 2^32, which every use refuses.
+std::optional<std::uint64_t> ipv4_deel(std::string_view deel) {
+  if (deel.empty()) return std::nullopt;
+  unsigned grondtal = 10;
+  if (deel.size() >= 2 && deel[0] == '0' && (deel[1] == 'x' || deel[1] == 'X')) {
+    grondtal = 16;
+    deel.remove_prefix(2);
+  } else if (deel.size() >= 2 && deel[0] == '0') {
+    grondtal = 8;
+    deel.remove_prefix(1);
+  }
+  constexpr std::uint64_t kTeGroot = std::uint64_t{1} << 32;
+  std::uint64_t waarde = 0;
+  for (char c : deel) {
+    if (!is_ascii_hex(c)) return std::nullopt;
+    const auto cijfer = static_cast<unsigned>(hex_waarde(c));
+    if (cijfer >= grondtal) return std::nullopt;
+    waarde = std::min(waarde * grondtal + cijfer, kTeGroot);
+  }
+  return waarde;
+}
+
+// The URL standard's test whether a host is meant as an IPv4 address: its last label (after one
+// trailing empty label) is a number.
+bool eindigt_op_getal(std::string_view host) {
+  if (host.ends_with('.')) {
+    if (host.size() == 1) return false;
+    host.remove_suffix(1);
+  }
+  const std::string_view laatste = host.substr(host.rfind('.') + 1);
+  if (!laatste.empty() && std::all_of(laatste.begin(), laatste.end(), is_ascii_cijfer)) return true;
+  return ipv4_deel(laatste).has_value();
+}
+
+// An IPv4 host in the dotted-decimal form a browser makes of it ("0x7f.1" is "127.0.0.1"); none
+// when the browser refuses it ("1.2.3.256").
+std::optional<std::string> ipv4(std::string_view host) {
+  if (host.size() > 1 && host.ends_with('.')) host.remove_suffix(1);
+  std::vector<std::uint64_t> delen;
+  for (std::size_t begin = 0;;) {
+    const auto punt = host.find('.', begin);
+    const auto deel = ipv4_deel(host.substr(begin, punt == std::string_view::npos ? punt : punt - begin));
+    if (!deel || delen.size() == 4) return std::nullopt;
+    delen.push_back(*deel);
+    if (punt == std::string_view::npos) break;
+    begin = punt + 1;
+  }
+  const std::uint64_t laatste = delen.back();
+  delen.pop_back();
+  if (std::any_of(delen.begin(), delen.end(), [](std::uint64_t d) { return d > 255; })) return std::nullopt;
+  if (laatste >= (std::uint64_t{1} << (8 * (4 - delen.size())))) return std::nullopt;
+  std::uint64_t waarde = laatste;
+  for (std::size_t i = 0; i < delen.size(); ++i) waarde += delen[i] << (8 * (3 - i));
+  return tekst("{}.{}.{}.{}", waarde >> 24, (waarde >> 16) & 0xff, (waarde >> 8) & 0xff, waarde & 0xff);
+}
+
+// Every leading "www." goes, as long as a name with a dot is left: "www.www.example.org" is
+// example.org, "www.com" stays itself.
+void zonder_www(std::string& host) {
+  std::size_t weg = 0;
+  while (host.compare(weg, 4, "www.") == 0 && host.find('.', weg + 4) != std::string::npos) weg += 4;
+  host.erase(0, weg);
+}
+
+enum class Lezing : std::uint8_t {
+  adres,  // what a browser shows: read as leniently as a browser loads it
+  regel,  // what the user typed as a rule: refused when no browser would load it
+};
+
 // A host name as a browser reads it. The mapping comes first, so that a full stop or a "www" of
-// any width is tidied like its ASCII form: trailing dots go, then one leading "www.". None when
-// the mapping refuses the name or when what is left cannot be a site.
-std::optional<std::string> lees_host(std::string_view naam) {
-  auto host = idna_unicode(naam);
-  if (!host) return std::nullopt;
-  while (!host->empty() && host->back() == '.') host->pop_back();
-  if (host->starts_with("www.")) host->erase(0, 4);
-  if (host->find('.') == std::string::npos || host->front() == '.') return std::nullopt;
-  if (!std::all_of(host->begin(), host->end(), is_hostteken)) return std::nullopt;
+// any width is tidied like its ASCII form: trailing dots go, then leading "www." labels. A name
+// that ends in a number is an IPv4 address. None when no browser loads the name, or when what is
+// left cannot be a site.
+std::optional<std::string> lees_host(std::string_view naam, Lezing lezing) {
+  std::string host;
+  if (aantal_scalars(naam) > kLangsteNaam) {
+    // Far longer than any host a browser loads. Mapping it could cost seconds, so a rule is
+    // refused; an address is judged in lower case as it stands.
+    if (lezing == Lezing::regel) return std::nullopt;
+    host = klein_unicode(naam);
+  } else {
+    // A browser decodes percent escapes in a host before it maps the name.
+    const std::string ontsleuteld = zonder_procenten(naam);
+    auto gemapt = idna_unicode(ontsleuteld);
+    if (gemapt) {
+      host = std::move(*gemapt);
+    } else if (lezing == Lezing::adres || is_ascii(ontsleuteld)) {
+      // A browser does not map a name of ASCII alone, so it loads "xn--zz.example.org".
+      host = per_label(ontsleuteld);
+    } else {
+      // A browser with newer Unicode tables loads the name when it maps once the code points that
+      // ours do not know yet are taken for letters.
+      const auto als_bekend = met_bekende_tekens(ontsleuteld);
+      const auto gemapt_als_bekend = als_bekend ? idna_unicode(*als_bekend) : std::nullopt;
+      if (!gemapt_als_bekend || std::any_of(gemapt_als_bekend->begin(), gemapt_als_bekend->end(), is_verboden_in_host)) {
+        return std::nullopt;
+      }
+      host = per_label(ontsleuteld);
+    }
+  }
+  if (std::any_of(host.begin(), host.end(), is_verboden_in_host)) return std::nullopt;
+  if (eindigt_op_getal(host)) return ipv4(host);
+  while (!host.empty() && host.back() == '.') host.pop_back();
+  zonder_www(host);
+  if (host.find('.') == std::string::npos || host.front() == '.') return std::nullopt;
+  if (lezing == Lezing::regel && !std::all_of(host.begin(), host.end(), is_regelteken)) return std::nullopt;
   return host;
+}
+
+std::optional<Adres> ontleed(std::string_view invoer, Lezing lezing) {
+  std::string_view rest = trim(invoer);
+  if (rest.empty()) return std::nullopt;
+  rest = zonder_bronweergave(rest);
+  if (rest.empty() || bevat_witruimte(rest)) return std::nullopt;
+
+  const bool met_schema = heeft_schema(rest);
+  if (met_schema) {
+    const auto schema_eind = rest.find("://");
+    const std::string_view schema = rest.substr(0, schema_eind);
+    if (!gelijk_ascii_zonder_case(schema, "http") && !gelijk_ascii_zonder_case(schema, "https")) return std::nullopt;
+    rest = rest.substr(schema_eind + 3);
+  }
+
+  // A browser takes a backslash in a web address for a slash.
+  const auto autoriteit_eind = rest.find_first_of("/?#\\");
+  std::string_view autoriteit = rest.substr(0, autoriteit_eind);
+  const std::string_view na_autoriteit =
+      autoriteit_eind == std::string_view::npos ? std::string_view{} : rest.substr(autoriteit_eind);
+
+  std::string_view gebruiker;
+  if (const auto apenstaart = autoriteit.rfind('@'); apenstaart != std::string_view::npos) {
+    gebruiker = autoriteit.substr(0, apenstaart);
+    autoriteit = autoriteit.substr(apenstaart + 1);
+  }
+  if (!met_schema && (!poort_zonder_schema_klopt(autoriteit) || is_persoonsadres(gebruiker))) return std::nullopt;
+  if (const auto dubbel = autoriteit.find(':'); dubbel != std::string_view::npos) {
+    autoriteit = autoriteit.substr(0, dubbel);
+  }
+  auto host = lees_host(autoriteit, lezing);
+  if (!host) return std::nullopt;
+
+  const std::string_view pad = na_autoriteit.substr(0, na_autoriteit.find_first_of("?#"));
+  return Adres{std::move(*host), normaliseer_pad(pad)};
 }
 
 }  // namespace
@@ -115,43 +317,10 @@ bool heeft_schema(std::string_view tekst) {
   return std::all_of(schema.begin(), schema.end(), is_schemateken);
 }
 
-std::optional<Adres> ontleed_adres(std::string_view invoer) {
-  std::string_view rest = trim(invoer);
-  if (rest.empty()) return std::nullopt;
-  rest = zonder_bronweergave(rest);
-  if (rest.empty() || bevat_witruimte(rest)) return std::nullopt;
-
-  const bool met_schema = heeft_schema(rest);
-  if (met_schema) {
-    const auto schema_eind = rest.find("://");
-    const std::string_view schema = rest.substr(0, schema_eind);
-    if (!gelijk_ascii_zonder_case(schema, "http") && !gelijk_ascii_zonder_case(schema, "https")) return std::nullopt;
-    rest = rest.substr(schema_eind + 3);
-  }
-
-  const auto autoriteit_eind = rest.find_first_of("/?#");
-  std::string_view autoriteit = rest.substr(0, autoriteit_eind);
-  const std::string_view na_autoriteit =
-      autoriteit_eind == std::string_view::npos ? std::string_view{} : rest.substr(autoriteit_eind);
-
-  std::string_view gebruiker;
-  if (const auto apenstaart = autoriteit.rfind('@'); apenstaart != std::string_view::npos) {
-    gebruiker = autoriteit.substr(0, apenstaart);
-    autoriteit = autoriteit.substr(apenstaart + 1);
-  }
-  if (!met_schema && (!poort_zonder_schema_klopt(autoriteit) || is_persoonsadres(gebruiker))) return std::nullopt;
-  if (const auto dubbel = autoriteit.find(':'); dubbel != std::string_view::npos) {
-    autoriteit = autoriteit.substr(0, dubbel);
-  }
-  auto host = lees_host(autoriteit);
-  if (!host) return std::nullopt;
-
-  const std::string_view pad = na_autoriteit.substr(0, na_autoriteit.find_first_of("?#"));
-  return Adres{std::move(*host), normaliseer_pad(pad)};
-}
+std::optional<Adres> ontleed_adres(std::string_view invoer) { return ontleed(invoer, Lezing::adres); }
 
 std::optional<std::string> normaliseer_site(std::string_view invoer) {
-  auto adres = ontleed_adres(invoer);
+  auto adres = ontleed(invoer, Lezing::regel);
   if (!adres) return std::nullopt;
   std::string_view pad = adres->pad;
   while (!pad.empty() && pad.back() == '/') pad.remove_suffix(1);
@@ -163,9 +332,10 @@ SiteRegel bereid_regel(std::string_view regel) {
   const std::string_view host = regel.substr(0, schuin);
   std::string_view pad = schuin == std::string_view::npos ? std::string_view{} : regel.substr(schuin);
   while (!pad.empty() && pad.back() == '/') pad.remove_suffix(1);
-  // A stored rule whose host is no name that a browser loads keeps its own text: it stays on the
-  // list and matches no address.
-  auto domein = lees_host(host);
+  // A stored rule is read as leniently as an address, since an earlier version or another device
+  // may have written it. One whose host is no name that a browser loads keeps its own text: it
+  // stays on the list and matches no address.
+  auto domein = lees_host(host, Lezing::adres);
   return SiteRegel{std::string(regel), domein ? std::move(*domein) : std::string(host), std::string(pad)};
 }
 

@@ -4,6 +4,8 @@
 
 #include <ostream>
 
+#include "kern/tekst.h"
+
 namespace torvel {
 
 void PrintTo(const Adres& adres, std::ostream* uit) { *uit << '{' << adres.host << ", " << adres.pad << '}'; }
@@ -45,19 +47,64 @@ TEST(Adres, Ontleden) {
       {"ｗｗｗ.example.org", Adres{"example.org", "/"}},
       {"https://ＷＷＷ．Example．org｡:8443/", Adres{"example.org", "/"}},
       {"münchen.de。", Adres{"münchen.de", "/"}},
-      {"https://www.www.example.org/", Adres{"www.example.org", "/"}},  // one "www." goes
+      {"https://www.www.example.org/", Adres{"example.org", "/"}},  // every leading "www." goes
+      {"https://WWW.www.ｗｗｗ.example.org/", Adres{"example.org", "/"}},
+      {"www.com", Adres{"www.com", "/"}},  // but not the last one before the top-level label
+      {"https://www.www.com/", Adres{"www.com", "/"}},
+      {"www.xxx", Adres{"www.xxx", "/"}},
       {"。example.org", std::nullopt},
       {"ｗｗｗ。", std::nullopt},
       {"example。org", Adres{"example.org", "/"}},
-      // Names no browser loads: the mapping refuses them, or leaves what no host may hold.
-      {"a\u200db.com", std::nullopt},     // a joiner where it may not stand
-      {"xn--zz.bücher.de", std::nullopt},  // a broken "xn--" label
-      {"https://example.org\xff/", std::nullopt},
-      {"https://ex\xC3" "ample.org/", std::nullopt},
+      // A label the mapping refuses is kept in lower case in its ASCII form, and the rest of the
+      // name still counts: browsers load such names (Chromium takes an "xn--" label it cannot
+      // decode as it stands, and its Unicode tables are newer than ours). U+40000 stands for a
+      // character our tables do not know yet.
+      {"https://xn--zz.example.org/", Adres{"xn--zz.example.org", "/"}},
+      {"https://XN--ZZ.Example.ORG/", Adres{"xn--zz.example.org", "/"}},
+      {"https://\U00040000.example.org/", Adres{"xn--g57s.example.org", "/"}},
+      {"https://xn--g57s.example.org/", Adres{"xn--g57s.example.org", "/"}},
+      {"https://A\U00040000B.ｅxample.org/", Adres{"xn--ab-tx55d.example.org", "/"}},
+      {"xn--zz.bücher.de", Adres{"xn--zz.bücher.de", "/"}},
+      {"xn--zz.ＢÜＣＨＥＲ．de", Adres{"xn--zz.bücher.de", "/"}},
+      {"a\u200db.com", Adres{"xn--ab-m1t.com", "/"}},  // a joiner where it may not stand
+      {"https://exa_mple.com", Adres{"exa_mple.com", "/"}},
+      {"https://exa＿mple.org/", Adres{"exa_mple.org", "/"}},  // full-width '_' is '_'
+      {"https://a*b!c.example.org/", Adres{"a*b!c.example.org", "/"}},
+      // A browser decodes percent escapes in the host, and takes a backslash for a slash.
+      {"https://ex%61mple.ORG/", Adres{"example.org", "/"}},
+      {"https://example.org%2Fevil.net/", std::nullopt},
+      {"https://evil.net\\@example.org/", Adres{"evil.net", "/@example.org/"}},
+      {"example.org\\a\\\\b", Adres{"example.org", "/a/b"}},
+      // What no host may hold, however it is written.
       {"https://exa\0mple.org/"s, std::nullopt},
-      {"https://exa＿mple.org/", std::nullopt},  // full-width '_' is '_'
       {"example.org／x", std::nullopt},          // full-width '/' is no path
       {"https://example.org：8080/", std::nullopt},
+      {"https://exa<mple.org/", std::nullopt},
+      // A name that ends in a number is an IPv4 address, read as a browser reads it.
+      {"http://0x7f.0.0.1/", Adres{"127.0.0.1", "/"}},
+      {"0177.0.0.1", Adres{"127.0.0.1", "/"}},
+      {"127.1", Adres{"127.0.0.1", "/"}},
+      {"010.0.0.1", Adres{"8.0.0.1", "/"}},
+      {"10.0.258/x", Adres{"10.0.1.2", "/x"}},
+      {"192.168.001.010", Adres{"192.168.1.8", "/"}},
+      {"0300.0250.0.1", Adres{"192.168.0.1", "/"}},
+      {"http://10.1:8080/", Adres{"10.0.0.1", "/"}},
+      {"http://2130706433/", Adres{"127.0.0.1", "/"}},
+      {"http://4294967295/", Adres{"255.255.255.255", "/"}},
+      {"https://１２７．０．０．１/", Adres{"127.0.0.1", "/"}},
+      {"http://0X7F.0x.0.1./", Adres{"127.0.0.1", "/"}},
+      {"http://1.2.3.256/", std::nullopt},
+      {"http://4294967296/", std::nullopt},
+      {"http://1.2.3.4.5/", std::nullopt},
+      {"http://1..2.3/", std::nullopt},
+      {"http://256.1.1.1/", std::nullopt},
+      {"http://0x100000000/", std::nullopt},
+      {"http://099.1.1.1/", std::nullopt},
+      {"https://example.123/", std::nullopt},
+      {"https://example.0x/", std::nullopt},
+      {"https://www.1.2.3.4/", std::nullopt},
+      {"https://example.0xg/", Adres{"example.0xg", "/"}},
+      {"https://1.2.example/", Adres{"1.2.example", "/"}},
       // User information before the host is passed over, with or without password and scheme.
       {"https://a:b@example.org/", Adres{"example.org", "/"}},
       {"a:b@example.org", Adres{"example.org", "/"}},
@@ -88,13 +135,15 @@ TEST(Adres, Ontleden) {
       {" \t ", std::nullopt},
       {"https://", std::nullopt},
       {"https://.example.com", std::nullopt},
-      {"https://exa_mple.com", std::nullopt},
   };
   for (const auto& g : gevallen) {
     EXPECT_EQ(ontleed_adres(g.invoer), g.verwacht) << g.invoer;
   }
   // Nothing before "://": parsed without a scheme, and the authority then holds a bare ':'.
   EXPECT_FALSE(ontleed_adres("://example.com"));
+  // A host far longer than any a browser loads is judged in lower case as it stands, unmapped.
+  const std::string lang = std::string(2'000, 'A') + ".Example.org";
+  EXPECT_EQ(ontleed_adres("https://" + lang + "/"), (Adres{ascii_klein(lang), "/"}));
 }
 
 TEST(Adres, NormaliseerSite) {
@@ -119,7 +168,44 @@ TEST(Adres, NormaliseerSite) {
       {"münchen.de。", "münchen.de"},
       {"ｗｗｗ.example.org", "example.org"},
       {"。", std::nullopt},
+      // Every leading "www." goes: the rule is what its answer says, and typed again the same.
+      {"www.www.example.org", "example.org"},
+      {"https://www.www.www.example.org/a/", "example.org/a"},
+      {"www.com", "www.com"},
+      // A name of ASCII alone is loaded as it stands, an "xn--" label the mapping refuses too.
+      {"xn--zz.de", "xn--zz.de"},
+      {"XN--ZZ.example.org", "xn--zz.example.org"},
+      {"exa_mple.org", "exa_mple.org"},
+      {"exa＿mple.org", "exa_mple.org"},
+      // A character our tables do not know yet: a browser with newer ones may load the name.
+      {"\U00040000.example.org", "xn--g57s.example.org"},
+      {"xn--g57s.example.org", "xn--g57s.example.org"},
+      // A rule whose name no browser loads, or that names no site anyone means, is refused.
       {"a\u200db.com", std::nullopt},
+      {"xn--zz.bücher.de", std::nullopt},
+      {"\U000E0001.example.org", std::nullopt},  // known, and no part of a name
+      {"a\uFFFFb.example.org", std::nullopt},     // never a character
+      {"\U00040000\u200d.example.org", std::nullopt},
+      {"ex\xC3" "ample.org", std::nullopt},
+      {"*.example.org", std::nullopt},
+      {"a!b.example.org", std::nullopt},
+      // An IPv4 rule in the dotted decimals the browser shows.
+      {"0x7f.0.0.1", "127.0.0.1"},
+      {"http://127.1/pad/", "127.0.0.1/pad"},
+      {"010.0.0.1", "8.0.0.1"},
+      {"10.0.258", "10.0.1.2"},
+      {"192.168.001.010", "192.168.1.8"},
+      {"0300.0250.0.1", "192.168.0.1"},
+      {"10.1", "10.0.0.1"},
+      {"１０.１", "10.0.0.1"},
+      {"1.2.3.256", std::nullopt},
+      {"example.123", std::nullopt},
+      {"example.0x1", std::nullopt},
+      // A long name is refused before it is mapped.
+      {std::string(996, 'a') + ".com", std::string(996, 'a') + ".com"},
+      {std::string(997, 'a') + ".com", std::nullopt},
+      {std::string(990, 'a') + "．ｃｏｍ", std::string(990, 'a') + ".com"},  // characters count, not bytes
+      {std::string(3'000, 'a') + ".com/pad", std::nullopt},
       {"view-source:https://example.org/a/", "example.org/a"},
       {"a:b@example.org", "example.org"},
       {"geen site", std::nullopt},
@@ -180,6 +266,29 @@ TEST(Adres, SiteRegelsPassen) {
       {"mÜnchen.de", "https://münchen.de/", true},
       {"ｙｏｕｔｕｂｅ.com/shorts", "youtube.com/shorts/1", true},
       {"a\u200db.com", "ab.com", false},               // no name: stays on the list, opens nothing
+      // A label the mapping refuses does not open the site it belongs to.
+      {"example.org", "https://xn--zz.example.org/", true},
+      {"example.org", "https://xn--b39h.example.org/", true},
+      {"example.org", "https://\U0001FAE9.example.org/", true},
+      {"example.org", "https://xn--dh0d.example.org/x", true},
+      {"example.org", "https://xn--zz.example.org.evil.net/", false},
+      {"xn--zz.example.org", "https://XN--ZZ.example.org/", true},
+      {"\U0001FAE9.example.org", "https://xn--b39h.example.org/", true},  // one label, in any form
+      {"xn--b39h.example.org", "https://\U0001FAE9.example.org/", true},
+      {"\U00040000.example.org", "https://xn--g57s.example.org/", true},
+      {"xn--zz.example.org", "https://example.org/", false},
+      // An IPv4 rule holds the address the browser makes of it, however either was written.
+      {"127.0.0.1", "http://0x7f.0.0.1/", true},
+      {"0x7f.0.0.1", "http://127.0.0.1/", true},  // as an earlier version stored it
+      {"127.1", "http://2130706433/", true},
+      {"10.1", "http://10.0.0.1/", true},
+      {"192.168.001.010", "http://192.168.1.8/x", true},
+      {"0300.0250.0.1", "http://192.168.0.1/", true},
+      {"127.0.0.1", "http://127.0.0.10/", false},
+      {"0.0.1", "http://10.0.0.1/", false},
+      // A rule an earlier version stored with a "www." left: every leading one goes.
+      {"www.example.org", "https://example.org/", true},
+      {"www.example.org", "https://shop.example.org/", true},
   };
   for (const auto& g : gevallen) {
     const auto adres = ontleed_adres(g.adres);

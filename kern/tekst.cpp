@@ -131,4 +131,19 @@ bool is_ascii_hex(char c) {
   return is_ascii_cijfer(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+std::string zonder_procenten(std::string_view s) {
+  const auto waarde = [](char c) { return is_ascii_cijfer(c) ? c - '0' : ascii_klein(c) - 'a' + 10; };
+  std::string uit;
+  uit.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && is_ascii_hex(s[i + 1]) && is_ascii_hex(s[i + 2])) {
+      uit.push_back(static_cast<char>(waarde(s[i + 1]) * 16 + waarde(s[i + 2])));
+      i += 2;
+    } else {
+      uit.push_back(s[i]);
+    }
+  }
+  return uit;
+}
+
 }  // namespace torvel

@@ -44,6 +44,10 @@ bool is_ascii_letter(char c);
 bool is_ascii_cijfer(char c);
 bool is_ascii_hex(char c);
 
+// Every '%' followed by two hexadecimal digits replaced by the byte they stand for; the result
+// need not be valid UTF-8.
+std::string zonder_procenten(std::string_view s);
+
 // Formats a Dutch text with "{}" placeholders (libfmt syntax).
 template <typename... Args>
 std::string tekst(fmt::format_string<Args...> patroon, Args&&... args) {

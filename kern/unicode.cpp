@@ -5,7 +5,9 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "kern/tekst.h"
 
@@ -82,6 +84,64 @@ std::optional<std::string> idna_unicode(std::string_view naam) {
   idna->nameToUnicode(invoer, uit, info, status);
   if (U_FAILURE(status) || (info.getErrors() & ~kNietStreng) != 0) return std::nullopt;
   return als_utf8(uit);
+}
+
+bool nog_onbekend(char32_t c) {
+  const auto cp = static_cast<UChar32>(c);
+  return u_charType(cp) == U_UNASSIGNED && !u_hasBinaryProperty(cp, UCHAR_NONCHARACTER_CODE_POINT);
+}
+
+std::string ace_label(std::string_view label) {
+  std::vector<char32_t> tekens;
+  for (std::size_t pos = 0; pos < label.size();) tekens.push_back(lees_scalar(label, pos));
+  std::string uit;
+  for (char32_t c : tekens) {
+    if (c < 0x80) uit.push_back(static_cast<char>(c));
+  }
+  const std::size_t basis = uit.size();
+  if (basis == tekens.size()) return uit;
+  if (basis > 0) uit.push_back('-');
+  // RFC 3492, section 6.3, with its parameters for IDNA. 64 bits hold delta for any label of
+  // fewer than 2^40 scalars.
+  constexpr std::uint64_t kGrond = 36, kTmin = 1, kTmax = 26, kScheef = 38, kDemping = 700;
+  const auto cijfer = [](std::uint64_t d) { return static_cast<char>(d < 26 ? 'a' + d : '0' + d - 26); };
+  const auto pas_aan = [&](std::uint64_t delta, std::uint64_t punten, bool eerste) {
+    delta = eerste ? delta / kDemping : delta / 2;
+    delta += delta / punten;
+    std::uint64_t k = 0;
+    while (delta > ((kGrond - kTmin) * kTmax) / 2) {
+      delta /= kGrond - kTmin;
+      k += kGrond;
+    }
+    return k + (kGrond - kTmin + 1) * delta / (delta + kScheef);
+  };
+  std::uint64_t n = 0x80, delta = 0, bias = 72, h = basis;
+  while (h < tekens.size()) {
+    std::uint64_t m = std::numeric_limits<std::uint64_t>::max();
+    for (char32_t c : tekens) {
+      if (c >= n) m = std::min<std::uint64_t>(m, c);
+    }
+    delta += (m - n) * (h + 1);
+    n = m;
+    for (char32_t c : tekens) {
+      if (c < n) ++delta;
+      if (c != n) continue;
+      std::uint64_t q = delta;
+      for (std::uint64_t k = kGrond;; k += kGrond) {
+        const std::uint64_t t = k <= bias ? kTmin : k >= bias + kTmax ? kTmax : k - bias;
+        if (q < t) break;
+        uit.push_back(cijfer(t + (q - t) % (kGrond - t)));
+        q = (q - t) / (kGrond - t);
+      }
+      uit.push_back(cijfer(q));
+      bias = pas_aan(delta, h + 1, h == basis);
+      delta = 0;
+      ++h;
+    }
+    ++delta;
+    ++n;
+  }
+  return "xn--" + uit;
 }
 
 }  // namespace torvel

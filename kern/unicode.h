@@ -33,4 +33,12 @@ std::u16string naar_utf16(std::string_view s);
 // character, a joiner where it may not stand, a broken "xn--" label, invalid UTF-8).
 std::optional<std::string> idna_unicode(std::string_view naam);
 
+// A code point that our Unicode tables do not assign yet, while a later version may (so not a
+// noncharacter). A browser with newer tables may take it for a letter.
+bool nog_onbekend(char32_t c);
+
+// One label in its ASCII-compatible form without any mapping: "xn--" and the Punycode (RFC 3492)
+// of its scalars; invalid UTF-8 bytes count as U+FFFD. For a label of ASCII alone, the label.
+std::string ace_label(std::string_view label);
+
 }  // namespace torvel

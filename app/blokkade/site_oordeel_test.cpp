@@ -21,10 +21,11 @@ SiteOordeel slot(std::string naam, std::string terug) { return {std::move(naam),
 SiteOordeel net(std::string host) { return {std::move(host), std::nullopt, true}; }
 
 TEST(SiteOordeel, Tabel) {
-  // The last two as an earlier version stored them: tidied before they were mapped.
+  // From "ｗｗｗ.example.org" on as an earlier version stored them: not yet mapped and tidied.
   const std::vector<std::string> regels{"youtube.com/shorts", "x.com",          "twitter.com",
                                        "voorbeeld.nl",       "youtube.com",    "xn--mnchen-3ya.de",
-                                       "bücher.de",          "ｗｗｗ.example.org", "example.net。"};
+                                       "bücher.de",          "ｗｗｗ.example.org", "example.net。",
+                                       "0300.0250.0.1",      "www.nu.nl"};
   const std::vector<SiteRegel> sites = bereid_regels(regels);
   const Geval gevallen[] = {
       // The lock page itself, in every spelling the browser may show.
@@ -57,6 +58,15 @@ TEST(SiteOordeel, Tabel) {
       {"https://ＸＸＸ．example．com/", true, false, net("xxx.example.com")},
       {"shop.ａｄｕｌｔ。", true, false, net("shop.adult")},
       {"https://milf\u00adord.com/", true, false, GeenOordeel::niets},
+      // A label the mapping refuses leaves the rest of the name to be judged.
+      {"https://xn--zz.pornhub.com/", true, false, net("xn--zz.pornhub.com")},
+      {"https://xn--g57s.pornhub.com/", true, false, net("xn--g57s.pornhub.com")},
+      {"https://xn--zz.freeporn.net/", true, false, net("xn--zz.freeporn.net")},
+      {"https://\U00040000.freeporn.net/", true, false, net("xn--g57s.freeporn.net")},
+      {"https://xn--zz.milford.com/", true, false, GeenOordeel::niets},
+      // Every name a browser loads is judged, one with an underscore too.
+      {"https://free_porn.example/", true, false, net("free_porn.example")},
+      {"https://www.xxx/", true, false, net("www.xxx")},
       // A safety-net hit wins over a rule and has no return address; the net reads the host alone.
       {"pornhub.com", true, true, net("pornhub.com")},
       {"voorbeeld.nl/pornhub", true, true, slot("voorbeeld.nl", "https://voorbeeld.nl/pornhub")},
@@ -82,6 +92,19 @@ TEST(SiteOordeel, Tabel) {
       {"example.net", false, true, slot("example.net。", "https://example.net")},
       {"example.org.evil.net", false, true, GeenOordeel::niets},
       {"https://ｙｏｕｔｕｂｅ.com/", false, true, slot("YouTube", "https://ｙｏｕｔｕｂｅ.com/")},
+      // A label the mapping refuses does not open the site it belongs to.
+      {"https://xn--zz.example.org/", false, true, slot("ｗｗｗ.example.org", "https://xn--zz.example.org/")},
+      {"https://xn--b39h.example.org/", false, true, slot("ｗｗｗ.example.org", "https://xn--b39h.example.org/")},
+      {"https://\U0001FAE9.example.org/", false, true, slot("ｗｗｗ.example.org", "https://\U0001FAE9.example.org/")},
+      {"https://xn--dh0d.example.org/", false, true, slot("ｗｗｗ.example.org", "https://xn--dh0d.example.org/")},
+      {"https://xn--zz.bücher.de/", false, true, slot("bücher.de", "https://xn--zz.bücher.de/")},
+      {"https://xn--zz.example.org.evil.net/", false, true, GeenOordeel::niets},
+      // An IPv4 rule holds the address the browser makes of it, however either was written.
+      {"http://192.168.0.1/", false, true, slot("0300.0250.0.1", "http://192.168.0.1/")},
+      {"http://3232235521/x", false, true, slot("0300.0250.0.1", "http://3232235521/x")},
+      {"http://192.168.0.10/", false, true, GeenOordeel::niets},
+      // A rule stored with a "www." left holds its site, and keeps the catalogue's name.
+      {"https://nu.nl/artikel", false, true, slot("NU.nl", "https://nu.nl/artikel")},
       // A source view is judged as its page, and sends the user back to the page.
       {"view-source:https://www.youtube.com/watch", false, true, slot("YouTube", "https://www.youtube.com/watch")},
       {"view-source:voorbeeld.nl/a", false, true, slot("voorbeeld.nl", "https://voorbeeld.nl/a")},
@@ -104,6 +127,14 @@ TEST(SiteOordeel, Tabel) {
   for (const Geval& g : gevallen) {
     EXPECT_EQ(site_oordeel(g.adres, kPoort, g.vangnet, g.dicht, sites), g.verwacht)
         << g.adres << " vangnet " << g.vangnet << " dicht " << g.dicht;
+  }
+  // Characters that our Unicode tables do not know yet and newer ones do: the safety net holds
+  // them whichever tables the program runs with (the name shown then differs).
+  for (const char* adres : {"https://xn--b39h.pornhub.com/", "https://\U0001FAE9.pornhub.com/",
+                            "https://xn--dh0d.freeporn.net/", "https://\U00010D70.freeporn.net/"}) {
+    const auto uitslag = site_oordeel(adres, kPoort, true, false, sites);
+    ASSERT_TRUE(std::holds_alternative<SiteOordeel>(uitslag)) << adres;
+    EXPECT_TRUE(std::get<SiteOordeel>(uitslag).vangnet) << adres;
   }
 }
 

@@ -551,6 +551,52 @@ TEST_F(Wachter, EenPuntOfWwwVanElkeBreedteSluitDeSite) {
   EXPECT_FALSE(doel());
 }
 
+// Browsers load names whose label our mapping refuses: Chromium takes an "xn--" label it cannot
+// decode as it stands, and its Unicode tables are newer than ours. Such a subdomain of a locked or
+// adult site goes to the lock page in both kinds of browser, by a rule and by the safety net.
+TEST_F(Wachter, EenLabelDatDeVertalingWeigertOpentDeSiteNiet) {
+  werker = windows::uia_werker(b.systeem()).maak();
+  sluit_lock();
+  zet_vangnet(true);
+  o.gedeeld->zet_stil([](Toestand& t) { t.slotPoort = 47113; });
+  const auto erbij = opdrachten::sites_erbij(Oproep{o.app, "sites_erbij", R"({"invoer":["example.org"]})"});
+  ASSERT_TRUE(erbij);
+  struct Geval {
+    nep::BrowserFamilie familie;
+    const char* pagina;
+    std::optional<SiteOordeel> oordeel;  // none: the site stays open
+  };
+  const auto regel = [](const char* pagina) { return SiteOordeel{"example.org", pagina, false}; };
+  const auto vangnet = [](const char* host) { return SiteOordeel{host, std::nullopt, true}; };
+  const Geval gevallen[] = {
+      {nep::BrowserFamilie::chromium, "https://xn--zz.example.org/", regel("https://xn--zz.example.org/")},
+      {nep::BrowserFamilie::firefox, "https://xn--b39h.example.org/", regel("https://xn--b39h.example.org/")},
+      {nep::BrowserFamilie::chromium, "https://\U0001FAE9.example.org/", regel("https://\U0001FAE9.example.org/")},
+      {nep::BrowserFamilie::firefox, "https://xn--dh0d.example.org/a", regel("https://xn--dh0d.example.org/a")},
+      {nep::BrowserFamilie::firefox, "https://xn--zz.pornhub.com/", vangnet("xn--zz.pornhub.com")},
+      {nep::BrowserFamilie::chromium, "https://xn--g57s.pornhub.com/", vangnet("xn--g57s.pornhub.com")},
+      {nep::BrowserFamilie::firefox, "https://\U00040000.pornhub.com/", vangnet("xn--g57s.pornhub.com")},
+      {nep::BrowserFamilie::chromium, "https://xn--zz.freeporn.net/", vangnet("xn--zz.freeporn.net")},
+      {nep::BrowserFamilie::firefox, "https://xn--zz.example.org.evil.net/", std::nullopt},
+      {nep::BrowserFamilie::chromium, "https://xn--zz.milford.com/", std::nullopt},
+  };
+  const std::string geheim = slotgeheim().value_or("");
+  std::size_t n = 0;
+  for (const Geval& g : gevallen) {
+    start_browser(g.familie, g.pagina);
+    slag();
+    const auto naar = redirects();
+    if (!g.oordeel) {
+      EXPECT_EQ(naar.size(), n) << g.pagina;
+      continue;
+    }
+    ASSERT_EQ(naar.size(), ++n) << g.pagina;
+    EXPECT_EQ(naar.back().adres, slot_adres(47113, *g.oordeel, geheim)) << g.pagina;
+  }
+  EXPECT_EQ(beantwoord.size(), std::size(gevallen));  // every browser was read
+  EXPECT_FALSE(doel());
+}
+
 // Each time the lock opens the redirects start counting afresh, also when a pass never saw it
 // open: a browser sent once per round never goes behind the shield.
 TEST_F(Wachter, EenOpenSlotVergeetDeVerwijzingen) {

@@ -5,8 +5,6 @@
 namespace torvel::windows {
 namespace {
 
-int hex_waarde(char c) { return is_ascii_cijfer(c) ? c - '0' : ascii_klein(c) - 'a' + 10; }
-
 std::string_view zonder_slash_eind(std::string_view s) {
   while (!s.empty() && s.back() == '/') s.remove_suffix(1);
   return s;
@@ -38,16 +36,7 @@ std::string_view kaal_adres(std::string_view adres) {
 }
 
 std::string zonder_procentcodes(std::string_view tekst) {
-  std::string uit;
-  uit.reserve(tekst.size());
-  for (std::size_t i = 0; i < tekst.size(); ++i) {
-    if (tekst[i] == '%' && i + 2 < tekst.size() && is_ascii_hex(tekst[i + 1]) && is_ascii_hex(tekst[i + 2])) {
-      uit.push_back(static_cast<char>(hex_waarde(tekst[i + 1]) * 16 + hex_waarde(tekst[i + 2])));
-      i += 2;
-    } else {
-      uit.push_back(tekst[i]);
-    }
-  }
+  std::string uit = zonder_procenten(tekst);
   return is_geldig_utf8(uit) ? uit : std::string(tekst);
 }
 

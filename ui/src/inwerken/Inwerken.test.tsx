@@ -40,9 +40,15 @@ describe("steps and tiles", () => {
 
   it("chooses the tiles already on the list, else the five most distracting", () => {
     const tegels = websiteTegels(rijen);
-    expect([...beginKeuze(tegels, [])]).toEqual(["Instagram", "TikTok", "YouTube", "X", "Reddit"]);
-    expect([...beginKeuze(tegels, ["x.com", "twitter.com", "youtube.com", "instagram.com"])].sort()).toEqual(["Instagram", "X", "YouTube"]);
-    expect(tegelWijziging(tegels, new Set(["YouTube"]), ["x.com", "youtube.com", "eigen.nl"])).toEqual({ weg: ["x.com"], erbij: ["youtube.com"] });
+    const lijst = (...sites: string[]) => ({ sites, vormen: sites });
+    expect([...beginKeuze(tegels, lijst())]).toEqual(["Instagram", "TikTok", "YouTube", "X", "Reddit"]);
+    expect([...beginKeuze(tegels, lijst("x.com", "twitter.com", "youtube.com", "instagram.com"))].sort()).toEqual(["Instagram", "X", "YouTube"]);
+    expect(tegelWijziging(tegels, new Set(["YouTube"]), lijst("x.com", "youtube.com", "eigen.nl"))).toEqual({ weg: ["x.com"], erbij: ["youtube.com"] });
+    // A list from an earlier version holds a tile's site in another spelling: the tile is on, and
+    // the stored spelling is what goes out.
+    const oud = { sites: ["ｙｏｕｔｕｂｅ.com", "eigen.nl", "ｘ.com"], vormen: ["youtube.com", "eigen.nl", "x.com"] };
+    expect([...beginKeuze(tegels, oud)]).toEqual(["YouTube"]);
+    expect(tegelWijziging(tegels, new Set(["X"]), oud)).toEqual({ weg: ["ｙｏｕｔｕｂｅ.com"], erbij: ["x.com", "twitter.com"] });
   });
 });
 
@@ -51,7 +57,7 @@ describe("Inwerken", () => {
     vergeetBrowsers();
     vi.useRealTimers();
   });
-  const metLijst = (sites: string[], extra = {}) => beeldMet({ ...rust, bureaublad: { sites }, handmatig: true, ...extra });
+  const metLijst = (sites: string[], extra = {}) => beeldMet({ ...rust, bureaublad: { sites, vormen: sites }, handmatig: true, ...extra });
   const antwoorden = { site_catalogus: () => rijen, sites_erbij: (a: Record<string, unknown> | undefined) => a?.invoer };
 
   it("Sla over sends only the end", async () => {

@@ -39,7 +39,7 @@ import { MINDER_BEWEGING, useMedia } from "../bron/klok";
 import { Achtergrond } from "../kit/Achtergrond";
 import { GroteKnop, Schakelaar, TekstKnop } from "../kit/knoppen";
 import { drukOp } from "../kit/toets";
-import { verdeelSites } from "../slot/sites";
+import { metEnZonder, verdeelSites, type SiteLijst } from "../slot/sites";
 import { useBrowsers } from "../slot/useBrowsers";
 import type { SiteGroep } from "../soorten/beeld";
 import { RingCanvas, VlamCanvas } from "../tekening/Tekeningen";
@@ -143,8 +143,8 @@ export function Inwerken({ klaar }: { klaar: () => void }) {
   const [richting, zetRichting] = useState<"vooruit" | "terug">("vooruit");
   const [bezig, zetBezig] = useState(false);
   const tegels = useMemo(() => websiteTegels(catalogus), [catalogus]);
-  const lijst = useRef<string[]>(beeld.bureaublad.sites);
-  const [gekozen, zetGekozen] = useState(() => beginKeuze(tegels, beeld.bureaublad.sites));
+  const lijst = useRef<SiteLijst>(beeld.bureaublad);
+  const [gekozen, zetGekozen] = useState(() => beginKeuze(tegels, beeld.bureaublad));
   const [sites, zetSites] = useState(true);
   const [meestarten, zetMeestarten] = useState(true);
   // A step whose command failed stays, with the user's choice, and says so until it moves.
@@ -192,15 +192,15 @@ export function Inwerken({ klaar }: { klaar: () => void }) {
     if (stap === "slot") {
       const { weg, erbij } = tegelWijziging(tegels, gekozen, lijst.current);
       if (weg.length) {
-        if (await actie(api.sitesWeg(weg))) lijst.current = lijst.current.filter((d) => !weg.includes(d));
+        if (await actie(api.sitesWeg(weg))) lijst.current = metEnZonder(lijst.current, weg);
         else gelukt = false;
       }
       if (gelukt && erbij.length) {
         let nieuw: string[] | null = null;
-        if (await actie(api.sitesErbij(erbij).then((r) => void (nieuw = Array.isArray(r) ? r : null)))) lijst.current = [...new Set([...lijst.current, ...(nieuw ?? erbij)])];
+        if (await actie(api.sitesErbij(erbij).then((r) => void (nieuw = Array.isArray(r) ? r : null)))) lijst.current = metEnZonder(lijst.current, [], nieuw ?? erbij);
         else gelukt = false;
       }
-      metSites = lijst.current.length > 0;
+      metSites = lijst.current.sites.length > 0;
       zetSites(metSites);
       if (!gelukt) zetMislukt("Je websites staan nog niet op slot. Je keuze is bewaard; probeer het zo nog eens.");
     }
@@ -225,7 +225,7 @@ export function Inwerken({ klaar }: { klaar: () => void }) {
   };
 
   const later = () => {
-    const s = lijst.current.length > 0;
+    const s = lijst.current.sites.length > 0;
     zetSites(s);
     const naar = volgendeStap(s);
     if (naar) ga(naar, "vooruit");

@@ -1,6 +1,7 @@
 // The onboarding's steps and choices: which steps count, the website tiles and what applying a
 // tile choice sends. The steps of other platforms are rows in the tables below, not code paths.
 import type { BrowserStaat } from "../slot/browsers";
+import { opgeslagen, verdeelSites, type SiteLijst } from "../slot/sites";
 import type { CatalogusRij, Platform } from "../soorten/beeld";
 
 export type StapId = "welkom" | "werking" | "slot" | "toestemming" | "blijf" | "telefoon";
@@ -57,14 +58,15 @@ export function websiteTegels(catalogus: CatalogusRij[]): CatalogusRij[] {
   return uit.slice(0, 12);
 }
 
-export function beginKeuze(tegels: CatalogusRij[], sites: readonly string[]): Set<string> {
-  if (sites.length > 0) return new Set(tegels.filter((t) => t.domeinen.every((d) => sites.includes(d))).map((t) => t.naam));
+export function beginKeuze(tegels: CatalogusRij[], lijst: SiteLijst): Set<string> {
+  if (lijst.sites.length > 0) return new Set(verdeelSites(lijst, tegels).aan.map((t) => t.naam));
   return new Set(tegels.filter((t) => BEGIN.includes(t.naam)).map((t) => t.naam));
 }
 
 // The domains of unchosen tiles that are on the list go out; those of chosen tiles go in.
-export function tegelWijziging(tegels: CatalogusRij[], gekozen: ReadonlySet<string>, sites: readonly string[]): { weg: string[]; erbij: string[] } {
-  const weg = tegels.filter((t) => !gekozen.has(t.naam)).flatMap((t) => t.domeinen.filter((d) => sites.includes(d)));
+// The list may hold a tile's site in another spelling; that stored rule is what goes out.
+export function tegelWijziging(tegels: CatalogusRij[], gekozen: ReadonlySet<string>, lijst: SiteLijst): { weg: string[]; erbij: string[] } {
+  const weg = opgeslagen(lijst, tegels.filter((t) => !gekozen.has(t.naam)).flatMap((t) => t.domeinen));
   const erbij = tegels.filter((t) => gekozen.has(t.naam)).flatMap((t) => t.domeinen);
   return { weg, erbij };
 }

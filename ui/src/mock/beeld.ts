@@ -146,7 +146,7 @@ export function maakBeeld(m: Model, nu: number): Beeld {
     chipsInGebruik: s.knownRoles.length > 0,
     handmatig: !strikt(m),
     week,
-    bureaublad: { sites: [...m.sites], appsMacos: structuredClone(m.appsMacos), appsWindows: structuredClone(m.appsWindows) },
+    bureaublad: { sites: [...m.sites], vormen: [...m.sites], appsMacos: structuredClone(m.appsMacos), appsWindows: structuredClone(m.appsWindows) },
     apps: structuredClone(m.platform === "macos" ? m.appsMacos : m.appsWindows),
     toestemmingNodig: voorbeeldBrowsers(m).filter((b) => b.ondersteund && b.toestemming !== "gegeven" && b.toestemming !== "nietNodig").map((b) => b.naam),
     voorkeuren: { ...m.voorkeuren },

@@ -13,7 +13,7 @@ import { slotTelling } from "../vlam/vlamStand";
 import type { SchermProps } from "../vensters/navigatie";
 import { AppsSectie, BrowsersSectie } from "./AppsSectie";
 import { Merkje, SlotTeken, WegKnop } from "./Merkje";
-import { groepeer, KLUIS_ZIN, merkNaam, namenLijst, naToevoegen, slotZin, splitsInvoer, verdeelSites } from "./sites";
+import { groepeer, KLUIS_ZIN, merkNaam, namenLijst, naToevoegen, opgeslagen, slotZin, splitsInvoer, verdeelSites } from "./sites";
 import { VangnetSectie } from "./VangnetSectie";
 import "./slot.css";
 
@@ -133,7 +133,7 @@ function Groep({ naam, rijen, aan }: { naam: string; rijen: CatalogusRij[]; aan:
       <div className="slot-groep-kop">
         <h3>{naam}</h3>
         {alles ? (
-          <button type="button" className="knop tekst accent" aria-label={`Haal alles van ${naam} van het slot`} title={dicht ? KLUIS_ZIN : undefined} disabled={dicht} onClick={() => void actie(api.sitesWeg(rijen.flatMap((r) => r.domeinen)))}>
+          <button type="button" className="knop tekst accent" aria-label={`Haal alles van ${naam} van het slot`} title={dicht ? KLUIS_ZIN : undefined} disabled={dicht} onClick={() => void actie(api.sitesWeg(opgeslagen(beeld.bureaublad, rijen.flatMap((r) => r.domeinen))))}>
             Alles uit
           </button>
         ) : (
@@ -153,7 +153,7 @@ function Groep({ naam, rijen, aan }: { naam: string; rijen: CatalogusRij[]; aan:
               aria-pressed={op}
               disabled={op && dicht}
               title={op && dicht ? KLUIS_ZIN : r.domeinen.join(", ")}
-              onClick={() => void actie(op ? api.sitesWeg(r.domeinen) : api.sitesErbij(r.domeinen))}
+              onClick={() => void actie(op ? api.sitesWeg(opgeslagen(beeld.bureaublad, r.domeinen)) : api.sitesErbij(r.domeinen))}
             >
               <Merkje naam={r.naam} />
               <span className="slot-naam">{r.naam}</span>
@@ -181,7 +181,7 @@ function Websites() {
   const beeld = useBeeld();
   const catalogus = useCatalogus();
   const actie = useActie();
-  const { aan, eigen, aantal } = verdeelSites(beeld.bureaublad.sites, catalogus);
+  const { aan, eigen, aantal } = verdeelSites(beeld.bureaublad, catalogus);
   const aanSet = new Set(aan);
   return (
     <section className="kaart slot-sectie" aria-labelledby="slot-websites">
@@ -211,7 +211,7 @@ function StandKaart() {
   const beeld = useBeeld();
   const catalogus = useCatalogus();
   const actie = useActie();
-  const c = slotTelling(verdeelSites(beeld.bureaublad.sites, catalogus).aantal, beeld.apps.length);
+  const c = slotTelling(verdeelSites(beeld.bureaublad, catalogus).aantal, beeld.apps.length);
   const dicht = beeld.slot.kluisDicht;
   const kleur = c === "" ? "stil" : dicht ? "goud" : "accent";
   return (

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { beeldMet } from "../proef/brug";
 import type { CatalogusRij } from "../soorten/beeld";
 import { browserStaat, voorop } from "./browsers";
-import { groepeer, merkLetter, merkNaam, merkTint, naToevoegen, slotZin, splitsInvoer, verdeelSites } from "./sites";
+import { groepeer, merkLetter, merkNaam, merkTint, metEnZonder, naToevoegen, opgeslagen, slotZin, splitsInvoer, verdeelSites } from "./sites";
 
 const rij = (naam: string, domeinen: string[], groep = "sociaal") => ({ naam, domeinen, groep }) as CatalogusRij;
 const catalogus = [rij("X", ["x.com", "twitter.com"]), rij("YouTube", ["youtube.com"], "video"), rij("YouTube Shorts", ["youtube.com/shorts"], "video"), rij("Iets", ["iets.nl"], "anders")];
@@ -15,10 +15,25 @@ describe("verdeelSites", () => {
     ["a path entry and its host are two entries", ["youtube.com", "youtube.com/shorts"], ["YouTube", "YouTube Shorts"], [], 2],
     ["an empty list", [], [], [], 0],
   ])("%s", (_, sites, aan, eigen, aantal) => {
-    const v = verdeelSites(sites, catalogus);
+    const v = verdeelSites({ sites, vormen: sites }, catalogus);
     expect(v.aan.map((r) => r.naam)).toEqual(aan);
     expect(v.eigen).toEqual(eigen);
     expect(v.aantal).toBe(aantal);
+  });
+
+  // A list from an earlier version or another device: the native side gives each rule's form.
+  it("knows an entry in any stored spelling, and removes it by the spelling stored", () => {
+    const lijst = { sites: ["ｙｏｕｔｕｂｅ.com", "x.com", "ＴＷＩＴＴＥＲ.com", "youtube.com", "eigen.nl"], vormen: ["youtube.com", "x.com", "twitter.com", "youtube.com", "eigen.nl"] };
+    const v = verdeelSites(lijst, catalogus);
+    expect(v.aan.map((r) => r.naam)).toEqual(["X", "YouTube"]);
+    expect(v.eigen).toEqual(["eigen.nl"]);
+    expect(v.aantal).toBe(3);
+    expect(opgeslagen(lijst, ["youtube.com"])).toEqual(["ｙｏｕｔｕｂｅ.com", "youtube.com"]);
+    expect(opgeslagen(lijst, ["x.com", "twitter.com"])).toEqual(["x.com", "ＴＷＩＴＴＥＲ.com"]);
+    expect(metEnZonder(lijst, ["ｙｏｕｔｕｂｅ.com", "youtube.com"], ["eigen.nl", "nieuw.nl"])).toEqual({
+      sites: ["x.com", "ＴＷＩＴＴＥＲ.com", "eigen.nl", "nieuw.nl"],
+      vormen: ["x.com", "twitter.com", "eigen.nl", "nieuw.nl"],
+    });
   });
 
   it("groups in their order, an unknown group as Overig, empty groups left out", () => {

@@ -14,11 +14,38 @@ export interface Verdeling {
   aantal: number;
 }
 
-export function verdeelSites(sites: string[], catalogus: CatalogusRij[]): Verdeling {
-  const lijst = new Set(sites);
-  const aan = catalogus.filter((r) => r.domeinen.length > 0 && r.domeinen.every((d) => lijst.has(d)));
+// The block list as the snapshot holds it: the rules as stored, and each rule's site in one
+// spelling. A list from an earlier version or another device may hold "ｙｏｕｔｕｂｅ.com"; its form is
+// "youtube.com", as in the catalogue.
+export interface SiteLijst {
+  sites: readonly string[];
+  vormen: readonly string[];
+}
+
+const vormVan = (lijst: SiteLijst, i: number) => lijst.vormen[i] ?? lijst.sites[i]!;
+
+// The stored rules whose site is one of `regels`, in list order: what to remove to take them off.
+export function opgeslagen(lijst: SiteLijst, regels: readonly string[]): string[] {
+  const gezocht = new Set(regels);
+  return lijst.sites.filter((_, i) => gezocht.has(vormVan(lijst, i)));
+}
+
+// The list without the stored rules `weg`, and with the rules `erbij` that were not on it yet
+// (a rule that a command wrote down is its own form).
+export function metEnZonder(lijst: SiteLijst, weg: readonly string[], erbij: readonly string[] = []): SiteLijst {
+  const uit = new Set(weg);
+  const blijft = lijst.sites.map((s, i) => [s, vormVan(lijst, i)] as const).filter(([s]) => !uit.has(s));
+  const er = new Set(blijft.map(([s]) => s));
+  for (const s of erbij) if (!er.has(s)) { er.add(s); blijft.push([s, s]); }
+  return { sites: blijft.map(([s]) => s), vormen: blijft.map(([, v]) => v) };
+}
+
+// A catalogue entry is on when the list holds each of its sites, in whatever spelling.
+export function verdeelSites(lijst: SiteLijst, catalogus: CatalogusRij[]): Verdeling {
+  const vormen = new Set(lijst.sites.map((_, i) => vormVan(lijst, i)));
+  const aan = catalogus.filter((r) => r.domeinen.length > 0 && r.domeinen.every((d) => vormen.has(d)));
   const gedekt = new Set(aan.flatMap((r) => r.domeinen));
-  const eigen = sites.filter((s) => !gedekt.has(s));
+  const eigen = lijst.sites.filter((_, i) => !gedekt.has(vormVan(lijst, i)));
   return { aan, eigen, aantal: aan.length + eigen.length };
 }
 

@@ -122,7 +122,8 @@ export interface Beeld {
   chipsInGebruik: boolean;
   handmatig: boolean;
   week: WeekDag[];
-  bureaublad: { sites: string[]; appsMacos: AppRef[]; appsWindows: AppRef[] };
+  // `vormen[i]`: the site of `sites[i]` in one spelling, the same for every stored spelling of it.
+  bureaublad: { sites: string[]; vormen: string[]; appsMacos: AppRef[]; appsWindows: AppRef[] };
   apps: AppRef[];
   toestemmingNodig: string[];
   voorkeuren: {

@@ -178,7 +178,7 @@ function SlotKaart({ beeld }: { beeld: Beeld }) {
   const navigeer = useNavigeer();
   const catalogus = useCatalogus();
   const verdienen = beeld.staat.config.slotModus === "verdienen";
-  const l = slotTelling(verdeelSites(beeld.bureaublad.sites, catalogus).aantal, beeld.apps.length);
+  const l = slotTelling(verdeelSites(beeld.bureaublad, catalogus).aantal, beeld.apps.length);
   const dicht = beeld.slot.kluisDicht;
   return (
     <>
