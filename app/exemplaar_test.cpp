@@ -185,7 +185,7 @@ TEST(Exemplaar, DeGreepOpDeMapOverleeftWatDeGebruikerErMeeDoet) {
     bool slot_terug;
   };
   const Geval gevallen[] = {
-      {"de map weggehaald", [](const fs::path& map) { fs::remove_all(map); }, true},
+      {"de map weggehaald", [](const fs::path& map) { proef::haal_map_weg(map); }, true},
       {"de map verplaatst", [](const fs::path& map) { fs::rename(map, map.string() + ".oud"); }, true},
       {"het slotbestand weggehaald", [&](const fs::path& map) { fs::remove(map / (id + ".lock")); }, true},
       {"het slotbestand vervangen",

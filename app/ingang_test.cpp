@@ -295,7 +295,7 @@ TEST_F(Programma, EenWeggehaaldeDatamapLaatGeenTweedeProgrammaToe) {
   ASSERT_TRUE(proef::wacht_tot([&] { return log().find("start (linux)") != std::string::npos && bestaat("torvel.json"); }))
       << log();
 
-  std::filesystem::remove_all(data);
+  proef::haal_map_weg(data);
   ASSERT_TRUE(proef::wacht_tot([&] {
     return houder() == eerste && log().find("heeft haar teruggenomen") != std::string::npos && bestaat("torvel.json") &&
            std::filesystem::exists(data / (kId + ".paginas"));
@@ -306,7 +306,7 @@ TEST_F(Programma, EenWeggehaaldeDatamapLaatGeenTweedeProgrammaToe) {
   EXPECT_EQ(houder(), eerste);
 
   ASSERT_EQ(::kill(eerste, SIGSTOP), 0);
-  std::filesystem::remove_all(data);
+  proef::haal_map_weg(data);
   const pid_t derde = start({"--verborgen"});
   ASSERT_TRUE(proef::wacht_tot([&] { return houder() == derde && log().find("start (linux)") != std::string::npos; }))
       << uitvoer(gestart_);
