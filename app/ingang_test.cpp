@@ -102,8 +102,16 @@ class Programma : public ::testing::Test {
     posix_spawn_file_actions_adddup2(&acties, STDOUT_FILENO, STDERR_FILENO);
     const std::string map = werkmap.empty() ? pad("werk") : werkmap;
     posix_spawn_file_actions_addchdir_np(&acties, map.c_str());
+    // Each program in a process group of its own: the system sends a hangup to a stopped process
+    // in a group that another's exit leaves without a parent outside it, as the test's own group
+    // may be left.
+    posix_spawnattr_t eigenschappen;
+    posix_spawnattr_init(&eigenschappen);
+    posix_spawnattr_setflags(&eigenschappen, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&eigenschappen, 0);
     pid_t pid = -1;
-    EXPECT_EQ(::posix_spawn(&pid, argv[0], &acties, nullptr, argv.data(), envp.data()), 0);
+    EXPECT_EQ(::posix_spawn(&pid, argv[0], &acties, &eigenschappen, argv.data(), envp.data()), 0);
+    posix_spawnattr_destroy(&eigenschappen);
     posix_spawn_file_actions_destroy(&acties);
     if (invoer != nullptr) {
       ::close(pijp[0]);
@@ -356,6 +364,14 @@ TEST_F(Programma, EenDatamapWordtVanuitElkeRuntimemapGevonden) {
   std::filesystem::permissions(ander, std::filesystem::perms::owner_all);
   std::filesystem::create_directories(gedeeld);
   ASSERT_EQ(::chmod(gedeeld.c_str(), 01777), 0);
+  if (::geteuid() == 0) {
+    // Another user got there first with the names the program once used there.
+    constexpr uid_t kNiemand = 65534;
+    for (const char* naam : {".lock", ".sock", ".paginas"}) {
+      proef::schrijf_bestand(gedeeld + "/" + kId + naam, "");
+      ASSERT_EQ(::chown((gedeeld + "/" + kId + naam).c_str(), kNiemand, kNiemand), 0);
+    }
+  }
   struct Geval {
     const char* naam;
     std::optional<std::string> eerste, tweede;
@@ -394,7 +410,7 @@ TEST_F(Programma, EenStartDieHetProgrammaNietBereiktZegtDatEnFaalt) {
   EXPECT_THAT(log(), HasSubstr(" WARN  " + zin + "\n"));
 
   ASSERT_EQ(::kill(eerste, SIGCONT), 0);
-  EXPECT_EQ(einde(start({"--bereikbaar"})), 0);
+  EXPECT_EQ(einde(start({"--bereikbaar"})), 0) << uitvoer(gestart_) << proef::lees_bestand("/proc/" + std::to_string(eerste) + "/status");
   EXPECT_TRUE(proef::wacht_tot([&] { return log().find("[--bereikbaar]") != std::string::npos; })) << log();
   EXPECT_EQ(log().find("[--onbereikbaar]"), std::string::npos) << log();
   EXPECT_EQ(stop(eerste), 0);
