@@ -270,7 +270,13 @@ std::optional<TweedeStart> lees_bericht(std::string_view bericht) {
 }
 
 Exemplaar::Exemplaar(std::filesystem::path map, std::string naam, int slot_fd, int luister_fd, BestandsId socket_id)
-    : map_(std::move(map)), naam_(std::move(naam)), slot_fd_(slot_fd), luister_fd_(luister_fd), socket_id_(socket_id) {
+    : map_(std::move(map)),
+      socket_naam_(naam + ".sock"),
+      slot_pad_(map_ / (naam + ".lock")),
+      socket_pad_(map_ / socket_naam_),
+      slot_fd_(slot_fd),
+      luister_fd_(luister_fd),
+      socket_id_(socket_id) {
   struct stat info {};
   if (::fstat(slot_fd_, &info) == 0) slot_id_ = id_van(info);
   if (::pipe2(wek_, O_CLOEXEC) != 0) wek_[0] = wek_[1] = -1;
@@ -288,8 +294,7 @@ Exemplaar::~Exemplaar() {
   if (luister_fd_ >= 0) {
     ::close(luister_fd_);
     // Another program may have put its own socket there meanwhile: only ours goes.
-    const auto pad = map_ / (naam_ + ".sock");
-    if (id_op_pad(pad) == socket_id_) ::unlink(pad.c_str());
+    if (id_op_pad(socket_pad_) == socket_id_) ::unlink(socket_pad_.c_str());
   }
   // The lock file names the process that holds it; an empty file names nobody.
   [[maybe_unused]] const int r = ::ftruncate(slot_fd_, 0);
@@ -374,9 +379,8 @@ void Exemplaar::bedien(int verbinding) {
 
 void Exemplaar::bewaak() {
   if (verloren_) return;
-  const auto slot_pad = map_ / (naam_ + ".lock");
-  const bool slot_hier = id_op_pad(slot_pad) == slot_id_;
-  const bool socket_hier = luister_fd_ >= 0 && id_op_pad(map_ / (naam_ + ".sock")) == socket_id_;
+  const bool slot_hier = id_op_pad(slot_pad_) == slot_id_;
+  const bool socket_hier = luister_fd_ >= 0 && id_op_pad(socket_pad_) == socket_id_;
   if (slot_hier && socket_hier) return;
   std::string reden;
   const int map_fd = open_eigen_map(map_, reden);
@@ -391,15 +395,15 @@ void Exemplaar::bewaak() {
   if (!slot_hier) neem_slot_terug(map_fd);
 }
 
-bool Exemplaar::zet_socket_terug(int map_fd, bool vervang) {
-  const Luistersocket nieuw = maak_luistersocket(map_, map_fd, naam_ + ".sock", vervang);
+void Exemplaar::zet_socket_terug(int map_fd, bool vervang) {
+  const Luistersocket nieuw = maak_luistersocket(map_, map_fd, socket_naam_, vervang);
   if (nieuw.fd < 0) {
     if (nieuw.fout != EEXIST) {
       const std::string reden = tekst("de socket voor een tweede start kon niet worden gemaakt: {}", std::strerror(nieuw.fout));
       if (reden != klacht_) log_waarschuwing("torvel_lib", "{}", reden);
       klacht_ = reden;
     }
-    return false;
+    return;
   }
   if (luister_fd_ >= 0) {
     // Starts that reached the old socket before it went are still served.
@@ -415,13 +419,11 @@ bool Exemplaar::zet_socket_terug(int map_fd, bool vervang) {
   }
   luister_fd_ = nieuw.fd;
   socket_id_ = nieuw.id;
-  return true;
 }
 
 void Exemplaar::neem_slot_terug(int map_fd) {
-  const auto slot_pad = map_ / (naam_ + ".lock");
   std::string reden;
-  const int slot = open_slot(map_fd, slot_pad, reden);
+  const int slot = open_slot(map_fd, slot_pad_, reden);
   if (slot < 0) {
     if (reden != klacht_) log_waarschuwing("torvel_lib", "de map kan niet worden teruggenomen: {}", reden);
     klacht_ = std::move(reden);
@@ -431,10 +433,9 @@ void Exemplaar::neem_slot_terug(int map_fd) {
     ::close(slot);
     // Someone else holds the new lock. A start that hands over to this program lets go of it
     // soon; a program that runs there, answering on its own socket, has taken the folder.
-    const auto socket_pad = map_ / (naam_ + ".sock");
-    const auto daar = id_op_pad(socket_pad);
+    const auto daar = id_op_pad(socket_pad_);
     if (fout != EWOULDBLOCK || (daar && *daar == socket_id_)) return;
-    const auto adres = socket_adres(map_, map_fd, naam_ + ".sock");
+    const auto adres = socket_adres(map_, map_fd, socket_naam_);
     const int verbinding = adres ? verbind(*adres, 1) : -1;
     if (verbinding < 0) return;
     ::close(verbinding);
@@ -450,7 +451,7 @@ void Exemplaar::neem_slot_terug(int map_fd) {
   slot_fd_ = slot;
   struct stat info {};
   if (::fstat(slot, &info) == 0) slot_id_ = id_van(info);
-  if (luister_fd_ < 0 || id_op_pad(map_ / (naam_ + ".sock")) != socket_id_) zet_socket_terug(map_fd, true);
+  if (luister_fd_ < 0 || id_op_pad(socket_pad_) != socket_id_) zet_socket_terug(map_fd, true);
   volg_map();
   klacht_.clear();
   // The program writes its files there again first, its log among them, which then tells of it.

@@ -92,12 +92,14 @@ class Exemplaar {
   void luister_lus();
   void bedien(int verbinding);
   void bewaak();
-  bool zet_socket_terug(int map_fd, bool vervang);
+  void zet_socket_terug(int map_fd, bool vervang);
   void neem_slot_terug(int map_fd);
   void volg_map();
 
   std::filesystem::path map_;
-  std::string naam_;
+  std::string socket_naam_;  // "<id>.sock"
+  std::filesystem::path slot_pad_;
+  std::filesystem::path socket_pad_;
   int slot_fd_;
   BestandsId slot_id_;
   int luister_fd_;
