@@ -498,8 +498,9 @@ std::string haal_op(std::uint16_t poort, const std::string& doel) {
 TEST_F(Programma, EenOnleesbareTijdzoneZegtDatDeTijdenInUtcGaan) {
   zet_omgeving("TZ", ":Nergens/Niets");
   const pid_t programma = start({});
-  ASSERT_TRUE(proef::wacht_tot([&] { return log().find("start (linux)") != std::string::npos; }));
-  EXPECT_THAT(log(), HasSubstr(" WARN  de tijdzone uit TZ (Nergens/Niets) is niet te lezen; de tijden gaan in UTC\n"));
+  // The warning follows the start line, so it is waited for too.
+  const std::string waarschuwing = " WARN  de tijdzone uit TZ (Nergens/Niets) is niet te lezen; de tijden gaan in UTC\n";
+  EXPECT_TRUE(proef::wacht_tot([&] { return log().find(waarschuwing) != std::string::npos; })) << log();
   EXPECT_EQ(stop(programma), 0);
 
   // A zone fourteen hours east: the log's stamp is in it.
