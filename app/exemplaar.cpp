@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 
 #include "app/draad.h"
+#include "app/logboek.h"
 #include "app/opslag.h"
 #include "kern/tekst.h"
 
@@ -20,18 +22,42 @@ namespace torvel {
 namespace {
 
 constexpr std::size_t kMaxBericht = 1024 * 1024;
-constexpr int kVerbindPogingen = 30;  // every 100 ms: the first start may not be listening yet
+// Every 100 ms while the holder's socket is not there yet: it may be starting.
+constexpr int kVerbindPogingen = 50;
+constexpr int kBewaakMs = 1000;
+
+// Closes a descriptor when it goes out of scope.
+struct Sluiter {
+  int fd;
+  ~Sluiter() {
+    if (fd >= 0) ::close(fd);
+  }
+};
 
 void zet_wachttijd(int fd, int optie, int seconden) {
   timeval tijd{seconden, 0};
   ::setsockopt(fd, SOL_SOCKET, optie, &tijd, sizeof tijd);
 }
 
-std::optional<sockaddr_un> socket_adres(const std::filesystem::path& pad) {
+bool is_van_mij(const struct stat& info) { return info.st_uid == ::geteuid(); }
+
+BestandsId id_van(const struct stat& info) { return {info.st_dev, info.st_ino}; }
+
+std::optional<BestandsId> id_op_pad(const std::filesystem::path& pad) {
+  struct stat info {};
+  if (::lstat(pad.c_str(), &info) != 0) return std::nullopt;
+  return id_van(info);
+}
+
+// The address of `naam` in the folder `map`, open as `map_fd`: the path itself when it fits in a
+// socket address, else the same file reached through the folder's descriptor.
+std::optional<sockaddr_un> socket_adres(const std::filesystem::path& map, int map_fd, std::string_view naam) {
   sockaddr_un adres{};
   adres.sun_family = AF_UNIX;
-  if (pad.native().size() >= sizeof adres.sun_path) return std::nullopt;
-  std::memcpy(adres.sun_path, pad.c_str(), pad.native().size() + 1);
+  std::string pad = (map / naam).native();
+  if (pad.size() >= sizeof adres.sun_path) pad = tekst("/proc/self/fd/{}/{}", map_fd, naam);
+  if (pad.size() >= sizeof adres.sun_path) return std::nullopt;
+  std::memcpy(adres.sun_path, pad.c_str(), pad.size() + 1);
   return adres;
 }
 
@@ -45,16 +71,17 @@ bool stuur_alles(int fd, std::string_view tekst) {
   return true;
 }
 
-// Connects to the first start's socket, waiting a little for it to appear.
-int verbind(const sockaddr_un& adres) {
-  for (int poging = 0; poging < kVerbindPogingen; ++poging) {
+// Connects to the program listening at `adres`, trying `pogingen` times 100 ms apart while no one
+// listens there yet; -1 when no one answered.
+int verbind(const sockaddr_un& adres, int pogingen) {
+  for (int poging = 0; poging < pogingen; ++poging) {
+    if (poging > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&adres), sizeof adres) == 0) return fd;
     const int fout = errno;
     ::close(fd);
     if (fout != ECONNREFUSED && fout != ENOENT && fout != EAGAIN) return -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return -1;
 }
@@ -66,33 +93,132 @@ std::optional<uid_t> echte_peer_gebruiker(int fd) {
   return wie.uid;
 }
 
-bool is_van_mij(const struct stat& info) { return info.st_uid == ::geteuid(); }
-
-// Whether `map` is a folder of this user that no one else may write in, made private when missing:
-// only there is the socket's name ours alone. A shared runtime folder (mode 1777) is not.
-bool prive_map(const std::filesystem::path& map) {
-  if (maak_map(map)) return false;
+// Makes `map` (private) when missing and opens it; it must be this user's, and others may not
+// write in it: someone else could otherwise remove the lock file and put one of their own in its
+// place, so the folder is closed to their writing first. -1 with `reden` when it cannot be so.
+int open_eigen_map(const std::filesystem::path& map, std::string& reden) {
+  if (const std::error_code fout = maak_map(map)) {
+    reden = tekst("de map {} kon niet worden gemaakt: {}", map.native(), fout.message());
+    return -1;
+  }
+  const int fd = ::open(map.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   struct stat info {};
-  return ::stat(map.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && is_van_mij(info) &&
-         (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+  if (fd < 0 || ::fstat(fd, &info) != 0) {
+    reden = tekst("de map {} kon niet worden geopend: {}", map.native(), std::strerror(errno));
+    if (fd >= 0) ::close(fd);
+    return -1;
+  }
+  if (!is_van_mij(info)) {
+    ::close(fd);
+    reden = tekst("de map {} is niet van deze gebruiker", map.native());
+    return -1;
+  }
+  constexpr mode_t kSchrijvenAnderen = S_IWGRP | S_IWOTH;
+  if ((info.st_mode & kSchrijvenAnderen) != 0 && ::fchmod(fd, info.st_mode & 07777 & ~kSchrijvenAnderen) != 0) {
+    reden = tekst("ook anderen mogen schrijven in de map {}, en dat kon niet worden veranderd: {}", map.native(),
+                  std::strerror(errno));
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Opens (making it when missing) the lock file `naam` in the folder. Never through a link: the
+// lock file is emptied and written, which must not reach another file. A folder that cannot be
+// written still locks with a lock file that is there. -1 with `reden` when it cannot be used.
+int open_slot(int map_fd, const std::filesystem::path& pad, std::string& reden) {
+  const std::string naam = pad.filename().native();
+  int slot = ::openat(map_fd, naam.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (slot < 0 && (errno == EACCES || errno == EROFS)) slot = ::openat(map_fd, naam.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (slot < 0) {
+    reden = tekst("het slotbestand {} kon niet worden geopend: {}", pad.native(), std::strerror(errno));
+    return -1;
+  }
+  struct stat info {};
+  if (::fstat(slot, &info) != 0 || !S_ISREG(info.st_mode) || !is_van_mij(info)) {
+    ::close(slot);
+    reden = tekst("het slotbestand {} is niet van deze gebruiker", pad.native());
+    return -1;
+  }
+  return slot;
+}
+
+// 0 when the lock is now held, else the error (EWOULDBLOCK: someone else holds it).
+int vergrendel(int slot) {
+  int r;
+  do {
+    r = ::flock(slot, LOCK_EX | LOCK_NB);
+  } while (r != 0 && errno == EINTR);
+  return r == 0 ? 0 : errno;
+}
+
+// The process id is for people and tests; the lock holds without it when it cannot be written.
+void schrijf_pid(int slot) {
+  const std::string pid = tekst("{}\n", ::getpid());
+  if (::ftruncate(slot, 0) == 0) {
+    [[maybe_unused]] const ssize_t n = ::pwrite(slot, pid.data(), pid.size(), 0);
+  }
+}
+
+struct Luistersocket {
+  int fd = -1;
+  BestandsId id;
+  int fout = 0;  // errno when fd is -1; EEXIST: another file lies at the name
+};
+
+// A listening socket at `naam` in the folder. It is made under a name of its own, closed to others
+// (0600) and listening before it takes its place, so it answers from the moment it can be found:
+// over whatever lies at the name when `vervang` (the caller holds the lock, so that is a leftover),
+// else only where nothing does.
+Luistersocket maak_luistersocket(const std::filesystem::path& map, int map_fd, const std::string& naam, bool vervang) {
+  const std::string tijdelijk = tekst("{}.{}", naam, ::getpid());
+  const auto adres = socket_adres(map, map_fd, tijdelijk);
+  if (!adres) return {-1, {}, ENAMETOOLONG};
+  ::unlinkat(map_fd, tijdelijk.c_str(), 0);
+  Luistersocket uit;
+  // Not blocking: the listening thread accepts only what poll announced, and a socket replaced
+  // meanwhile must not hold it.
+  uit.fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  struct stat info {};
+  bool goed = uit.fd >= 0 && ::bind(uit.fd, reinterpret_cast<const sockaddr*>(&*adres), sizeof *adres) == 0;
+  if (goed) {
+    goed = ::fchmodat(map_fd, tijdelijk.c_str(), 0600, 0) == 0 && ::listen(uit.fd, 16) == 0 &&
+           ::fstatat(map_fd, tijdelijk.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+           (vervang ? ::renameat(map_fd, tijdelijk.c_str(), map_fd, naam.c_str())
+                    : ::linkat(map_fd, tijdelijk.c_str(), map_fd, naam.c_str(), 0)) == 0;
+  }
+  uit.fout = errno;
+  ::unlinkat(map_fd, tijdelijk.c_str(), 0);
+  if (!goed) {
+    if (uit.fd >= 0) ::close(uit.fd);
+    uit.fd = -1;
+    return uit;
+  }
+  uit.id = id_van(info);
+  uit.fout = 0;
+  return uit;
 }
 
 // Hands the start over only to a program of this user: the socket must be this user's, and so must
 // the process listening on it, or another user would receive the working folder and arguments.
-Doorgegeven geef_door(const std::filesystem::path& socket_pad, const TweedeStart& start) {
-  const auto adres = socket_adres(socket_pad);
-  if (!adres) return {};
-  const int fd = verbind(*adres);
-  if (fd < 0) return {};
+// None when no program answered at all.
+std::optional<Doorgegeven> geef_door(const std::filesystem::path& map, int map_fd, const std::string& naam,
+                                     const TweedeStart& start, int pogingen) {
+  const std::filesystem::path socket_pad = map / naam;
+  const auto adres = socket_adres(map, map_fd, naam);
+  if (!adres) return std::nullopt;
+  const int fd = verbind(*adres, pogingen);
+  if (fd < 0) return std::nullopt;
+  Sluiter sluit{fd};
   struct stat info {};
-  if (::lstat(socket_pad.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) || !is_van_mij(info)) {
-    ::close(fd);
-    return {false, tekst("de socket {} is niet van deze gebruiker; je start is niet doorgegeven", socket_pad.native())};
+  if (::fstatat(map_fd, naam.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISSOCK(info.st_mode) ||
+      !is_van_mij(info)) {
+    return Doorgegeven{false, tekst("de socket {} is niet van deze gebruiker; je start is niet doorgegeven",
+                                    socket_pad.native())};
   }
   if (const auto wie = peer_gebruiker()(fd); !wie || *wie != ::geteuid()) {
-    ::close(fd);
-    return {false, tekst("het programma achter {} is niet van deze gebruiker; je start is niet doorgegeven",
-                         socket_pad.native())};
+    return Doorgegeven{false, tekst("het programma achter {} is niet van deze gebruiker; je start is niet doorgegeven",
+                                    socket_pad.native())};
   }
   bool afgeleverd = false;
   if (stuur_alles(fd, maak_bericht(start)) && ::shutdown(fd, SHUT_WR) == 0) {
@@ -104,26 +230,7 @@ Doorgegeven geef_door(const std::filesystem::path& socket_pad, const TweedeStart
     } while (n < 0 && errno == EINTR);
     afgeleverd = n == 1;
   }
-  ::close(fd);
-  return {afgeleverd, {}};
-}
-
-int maak_luistersocket(const std::filesystem::path& pad, std::string& probleem) {
-  const auto adres = socket_adres(pad);
-  if (!adres) {
-    probleem = tekst("het pad van de socket is te lang: {}", pad.native());
-    return -1;
-  }
-  // Holding the lock makes this the only instance, so a socket file left by a crash can go.
-  ::unlink(pad.c_str());
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&*adres), sizeof *adres) != 0 ||
-      ::chmod(pad.c_str(), 0600) != 0 || ::listen(fd, 16) != 0) {
-    probleem = tekst("de socket voor een tweede start kon niet worden gemaakt: {}", std::strerror(errno));
-    if (fd >= 0) ::close(fd);
-    return -1;
-  }
-  return fd;
+  return Doorgegeven{afgeleverd, {}};
 }
 
 }  // namespace
@@ -162,8 +269,16 @@ std::optional<TweedeStart> lees_bericht(std::string_view bericht) {
   return start;
 }
 
-Exemplaar::Exemplaar(int slot_fd, int luister_fd, std::filesystem::path socket_pad)
-    : slot_fd_(slot_fd), luister_fd_(luister_fd), socket_pad_(std::move(socket_pad)) {
+Exemplaar::Exemplaar(std::filesystem::path map, std::string naam, int slot_fd, int luister_fd, BestandsId socket_id)
+    : map_(std::move(map)),
+      socket_naam_(naam + ".sock"),
+      slot_pad_(map_ / (naam + ".lock")),
+      socket_pad_(map_ / socket_naam_),
+      slot_fd_(slot_fd),
+      luister_fd_(luister_fd),
+      socket_id_(socket_id) {
+  struct stat info {};
+  if (::fstat(slot_fd_, &info) == 0) slot_id_ = id_van(info);
   if (::pipe2(wek_, O_CLOEXEC) != 0) wek_[0] = wek_[1] = -1;
 }
 
@@ -173,43 +288,68 @@ Exemplaar::~Exemplaar() {
     [[maybe_unused]] const ssize_t n = ::write(wek_[1], &stop, 1);
     draad_.join();
   }
-  for (int fd : wek_) {
+  for (int fd : {wek_[0], wek_[1], volger_}) {
     if (fd >= 0) ::close(fd);
   }
   if (luister_fd_ >= 0) {
     ::close(luister_fd_);
-    ::unlink(socket_pad_.c_str());
+    // Another program may have put its own socket there meanwhile: only ours goes.
+    if (id_op_pad(socket_pad_) == socket_id_) ::unlink(socket_pad_.c_str());
   }
   // The lock file names the process that holds it; an empty file names nobody.
   [[maybe_unused]] const int r = ::ftruncate(slot_fd_, 0);
   ::close(slot_fd_);
 }
 
-void Exemplaar::luister(Handler handler) {
-  if (luister_fd_ < 0 || draad_.joinable()) return;
+void Exemplaar::luister(Handler handler, Meldingen meldingen) {
+  if (draad_.joinable()) return;
   if (wek_[0] < 0) {
     probleem_ = "de socket voor een tweede start kan niet worden bediend";
     return;
   }
   handler_ = std::move(handler);
+  meldingen_ = std::move(meldingen);
+  volger_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  volg_map();
   std::error_code fout;
   draad_ = start_draad("torvel-tweede", [this] { luister_lus(); }, fout);
   if (fout) probleem_ = tekst("de draad voor een tweede start kon niet starten: {}", fout.message());
 }
 
+// Watches the folder itself, so that its removal is noticed at once. A file removed from it is
+// noticed on the next look, which gives a removal of the whole folder time to finish first.
+void Exemplaar::volg_map() {
+  if (volger_ < 0) return;
+  if (volg_nummer_ >= 0) ::inotify_rm_watch(volger_, volg_nummer_);
+  volg_nummer_ = ::inotify_add_watch(volger_, map_.c_str(), IN_DELETE_SELF | IN_MOVE_SELF);
+}
+
 void Exemplaar::luister_lus() {
-  pollfd wacht[2] = {{luister_fd_, POLLIN, 0}, {wek_[0], POLLIN, 0}};
+  auto volgende = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBewaakMs);
   while (true) {
-    if (::poll(wacht, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
+    pollfd wacht[3] = {{luister_fd_, POLLIN, 0}, {wek_[0], POLLIN, 0}, {volger_, POLLIN, 0}};
+    const auto over = std::chrono::duration_cast<std::chrono::milliseconds>(volgende - std::chrono::steady_clock::now());
+    const int r = ::poll(wacht, 3, static_cast<int>(std::max<std::int64_t>(0, over.count())));
+    if (r < 0 && errno != EINTR) return;
+    if (r > 0 && wacht[1].revents != 0) return;
+    bool kijk = std::chrono::steady_clock::now() >= volgende;
+    if (r > 0 && (wacht[2].revents & POLLIN) != 0) {
+      alignas(inotify_event) char buffer[4096];
+      while (::read(volger_, buffer, sizeof buffer) > 0) {
+      }
+      kijk = true;
     }
-    if (wacht[1].revents != 0) return;
-    if ((wacht[0].revents & POLLIN) == 0) continue;
+    if (kijk) {
+      vang_paniek("de greep op de map", [this] { bewaak(); });
+      volgende = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBewaakMs);
+    }
+    if (r <= 0 || (wacht[0].revents & POLLIN) == 0 || wacht[0].fd != luister_fd_) continue;
     const int verbinding = ::accept4(luister_fd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (verbinding < 0) {
-      // Out of descriptors or a connection that went away: try again after a pause.
-      if (errno != EINTR && errno != ECONNABORTED) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      // Out of descriptors: try again after a pause. A connection that went away, or none: go on.
+      if (errno != EINTR && errno != ECONNABORTED && errno != EAGAIN && errno != EWOULDBLOCK) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
       continue;
     }
     bedien(verbinding);
@@ -232,62 +372,124 @@ void Exemplaar::bedien(int verbinding) {
   }
   auto start = lees_bericht(bericht);
   if (!start) return;
-  stuur_alles(verbinding, std::string_view("\1", 1));
+  // A sender that gave up waiting told its user that the start did not arrive: it is dropped.
+  if (!stuur_alles(verbinding, std::string_view("\1", 1))) return;
   zonder_uitzondering("torvel-tweede", [&] { handler_(std::move(*start)); });
 }
 
-ExemplaarUitkomst neem_exemplaar(const std::filesystem::path& slot_map, const std::filesystem::path& socket_map,
-                                 std::string_view identificatie, const TweedeStart& start) {
-  if (const std::error_code fout = maak_map(slot_map)) {
-    return ZonderExemplaar{tekst("de map {} kon niet worden gemaakt: {}", slot_map.native(), fout.message())};
+void Exemplaar::bewaak() {
+  if (verloren_) return;
+  const bool slot_hier = id_op_pad(slot_pad_) == slot_id_;
+  const bool socket_hier = luister_fd_ >= 0 && id_op_pad(socket_pad_) == socket_id_;
+  if (slot_hier && socket_hier) return;
+  std::string reden;
+  const int map_fd = open_eigen_map(map_, reden);
+  if (map_fd < 0) {
+    if (reden != klacht_) log_waarschuwing("torvel_lib", "de map kan niet worden teruggenomen: {}", reden);
+    klacht_ = std::move(reden);
+    return;
   }
-  struct stat info {};
-  if (::stat(slot_map.c_str(), &info) != 0 || !is_van_mij(info)) {
-    return ZonderExemplaar{tekst("de map {} is niet van deze gebruiker", slot_map.native())};
-  }
-  // In a folder that others may write in, someone else could remove the lock file and put one of
-  // their own in its place: the program's own folder is closed to their writing first.
-  constexpr mode_t kSchrijvenAnderen = S_IWGRP | S_IWOTH;
-  if ((info.st_mode & kSchrijvenAnderen) != 0 && ::chmod(slot_map.c_str(), info.st_mode & 07777 & ~kSchrijvenAnderen) != 0) {
-    return ZonderExemplaar{tekst("ook anderen mogen schrijven in de map {}, en dat kon niet worden veranderd: {}",
-                                 slot_map.native(), std::strerror(errno))};
-  }
-  const std::string naam(identificatie);
-  const std::filesystem::path slot_pad = slot_map / (naam + ".lock");
-  const std::filesystem::path socket_pad = (prive_map(socket_map) ? socket_map : slot_map) / (naam + ".sock");
+  Sluiter sluit{map_fd};
+  // The socket first: a start that takes the new lock before this program does finds it answering.
+  if (!socket_hier) zet_socket_terug(map_fd, slot_hier);
+  if (!slot_hier) neem_slot_terug(map_fd);
+}
 
-  // Never through a link: the lock file is emptied and written, which must not reach another file.
-  // A folder that cannot be written still locks with a lock file that is there.
-  int slot = ::open(slot_pad.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (slot < 0 && (errno == EACCES || errno == EROFS)) slot = ::open(slot_pad.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+void Exemplaar::zet_socket_terug(int map_fd, bool vervang) {
+  const Luistersocket nieuw = maak_luistersocket(map_, map_fd, socket_naam_, vervang);
+  if (nieuw.fd < 0) {
+    if (nieuw.fout != EEXIST) {
+      const std::string reden = tekst("de socket voor een tweede start kon niet worden gemaakt: {}", std::strerror(nieuw.fout));
+      if (reden != klacht_) log_waarschuwing("torvel_lib", "{}", reden);
+      klacht_ = reden;
+    }
+    return;
+  }
+  if (luister_fd_ >= 0) {
+    // Starts that reached the old socket before it went are still served.
+    while (true) {
+      pollfd wacht{luister_fd_, POLLIN, 0};
+      if (::poll(&wacht, 1, 0) <= 0) break;
+      const int verbinding = ::accept4(luister_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (verbinding < 0) break;
+      bedien(verbinding);
+      ::close(verbinding);
+    }
+    ::close(luister_fd_);
+  }
+  luister_fd_ = nieuw.fd;
+  socket_id_ = nieuw.id;
+}
+
+void Exemplaar::neem_slot_terug(int map_fd) {
+  std::string reden;
+  const int slot = open_slot(map_fd, slot_pad_, reden);
   if (slot < 0) {
-    return ZonderExemplaar{tekst("het slotbestand {} kon niet worden geopend: {}", slot_pad.native(),
-                                 std::strerror(errno))};
+    if (reden != klacht_) log_waarschuwing("torvel_lib", "de map kan niet worden teruggenomen: {}", reden);
+    klacht_ = std::move(reden);
+    return;
   }
-  if (::fstat(slot, &info) != 0 || !S_ISREG(info.st_mode) || !is_van_mij(info)) {
+  if (const int fout = vergrendel(slot); fout != 0) {
     ::close(slot);
-    return ZonderExemplaar{tekst("het slotbestand {} is niet van deze gebruiker", slot_pad.native())};
+    // Someone else holds the new lock. A start that hands over to this program lets go of it
+    // soon; a program that runs there, answering on its own socket, has taken the folder.
+    const auto daar = id_op_pad(socket_pad_);
+    if (fout != EWOULDBLOCK || (daar && *daar == socket_id_)) return;
+    const auto adres = socket_adres(map_, map_fd, socket_naam_);
+    const int verbinding = adres ? verbind(*adres, 1) : -1;
+    if (verbinding < 0) return;
+    ::close(verbinding);
+    verloren_ = true;
+    if (meldingen_.verloren) {
+      meldingen_.verloren(tekst("een ander Torvel-programma heeft de map {} in gebruik genomen nadat die was weggehaald",
+                                map_.native()));
+    }
+    return;
   }
-  int r;
-  do {
-    r = ::flock(slot, LOCK_EX | LOCK_NB);
-  } while (r != 0 && errno == EINTR);
-  if (r != 0) {
-    const int oorzaak = errno;
+  schrijf_pid(slot);
+  ::close(slot_fd_);
+  slot_fd_ = slot;
+  struct stat info {};
+  if (::fstat(slot, &info) == 0) slot_id_ = id_van(info);
+  if (luister_fd_ < 0 || id_op_pad(socket_pad_) != socket_id_) zet_socket_terug(map_fd, true);
+  volg_map();
+  klacht_.clear();
+  // The program writes its files there again first, its log among them, which then tells of it.
+  if (meldingen_.teruggenomen) zonder_uitzondering("torvel-tweede", meldingen_.teruggenomen);
+  log_info("torvel_lib", "de map {} was weg of veranderd; Torvel heeft haar teruggenomen", map_.native());
+}
+
+ExemplaarUitkomst neem_exemplaar(const std::filesystem::path& map, std::string_view identificatie,
+                                 const TweedeStart& start) {
+  std::string reden;
+  const int map_fd = open_eigen_map(map, reden);
+  if (map_fd < 0) return ZonderExemplaar{reden};
+  Sluiter sluit_map{map_fd};
+  const std::string naam(identificatie);
+  const std::string socket_naam = naam + ".sock";
+  const int slot = open_slot(map_fd, map / (naam + ".lock"), reden);
+  if (slot < 0) return ZonderExemplaar{reden};
+  if (const int fout = vergrendel(slot); fout != 0) {
     ::close(slot);
-    if (oorzaak == EWOULDBLOCK) return geef_door(socket_pad, start);
-    return ZonderExemplaar{tekst("het slotbestand {} kon niet worden vergrendeld: {}",
-                                 slot_pad.native(), std::strerror(oorzaak))};
+    if (fout == EWOULDBLOCK) {
+      return geef_door(map, map_fd, socket_naam, start, kVerbindPogingen).value_or(Doorgegeven{});
+    }
+    return ZonderExemplaar{tekst("het slotbestand {} kon niet worden vergrendeld: {}", (map / (naam + ".lock")).native(),
+                                 std::strerror(fout))};
   }
-  // The process id is for people and tests; the lock holds without it when it cannot be written.
-  const std::string pid = tekst("{}\n", ::getpid());
-  if (::ftruncate(slot, 0) == 0) {
-    [[maybe_unused]] const ssize_t n = ::pwrite(slot, pid.data(), pid.size(), 0);
+  // A program that runs for this folder and is taking it back after a removal puts its socket
+  // back before its lock: when one answers there, this start is the second after all.
+  if (auto door = geef_door(map, map_fd, socket_naam, start, 1)) {
+    ::close(slot);
+    return *door;
   }
-  std::string probleem;
-  const int luister = maak_luistersocket(socket_pad, probleem);
-  auto exemplaar = std::make_unique<Exemplaar>(slot, luister, socket_pad);
-  exemplaar->zet_probleem(std::move(probleem));
+  schrijf_pid(slot);
+  // Holding the lock makes this the only instance, so a socket file left by a crash is replaced.
+  const Luistersocket luister = maak_luistersocket(map, map_fd, socket_naam, true);
+  auto exemplaar = std::make_unique<Exemplaar>(map, naam, slot, luister.fd, luister.id);
+  if (luister.fd < 0) {
+    exemplaar->zet_probleem(tekst("de socket voor een tweede start kon niet worden gemaakt: {}", std::strerror(luister.fout)));
+  }
   return exemplaar;
 }
 

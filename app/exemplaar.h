@@ -1,20 +1,33 @@
 #pragma once
 
-// Single instance per user.
+// Single instance per data folder.
 //
 // The first start holds an exclusive `flock` on "<id>.lock" in the data folder for as long as it
-// runs (the lock file names its process id). The data folder is this user's and no one else may
-// write in it, so nobody else can take, plant or remove that lock: two programs of one user never
-// share one data folder, whatever the runtime folder is. It listens on the Unix socket "<id>.sock"
-// (mode 0600) in the runtime folder when that folder is this user's and closed to others, and
-// beside the lock otherwise. A later start finds the lock taken, checks that the socket and the
-// process listening on it are this user's (SO_PEERCRED), sends its working directory and its
-// arguments over the socket and ends; the first start checks that the sender is the same user and
-// hands what it received to its handler.
+// runs (the lock file names its process id) and listens on the Unix socket "<id>.sock" beside it
+// (mode 0600). Both follow from the data folder alone, so every start for one data folder finds
+// the program that holds it, whatever its runtime folder, and programs of two data folders never
+// meet. The data folder is this user's and closed to others' writing, so nobody else can take,
+// plant or remove either. A socket path too long for a socket address is reached through a
+// descriptor of the folder ("/proc/self/fd/N/<id>.sock").
+//
+// A later start finds the lock taken, checks that the socket and the process listening on it are
+// this user's (SO_PEERCRED), sends its working directory and its arguments over the socket and
+// ends; the first start checks that the sender is the same user and hands what it received to its
+// handler.
+//
+// The claim outlives what the user does to the folder. While it listens, the holder looks every
+// second, and at once when the folder itself goes, whether the files at the lock's and the
+// socket's paths are still the ones it holds (device and inode). When the folder was removed, or
+// either file removed or replaced, it makes the folder again, puts its socket back and takes the
+// lock again at the same path. The socket goes back first, and a start that gets the lock still
+// hands over when a program answers on the socket, so a start that comes while the holder takes
+// its folder back hands over instead of running. When another program took the folder while this
+// one could not look (it was stopped, say), this one is told, so that only one writes there.
 //
 // On the wire: the working directory and then every argument (program path first), each followed
 // by a NUL byte, which no path or argument can contain; then the sender shuts down its writing
-// side and waits up to 10 s for one acknowledging byte.
+// side and waits up to 10 s for one acknowledging byte. A start whose sender gave up before the
+// byte could be sent is dropped: that start already told its user it was not handed over.
 
 #include <sys/types.h>
 
@@ -41,20 +54,35 @@ struct TweedeStart {
 std::string maak_bericht(const TweedeStart& start);
 std::optional<TweedeStart> lees_bericht(std::string_view bericht);
 
-// Held by the first start. Not copyable. Destroying it stops listening, removes the socket and
-// releases the lock.
+// Which file a path names: its device and inode.
+struct BestandsId {
+  dev_t apparaat = 0;
+  ino_t inode = 0;
+  friend bool operator==(const BestandsId&, const BestandsId&) = default;
+};
+
+// Held by the first start. Not copyable. Destroying it stops listening, removes the socket (when
+// the one at its path is still this one's) and releases the lock.
 class Exemplaar {
  public:
   using Handler = std::function<void(TweedeStart)>;
+  struct Meldingen {
+    // The folder was taken back after it was removed: files the program keeps there may need
+    // writing again.
+    std::function<void()> teruggenomen;
+    // Another program holds the folder now; the text says so. Told once.
+    std::function<void(std::string)> verloren;
+  };
 
-  Exemplaar(int slot_fd, int luister_fd, std::filesystem::path socket_pad);
+  Exemplaar(std::filesystem::path map, std::string naam, int slot_fd, int luister_fd, BestandsId socket_id);
   ~Exemplaar();
   Exemplaar(const Exemplaar&) = delete;
   Exemplaar& operator=(const Exemplaar&) = delete;
 
-  // Hands every later start to `handler`, called on the thread `torvel-tweede`; call once.
-  // Starts arriving before this wait in the socket's queue.
-  void luister(Handler handler);
+  // Hands every later start to `handler`, called on the thread `torvel-tweede`, which also keeps
+  // the claim on the folder and calls `meldingen`; call once. Starts arriving before this wait in
+  // the socket's queue.
+  void luister(Handler handler, Meldingen meldingen = {});
 
   // Why later starts cannot reach this one (the socket could not be made); empty when they can.
   const std::string& probleem() const { return probleem_; }
@@ -63,13 +91,27 @@ class Exemplaar {
  private:
   void luister_lus();
   void bedien(int verbinding);
+  void bewaak();
+  void zet_socket_terug(int map_fd, bool vervang);
+  void neem_slot_terug(int map_fd);
+  void volg_map();
 
-  int slot_fd_;
-  int wek_[2] = {-1, -1};  // a byte on this pipe ends the listening thread
-  int luister_fd_;
+  std::filesystem::path map_;
+  std::string socket_naam_;  // "<id>.sock"
+  std::filesystem::path slot_pad_;
   std::filesystem::path socket_pad_;
+  int slot_fd_;
+  BestandsId slot_id_;
+  int luister_fd_;
+  BestandsId socket_id_;
+  int wek_[2] = {-1, -1};  // a byte on this pipe ends the listening thread
+  int volger_ = -1;        // inotify: the folder itself going
+  int volg_nummer_ = -1;
+  bool verloren_ = false;
+  std::string klacht_;  // the last problem logged while taking the folder back
   std::string probleem_;
   Handler handler_;
+  Meldingen meldingen_;
   std::thread draad_;
 };
 
@@ -81,8 +123,8 @@ struct Doorgegeven {
   std::string weigering;
 };
 // The lock could not be taken safely (no folder, a folder or lock file of someone else, a folder
-// that others may write in and stay so); `reden` says why. Such a start must not run: it cannot tell whether
-// another instance already does.
+// that others may write in and stay so); `reden` says why. Such a start must not run: it cannot
+// tell whether another instance already does.
 struct ZonderExemplaar {
   std::string reden;
 };
@@ -95,13 +137,12 @@ using ExemplaarUitkomst = std::variant<std::unique_ptr<Exemplaar>, Doorgegeven, 
 using PeerGebruiker = std::function<std::optional<uid_t>(int fd)>;
 PeerGebruiker& peer_gebruiker();
 
-// Takes the single-instance lock in `slot_map` (the data folder, created private when missing), or
-// hands `start` to the instance that holds it. That folder and the lock file must be this user's
-// (else ZonderExemplaar); the folder is closed to others' writing first when it was not. The socket
-// goes in `socket_map` (created private when missing) when that folder is this user's and closed
-// to others, else in `slot_map`. The start is handed only to a program of this user. The lock file
-// is never opened through a link.
-ExemplaarUitkomst neem_exemplaar(const std::filesystem::path& slot_map, const std::filesystem::path& socket_map,
-                                 std::string_view identificatie, const TweedeStart& start);
+// Takes the single-instance lock in `map` (the data folder, created private when missing) and
+// listens beside it, or hands `start` to the program that holds it, or that answers on its socket.
+// That folder and the lock file must be this user's (else ZonderExemplaar); the folder is closed
+// to others' writing first when it was not. The start is handed only to a program of this user.
+// The lock file is never opened through a link.
+ExemplaarUitkomst neem_exemplaar(const std::filesystem::path& map, std::string_view identificatie,
+                                 const TweedeStart& start);
 
 }  // namespace torvel

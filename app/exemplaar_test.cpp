@@ -1,7 +1,15 @@
 #include "app/exemplaar.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
 
 #include <condition_variable>
 #include <mutex>
@@ -49,7 +57,7 @@ struct Ontvanger {
 
 // A first start in `map` that hands later starts to `ontvanger`; null when it could not start.
 std::unique_ptr<Exemplaar> luisterend(const std::filesystem::path& map, const std::string& id, Ontvanger& ontvanger) {
-  auto eerste = neem_exemplaar(map, map, id, {{"torvel"}, "/"});
+  auto eerste = neem_exemplaar(map, id, {{"torvel"}, "/"});
   auto* exemplaar = std::get_if<std::unique_ptr<Exemplaar>>(&eerste);
   if (!exemplaar) return nullptr;
   (*exemplaar)->luister(ontvanger.handler());
@@ -60,7 +68,7 @@ TEST(Exemplaar, TweedeStartGeeftDoorAanDeEerste) {
   proef::TijdelijkeMap basis;
   const auto map = basis.pad() / "run";
   const std::string id = "proef.torvel";
-  auto eerste = neem_exemplaar(map, map, id, {{"torvel"}, "/"});
+  auto eerste = neem_exemplaar(map, id, {{"torvel"}, "/"});
   ASSERT_TRUE(std::holds_alternative<std::unique_ptr<Exemplaar>>(eerste));
   auto& exemplaar = *std::get<std::unique_ptr<Exemplaar>>(eerste);
   EXPECT_EQ(exemplaar.probleem(), "");
@@ -76,13 +84,13 @@ TEST(Exemplaar, TweedeStartGeeftDoorAanDeEerste) {
   Ontvanger ontvanger;
   const TweedeStart tweede{{"torvel", "--verborgen", "x|y"}, "/tmp/werk"};
   std::thread later([&] {
-    const auto uitkomst = neem_exemplaar(map, map, id, tweede);
+    const auto uitkomst = neem_exemplaar(map, id, tweede);
     ASSERT_TRUE(std::holds_alternative<Doorgegeven>(uitkomst));
     EXPECT_TRUE(std::get<Doorgegeven>(uitkomst).afgeleverd);
   });
   exemplaar.luister(ontvanger.handler());
   later.join();
-  const auto derde = neem_exemplaar(map, map, id, {{"torvel"}, "/"});
+  const auto derde = neem_exemplaar(map, id, {{"torvel"}, "/"});
   ASSERT_TRUE(std::holds_alternative<Doorgegeven>(derde));
   ASSERT_TRUE(ontvanger.wacht_op(2));
   EXPECT_EQ(ontvanger.ontvangen[0], tweede);
@@ -98,26 +106,150 @@ TEST(Exemplaar, NaHetEindeIsDeVolgendeWeerDeEerste) {
   }
   EXPECT_FALSE(std::filesystem::exists(basis.pad() / (id + ".sock")));
   EXPECT_EQ(proef::lees_bestand(basis.pad() / (id + ".lock")), "");
-  auto opnieuw = neem_exemplaar(basis.pad(), basis.pad(), id, {{"torvel"}, "/"});
+  auto opnieuw = neem_exemplaar(basis.pad(), id, {{"torvel"}, "/"});
   EXPECT_TRUE(std::holds_alternative<std::unique_ptr<Exemplaar>>(opnieuw));
 }
 
-TEST(Exemplaar, TeLangSocketpadHoudtWelHetSlot) {
+// A Unix socket at `pad` that takes one start and acknowledges it, as the program that holds the
+// data folder does; what it received is kept.
+class EenLuisteraar {
+ public:
+  explicit EenLuisteraar(const std::filesystem::path& pad) {
+    sockaddr_un adres{};
+    adres.sun_family = AF_UNIX;
+    std::strncpy(adres.sun_path, pad.c_str(), sizeof adres.sun_path - 1);
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    goed_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&adres), sizeof adres) == 0 && ::listen(fd_, 4) == 0;
+    if (goed_) draad_ = std::thread([this] { bedien(); });
+  }
+  ~EenLuisteraar() {
+    if (draad_.joinable()) draad_.join();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool goed() const { return goed_; }
+  std::string ontvangen() {
+    if (draad_.joinable()) draad_.join();
+    return ontvangen_;
+  }
+
+ private:
+  void bedien() {
+    const int verbinding = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (verbinding < 0) return;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::recv(verbinding, buffer, sizeof buffer, 0)) > 0) ontvangen_.append(buffer, static_cast<std::size_t>(n));
+    ::send(verbinding, "\1", 1, MSG_NOSIGNAL);
+    ::close(verbinding);
+  }
+
+  int fd_ = -1;
+  bool goed_ = false;
+  std::string ontvangen_;
+  std::thread draad_;
+};
+
+// Whether someone holds the lock on the file at `pad`.
+bool slot_bezet(const std::filesystem::path& pad) {
+  const int fd = ::open(pad.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool bezet = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return bezet;
+}
+
+// A program whose folder was removed puts its socket back before it takes the lock again. A start
+// that got the new lock in between still hands over to it, and leaves the lock to it.
+TEST(Exemplaar, EenStartMetEenNieuwSlotGeeftDoorAanWieOpDeSocketAntwoordt) {
+  proef::TijdelijkeMap basis;
+  const std::string id = "proef.torvel";
+  EenLuisteraar programma(basis.pad() / (id + ".sock"));
+  ASSERT_TRUE(programma.goed());
+  const TweedeStart start{{"torvel", "--terwijl-de-map-terugkomt"}, "/werk"};
+  const auto uitkomst = neem_exemplaar(basis.pad(), id, start);
+  ASSERT_TRUE(std::holds_alternative<Doorgegeven>(uitkomst));
+  EXPECT_TRUE(std::get<Doorgegeven>(uitkomst).afgeleverd);
+  EXPECT_EQ(programma.ontvangen(), maak_bericht(start));
+  EXPECT_EQ(proef::lees_bestand(basis.pad() / (id + ".lock")), "");
+  EXPECT_FALSE(slot_bezet(basis.pad() / (id + ".lock")));
+}
+
+// Whatever the user does to the data folder under a running program, the program takes it back
+// (the lock at its path, the socket beside it), and a later start hands over to it.
+TEST(Exemplaar, DeGreepOpDeMapOverleeftWatDeGebruikerErMeeDoet) {
+  const std::string id = "proef.torvel";
+  namespace fs = std::filesystem;
+  struct Geval {
+    const char* naam;
+    std::function<void(const fs::path&)> doe;
+    bool slot_terug;
+  };
+  const Geval gevallen[] = {
+      {"de map weggehaald", [](const fs::path& map) { proef::haal_map_weg(map); }, true},
+      {"de map verplaatst", [](const fs::path& map) { fs::rename(map, map.string() + ".oud"); }, true},
+      {"het slotbestand weggehaald", [&](const fs::path& map) { fs::remove(map / (id + ".lock")); }, true},
+      {"het slotbestand vervangen",
+       [&](const fs::path& map) {
+         proef::schrijf_bestand(map / "ander", "");
+         fs::rename(map / "ander", map / (id + ".lock"));
+       },
+       true},
+      {"de socket weggehaald", [&](const fs::path& map) { fs::remove(map / (id + ".sock")); }, false},
+  };
+  for (const auto& g : gevallen) {
+    SCOPED_TRACE(g.naam);
+    proef::TijdelijkeMap basis;
+    const fs::path map = basis.pad() / "data";
+    auto uitkomst = neem_exemplaar(map, id, {{"torvel"}, "/"});
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<Exemplaar>>(uitkomst));
+    auto& eerste = *std::get<std::unique_ptr<Exemplaar>>(uitkomst);
+    Ontvanger ontvanger;
+    std::atomic<int> teruggenomen{0};
+    Exemplaar::Meldingen meldingen;
+    meldingen.teruggenomen = [&] { ++teruggenomen; };
+    meldingen.verloren = [](std::string waarom) { ADD_FAILURE() << waarom; };
+    eerste.luister(ontvanger.handler(), std::move(meldingen));
+
+    g.doe(map);
+    ASSERT_TRUE(proef::wacht_tot([&] {
+      return fs::is_socket(map / (id + ".sock")) && slot_bezet(map / (id + ".lock")) &&
+             (!g.slot_terug || teruggenomen > 0);
+    }));
+    EXPECT_EQ(proef::lees_bestand(map / (id + ".lock")), std::to_string(::getpid()) + "\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(map.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    const TweedeStart tweede{{"torvel", "--daarna"}, "/werk"};
+    const auto later = neem_exemplaar(map, id, tweede);
+    ASSERT_TRUE(std::holds_alternative<Doorgegeven>(later));
+    EXPECT_TRUE(std::get<Doorgegeven>(later).afgeleverd);
+    ASSERT_TRUE(ontvanger.wacht_op(1));
+    EXPECT_EQ(ontvanger.ontvangen.front(), tweede);
+  }
+}
+
+// A socket address holds about a hundred bytes; a data folder deep enough for its socket's path
+// to be longer is reached through a descriptor of the folder.
+TEST(Exemplaar, EenDiepeDatamapBereiktDeSocketToch) {
   proef::TijdelijkeMap basis;
   const auto map = basis.pad() / std::string(120, 'm');
-  auto eerste = neem_exemplaar(map, map, "proef.torvel", {{"torvel"}, "/"});
-  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<Exemplaar>>(eerste));
-  EXPECT_NE(std::get<std::unique_ptr<Exemplaar>>(eerste)->probleem(), "");
-  // A later start still finds the lock taken; it cannot hand over and ends all the same.
-  const auto tweede = neem_exemplaar(map, map, "proef.torvel", {{"torvel"}, "/"});
+  Ontvanger ontvanger;
+  const auto eerste = luisterend(map, "proef.torvel", ontvanger);
+  ASSERT_TRUE(eerste);
+  EXPECT_EQ(eerste->probleem(), "");
+  EXPECT_TRUE(std::filesystem::is_socket(map / "proef.torvel.sock"));
+  const auto tweede = neem_exemplaar(map, "proef.torvel", {{"torvel", "--diep"}, "/"});
   ASSERT_TRUE(std::holds_alternative<Doorgegeven>(tweede));
-  EXPECT_FALSE(std::get<Doorgegeven>(tweede).afgeleverd);
+  EXPECT_TRUE(std::get<Doorgegeven>(tweede).afgeleverd);
+  ASSERT_TRUE(ontvanger.wacht_op(1));
+  EXPECT_EQ(ontvanger.ontvangen.front(), (TweedeStart{{"torvel", "--diep"}, "/"}));
 }
 
 TEST(Exemplaar, OnbruikbareMapGeeftGeenExemplaar) {
   proef::TijdelijkeMap basis;
   proef::schrijf_bestand(basis.pad() / "bestand", "geen map");
-  const auto uitkomst = neem_exemplaar(basis.pad() / "bestand", basis.pad() / "bestand", "proef.torvel", {{"torvel"}, "/"});
+  const auto uitkomst = neem_exemplaar(basis.pad() / "bestand", "proef.torvel", {{"torvel"}, "/"});
   EXPECT_TRUE(std::holds_alternative<ZonderExemplaar>(uitkomst));
 }
 
@@ -143,19 +275,19 @@ TEST(Exemplaar, GeeftNietsDoorAanEenAndereGebruiker) {
     // The process listening on the socket runs as someone else. The first start's own check
     // reads the same seam, so it too sees another user and drops the start: nothing arrives.
     AndereGebruiker ander([](int) -> std::optional<uid_t> { return ::geteuid() + 1; });
-    const auto uitkomst = neem_exemplaar(basis.pad(), basis.pad(), id, geheim);
+    const auto uitkomst = neem_exemplaar(basis.pad(), id, geheim);
     ASSERT_TRUE(std::holds_alternative<Doorgegeven>(uitkomst));
     EXPECT_FALSE(std::get<Doorgegeven>(uitkomst).afgeleverd);
     EXPECT_NE(std::get<Doorgegeven>(uitkomst).weigering.find("niet van deze gebruiker"), std::string::npos);
   }
   {
     AndereGebruiker onbekend([](int) -> std::optional<uid_t> { return std::nullopt; });
-    const auto uitkomst = neem_exemplaar(basis.pad(), basis.pad(), id, geheim);
+    const auto uitkomst = neem_exemplaar(basis.pad(), id, geheim);
     ASSERT_TRUE(std::holds_alternative<Doorgegeven>(uitkomst));
     EXPECT_NE(std::get<Doorgegeven>(uitkomst).weigering, "");
   }
   // Our own peer still gets it, and it is the first start that arrives.
-  const auto eigen = neem_exemplaar(basis.pad(), basis.pad(), id, {{"torvel"}, "/"});
+  const auto eigen = neem_exemplaar(basis.pad(), id, {{"torvel"}, "/"});
   ASSERT_TRUE(std::holds_alternative<Doorgegeven>(eigen));
   EXPECT_TRUE(std::get<Doorgegeven>(eigen).afgeleverd);
   EXPECT_EQ(std::get<Doorgegeven>(eigen).weigering, "");
@@ -171,13 +303,13 @@ TEST(Exemplaar, MapSlotEnSocketMoetenVanDezeGebruikerZijn) {
   {
     proef::TijdelijkeMap basis;
     ASSERT_EQ(::chown(basis.pad().c_str(), kNiemand, kNiemand), 0);
-    EXPECT_TRUE(std::holds_alternative<ZonderExemplaar>(neem_exemplaar(basis.pad(), basis.pad(), id, {{"torvel"}, "/"})));
+    EXPECT_TRUE(std::holds_alternative<ZonderExemplaar>(neem_exemplaar(basis.pad(), id, {{"torvel"}, "/"})));
   }
   {
     proef::TijdelijkeMap basis;
     proef::schrijf_bestand(basis.pad() / (id + ".lock"), "");
     ASSERT_EQ(::chown((basis.pad() / (id + ".lock")).c_str(), kNiemand, kNiemand), 0);
-    EXPECT_TRUE(std::holds_alternative<ZonderExemplaar>(neem_exemplaar(basis.pad(), basis.pad(), id, {{"torvel"}, "/"})));
+    EXPECT_TRUE(std::holds_alternative<ZonderExemplaar>(neem_exemplaar(basis.pad(), id, {{"torvel"}, "/"})));
   }
   {
     proef::TijdelijkeMap basis;
@@ -185,66 +317,10 @@ TEST(Exemplaar, MapSlotEnSocketMoetenVanDezeGebruikerZijn) {
     const auto eerste = luisterend(basis.pad(), id, ontvanger);
     ASSERT_TRUE(eerste);
     ASSERT_EQ(::lchown((basis.pad() / (id + ".sock")).c_str(), kNiemand, kNiemand), 0);
-    const auto uitkomst = neem_exemplaar(basis.pad(), basis.pad(), id, {{"torvel", "--geheim"}, "/prive"});
+    const auto uitkomst = neem_exemplaar(basis.pad(), id, {{"torvel", "--geheim"}, "/prive"});
     ASSERT_TRUE(std::holds_alternative<Doorgegeven>(uitkomst));
     EXPECT_FALSE(std::get<Doorgegeven>(uitkomst).afgeleverd);
     EXPECT_NE(std::get<Doorgegeven>(uitkomst).weigering, "");
-  }
-}
-
-// The lock is the data folder's, so whatever lies in the runtime folder, two starts of one user
-// never both run: the second hands over to the first, through a socket beside the lock when the
-// runtime folder is not private.
-TEST(Exemplaar, EenGedeeldeOfVreemdeRuntimemapLaatNooitTweeDraaien) {
-  if (::geteuid() != 0) GTEST_SKIP() << "alleen root kan een map aan een ander geven";
-  constexpr uid_t kNiemand = 65534;
-  const std::string id = "proef.torvel";
-  struct Geval {
-    const char* naam;
-    mode_t rechten;
-    uid_t eigenaar;
-    bool geplant;  // another user's lock file and socket name wait in the runtime folder
-    bool socket_in_run;
-  };
-  const Geval gevallen[] = {
-      {"gedeeld (1777, van root)", 01777, 0, false, false},
-      {"gedeeld (1777, van een ander)", 01777, kNiemand, false, false},
-      {"gedeeld, met een geplant slot", 01777, kNiemand, true, false},
-      {"van een ander", 0700, kNiemand, false, false},
-      {"voor iedereen te schrijven", 0777, 0, true, false},
-      {"eigen en prive", 0700, 0, false, true},
-  };
-  for (const auto& g : gevallen) {
-    SCOPED_TRACE(g.naam);
-    proef::TijdelijkeMap basis;
-    const auto data = basis.pad() / "data";
-    const auto run = basis.pad() / "run";
-    std::filesystem::create_directory(run);
-    if (g.geplant) {
-      for (const char* naam : {".lock", ".sock"}) {
-        proef::schrijf_bestand(run / (id + naam), "");
-        ASSERT_EQ(::chown((run / (id + naam)).c_str(), kNiemand, kNiemand), 0);
-      }
-    }
-    ASSERT_EQ(::chmod(run.c_str(), g.rechten), 0);
-    ASSERT_EQ(::chown(run.c_str(), g.eigenaar, g.eigenaar), 0);
-
-    auto eerste = neem_exemplaar(data, run, id, {{"torvel"}, "/"});
-    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<Exemplaar>>(eerste));
-    auto& exemplaar = *std::get<std::unique_ptr<Exemplaar>>(eerste);
-    EXPECT_EQ(exemplaar.probleem(), "");
-    Ontvanger ontvanger;
-    exemplaar.luister(ontvanger.handler());
-    EXPECT_EQ(std::filesystem::is_socket(run / (id + ".sock")), g.socket_in_run);
-    EXPECT_EQ(std::filesystem::is_socket(data / (id + ".sock")), !g.socket_in_run);
-
-    const TweedeStart tweede{{"torvel", "--iets"}, "/werk"};
-    const auto uitkomst = neem_exemplaar(data, run, id, tweede);
-    ASSERT_TRUE(std::holds_alternative<Doorgegeven>(uitkomst));
-    EXPECT_TRUE(std::get<Doorgegeven>(uitkomst).afgeleverd);
-    ASSERT_TRUE(ontvanger.wacht_op(1));
-    EXPECT_EQ(ontvanger.ontvangen.front(), tweede);
-    if (g.geplant) EXPECT_EQ(proef::lees_bestand(run / (id + ".lock")), "");
   }
 }
 
@@ -256,7 +332,7 @@ TEST(Exemplaar, EenDatamapWaarAnderenInSchrijvenWordtEerstGesloten) {
     SCOPED_TRACE(rechten);
     proef::TijdelijkeMap basis;
     ASSERT_EQ(::chmod(basis.pad().c_str(), rechten), 0);
-    const auto uitkomst = neem_exemplaar(basis.pad(), basis.pad(), id, {{"torvel"}, "/"});
+    const auto uitkomst = neem_exemplaar(basis.pad(), id, {{"torvel"}, "/"});
     EXPECT_TRUE(std::holds_alternative<std::unique_ptr<Exemplaar>>(uitkomst));
     struct stat info {};
     ASSERT_EQ(::stat(basis.pad().c_str(), &info), 0);
@@ -270,7 +346,7 @@ TEST(Exemplaar, SlotbestandVolgtGeenKoppeling) {
   const auto doelwit = basis.pad() / "ander-bestand";
   proef::schrijf_bestand(doelwit, "niet van jou");
   std::filesystem::create_symlink(doelwit, basis.pad() / (id + ".lock"));
-  const auto uitkomst = neem_exemplaar(basis.pad(), basis.pad(), id, {{"torvel"}, "/"});
+  const auto uitkomst = neem_exemplaar(basis.pad(), id, {{"torvel"}, "/"});
   EXPECT_TRUE(std::holds_alternative<ZonderExemplaar>(uitkomst));
   EXPECT_EQ(proef::lees_bestand(doelwit), "niet van jou");
 }
@@ -278,7 +354,7 @@ TEST(Exemplaar, SlotbestandVolgtGeenKoppeling) {
 TEST(Exemplaar, NieuweMappenZijnPriveOokZonderUmask) {
   proef::TijdelijkeMap basis;
   const mode_t oud = ::umask(0);
-  auto uitkomst = neem_exemplaar(basis.pad() / "a" / "b" / "run", basis.pad() / "a" / "b" / "run", "proef.torvel", {{"torvel"}, "/"});
+  auto uitkomst = neem_exemplaar(basis.pad() / "a" / "b" / "run", "proef.torvel", {{"torvel"}, "/"});
   ::umask(oud);
   ASSERT_TRUE(std::holds_alternative<std::unique_ptr<Exemplaar>>(uitkomst));
   for (const auto& map : {basis.pad() / "a", basis.pad() / "a" / "b", basis.pad() / "a" / "b" / "run"}) {

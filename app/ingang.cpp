@@ -1,5 +1,6 @@
 #include "app/ingang.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -11,10 +12,12 @@
 #include "app/draad.h"
 #include "app/exemplaar.h"
 #include "app/hulprollen.h"
+#include "app/logboek.h"
 #include "app/mappen.h"
 #include "app/proces.h"
 #include "app/toepassing.h"
 #include "config/identiteit.h"
+#include "kern/tekst.h"
 
 namespace torvel {
 namespace {
@@ -60,6 +63,18 @@ std::string werkmap() {
   return ::getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string();
 }
 
+// A start that ends because another program holds the data folder says why in one sentence, on
+// standard error and in the log of that folder, where the user looks for what Torvel did. Appended
+// as one line, beside the running program's own.
+void meld_niet_gestart(const std::filesystem::path& data, const std::string& zin) {
+  std::fprintf(stderr, "%s\n", zin.c_str());
+  const int fd = ::open((data / "torvel.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  const std::string regel = log_regel(log_tijdstempel(), Niveau::waarschuwing, zin);
+  [[maybe_unused]] const ssize_t n = ::write(fd, regel.data(), regel.size());
+  ::close(fd);
+}
+
 int toepassing_rol(const Argumenten& argumenten) {
   const OpstartOpties opties = lees_opstart_opties(argumenten);
   auto context = maak_context_in_draad();
@@ -68,15 +83,15 @@ int toepassing_rol(const Argumenten& argumenten) {
     return kFataal;
   }
 
-  // The lock lives in the data folder, which is the user's own; the hand-over socket in the
-  // runtime folder when that is private too.
+  // The lock and the hand-over socket live in the data folder, which is the user's own.
   const auto data = data_map();
-  const auto run = exemplaar_map();
-  ExemplaarUitkomst uitkomst = data ? neem_exemplaar(*data, run.value_or(*data), kIdentificatie, {argumenten, werkmap()})
+  ExemplaarUitkomst uitkomst = data ? neem_exemplaar(*data, kIdentificatie, {argumenten, werkmap()})
                                     : ExemplaarUitkomst(ZonderExemplaar{"er is geen map voor de gegevens"});
   if (const auto* doorgegeven = std::get_if<Doorgegeven>(&uitkomst)) {
-    if (doorgegeven->weigering.empty()) return 0;
-    std::fprintf(stderr, "Torvel: %s. Torvel stopt.\n", doorgegeven->weigering.c_str());
+    if (doorgegeven->afgeleverd) return 0;
+    meld_niet_gestart(*data, doorgegeven->weigering.empty()
+                                 ? "Torvel draait al maar kon niet worden bereikt, dus deze start is niet doorgegeven."
+                                 : tekst("Torvel: {}. Torvel stopt.", doorgegeven->weigering));
     return 1;
   }
   // Two programs on one data folder write over each other's changes: without the lock, no start.

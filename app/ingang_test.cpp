@@ -7,10 +7,12 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <optional>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -62,9 +64,14 @@ class Programma : public ::testing::Test {
 
   std::string pad(const char* map) const { return (basis_.pad() / map).string(); }
 
-  void zet_omgeving(const std::string& naam, const std::string& waarde) {
+  // Sets a variable for the starts that follow; none removes it.
+  void zet_omgeving(const std::string& naam, const std::optional<std::string>& waarde) {
     std::erase_if(omgeving_, [&](const std::string& regel) { return regel.starts_with(naam + "="); });
-    omgeving_.push_back(naam + "=" + waarde);
+    if (waarde) omgeving_.push_back(naam + "=" + *waarde);
+  }
+  // What the start with this number wrote on standard output and standard error.
+  std::string uitvoer(int nummer) const {
+    return proef::lees_bestand(pad("werk") + "/uitvoer-" + std::to_string(nummer) + ".txt");
   }
   std::filesystem::path logboek() const { return basis_.pad() / "data" / kId / "torvel.log"; }
   std::filesystem::path slotbestand() const { return basis_.pad() / "data" / kId / (kId + ".lock"); }
@@ -95,8 +102,16 @@ class Programma : public ::testing::Test {
     posix_spawn_file_actions_adddup2(&acties, STDOUT_FILENO, STDERR_FILENO);
     const std::string map = werkmap.empty() ? pad("werk") : werkmap;
     posix_spawn_file_actions_addchdir_np(&acties, map.c_str());
+    // Each program in a process group of its own: the system sends a hangup to a stopped process
+    // in a group that another's exit leaves without a parent outside it, as the test's own group
+    // may be left.
+    posix_spawnattr_t eigenschappen;
+    posix_spawnattr_init(&eigenschappen);
+    posix_spawnattr_setflags(&eigenschappen, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&eigenschappen, 0);
     pid_t pid = -1;
-    EXPECT_EQ(::posix_spawn(&pid, argv[0], &acties, nullptr, argv.data(), envp.data()), 0);
+    EXPECT_EQ(::posix_spawn(&pid, argv[0], &acties, &eigenschappen, argv.data(), envp.data()), 0);
+    posix_spawnattr_destroy(&eigenschappen);
     posix_spawn_file_actions_destroy(&acties);
     if (invoer != nullptr) {
       ::close(pijp[0]);
@@ -273,8 +288,166 @@ TEST_F(Programma, EenGedeeldeRuntimemapLaatNooitTweeNaastElkaarDraaien) {
   ASSERT_EQ(::chown(slotbestand().c_str(), kNiemand, kNiemand), 0);
   const pid_t geweigerd = start({});
   EXPECT_EQ(einde(geweigerd), 1);
-  EXPECT_THAT(proef::lees_bestand(pad("werk") + "/uitvoer-" + std::to_string(gestart_) + ".txt"),
-              HasSubstr("is niet van deze gebruiker. Torvel start niet"));
+  EXPECT_THAT(uitvoer(gestart_), HasSubstr("is niet van deze gebruiker. Torvel start niet"));
+}
+
+// The user removes the data folder under a running program, as people do to start afresh. The
+// program takes the folder back (its lock, socket, log, page addresses and state file), so the next
+// start hands over to it. A start while the program was stopped and could not look finds no one and
+// runs; the stopped one ends when it comes back, so that one program writes there. A lock left by a
+// program killed outright does not keep the next start out.
+TEST_F(Programma, EenWeggehaaldeDatamapLaatGeenTweedeProgrammaToe) {
+  const std::filesystem::path data = basis_.pad() / "data" / kId;
+  const auto bestaat = [&](const char* naam) { return std::filesystem::exists(data / naam); };
+  const pid_t eerste = start({"--verborgen"});
+  ASSERT_TRUE(proef::wacht_tot([&] { return log().find("start (linux)") != std::string::npos && bestaat("torvel.json"); }))
+      << log();
+
+  proef::haal_map_weg(data);
+  ASSERT_TRUE(proef::wacht_tot([&] {
+    return houder() == eerste && log().find("heeft haar teruggenomen") != std::string::npos && bestaat("torvel.json") &&
+           std::filesystem::exists(data / (kId + ".paginas"));
+  })) << uitvoer(1);
+  const pid_t tweede = start({"--na-het-weghalen"});
+  EXPECT_EQ(einde(tweede), 0) << uitvoer(gestart_);
+  EXPECT_TRUE(proef::wacht_tot([&] { return log().find("[--na-het-weghalen]") != std::string::npos; })) << log();
+  EXPECT_EQ(houder(), eerste);
+
+  ASSERT_EQ(::kill(eerste, SIGSTOP), 0);
+  proef::haal_map_weg(data);
+  const pid_t derde = start({"--verborgen"});
+  ASSERT_TRUE(proef::wacht_tot([&] { return houder() == derde && log().find("start (linux)") != std::string::npos; }))
+      << uitvoer(gestart_);
+  ASSERT_EQ(::kill(eerste, SIGCONT), 0);
+  EXPECT_EQ(einde(eerste), 0);
+  EXPECT_THAT(uitvoer(1), HasSubstr("in gebruik genomen nadat die was weggehaald; dit programma stopt"));
+  EXPECT_EQ(houder(), derde);
+
+  // Killed outright, the third leaves its lock file naming it and its socket behind.
+  ASSERT_EQ(::kill(derde, SIGKILL), 0);
+  ASSERT_EQ(::waitpid(derde, nullptr, 0), derde);
+  const pid_t vierde = start({"--verborgen"});
+  ASSERT_TRUE(proef::wacht_tot([&] { return houder() == vierde; })) << uitvoer(gestart_);
+  EXPECT_EQ(einde(start({"--bij-de-vierde"})), 0);
+  EXPECT_TRUE(proef::wacht_tot([&] { return log().find("[--bij-de-vierde]") != std::string::npos; })) << log();
+  EXPECT_EQ(stop(vierde), 0);
+}
+
+// Two data folders beside one runtime folder: each start reaches the program of its own folder,
+// also after the other program ended.
+TEST_F(Programma, TweeDatamappenHoudenElkHunEigenProgramma) {
+  const auto log_van = [&](const char* map) { return proef::lees_bestand(basis_.pad() / map / kId / "torvel.log"); };
+  const auto wacht_op_log = [&](const char* map, const std::string& tekst) {
+    return proef::wacht_tot([&] { return log_van(map).find(tekst) != std::string::npos; });
+  };
+  const pid_t a = start({"--verborgen"});
+  ASSERT_TRUE(wacht_op_log("data", "start (linux)"));
+  zet_omgeving("XDG_DATA_HOME", pad("data-b"));
+  const pid_t b = start({"--verborgen"});
+  ASSERT_TRUE(wacht_op_log("data-b", "start (linux)"));
+
+  zet_omgeving("XDG_DATA_HOME", pad("data"));
+  EXPECT_EQ(einde(start({"--voor-a"})), 0);
+  EXPECT_TRUE(wacht_op_log("data", "[--voor-a]")) << log_van("data");
+  EXPECT_EQ(stop(b), 0);
+  EXPECT_EQ(einde(start({"--weer-voor-a"})), 0);
+  EXPECT_TRUE(wacht_op_log("data", "[--weer-voor-a]")) << log_van("data");
+  EXPECT_EQ(log_van("data-b").find("tweede start"), std::string::npos) << log_van("data-b");
+  EXPECT_EQ(stop(a), 0);
+}
+
+// One data folder, started from two runtime folders: another private one, none at all (as from a
+// terminal), or one shared by everyone. The second start hands over every time.
+TEST_F(Programma, EenDatamapWordtVanuitElkeRuntimemapGevonden) {
+  const std::string eigen = pad("run"), ander = pad("run-b"), gedeeld = pad("gedeeld");
+  std::filesystem::create_directories(ander);
+  std::filesystem::permissions(ander, std::filesystem::perms::owner_all);
+  std::filesystem::create_directories(gedeeld);
+  ASSERT_EQ(::chmod(gedeeld.c_str(), 01777), 0);
+  if (::geteuid() == 0) {
+    // Another user got there first with the names the program once used there.
+    constexpr uid_t kNiemand = 65534;
+    for (const char* naam : {".lock", ".sock", ".paginas"}) {
+      proef::schrijf_bestand(gedeeld + "/" + kId + naam, "");
+      ASSERT_EQ(::chown((gedeeld + "/" + kId + naam).c_str(), kNiemand, kNiemand), 0);
+    }
+  }
+  struct Geval {
+    const char* naam;
+    std::optional<std::string> eerste, tweede;
+  };
+  const Geval gevallen[] = {
+      {"twee eigen runtimemappen", eigen, ander},
+      {"een eigen en geen", eigen, std::nullopt},
+      {"geen en een eigen", std::nullopt, eigen},
+      {"een eigen en een gedeelde", eigen, gedeeld},
+      {"een gedeelde en een eigen", gedeeld, eigen},
+  };
+  int nummer = 0;
+  for (const auto& g : gevallen) {
+    SCOPED_TRACE(g.naam);
+    zet_omgeving("XDG_RUNTIME_DIR", g.eerste);
+    const pid_t eerste = start({"--verborgen"});
+    ASSERT_TRUE(proef::wacht_tot([&] { return houder() == eerste; })) << uitvoer(gestart_);
+    zet_omgeving("XDG_RUNTIME_DIR", g.tweede);
+    const std::string argument = "--geval-" + std::to_string(++nummer);
+    EXPECT_EQ(einde(start({argument})), 0) << uitvoer(gestart_);
+    EXPECT_TRUE(proef::wacht_tot([&] { return log().find("[" + argument + "]") != std::string::npos; })) << log();
+    EXPECT_EQ(stop(eerste), 0);
+  }
+}
+
+// A start that can neither run nor reach the running program (stopped here) says so in one
+// sentence and fails. The running program, back again, does not carry out that start later on.
+TEST_F(Programma, EenStartDieHetProgrammaNietBereiktZegtDatEnFaalt) {
+  const pid_t eerste = start({"--verborgen"});
+  ASSERT_TRUE(proef::wacht_tot([&] { return houder() == eerste && log().find("start (linux)") != std::string::npos; }));
+  ASSERT_EQ(::kill(eerste, SIGSTOP), 0);
+  const pid_t tweede = start({"--onbereikbaar"});
+  EXPECT_EQ(einde(tweede), 1);
+  const std::string zin = "Torvel draait al maar kon niet worden bereikt, dus deze start is niet doorgegeven.";
+  EXPECT_THAT(uitvoer(gestart_), HasSubstr(zin + "\n"));
+  EXPECT_THAT(log(), HasSubstr(" WARN  " + zin + "\n"));
+
+  ASSERT_EQ(::kill(eerste, SIGCONT), 0);
+  EXPECT_EQ(einde(start({"--bereikbaar"})), 0) << uitvoer(gestart_) << proef::lees_bestand("/proc/" + std::to_string(eerste) + "/status");
+  EXPECT_TRUE(proef::wacht_tot([&] { return log().find("[--bereikbaar]") != std::string::npos; })) << log();
+  EXPECT_EQ(log().find("[--onbereikbaar]"), std::string::npos) << log();
+  EXPECT_EQ(stop(eerste), 0);
+}
+
+// The page addresses carry the windows' secret: they are written in the private data folder, never
+// where someone else may have put a file of that name first (a shared runtime folder). Such a file is
+// left as it is, and a page-address file that cannot be written is logged.
+TEST_F(Programma, DePaginaAdressenStaanInDePriveDatamap) {
+  const std::filesystem::path geplant = basis_.pad() / "run" / (kId + ".paginas");
+  const std::string nep = "hoofd http://127.0.0.1:1/hoofd/#sleutel=geplant\n";
+  proef::schrijf_bestand(geplant, nep);
+  if (::geteuid() == 0) {
+    constexpr uid_t kNiemand = 65534;
+    ASSERT_EQ(::chown(geplant.c_str(), kNiemand, kNiemand), 0);
+    ASSERT_EQ(::chmod(pad("run").c_str(), 01777), 0);
+  }
+  const std::filesystem::path paginas = basis_.pad() / "data" / kId / (kId + ".paginas");
+  const pid_t eerste = start({"--verborgen"});
+  ASSERT_TRUE(proef::wacht_tot([&] { return uitvoer(1).find("Torvel: http") != std::string::npos; })) << uitvoer(1);
+  const std::string regel = uitvoer(1).substr(uitvoer(1).find("Torvel: http") + 8);
+  const std::string adres = regel.substr(0, regel.find('\n'));
+  EXPECT_THAT(proef::lees_bestand(paginas), HasSubstr("hoofd " + adres + "\n"));
+  struct stat info {};
+  ASSERT_EQ(::stat(paginas.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(proef::lees_bestand(geplant), nep);
+  EXPECT_EQ(stop(eerste), 0);
+
+  std::filesystem::remove(paginas);
+  std::filesystem::create_directories(paginas / "bezet");
+  const pid_t tweede = start({"--verborgen"});
+  EXPECT_TRUE(proef::wacht_tot([&] {
+    return log().find(" WARN  De adressen van de vensters konden niet naar " + paginas.string() + " geschreven worden") !=
+           std::string::npos;
+  })) << log();
+  EXPECT_EQ(stop(tweede), 0);
 }
 
 TEST_F(Programma, TeGrootLogboekBegintOpnieuw) {
@@ -325,8 +498,9 @@ std::string haal_op(std::uint16_t poort, const std::string& doel) {
 TEST_F(Programma, EenOnleesbareTijdzoneZegtDatDeTijdenInUtcGaan) {
   zet_omgeving("TZ", ":Nergens/Niets");
   const pid_t programma = start({});
-  ASSERT_TRUE(proef::wacht_tot([&] { return log().find("start (linux)") != std::string::npos; }));
-  EXPECT_THAT(log(), HasSubstr(" WARN  de tijdzone uit TZ (Nergens/Niets) is niet te lezen; de tijden gaan in UTC\n"));
+  // The warning follows the start line, so it is waited for too.
+  const std::string waarschuwing = " WARN  de tijdzone uit TZ (Nergens/Niets) is niet te lezen; de tijden gaan in UTC\n";
+  EXPECT_TRUE(proef::wacht_tot([&] { return log().find(waarschuwing) != std::string::npos; })) << log();
   EXPECT_EQ(stop(programma), 0);
 
   // A zone fourteen hours east: the log's stamp is in it.
@@ -348,7 +522,7 @@ TEST_F(Programma, StartAlsGeheelEnStoptNetjes) {
   const pid_t programma = start({});
   ASSERT_TRUE(proef::wacht_tot([&] { return log().find("start (linux)") != std::string::npos; }));
   const std::filesystem::path opslag = basis_.pad() / "data" / kId / "torvel.json";
-  const std::filesystem::path paginas = basis_.pad() / "run" / (kId + ".paginas");
+  const std::filesystem::path paginas = basis_.pad() / "data" / kId / (kId + ".paginas");
   ASSERT_TRUE(proef::wacht_tot([&] { return std::filesystem::exists(opslag) && std::filesystem::exists(paginas); }));
   EXPECT_THAT(proef::lees_bestand(opslag), HasSubstr("\"slotToken\":\"beschermd:1:"));
 

@@ -43,13 +43,8 @@ std::optional<std::filesystem::path> log_map() {
   return map;
 }
 
-std::optional<std::filesystem::path> exemplaar_map() {
-  if (auto map = absolute_variabele("XDG_RUNTIME_DIR")) return map;
-  return lokale_map();
-}
-
 std::optional<std::filesystem::path> paginas_bestand() {
-  auto map = exemplaar_map();
+  auto map = data_map();
   if (map) *map /= std::string(kIdentificatie) + ".paginas";
   return map;
 }

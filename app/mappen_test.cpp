@@ -32,17 +32,16 @@ TEST(Mappen, XdgVariabelenEnAnderThuis) {
     const char* data;
     const char* staat;
     const char* runtime;
-    std::string data_map, log_map, exemplaar_map, paginas;
+    std::string data_map, log_map, paginas;
   };
+  // The runtime folder is no part of any of them: the page addresses lie in the private data folder.
   const std::string id = "com.ovrand.torvel.desktop";
   const Geval gevallen[] = {
-      {"/x/data", "/x/staat", "/run/u", "/x/data/" + id, "/x/staat/" + id + "/logs", "/run/u",
-       "/run/u/" + id + ".paginas"},
+      {"/x/data", "/x/staat", "/run/u", "/x/data/" + id, "/x/staat/" + id + "/logs", "/x/data/" + id + "/" + id + ".paginas"},
       {nullptr, nullptr, nullptr, "/thuis/.local/share/" + id, "/thuis/.local/state/" + id + "/logs",
-       "/thuis/.local/state/" + id, "/thuis/.local/state/" + id + "/" + id + ".paginas"},
-      {"", "relatief", "ook/relatief", "/thuis/.local/share/" + id,
-       "/thuis/.local/state/" + id + "/logs", "/thuis/.local/state/" + id,
-       "/thuis/.local/state/" + id + "/" + id + ".paginas"},
+       "/thuis/.local/share/" + id + "/" + id + ".paginas"},
+      {"", "relatief", "ook/relatief", "/thuis/.local/share/" + id, "/thuis/.local/state/" + id + "/logs",
+       "/thuis/.local/share/" + id + "/" + id + ".paginas"},
   };
   for (const auto& g : gevallen) {
     Omgeving omgeving;
@@ -52,7 +51,6 @@ TEST(Mappen, XdgVariabelenEnAnderThuis) {
     omgeving.zet("XDG_RUNTIME_DIR", g.runtime);
     EXPECT_EQ(data_map(), g.data_map);
     EXPECT_EQ(log_map(), g.log_map);
-    EXPECT_EQ(exemplaar_map(), g.exemplaar_map);
     EXPECT_EQ(paginas_bestand(), g.paginas);
   }
 }

@@ -87,4 +87,15 @@ inline bool wacht_tot(const std::function<bool()>& klaar,
   }
 }
 
+// Removes `map` with everything in it, as a user does to start afresh. A program that holds the
+// folder may make a file in it while it goes, which makes the removal fail: it is tried again
+// until it went through once (a hundred times at most).
+inline void haal_map_weg(const std::filesystem::path& map) {
+  for (int poging = 0; poging < 100; ++poging) {
+    std::error_code fout;
+    std::filesystem::remove_all(map, fout);
+    if (!fout) return;
+  }
+}
+
 }  // namespace torvel::proef

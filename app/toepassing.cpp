@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/gedeeld.h"
 #include "app/logboek.h"
 #include "app/mappen.h"
 #include "app/opstarten.h"
@@ -136,6 +137,34 @@ void start_bureauverslag(const std::shared_ptr<schil::App>& app, std::shared_ptr
                     });
 }
 
+// Prints the main window's address and writes every window's to the page-address file.
+void kondig_aan(const schil::PaginaHost* host) {
+  if (host == nullptr) return;
+  if (const auto pad = paginas_bestand()) {
+    if (const auto gelukt = schil::kondig_adressen_aan(*host, *pad, stdout); !gelukt) {
+      log_waarschuwing("torvel_lib", "{}", gelukt.fout().tekst);
+    }
+  }
+  std::fflush(stdout);
+}
+
+// The data folder was removed or replaced while the program ran, and the program has taken it
+// back: what it keeps there is written again, the log file and the state file included, so that
+// nothing the user changed exists in memory alone.
+void neem_map_terug(const std::shared_ptr<schil::App>& app, const schil::PaginaHost* host) {
+  if (const auto data = data_map()) {
+    const std::filesystem::path log = *data / "torvel.log";
+    installeer_logboek(open_logbestand(log), log);
+  }
+  kondig_aan(host);
+  if (const auto gedeeld = app->zoek<Gedeeld>()) {
+    gedeeld->schrijf([](Toestand& toestand, Tijd) {
+      toestand.laatstBewaard.clear();
+      toestand.bewaardBij.reset();
+    });
+  }
+}
+
 }  // namespace
 
 void tweede_exemplaar(const TweedeStart& start) {
@@ -180,21 +209,28 @@ int draai_toepassing(Context context, OpstartOpties opties, Exemplaar* exemplaar
     if (bureau.verslag || bureau.besturing) {
       start_bureauverslag(schil.app, bureau.bureau, bureau.verslag, bureau.besturing);
     }
-    if (host != nullptr) {
-      const auto pad = paginas_bestand();
-      if (pad) (void)schil::kondig_adressen_aan(*host, *pad, stdout);
-      std::fflush(stdout);
-    }
+    kondig_aan(host);
     if (exemplaar == nullptr) {
       log_waarschuwing("torvel_lib", "Torvel draait zonder bescherming tegen een tweede start");
     } else {
+      const std::weak_ptr<schil::App> zwak = schil.app;
+      Exemplaar::Meldingen meldingen;
+      meldingen.teruggenomen = [zwak, host] {
+        if (const auto app = zwak.lock()) neem_map_terug(app, host);
+      };
+      meldingen.verloren = [zwak](const std::string& waarom) {
+        log_fout("torvel_lib", "{}; dit programma stopt, zodat er maar één programma in je gegevens schrijft", waarom);
+        if (const auto app = zwak.lock()) app->lus().sluit_af(0);
+      };
       // A second start is handled on the main thread, as every window operation is.
-      exemplaar->luister([zwak = std::weak_ptr<schil::App>(schil.app)](const TweedeStart& start) {
-        tweede_exemplaar(start);
-        if (const auto app = zwak.lock()) {
-          app->lus().op_hoofddraad([app, start] { tweede_exemplaar(app, start); });
-        }
-      });
+      exemplaar->luister(
+          [zwak](const TweedeStart& start) {
+            tweede_exemplaar(start);
+            if (const auto app = zwak.lock()) {
+              app->lus().op_hoofddraad([app, start] { tweede_exemplaar(app, start); });
+            }
+          },
+          std::move(meldingen));
       if (!exemplaar->probleem().empty()) log_waarschuwing("torvel_lib", "{}", exemplaar->probleem());
     }
   });

@@ -8,7 +8,7 @@
 // BOUWMAP picks the build folder (default build).
 
 import { execFileSync, spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { createInterface } from "node:readline";
@@ -52,8 +52,8 @@ async function eenStart() {
       });
     });
     const gemeld = performance.now() - begin;
-    const bestand = readdirSync(run).find((n) => n.endsWith(".paginas"));
-    const regels = readFileSync(join(run, bestand), "utf8").trim().split("\n");
+    const paginas = join(thuis, ".local/share/com.ovrand.torvel.desktop/com.ovrand.torvel.desktop.paginas");
+    const regels = readFileSync(paginas, "utf8").trim().split("\n");
     const hoofd = Object.fromEntries(regels.map((r) => r.split(" "))).hoofd;
     for (;;) {
       try {

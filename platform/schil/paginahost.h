@@ -114,7 +114,7 @@ class PaginaHost {
 // Tells the person at this computer where the pages are: prints the main window's address on
 // `uit` (one line) and writes every window's address, "label address" per line, to `bestand`,
 // readable by this user alone (0600, also when it existed). The program's file is
-// paginas_bestand() (app/mappen.h), in the runtime folder. The secret never goes to the log.
+// paginas_bestand() (app/mappen.h), in the private data folder. The secret never goes to the log.
 Gelukt kondig_adressen_aan(const PaginaHost& host, const std::filesystem::path& bestand,
                            std::FILE* uit);
 

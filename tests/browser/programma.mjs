@@ -1,11 +1,11 @@
 // The whole program for the browser tests: build/app/torvel runs under a temporary home with a
-// runtime folder of its own, and announces its windows' page addresses there. Only the given
+// runtime folder of its own, and announces its windows' page addresses in its data folder. Only the given
 // variables are added to the environment.
 //
 // TORVEL_PROGRAMMA names the program (default: the one in build/).
 
 import { spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { createInterface } from "node:readline";
@@ -26,7 +26,8 @@ function leesOfLeeg(pad) {
 export async function startProgramma(extra = {}, thuis = mkdtempSync(join(tmpdir(), "torvel-thuis-"))) {
   const run = join(thuis, "run");
   // The log is kept across runs under one home: this run's port is the one announced after theirs.
-  const logPad = join(thuis, ".local/share/com.ovrand.torvel.desktop/torvel.log");
+  const dataMap = join(thuis, ".local/share/com.ovrand.torvel.desktop");
+  const logPad = join(dataMap, "torvel.log");
   const aankondigingen = 1 + [...leesOfLeeg(logPad).matchAll(/slotpagina op poort/g)].length;
   mkdirSync(run, { mode: 0o700, recursive: true });
   const omgeving = { ...process.env, HOME: thuis, XDG_RUNTIME_DIR: run, ...extra };
@@ -50,8 +51,7 @@ export async function startProgramma(extra = {}, thuis = mkdtempSync(join(tmpdir
     adres,
     // The address of each window's page, from the file the program writes beside its lock.
     adressen() {
-      const bestand = readdirSync(run).find((n) => n.endsWith(".paginas"));
-      const regels = readFileSync(join(run, bestand), "utf8").trim().split("\n");
+      const regels = readFileSync(join(dataMap, "com.ovrand.torvel.desktop.paginas"), "utf8").trim().split("\n");
       return Object.fromEntries(regels.map((r) => r.split(" ")));
     },
     // The lock-page port this run logged; null before it did.
