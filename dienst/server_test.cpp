@@ -477,6 +477,8 @@ TEST(Server, EenTokenKooptGeenPlekDieApparatenNodigHebben) {
         EXPECT_TRUE(Json::parse(a.body())["apparaat"]["naam"].get<std::string>().starts_with("Vreemd ")) << a.body();
       }
     }
+    // One of the stranger's places went; the device's connection goes once it has its answer.
+    ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 7; }));
     vol.push_back(geval.houd(server, io, vreemd, 7));
     ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 8; }));
     EXPECT_NO_THROW(post(poort, "/v1/sync", kSync, apparaat)) << "again, with the table full once more";
