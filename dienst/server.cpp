@@ -88,6 +88,7 @@ struct Verbinding {
   // May be shed: a stranger's that is not being served (see `zet_afwerpbaar`). Since when, as a
   // number in the order of the server's counter and as a time: the lowest is the slowest.
   bool afwerpbaar = false;
+  bool keurt = false;  // sheddable as an admission's wait, which loses nothing when cut short
   std::uint64_t afwerpbaarSinds = 0;
   std::chrono::steady_clock::time_point afwerpbaarTijd;
   std::string vuur;
@@ -162,6 +163,7 @@ struct Server::Binnen {
   // Live sockets per device, by opening.
   std::map<std::string, std::map<std::uint64_t, std::shared_ptr<Verbinding>>> liveApparaten;
   std::map<std::string, std::size_t> bediend;  // requests in the role Apparaat, per device
+  std::map<std::uint64_t, std::shared_ptr<Verbinding>> keurWachten;  // admissions' waits, the slowest first
   std::atomic<bool> zwijg{false};                       // live "ping"s go unanswered
 
   std::optional<asio::ssl::context> tls;
@@ -213,6 +215,7 @@ struct Server::Binnen {
         b.afwerpbaar.emplace(v->afwerpbaarSinds, v);
       } else {
         b.afwerpbaar.erase(v->afwerpbaarSinds);
+        if (std::exchange(v->keurt, false)) keurWachten.erase(v->afwerpbaarSinds);
       }
     });
   }
@@ -324,9 +327,12 @@ struct Server::Binnen {
         it != bronnen.end() && it->second.vreemd >= inst.maxPerBron && te_traag(it->second, std::chrono::steady_clock::now())) {
       werp_af(it->second.afwerpbaar.begin()->second);
     }
+    // At the cap in all, an admission's wait is cut short first (it is answered, so nothing is
+    // lost); else the slowest of the source that holds the most goes.
     if (open >= grens) {
-      if (opAfwerpbaar.empty()) return std::nullopt;
-      werp_af(bronnen[opAfwerpbaar.rbegin()->second].afwerpbaar.begin()->second);
+      if (!keurWachten.empty()) werp_af(keurWachten.begin()->second);
+      else if (!opAfwerpbaar.empty()) werp_af(bronnen[opAfwerpbaar.rbegin()->second].afwerpbaar.begin()->second);
+      else return std::nullopt;
     }
     auto v = std::make_shared<Verbinding>(bron, std::move(ex), volgende++);
     ++open;
@@ -431,11 +437,24 @@ struct Server::Binnen {
       std::lock_guard slot(mutex);
       zet_rol(verbinding, Rol::Vreemd);
       zet_afwerpbaar(verbinding, true);
+      if (verbinding->afwerpbaar) {
+        verbinding->keurt = true;
+        keurWachten.emplace(verbinding->afwerpbaarSinds, verbinding);
+      }
     }
+    // The store is asked again when a join request or a device changed, and once a second for a
+    // code that expires meanwhile.
+    std::optional<std::uint64_t> gezien;
+    auto gekeken = std::chrono::steady_clock::now();
     while (!ingekort && !verbinding->afgeworpen && std::chrono::steady_clock::now() < einde) {
       wekker.expires_after(std::chrono::milliseconds(50));
       co_await wekker.async_wait(kTuple);
       if (ingekort) break;
+      const std::uint64_t stand = dienst->verzoeken_stand();
+      const auto nu = std::chrono::steady_clock::now();
+      if (gezien == stand && nu - gekeken < std::chrono::seconds(1)) continue;
+      gezien = stand;
+      gekeken = nu;
       if (auto a = dienst->afloop(*da.toelating, systeem_ms() + scheef_nu)) {
         da.status = a->status;
         da.lichaam = std::move(a->lichaam);
