@@ -23,7 +23,8 @@
 //   The admitted device's poll gets the same token again for `ophaalGeldig` after its first
 //   pick-up.
 // - An admission (/v1/verzoek/keur) says what became of it: the server holds its answer until the
-//   admitted device picked up its token or gave up its request (see `afloop`).
+//   admitted device picked up its token or gave up its request (see `afloop`), or until the
+//   server needs the connection's place, when it answers the admission as it stands.
 
 #include <atomic>
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 
 #include <boost/asio/connect.hpp>
+#include <boost/asio/read.hpp>
 #include <condition_variable>
 #include <mutex>
 #include <stop_token>
@@ -486,6 +487,31 @@ TEST(Server, EenTokenKooptGeenPlekDieApparatenNodigHebben) {
     asio::write(traag, asio::buffer(std::string_view(lichaam).substr(32 * 1024)));
     EXPECT_EQ(lees_antwoord(traag).result_int(), 200u) << "the device on a slow link";
   }
+}
+
+TEST(Server, EenBronHoudtNaZijnGeduldNietMeerDanZijnGrens) {
+  // Idle connections over the cap of their source go once they had their time (a millisecond
+  // here), the slowest first; the source's newest stay, and so does another source's.
+  Server server(ruime_dienst(), {.logboek = false,
+                                 .maxPerBron = 2,
+                                 .stiltijd = std::chrono::seconds(60),
+                                 .bronGeduld = std::chrono::milliseconds(1)});
+  asio::io_context io;
+  tcp::socket ander = verbind(io, server.poort(), "127.0.0.3");
+  std::vector<tcp::socket> stil;
+  for (int i = 0; i < 5; ++i) stil.push_back(verbind(io, server.poort(), "127.0.0.2"));
+  // The service closes the three oldest (a read sees the end, where it would wait otherwise).
+  for (int i = 0; i < 3; ++i) {
+    Waakhond waakhond(stil[i].native_handle());
+    char c = 0;
+    beast::error_code fout;
+    asio::read(stil[i], asio::buffer(&c, 1), fout);
+    EXPECT_EQ(fout, asio::error::eof) << i;
+  }
+  ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 3; }));
+  EXPECT_FALSE(gesloten(stil[3]));
+  EXPECT_FALSE(gesloten(stil[4]));
+  EXPECT_FALSE(gesloten(ander));
 }
 
 // How many of the connections got a 2xx answer.
