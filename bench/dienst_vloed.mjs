@@ -168,14 +168,21 @@ function samen(stops) {
   return stop;
 }
 
-// Tokens of `aantal` new groups made from `bron`; the bench stops when the service refuses one.
+// A POST for building a load: one that got no answer (its connection was shed) is tried again a
+// second later, up to five times; the bench stops when the service refuses it.
+async function bouw(poort, pad, lichaam, bron, wat) {
+  for (let poging = 1; ; poging++) {
+    const a = await post(poort, pad, lichaam, { bron });
+    if (a?.status === 200) return JSON.parse(a.body);
+    if (a || poging === 5) throw new Error(`${wat} uit ${bron}: ${a?.status ?? "geen antwoord"}`);
+    await slaap(1000);
+  }
+}
+
+// Tokens of `aantal` new groups made from `bron`.
 async function groepen(poort, bron, aantal) {
   const tokens = [];
-  for (let i = 0; i < aantal; i++) {
-    const a = await post(poort, "/v1/vuur", { naam: "x", platform: "x" }, { bron });
-    if (a?.status !== 200) throw new Error(`groep ${i + 1} van ${aantal} uit ${bron}: ${a?.status ?? "geen antwoord"}`);
-    tokens.push(JSON.parse(a.body).token);
-  }
+  for (let i = 0; i < aantal; i++) tokens.push((await bouw(poort, "/v1/vuur", { naam: "x", platform: "x" }, bron, `groep ${i + 1} van ${aantal}`)).token);
   return tokens;
 }
 
@@ -192,9 +199,7 @@ async function codes(poort, net, aantal) {
     const uit = [];
     const bron = `127.${net}.${i + 1}.1`;
     for (let j = 0; j < Math.min(60, aantal - 60 * i); j++) {
-      const a = await post(poort, "/v1/verzoek", { naam: `Nieuw ${i}.${j}`, platform: "windows" }, { bron });
-      if (a?.status !== 200) throw new Error(`verzoek ${j + 1} uit ${bron}: ${a?.status ?? "geen antwoord"}`);
-      uit.push(JSON.parse(a.body).code);
+      uit.push((await bouw(poort, "/v1/verzoek", { naam: `Nieuw ${i}.${j}`, platform: "windows" }, bron, `verzoek ${j + 1}`)).code);
     }
     return uit;
   });
@@ -253,13 +258,9 @@ const ladingen = {
   rommel: async (poort) => samen(bereik(32, (i) => vloed(poort, 32, rommel, { bron: `127.0.2.${i + 1}`, elke: 5000 }))),
   stil63: async (poort) => samen(bereik(63, (i) => vloed(poort, 40, null, { bron: `127.0.4.${i + 1}` }))),
   wegwerp: async (poort) => {
-    const stops = [];
-    for (let i = 0; i < 63; i++) {
-      const bron = `127.5.${i + 1}.1`;
-      const tokens = await groepen(poort, bron, 20);
-      stops.push(vloed(poort, tokens.length, (j) => handdruk(tokens[j]), { bron }));
-    }
-    return samen(stops);
+    const bronnen = bereik(63, (i) => `127.5.${i + 1}.1`);
+    const tokens = await Promise.all(bronnen.map((bron) => groepen(poort, bron, 20)));
+    return samen(bronnen.map((bron, i) => vloed(poort, 20, (j) => handdruk(tokens[i][j]), { bron })));
   },
   bron1100: async (poort) => vloed(poort, 1100, null),
   kantoor: async (poort) => {
@@ -304,7 +305,9 @@ const ladingen = {
           op = true;
           return;
         }
-        if ((await post(poort, "/v1/verzoek/keur", { code }, { token, bron }))?.status === 200) stand.beantwoord++;
+        const a = await post(poort, "/v1/verzoek/keur", { code }, { token, bron });
+        if (a?.status === 200) stand.beantwoord++;
+        if (!a) voorraad.unshift(code); // refused before it was read: the code is still unused
         await slaap(1000);
       }
     };
