@@ -88,19 +88,20 @@ struct LiveToegang {
   std::string apparaat;
 };
 
-// The budgets. A user who is told to wait a minute can try again after a minute: every bucket
-// gives one back within a minute or less, except that of new groups (one every 3 minutes).
+// The budgets. A user who is told to wait a minute ("Even rustig aan. Probeer het over een minuut
+// opnieuw.") can try again after a minute: every bucket gives one back within a minute or less.
 struct DienstInstellingen {
   std::int64_t codeGeldig = 10 * 60'000;         // how long a pairing code lives, ms
   std::int64_t ophaalGeldig = 24 * 60 * 60'000;  // how long a picked-up join answers the same again, ms
-  Emmer bekijken{20, 3'000};                     // look-ups of a code per source: 20 a minute
+  Emmer bekijken{20, 3'000};                     // look-ups of a code per source: 20, then one every 3 s
   Emmer fouten{20, 60'000};                      // wrong codes per source: 20, then one a minute
-  Emmer foutenPerVuur{20, 60'000};               // wrong codes admitted by one group
-  Emmer vuren{20, 3 * 60'000};                   // new groups per source: 20 an hour
-  Emmer verzoeken{60, 60'000};                   // new join requests per source: 60 an hour
+  Emmer foutenPerVuur{20, 60'000};               // wrong codes admitted by one group: 20, then one a minute
+  Emmer vuren{20, 60'000};                       // new groups per source: 20, then one a minute
+  Emmer verzoeken{60, 60'000};                   // new join requests per source: 60, then one a minute
   // A wider network gets this many sources' budget (as many times more at once, and as many times
-  // faster back), so that strangers who share it with an office or a household cannot use it up
-  // without spending that many sources' budgets.
+  // faster back: new groups 200, then one every 6 s), so that strangers who share it with an office
+  // or a household cannot use it up without spending that many sources' budgets, and its wait is
+  // never longer than a source's.
   unsigned netMaal = 10;
   std::size_t maxBronnen = 10'000;  // keys in each limit's table
 };

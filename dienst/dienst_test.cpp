@@ -341,7 +341,7 @@ TEST(DienstGrenzen, FouteCodesPerBronEnPerVuurEnHetAanmakenPerBron) {
   auto d = std::make_unique<Dienst>(maak_geheugen_opslag(),
                                     DienstInstellingen{.fouten = {3, 60'000},
                                                        .foutenPerVuur = {5, 60'000},
-                                                       .vuren = {2, 180'000},
+                                                       .vuren = {2, 60'000},
                                                        .verzoeken = {2, 60'000}});
   std::int64_t nu = kNu;
   auto post = [&](const std::string& pad, const Json& l, const std::string& bron, std::optional<std::string> t = {}) {
@@ -377,16 +377,15 @@ TEST(DienstGrenzen, FouteCodesPerBronEnPerVuurEnHetAanmakenPerBron) {
   EXPECT_EQ(post("/v1/vuur", naam, "2001:db8:1:2::3").first, 429u);
   EXPECT_EQ(post("/v1/vuur", naam, "2001:db8:1:3::1").first, 200u);
 
-  // A minute later one more wrong code or request goes through, and only one; a new group waits
-  // three minutes.
+  // A minute later one more wrong code, join request or new group goes through, and only one.
   nu += 60'000;
   EXPECT_EQ(post("/v1/verzoek/bekijk", fout, "192.0.2.1").first, 404u);
   EXPECT_EQ(post("/v1/verzoek/bekijk", {{"code", wacht["code"]}}, "192.0.2.1").first, 429u);
   EXPECT_EQ(post("/v1/verzoek", naam, "192.0.2.9").first, 200u);
   EXPECT_EQ(post("/v1/verzoek", naam, "192.0.2.9").first, 429u);
+  EXPECT_EQ(post("/v1/vuur", naam, "192.0.2.1").first, 200u);
   EXPECT_EQ(post("/v1/vuur", naam, "192.0.2.1").first, 429u);
   nu += 2 * 60'000;
-  EXPECT_EQ(post("/v1/vuur", naam, "192.0.2.1").first, 200u);
   EXPECT_EQ(post("/v1/verzoek/keur", {{"code", wacht["code"]}}, "192.0.2.1", token).first, 200u);
 }
 
@@ -413,6 +412,24 @@ TEST(DienstGrenzen, NaTwintigFouteCodesGaatDeGoedeEenMinuutLaterDoor) {
   nu += 60'000;
   EXPECT_EQ(post("/v1/verzoek/bekijk", {{"code", code}}), 200u);
   EXPECT_EQ(post("/v1/verzoek/keur", {{"code", code}}, tweede), 200u);
+}
+
+TEST(DienstGrenzen, WieVoorEenNieuwVuurMoetWachtenKanNaEenMinuutVerder) {
+  // The service's own budgets: ten addresses of one /24 spend their own and the network's.
+  Dienst d(maak_geheugen_opslag());
+  auto maak = [&](int adres, std::int64_t nu) {
+    return d.behandel({"/v1/vuur", {}, R"({"naam":"a","platform":"b"})", "203.0.113." + std::to_string(adres), nu})
+        .status;
+  };
+  for (int adres = 1; adres <= 10; ++adres) {
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(maak(adres, kNu), 200u) << adres << " " << i;
+  }
+  EXPECT_EQ(maak(1, kNu), 429u) << "its own twenty";
+  EXPECT_EQ(maak(11, kNu), 429u) << "the network's two hundred";
+  // Both were told to wait a minute; neither waits longer.
+  EXPECT_EQ(maak(11, kNu + 6'000), 200u) << "the network gives one back every 6 s";
+  EXPECT_EQ(maak(1, kNu + 59'999), 429u);
+  EXPECT_EQ(maak(1, kNu + 60'000), 200u);
 }
 
 TEST(DienstGrenzen, VeleBronnenHoudenZichAanDeOverloopEnHunNetwerk) {

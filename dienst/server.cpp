@@ -475,9 +475,13 @@ struct Server::Binnen {
       if (ontvangen.size() < 64 || ontvangen.contains(pad)) ++ontvangen[pad];
     }
     if (auto storing = inst.storingen ? neem_storing(pad) : std::nullopt) {
-      if (storing->vertraging.count() > 0) {
+      if (storing->vertraging.count() > 0 || storing->totDat) {
         asio::steady_timer wacht(co_await asio::this_coro::executor, storing->vertraging);
         co_await wacht.async_wait(kTuple);
+        while (storing->totDat && !storing->totDat->load()) {
+          wacht.expires_after(std::chrono::milliseconds(5));
+          co_await wacht.async_wait(kTuple);
+        }
       }
       if (storing->status || storing->lichaam) {
         const unsigned status = storing->status.value_or(200);

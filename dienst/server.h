@@ -30,7 +30,7 @@
 //   which closes with 1013; otherwise its handshake gets 503. A live socket the service closes
 //   (replaced by a newer one of its device, or making room) counts as a stranger's until gone.
 //
-// Fault injection for tests (a fixed status, body or delay for the next N requests of a route, a
+// Fault injection for tests (a fixed status, body, delay or hold for the next N requests of a route, a
 // skewed service time, refused live handshakes, live sockets closed with a code, unanswered live
 // pings, a text of choice on the live sockets) only works when
 // the server was started with `storingen`; otherwise those calls do nothing.
@@ -38,6 +38,7 @@
 // Thread-safe. The server owns its threads; stop() (or the destructor) ends them and drops every
 // connection. Asio stays inside server.cpp.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -87,6 +88,8 @@ struct Storing {
   std::optional<unsigned> status;      // answer with this status...
   std::optional<std::string> lichaam;  // ...and this body (default: a small JSON object)
   std::chrono::milliseconds vertraging{0};  // wait this long first (then answer normally unless status)
+  // ...and then until this is set, so a test decides when the answer goes, whatever the load.
+  std::shared_ptr<const std::atomic<bool>> totDat;
 };
 
 class Server {

@@ -5,9 +5,11 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 
+#include <array>
+#include <atomic>
 #include <boost/asio/connect.hpp>
-#include <boost/asio/read.hpp>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <stop_token>
 #include <thread>
@@ -37,20 +39,28 @@ tcp::socket verbind(asio::io_context& io, std::uint16_t poort, const std::string
   return s;
 }
 
+// Longer than any test runs: a time-out that a test does not look at can never race its checks.
+constexpr std::chrono::milliseconds kNooitInEenTest = std::chrono::minutes(10);
+
 // Shuts a blocking client's socket down when the test has not let go of it within 30 seconds, so a
 // missing answer fails the test instead of hanging it.
 class Waakhond {
  public:
   explicit Waakhond(int fd)
-      : draad_([fd](std::stop_token stop) {
+      : draad_([fd, afgegaan = afgegaan_](std::stop_token stop) {
           std::mutex m;
           std::condition_variable_any cv;
           std::unique_lock slot(m);
           cv.wait_for(slot, stop, std::chrono::seconds(30), [] { return false; });
-          if (!stop.stop_requested()) ::shutdown(fd, SHUT_RDWR);
+          if (stop.stop_requested()) return;
+          afgegaan->store(true);
+          ::shutdown(fd, SHUT_RDWR);
         }) {}
+  // Whether the 30 seconds ran out, so that the socket was shut down here.
+  bool afgegaan() const { return afgegaan_->load(); }
 
  private:
+  std::shared_ptr<std::atomic<bool>> afgegaan_ = std::make_shared<std::atomic<bool>>(false);
   std::jthread draad_;
 };
 
@@ -78,10 +88,10 @@ Json post(std::uint16_t poort, const std::string& pad, const Json& lichaam, cons
   return Json::parse(a.body());
 }
 
-// Waits until `klaar` holds, for at most ten seconds; whether it does.
+// Waits until `klaar` holds, for at most a minute (a bound on a failure only); whether it does.
 template <typename F>
 bool wacht_op(F klaar) {
-  const auto einde = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto einde = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   while (!klaar()) {
     if (std::chrono::steady_clock::now() > einde) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -125,7 +135,11 @@ class ServerTest : public ::testing::Test {
  protected:
   ServerTest()
       : server_(std::make_shared<Dienst>(maak_geheugen_opslag()),
-                ServerInstellingen{.maxLichaam = 4096, .storingen = true, .logboek = false}) {
+                ServerInstellingen{.maxLichaam = 4096,
+                                   .storingen = true,
+                                   .logboek = false,
+                                   .stiltijd = kNooitInEenTest,
+                                   .keurWacht = kNooitInEenTest}) {
     laptop_ = post(poort(), "/v1/vuur", {{"naam", "Laptop"}, {"platform", "windows"}});
     const Json v = post(poort(), "/v1/verzoek", {{"naam", "Desktop"}, {"platform", "windows"}});
     // The admission answers once the desktop has picked up its token.
@@ -206,6 +220,16 @@ bool gesloten(tcp::socket& s) {
   return static_cast<bool>(fout);
 }
 
+// Whether the service closes a connection that sends nothing more, by itself within the watchdog's
+// 30 seconds: reads until the connection ends.
+bool wordt_gesloten(tcp::socket& s) {
+  Waakhond waakhond(s.native_handle());
+  std::array<char, 512> b{};
+  beast::error_code fout;
+  while (!fout) s.read_some(asio::buffer(b), fout);
+  return !waakhond.afgegaan();
+}
+
 TEST(Server, DeDescriptorgrensGaatBijDeStartNaarWatHetSysteemToestaat) {
   rlimit grenzen{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &grenzen), 0);
@@ -219,7 +243,8 @@ TEST(Server, DeDescriptorgrensGaatBijDeStartNaarWatHetSysteemToestaat) {
 }
 
 TEST(Server, VerbindingenZonderApparaatWijkenVoorEenApparaat) {
-  Server server(ruime_dienst(), {.logboek = false, .maxVerbindingen = 4, .maxPerBron = 3});
+  Server server(ruime_dienst(),
+                {.logboek = false, .maxVerbindingen = 4, .maxPerBron = 3, .stiltijd = kNooitInEenTest});
   const std::uint16_t poort = server.poort();
   const std::string token = nieuwe_groep(poort)["token"];
   ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 0; }));
@@ -246,7 +271,7 @@ TEST(Server, VerbindingenZonderApparaatWijkenVoorEenApparaat) {
 }
 
 TEST(Server, EenVerzoekDatNergensToeLeidtHoudtZijnVerbindingNiet) {
-  Server server(ruime_dienst(), {.logboek = false});
+  Server server(ruime_dienst(), {.logboek = false, .stiltijd = kNooitInEenTest});
   const std::string token = nieuwe_groep(server.poort())["token"];
   // Two requests on one kept-alive connection; whether the second gets an answer.
   auto tweede_antwoord = [&](const std::string& pad, const std::string& met) {
@@ -273,18 +298,20 @@ TEST(Server, EenVerzoekDatNergensToeLeidtHoudtZijnVerbindingNiet) {
 }
 
 TEST(Server, EenStilleVerbindingGaatNaKorteTijdEenLiveSocketBlijft) {
-  // The group is made through a service of its own, so only the live socket's opening has to
-  // beat the short wait (a second, far more than a loaded machine takes to send it).
+  // The group is made through a service of its own, so only the live socket's opening, sent the
+  // moment it connects, has to beat the wait for a header (the service's own 5 s).
   const auto dienst = ruime_dienst();
   const std::string token = nieuwe_groep(Server(dienst, {.logboek = false}).poort())["token"];
-  Server server(dienst, {.leestijd = std::chrono::seconds(60), .logboek = false, .stiltijd = std::chrono::seconds(1)});
+  Server server(dienst, {.leestijd = kNooitInEenTest, .logboek = false, .stiltijd = std::chrono::seconds(5)});
   Live live(server.poort(), token);
   asio::io_context io;
   tcp::socket niets = verbind(io, server.poort());
   tcp::socket half = verbind(io, server.poort());
   asio::write(half, asio::buffer(std::string_view("POST /v1/sync HTTP/1.1\r\nHost: 127.0.0.1\r\n")));
-  // Only the live socket stays open.
-  ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 3; }));
+  // Both go after the wait for a header, long before the read time; the live socket, open longer
+  // than either, stays.
+  EXPECT_TRUE(wordt_gesloten(niets));
+  EXPECT_TRUE(wordt_gesloten(half));
   EXPECT_TRUE(wacht_op([&] { return server.open_verbindingen() == 1; }));
   live.stuur("ping");
   EXPECT_EQ(live.lees(), "pong");
@@ -354,7 +381,11 @@ TEST(Server, EenGroepHoudtHoogstensZijnAantalLiveSockets) {
 TEST(Server, EenIPv6NetwerkIsEenBron) {
   // Loopback has a single IPv6 address, so the test stands networks in for loopback addresses:
   // 127.0.0.N is 2001:db8:0:1::N and 127.0.1.N is 2001:db8:0:2::N.
-  ServerInstellingen inst{.storingen = true, .logboek = false, .maxPerBron = 2, .bronGeduld = std::chrono::milliseconds(0)};
+  ServerInstellingen inst{.storingen = true,
+                          .logboek = false,
+                          .maxPerBron = 2,
+                          .stiltijd = kNooitInEenTest,
+                          .bronGeduld = std::chrono::milliseconds(0)};
   inst.bronAdres = [](const std::string& adres) {
     const auto punt = adres.rfind('.');
     return fmt::format("2001:db8:0:{}::{}", adres.starts_with("127.0.1.") ? 2 : 1, adres.substr(punt + 1));
@@ -364,9 +395,10 @@ TEST(Server, EenIPv6NetwerkIsEenBron) {
   tcp::socket a = verbind(io, server.poort(), "127.0.0.2");
   tcp::socket b = verbind(io, server.poort(), "127.0.0.3");
   ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 2; }));
-  // A third address of the same network is the same source at its cap.
+  // A third address of the same network is the same source at its cap: the oldest goes (waited
+  // for, since the service takes the new connection in its own time).
   tcp::socket c = verbind(io, server.poort(), "127.0.0.4");
-  EXPECT_TRUE(gesloten(a));
+  EXPECT_TRUE(wordt_gesloten(a));
   EXPECT_FALSE(gesloten(b));
   EXPECT_FALSE(gesloten(c));
   tcp::socket d = verbind(io, server.poort(), "127.0.1.2");
@@ -433,15 +465,15 @@ TEST(Server, EenTokenKooptGeenPlekDieApparatenNodigHebben) {
   };
   for (const Geval& geval : gevallen) {
     SCOPED_TRACE(geval.naam);
-    Server server(ruime_dienst(), {.leestijd = std::chrono::seconds(60),
+    Server server(ruime_dienst(), {.leestijd = kNooitInEenTest,
                                    .storingen = true,
                                    .logboek = false,
                                    .maxVerbindingen = 8,
-                                   .stiltijd = std::chrono::seconds(60),
-                                   .bronGeduld = std::chrono::seconds(60),
-                                   .keurWacht = std::chrono::seconds(60)});
+                                   .stiltijd = kNooitInEenTest,
+                                   .bronGeduld = kNooitInEenTest,
+                                   .keurWacht = kNooitInEenTest});
     const std::uint16_t poort = server.poort();
-    server.zet_storing("/v1/apparaat/naam", {.aantal = 100, .vertraging = std::chrono::seconds(60)});
+    server.zet_storing("/v1/apparaat/naam", {.aantal = 100, .vertraging = kNooitInEenTest});
     const std::string apparaat = nieuwe_groep(poort)["token"];
     const std::string traag_token = nieuwe_groep(poort, "127.0.0.3")["token"];
     const std::string vreemd = nieuwe_groep(poort, "127.0.0.2")["token"];
@@ -494,20 +526,13 @@ TEST(Server, EenBronHoudtNaZijnGeduldNietMeerDanZijnGrens) {
   // here), the slowest first; the source's newest stay, and so does another source's.
   Server server(ruime_dienst(), {.logboek = false,
                                  .maxPerBron = 2,
-                                 .stiltijd = std::chrono::seconds(60),
+                                 .stiltijd = kNooitInEenTest,
                                  .bronGeduld = std::chrono::milliseconds(1)});
   asio::io_context io;
   tcp::socket ander = verbind(io, server.poort(), "127.0.0.3");
   std::vector<tcp::socket> stil;
   for (int i = 0; i < 5; ++i) stil.push_back(verbind(io, server.poort(), "127.0.0.2"));
-  // The service closes the three oldest (a read sees the end, where it would wait otherwise).
-  for (int i = 0; i < 3; ++i) {
-    Waakhond waakhond(stil[i].native_handle());
-    char c = 0;
-    beast::error_code fout;
-    asio::read(stil[i], asio::buffer(&c, 1), fout);
-    EXPECT_EQ(fout, asio::error::eof) << i;
-  }
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(wordt_gesloten(stil[i])) << i;
   ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 3; }));
   EXPECT_FALSE(gesloten(stil[3]));
   EXPECT_FALSE(gesloten(stil[4]));
@@ -534,8 +559,8 @@ TEST(Server, EenMenigteAchterEenAdresWordtMeteenBediend) {
   // live sockets, admissions. Every one is answered.
   constexpr int kAantal = 80;
   Server server(ruime_dienst(), {.logboek = false,
-                                 .stiltijd = std::chrono::seconds(60),
-                                 .bronGeduld = std::chrono::seconds(60),
+                                 .stiltijd = kNooitInEenTest,
+                                 .bronGeduld = kNooitInEenTest,
                                  .keurWacht = std::chrono::milliseconds(1)});
   const std::uint16_t poort = server.poort();
   std::vector<std::string> tokens;

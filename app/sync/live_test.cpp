@@ -101,10 +101,12 @@ TEST(Live, EenAdresZonderWebsocketIsOnbereikbaarEnZonderVuurVerbindtHetNiet) {
 TEST(Live, PingEnPongHoudenDeVerbindingOpenEnEenDuwtjeWektDeSync) {
   LiveOpstelling o;
   ProefApparaat a(o.dienst.adres());
-  const Koppeling k = o.start(a, o.tijden(std::chrono::milliseconds(20), std::chrono::milliseconds(150)));
+  // Pings close together; the wait for each pong only bounds a failure, so a loaded machine's late
+  // pong ends no session.
+  const Koppeling k = o.start(a, o.tijden(std::chrono::milliseconds(20), std::chrono::seconds(30)));
   ASSERT_TRUE(wacht_tot([&] { return LiveOpstelling::live(a); }));
 
-  // Many pings, each answered before the next wait ran out.
+  // Many pings, each answered before its wait ran out.
   ASSERT_TRUE(wacht_tot([&] { return o.dienst.server().ontvangen("ping") >= 20; }));
   EXPECT_TRUE(LiveOpstelling::live(a));
   EXPECT_TRUE(o.terug->lees().empty());
@@ -116,10 +118,16 @@ TEST(Live, PingEnPongHoudenDeVerbindingOpenEnEenDuwtjeWektDeSync) {
   while (gewekt(a, std::chrono::milliseconds(50))) {
   }
   EXPECT_EQ(b.roep("hernoem_apparaat", R"({"naam":"Bureau"})"), proef::ok());
-  EXPECT_TRUE(gewekt(a, std::chrono::seconds(10)));
+  EXPECT_TRUE(gewekt(a, std::chrono::minutes(1)));
+}
 
-  // Pongs stop: the session ends after the wait and the task backs off once, then comes back.
+TEST(Live, ZonderPongEindigtDeSessieNaDeWachtEnKomtZeTerug) {
+  // The service answers no ping from the start, so the short wait for a pong runs out whatever the
+  // machine's load: the session ends and the task backs off once, then comes back once pongs do.
+  LiveOpstelling o;
   o.dienst.server().zwijg_live(true);
+  ProefApparaat a(o.dienst.adres());
+  o.start(a, o.tijden(std::chrono::milliseconds(20), std::chrono::seconds(1)));
   ASSERT_TRUE(wacht_tot([&] { return !o.terug->lees().empty(); }));
   EXPECT_EQ(o.terug->lees().front(), 1u);
   o.dienst.server().zwijg_live(false);
@@ -160,7 +168,7 @@ TEST(Live, NaEenHerstartVanDeDienstHaaltHetApparaatMeteenBijWatHetMiste) {
   // Live again, the device is told to sync at once (while live it would wait five minutes), and
   // the round is there.
   ASSERT_TRUE(wacht_tot([&] { return LiveOpstelling::live(a); }));
-  EXPECT_TRUE(gewekt(a, std::chrono::seconds(10)));
+  EXPECT_TRUE(gewekt(a, std::chrono::minutes(1)));
   EXPECT_EQ(a.tot_bij(), SyncAfloop::gedaan);
   EXPECT_EQ(a.toestand().kern.staat.phase, Fase::burning);
 }

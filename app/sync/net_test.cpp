@@ -12,7 +12,9 @@ namespace {
 using proef::ProefApparaat;
 using proef::ProefDienst;
 
-// The total time-out bounds the slow-answer case; the service then waits far longer than that.
+// Answers that come are waited for generously, so a loaded machine never turns one into a time-out;
+// the short time-out is only for cases where nothing answers that soon whatever the load.
+HttpInstellingen ruim() { return {.verbinden = std::chrono::seconds(30), .totaal = std::chrono::seconds(30)}; }
 HttpInstellingen kort() { return {.verbinden = std::chrono::milliseconds(2'000), .totaal = std::chrono::milliseconds(2'000)}; }
 
 const nlohmann::ordered_json kVuurLichaam = {{"naam", "Laptop"}, {"platform", "windows"}, {"appVersie", "1.0.0"}};
@@ -24,7 +26,7 @@ std::string beschrijf(const NetAntwoord& a) {
 
 TEST(Net, StatustabelTegenDeEchteDienst) {
   ProefDienst d;
-  const auto net = nieuw_net(d.adres(), kort());
+  const auto net = nieuw_net(d.adres(), ruim());
   struct Geval {
     const char* naam;
     std::optional<dienst::Storing> storing;
@@ -42,12 +44,15 @@ TEST(Net, StatustabelTegenDeEchteDienst) {
       {"410", dienst::Storing{.status = 410}, "Dit apparaat hoort niet meer bij het vuur."},
       {"429", dienst::Storing{.status = 429}, "Even rustig aan. Probeer het over een minuut opnieuw."},
       {"503", dienst::Storing{.status = 503}, geen_verbinding},
-      {"traag", dienst::Storing{.vertraging = std::chrono::minutes(1)}, geen_verbinding},
   };
   for (const Geval& g : gevallen) {
     if (g.storing) d.server().zet_storing("/v1/vuur", *g.storing);
     EXPECT_EQ(beschrijf(post_json(*net, "/v1/vuur", kVuurLichaam, std::nullopt)), g.verwacht) << g.naam;
   }
+  // A slow answer: the total time-out ends the request long before the service would answer.
+  d.server().zet_storing("/v1/vuur", dienst::Storing{.vertraging = std::chrono::minutes(1)});
+  const auto ongeduldig = nieuw_net(d.adres(), kort());
+  EXPECT_EQ(beschrijf(post_json(*ongeduldig, "/v1/vuur", kVuurLichaam, std::nullopt)), geen_verbinding);
   // The statuses themselves, as the callers see them.
   d.server().zet_storing("/v1/vuur", {.status = 404});
   EXPECT_EQ(post_json(*net, "/v1/vuur", kVuurLichaam, std::nullopt).fout(), NetFout::met_status(404));
@@ -61,7 +66,7 @@ TEST(Net, StatustabelTegenDeEchteDienst) {
 
 TEST(Net, TokensEnAdressen) {
   ProefDienst d;
-  const auto net = nieuw_net(d.adres(), kort());
+  const auto net = nieuw_net(d.adres(), ruim());
   const Koppeling k = proef::maak_vuur(*net, "Laptop");
   const nlohmann::ordered_json sync = {{"versie", 0}, {"tijdperk", 0}};
   EXPECT_TRUE(post_json(*net, "/v1/sync", sync, k.token));
@@ -89,8 +94,7 @@ TEST(Net, TokensEnAdressen) {
 TEST(Net, VertrouwtDeDienstVanDeTestautoriteitEnWeigertEenVerkeerdeNaam) {
   const proef::ProefCertificaten certificaten;
   ProefDienst d(dienst::maak_geheugen_opslag(), certificaten.dienst());
-  HttpInstellingen http = kort();
-  http.totaal = std::chrono::seconds(10);
+  HttpInstellingen http = ruim();
   http.vertrouwdeCas = certificaten.ca();
   const std::string poort = std::to_string(d.poort());
   EXPECT_TRUE(post_json(*nieuw_net("https://localhost:" + poort, http), "/v1/vuur", kVuurLichaam, std::nullopt));

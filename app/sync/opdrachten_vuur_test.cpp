@@ -107,6 +107,27 @@ TEST(Koppeling, FoutenBijMakenLatenDeStaatStaan) {
   }
 }
 
+TEST(Koppeling, NaTwintigNieuweVurenVanEenAdresGaatHetVolgendeEenMinuutLaterDoor) {
+  // The service with the budgets it runs with; every device here is on the one loopback address.
+  ProefDienst d;
+  ProefApparaat eerder(d.adres());
+  for (int i = 0; i < 20; ++i) proef::maak_vuur(*eerder.net(), "Laptop");
+  const proef::Reactie wacht = proef::nee("Even rustig aan. Probeer het over een minuut opnieuw.");
+  ProefApparaat a(d.adres());
+  EXPECT_EQ(a.roep("maak_vuur"), wacht);
+  EXPECT_FALSE(a.toestand().boek.koppeling);
+  // The service's clock a minute on, as the text says: it goes through, and the next one waits a
+  // minute again.
+  d.server().zet_scheve_klok(60'000);
+  EXPECT_EQ(a.roep("maak_vuur"), proef::ok());
+  EXPECT_TRUE(a.toestand().boek.koppeling);
+  ProefApparaat b(d.adres());
+  EXPECT_EQ(b.roep("maak_vuur"), wacht);
+  d.server().zet_scheve_klok(2 * 60'000);
+  EXPECT_EQ(b.roep("maak_vuur"), proef::ok());
+  EXPECT_EQ(d.server().ontvangen("/v1/vuur"), 24u);
+}
+
 // ---- The group commands
 
 struct Groep {
@@ -202,11 +223,14 @@ TEST(GroepOpdrachten, EenNieuwereKoppelingBlijftNaVertrekken) {
   for (const char* opdracht : {"verlaat_vuur", "wis_vuur"}) {
     Groep g;
     const std::string pad = std::string(opdracht) == "wis_vuur" ? "/v1/vuur/wis" : "/v1/apparaat/weg";
-    g.dienst.server().zet_storing(pad, Storing{.vertraging = std::chrono::seconds(2)});
+    // The service answers the leave only once the desktop is in a new group.
+    const auto los = std::make_shared<std::atomic<bool>>(false);
+    g.dienst.server().zet_storing(pad, Storing{.totDat = los});
     auto antwoord = g.desktop.start(opdracht);
     ASSERT_TRUE(wacht_tot([&] { return g.dienst.server().ontvangen(pad) == 1; }));
     const Koppeling nieuw = proef::maak_vuur(*g.desktop.net(), "Desktop");
     g.desktop.koppel(nieuw);
+    los->store(true);
     EXPECT_EQ(proef::OpdrachtOpstelling::wacht(std::move(antwoord)), proef::ok()) << opdracht;
     EXPECT_EQ(g.desktop.toestand().boek.koppeling, nieuw) << opdracht;
   }
@@ -269,6 +293,8 @@ TEST(Aansluiten, TweeComputersMetDezelfdeNaamOpEenAdresHoudenElkHunCode) {
   EXPECT_EQ(g.laptop.roep("keur_code", arg("code", codeA)), proef::ok(R"("laptop")"));
   EXPECT_EQ(g.laptop.roep("keur_code", arg("code", codeB)), proef::ok(R"("laptop")"));
   ASSERT_TRUE(wacht_tot([&] { return a.toestand().boek.koppeling && b.toestand().boek.koppeling; }));
+  // The welcome is shown once the coupling is in place, a moment later.
+  ASSERT_TRUE(wacht_tot([&] { return !a.berichten().empty(); }));
   EXPECT_EQ(a.berichten(), std::vector<std::string>{"Aangesloten bij Laptop. Je vlam brandt nu op al je apparaten."});
   EXPECT_EQ(g.namen(g.laptop), (std::vector<std::string>{"Desktop", "Laptop", "laptop", "laptop"}));
 }
@@ -279,13 +305,15 @@ TEST(Aansluiten, KeurenZegtHetAlsDeComputerIntussenEenNieuweCodeVroeg) {
   // The first poll waits at the service while the code is admitted and the user asks a new one.
   const std::size_t gehaald = g.dienst.server().ontvangen("/v1/verzoek/haal");
   const std::size_t gekeurd = g.dienst.server().ontvangen("/v1/verzoek/keur");
-  g.dienst.server().zet_storing("/v1/verzoek/haal", Storing{.vertraging = std::chrono::seconds(3)});
+  const auto eersteHaal = std::make_shared<std::atomic<bool>>(false);
+  g.dienst.server().zet_storing("/v1/verzoek/haal", Storing{.totDat = eersteHaal});
   EXPECT_EQ(a.roep("vraag_code"), proef::ok());
   const std::string eerste = a.toestand().lopendVerzoek->code;
   ASSERT_TRUE(wacht_tot([&] { return g.dienst.server().ontvangen("/v1/verzoek/haal") == gehaald + 1; }));
   auto keur = g.laptop.start("keur_code", arg("code", eerste));
   ASSERT_TRUE(wacht_tot([&] { return g.dienst.server().ontvangen("/v1/verzoek/keur") == gekeurd + 1; }));
   EXPECT_EQ(a.roep("vraag_code"), proef::ok());
+  eersteHaal->store(true);
   // That computer never joined with the admitted code.
   EXPECT_EQ(proef::OpdrachtOpstelling::wacht(std::move(keur)), proef::nee("Die code klopt niet of is verlopen."));
   const std::string tweede = a.toestand().lopendVerzoek->code;
@@ -320,7 +348,8 @@ TEST(Aansluiten, EenGoedkeuringNaAnnulerenStaptWeerUit) {
   ProefApparaat a(g.dienst.adres());
   // The first poll waits at the service while the laptop admits and the request is cancelled; the
   // withdrawal itself gets lost, so the poll still comes back approved.
-  g.dienst.server().zet_storing("/v1/verzoek/haal", Storing{.vertraging = std::chrono::milliseconds(500)});
+  const auto eersteHaal = std::make_shared<std::atomic<bool>>(false);
+  g.dienst.server().zet_storing("/v1/verzoek/haal", Storing{.totDat = eersteHaal});
   g.dienst.server().zet_storing("/v1/verzoek/annuleer", Storing{.status = 503});
   const std::size_t gehaald = g.dienst.server().ontvangen("/v1/verzoek/haal");  // joining the desktop polled once
   const std::size_t gekeurd = g.dienst.server().ontvangen("/v1/verzoek/keur");
@@ -330,6 +359,8 @@ TEST(Aansluiten, EenGoedkeuringNaAnnulerenStaptWeerUit) {
   auto keur = g.laptop.start("keur_code", arg("code", a.toestand().lopendVerzoek->code));
   ASSERT_TRUE(wacht_tot([&] { return g.dienst.server().ontvangen("/v1/verzoek/keur") == gekeurd + 1; }));
   EXPECT_EQ(a.roep("annuleer_code"), proef::ok());
+  ASSERT_TRUE(wacht_tot([&] { return g.dienst.server().ontvangen("/v1/verzoek/annuleer") == 1; }));
+  eersteHaal->store(true);
   EXPECT_EQ(proef::OpdrachtOpstelling::wacht(std::move(keur)), proef::ok(R"("Windows-pc")"));
 
   ASSERT_TRUE(wacht_tot([&] { return g.dienst.server().ontvangen("/v1/apparaat/weg") == 1; }));

@@ -1,8 +1,9 @@
 #pragma once
 
-// The sync service started in-process on loopback (fault injection on, no request log), and a
-// device: a whole application around the shared state with a Net pointed at that service. Tests
-// and benchmarks only.
+// The sync service started in-process on loopback (fault injection on, no request log; an
+// admission waits for the admitted device's pick-up as long as any test runs, so no check races
+// its end), and a device: a whole application around the shared state with a Net pointed at that
+// service. Tests and benchmarks only.
 
 #include <atomic>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "app/opdracht_testhulp.h"
+#include "app/proef.h"
 #include "app/sync/net.h"
 #include "app/sync/synctaak.h"
 #include "dienst/server.h"
@@ -25,7 +27,9 @@ namespace torvel::proef {
 class ProefDienst {
  public:
   explicit ProefDienst(std::unique_ptr<dienst::Opslag> opslag = dienst::maak_geheugen_opslag(),
-                       dienst::ServerInstellingen inst = {.storingen = true, .logboek = false})
+                       dienst::ServerInstellingen inst = {.storingen = true,
+                                                          .logboek = false,
+                                                          .keurWacht = std::chrono::minutes(10)})
       : dienst_(std::make_shared<dienst::Dienst>(std::move(opslag))),
         inst_(std::move(inst)),
         server_(std::make_unique<dienst::Server>(dienst_, inst_)),
@@ -50,17 +54,6 @@ class ProefDienst {
   std::unique_ptr<dienst::Server> server_;
   std::uint16_t poort_;
 };
-
-// Waits until `klaar` holds, for at most ten seconds; whether it does.
-template <typename F>
-bool wacht_tot(F klaar) {
-  const auto einde = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!klaar()) {
-    if (std::chrono::steady_clock::now() > einde) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 // A new group made at the service, as the coupling a device keeps.
 inline Koppeling maak_vuur(const Net& net, const std::string& naam) {
@@ -128,8 +121,9 @@ class ProefCertificaten {
 
 class ProefApparaat : public OpdrachtOpstelling {
  public:
-  explicit ProefApparaat(const std::string& adres, HttpInstellingen http = {.verbinden = std::chrono::seconds(5),
-                                                                            .totaal = std::chrono::seconds(10)})
+  // Time-outs that only bound a failure: a loaded machine never turns an answer into one.
+  explicit ProefApparaat(const std::string& adres, HttpInstellingen http = {.verbinden = std::chrono::seconds(30),
+                                                                            .totaal = std::chrono::seconds(30)})
       : net_(nieuw_net(adres, std::move(http))) {
     app()->beheer(net_);
     net_->haalInterval = std::chrono::milliseconds(10);

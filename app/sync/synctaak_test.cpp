@@ -195,9 +195,13 @@ TEST(SyncTaak, DeKlokNeemtDeTijdVanDeDienst) {
   ProefApparaat a(d.adres());
   a.koppel(proef::maak_vuur(*a.net(), "Laptop"));
   d.server().zet_scheve_klok(600'000);
-  EXPECT_EQ(a.ronde(), SyncAfloop::gedaan);
-  const std::int64_t klok = a.toestand().boek.klok;
-  // The round trip on loopback is short; the offset is the skew within it.
+  // The offset is the skew within half the round trip. A round trip too long to judge by (more than
+  // 4 s, as on a loaded machine) leaves the clock as it was, and the next round judges again.
+  std::int64_t klok = 0;
+  for (int i = 0; i < 10 && klok == 0; ++i) {
+    EXPECT_EQ(a.ronde(), SyncAfloop::gedaan);
+    klok = a.toestand().boek.klok;
+  }
   EXPECT_NEAR(static_cast<double>(klok), 600'000.0, 4'000.0);
   EXPECT_EQ(a.klok().verschil(), klok);
 }
