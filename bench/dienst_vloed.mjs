@@ -6,20 +6,34 @@
 // (default build/dienst/torvel-dienst, 5 s per measurement, every load; `loads` is a comma list
 // of names). Each load runs twice, each time on a fresh service with a database of its own: with
 // the descriptor limit this shell gives (which the service raises to the hard limit), and with 128
-// file descriptors (prlimit). The loads:
+// file descriptors (prlimit). The service limits new groups and join requests per address and per
+// /24 network, so a load that needs many of them makes them from addresses in /24s of their own
+// (127.N.M.1); a load that cannot get what it needs stops the bench with an error. The loads:
 // - rust: no load;
 // - stil: 200 connections that send nothing, from 127.0.0.2;
 // - live: 118 live sockets on one token that a stranger got from POST /v1/vuur, from 127.0.0.2;
 // - rommel: 32 sources (127.0.2.x) × 32 kept-alive connections, each a POST to an unknown route
 //   every 5 s;
 // - stil63: 63 sources (127.0.4.x) × 40 connections that send nothing;
-// - wegwerp: 63 sources (127.0.5.x) each make the groups the creation limit allows (20) and hold a
-//   live socket on each;
+// - wegwerp: 63 sources (127.5.x.1) each make the groups the creation limit allows (20) and hold a
+//   live socket on each: 1,260;
 // - bron1100: 1,100 connections that send nothing from one source (127.0.0.2; loopback has no
 //   IPv6 networks to stand for a /64, the service's tests cover that case);
 // - kantoor: 500 devices, each in a group of its own (made from 25 other addresses, within the
 //   creation limit), hold a live socket from 127.0.0.1, the real device's address, and each
-//   syncs once in the measured time.
+//   syncs once in the measured time;
+// - traag: one address (127.0.0.2) makes a group and keeps 4,200 connections each sending
+//   POST /v1/sync with that group's token, "Content-Length: 100000" and one byte of body;
+// - traag16: the same, 4,200 connections from 16 addresses (127.6.x.1), each with its own group;
+// - keuren: 25 addresses (127.7.x.1) each make a group and keep 20 admissions (/v1/verzoek/keur)
+//   going, each of a fresh join request whose device never picks up, the next one a second
+//   after the answer; the join requests come from 50 more addresses (127.8.x.1);
+// - golf80: every second, 80 devices behind the real device's address (each in its own group)
+//   sync at the same instant; printed: the syncs answered;
+// - golf500: 500 admissions from one address (127.0.0.2) sent at the same instant, once;
+//   printed: those answered;
+// - golf250: 250 live sockets opened at the same instant from the real device's address, each
+//   of its own group; printed: those up at the end and those the service closed.
 // The flood keeps its connections open: one that closes is opened again a second later. The
 // device syncs from 127.0.0.1 on a fresh connection every half second. Printed per load: the
 // service's CPU share over the measured time, and the device's sync times (median and longest;
@@ -35,6 +49,7 @@ import { dirname, join, resolve } from "node:path";
 import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
 
+const bereik = (n, f) => Array.from({ length: n }, (_, i) => f(i));
 const hier = dirname(fileURLToPath(import.meta.url));
 const programma = resolve(process.argv[2] ?? join(hier, "../build/dienst/torvel-dienst"));
 const seconden = Number(process.argv[3] ?? 5);
@@ -96,11 +111,13 @@ const rommel = 'POST /v1/onbekend HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: a
 
 // Keeps `aantal` connections from `bron` open, each reopened a second after it closes, until stop.
 // `opening` (a text, or a function of the connection's number) is sent once connected; with
-// `elke`, again every `elke` ms. Counts the connections whose first answer is a live socket's 101.
+// `elke`, again every `elke` ms. Counts the connections whose first answer is a live socket's 101,
+// those the service closed, and the connections that were ever up (`ooit`, checked by meet).
 function vloed(poort, aantal, opening, { bron = "127.0.0.2", elke = 0 } = {}) {
   let stoppen = false;
   const open = new Set();
-  const stand = { live: 0 };
+  const ooit = new Set();
+  const stand = { live: 0, gesloten: 0, aantal, get ooit() { return ooit.size; } };
   const houd = (i) => {
     if (stoppen) return;
     const s = connect({ host: "127.0.0.1", port: poort, localAddress: bron });
@@ -109,8 +126,12 @@ function vloed(poort, aantal, opening, { bron = "127.0.0.2", elke = 0 } = {}) {
     let klok = null;
     let live = false;
     s.on("connect", () => {
+      ooit.add(i);
       if (tekst) s.write(tekst);
       if (elke) klok = setInterval(() => s.write(tekst), elke);
+    });
+    s.on("end", () => {
+      if (!stoppen) stand.gesloten++;
     });
     s.once("data", (d) => {
       live = d.toString("latin1").startsWith("HTTP/1.1 101");
@@ -137,20 +158,57 @@ function vloed(poort, aantal, opening, { bron = "127.0.0.2", elke = 0 } = {}) {
 // Several floods stopped as one.
 function samen(stops) {
   const stop = () => stops.forEach((s) => s());
-  stop.stand = { get live() { return stops.reduce((n, s) => n + s.stand.live, 0); } };
+  const som = (veld) => stops.reduce((n, s) => n + s.stand[veld], 0);
+  stop.stand = {
+    get live() { return som("live"); },
+    get gesloten() { return som("gesloten"); },
+    get aantal() { return som("aantal"); },
+    get ooit() { return som("ooit"); },
+  };
   return stop;
 }
 
-// Tokens of new groups made from `bron`, as many as the service lets it make up to `aantal`.
+// A POST for building a load: one that got no answer (its connection was shed) is tried again a
+// second later, up to five times; the bench stops when the service refuses it.
+async function bouw(poort, pad, lichaam, bron, wat) {
+  for (let poging = 1; ; poging++) {
+    const a = await post(poort, pad, lichaam, { bron });
+    if (a?.status === 200) return JSON.parse(a.body);
+    if (a || poging === 5) throw new Error(`${wat} uit ${bron}: ${a?.status ?? "geen antwoord"}`);
+    await slaap(1000);
+  }
+}
+
+// Tokens of `aantal` new groups made from `bron`.
 async function groepen(poort, bron, aantal) {
   const tokens = [];
-  for (let i = 0; i < aantal; i++) {
-    const a = await post(poort, "/v1/vuur", { naam: "x", platform: "x" }, { bron });
-    if (a?.status !== 200) break;
-    tokens.push(JSON.parse(a.body).token);
-  }
+  for (let i = 0; i < aantal; i++) tokens.push((await bouw(poort, "/v1/vuur", { naam: "x", platform: "x" }, bron, `groep ${i + 1} van ${aantal}`)).token);
   return tokens;
 }
+
+// Tokens of `aantal` groups made from as many addresses as the creation limit needs (20 each),
+// each in a /24 of its own: 127.`net`.x.1.
+async function veleGroepen(poort, net, aantal) {
+  const delen = bereik(Math.ceil(aantal / 20), (i) => groepen(poort, `127.${net}.${i + 1}.1`, Math.min(20, aantal - 20 * i)));
+  return (await Promise.all(delen)).flat();
+}
+
+// Codes of `aantal` join requests, from addresses (60 each) in /24s of their own: 127.`net`.x.1.
+async function codes(poort, net, aantal) {
+  const delen = bereik(Math.ceil(aantal / 60), async (i) => {
+    const uit = [];
+    const bron = `127.${net}.${i + 1}.1`;
+    for (let j = 0; j < Math.min(60, aantal - 60 * i); j++) {
+      uit.push((await bouw(poort, "/v1/verzoek", { naam: `Nieuw ${i}.${j}`, platform: "windows" }, bron, `verzoek ${j + 1}`)).code);
+    }
+    return uit;
+  });
+  return (await Promise.all(delen)).flat();
+}
+
+const traagVerzoek = (token) =>
+  `POST /v1/sync HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer ${token}\r\nContent-Type: application/json\r\n` +
+  "Content-Length: 100000\r\n\r\n{";
 
 async function meet(naam, descriptors, maakVloed) {
   const map = mkdtempSync(join(tmpdir(), "torvel-vloed-"));
@@ -158,6 +216,11 @@ async function meet(naam, descriptors, maakVloed) {
   try {
     const apparaat = JSON.parse((await post(poort, "/v1/vuur", { naam: "Laptop", platform: "windows" })).body);
     const stop = await maakVloed(poort);
+    // A flood whose connections did not all come up is not the load this line names.
+    for (let i = 0; stop.stand?.aantal !== undefined && stop.stand.ooit < stop.stand.aantal; i++) {
+      if (i === 100) throw new Error(`${naam}: ${stop.stand.ooit} van ${stop.stand.aantal} verbindingen kwamen op`);
+      await slaap(100);
+    }
     await slaap(2000);
     const tijden = [];
     const voor = cpuTikken(proces.pid);
@@ -171,7 +234,7 @@ async function meet(naam, descriptors, maakVloed) {
     }
     const cpu = ((cpuTikken(proces.pid) - voor) / TIKKEN / ((Date.now() - begin) / 1000)) * 100;
     const meer = extra ? `  ${await extra}` : "";
-    const live = stop.stand && naam !== "stil" && naam !== "stil63" && naam !== "bron1100" && naam !== "rommel" ? `  live ${stop.stand.live}` : "";
+    const live = stop.stand && ["live", "wegwerp", "kantoor", "golf250"].includes(naam) ? `  live ${stop.stand.live}` : "";
     stop();
     tijden.sort((x, y) => x - y);
     const ms = (x) => (Number.isFinite(x) ? `${x.toFixed(0)} ms` : "mislukt");
@@ -185,7 +248,6 @@ async function meet(naam, descriptors, maakVloed) {
   }
 }
 
-const bereik = (n, f) => Array.from({ length: n }, (_, i) => f(i));
 const ladingen = {
   rust: async () => () => {},
   stil: async (poort) => vloed(poort, 200, null),
@@ -196,18 +258,13 @@ const ladingen = {
   rommel: async (poort) => samen(bereik(32, (i) => vloed(poort, 32, rommel, { bron: `127.0.2.${i + 1}`, elke: 5000 }))),
   stil63: async (poort) => samen(bereik(63, (i) => vloed(poort, 40, null, { bron: `127.0.4.${i + 1}` }))),
   wegwerp: async (poort) => {
-    const stops = [];
-    for (let i = 0; i < 63; i++) {
-      const bron = `127.0.5.${i + 1}`;
-      const tokens = await groepen(poort, bron, 20);
-      stops.push(vloed(poort, tokens.length, (j) => handdruk(tokens[j]), { bron }));
-    }
-    return samen(stops);
+    const bronnen = bereik(63, (i) => `127.5.${i + 1}.1`);
+    const tokens = await Promise.all(bronnen.map((bron) => groepen(poort, bron, 20)));
+    return samen(bronnen.map((bron, i) => vloed(poort, 20, (j) => handdruk(tokens[i][j]), { bron })));
   },
   bron1100: async (poort) => vloed(poort, 1100, null),
   kantoor: async (poort) => {
-    const tokens = [];
-    for (let i = 0; tokens.length < 500 && i < 50; i++) tokens.push(...(await groepen(poort, `127.0.3.${i + 1}`, Math.min(20, 500 - tokens.length))));
+    const tokens = await veleGroepen(poort, 3, 500);
     const stop = vloed(poort, tokens.length, (j) => handdruk(tokens[j]), { bron: "127.0.0.1" });
     // Each office device syncs once, spread over the measured time, from the same address.
     stop.tijdens = async (ms) => {
@@ -218,6 +275,87 @@ const ladingen = {
         }),
       );
       return `kantoor: ${uitkomsten.filter(Boolean).length}/${tokens.length} syncs gelukt`;
+    };
+    return stop;
+  },
+  traag: async (poort) => {
+    const [token] = await groepen(poort, "127.0.0.2", 1);
+    return vloed(poort, 4200, traagVerzoek(token));
+  },
+  traag16: async (poort) =>
+    samen(
+      await Promise.all(
+        bereik(16, async (i) => {
+          const bron = `127.6.${i + 1}.1`;
+          const [token] = await groepen(poort, bron, 1);
+          return vloed(poort, 4200 / 16 + (i < 4200 % 16 ? 1 : 0), traagVerzoek(token), { bron });
+        }),
+      ),
+    ),
+  keuren: async (poort) => {
+    const voorraad = await codes(poort, 8, 3000);
+    const tokens = await Promise.all(bereik(25, async (i) => (await groepen(poort, `127.7.${i + 1}.1`, 1))[0]));
+    let stoppen = false;
+    let op = false;
+    const stand = { beantwoord: 0 };
+    const houd = async (bron, token) => {
+      while (!stoppen) {
+        const code = voorraad.pop();
+        if (code === undefined) {
+          op = true;
+          return;
+        }
+        const a = await post(poort, "/v1/verzoek/keur", { code }, { token, bron });
+        if (a?.status === 200) stand.beantwoord++;
+        if (!a) voorraad.unshift(code); // refused before it was read: the code is still unused
+        await slaap(1000);
+      }
+    };
+    tokens.forEach((token, i) => bereik(20, () => houd(`127.7.${i + 1}.1`, token)));
+    const stop = () => {
+      stoppen = true;
+    };
+    stop.tijdens = async (ms) => {
+      await slaap(ms);
+      if (op) throw new Error("keuren: de verzoeken waren op voor het einde van de meting");
+      return `keuren: ${stand.beantwoord} beantwoord met 200`;
+    };
+    return stop;
+  },
+  golf80: async (poort) => {
+    const tokens = await veleGroepen(poort, 9, 80);
+    const stop = () => {};
+    stop.tijdens = async (ms) => {
+      let beantwoord = 0;
+      let gestuurd = 0;
+      for (const begin = Date.now(); Date.now() - begin < ms; ) {
+        const golf = Promise.all(tokens.map((token) => post(poort, "/v1/sync", { versie: 0, tijdperk: 0 }, { token })));
+        gestuurd += tokens.length;
+        const [uitkomsten] = await Promise.all([golf, slaap(1000)]);
+        beantwoord += uitkomsten.filter((a) => a?.status === 200).length;
+      }
+      return `golf: ${beantwoord}/${gestuurd} syncs beantwoord`;
+    };
+    return stop;
+  },
+  golf500: async (poort) => {
+    const voorraad = await codes(poort, 10, 500);
+    const [token] = await groepen(poort, "127.0.0.2", 1);
+    const stop = () => {};
+    stop.tijdens = async () => {
+      const t0 = performance.now();
+      const uitkomsten = await Promise.all(voorraad.map((code) => post(poort, "/v1/verzoek/keur", { code }, { token, bron: "127.0.0.2" })));
+      const s = ((performance.now() - t0) / 1000).toFixed(1);
+      return `golf: ${uitkomsten.filter((a) => a?.status === 200).length}/500 toelatingen beantwoord (laatste na ${s} s)`;
+    };
+    return stop;
+  },
+  golf250: async (poort) => {
+    const tokens = await veleGroepen(poort, 11, 250);
+    const stop = vloed(poort, tokens.length, (j) => handdruk(tokens[j]), { bron: "127.0.0.1" });
+    stop.tijdens = async (ms) => {
+      await slaap(ms);
+      return `golf: ${stop.stand.gesloten} door de dienst gesloten`;
     };
     return stop;
   },

@@ -326,6 +326,13 @@ DienstAntwoord Dienst::behandel(const DienstVerzoek& verzoek) {
     DienstAntwoord a = behandel_binnen(verzoek);
     if (a.status >= 200 && a.status <= 299) {
       opslag_->bevestig();
+      // What an admission's wait looks for (see afloop); an admission itself changes nothing it
+      // looks for.
+      if ((verzoek.pad.starts_with("/v1/verzoek") && verzoek.pad != "/v1/verzoek/keur" &&
+           verzoek.pad != "/v1/verzoek/bekijk") ||
+          verzoek.pad == "/v1/apparaat/weg" || verzoek.pad == "/v1/vuur/wis") {
+        ++verzoekStand_;
+      }
     } else {
       opslag_->draai_terug();
       a.berichten.clear();

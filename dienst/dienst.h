@@ -23,8 +23,10 @@
 //   The admitted device's poll gets the same token again for `ophaalGeldig` after its first
 //   pick-up.
 // - An admission (/v1/verzoek/keur) says what became of it: the server holds its answer until the
-//   admitted device picked up its token or gave up its request (see `afloop`).
+//   admitted device picked up its token or gave up its request (see `afloop`), or until the
+//   server needs the connection's place, when it answers the admission as it stands.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -122,6 +124,11 @@ class Dienst {
   // has done neither.
   std::optional<DienstAntwoord> afloop(const Toelating& toelating, std::int64_t nu);
 
+  // A number that changes whenever a join request may have been picked up or given up, or a device
+  // or group removed: an admission's wait need not ask `afloop` again while it stays the same
+  // (apart from a code that expires meanwhile).
+  std::uint64_t verzoeken_stand() const { return verzoekStand_.load(); }
+
   // The server tells which devices have a live socket open, for the device list.
   void zet_live(const std::string& apparaat, bool live);
 
@@ -139,6 +146,7 @@ class Dienst {
   BronGrens vuren_;
   BronGrens verzoeken_;
   std::map<std::string, int> live_;  // device -> open sockets; guarded
+  std::atomic<std::uint64_t> verzoekStand_{0};
 };
 
 // The token of an Authorization header's value "Bearer {token}"; none for any other value.

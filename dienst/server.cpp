@@ -69,9 +69,10 @@ struct LiveSessie {
 
 // What an open connection carries, for the caps and for shedding.
 enum class Rol {
-  Vreemd,    // nothing known yet, or waiting for a next request: counts against its source's cap
-  Apparaat,  // a request with a device's token
+  Vreemd,    // anything but the two below: counts against its source's cap
+  Apparaat,  // a device's complete request, being served, within the requests a device needs at once
   Live,      // a device's live socket
+  Los,       // no longer counted
 };
 
 // One open connection. Its counts live in the server's tables while `geteld`; shedding it
@@ -84,7 +85,12 @@ struct Verbinding {
   // Guarded by the server's mutex.
   bool geteld = true;
   Rol rol = Rol::Vreemd;
-  bool afwerpbaar = false;  // may be shed: reading a request that shows no device's token
+  // May be shed: a stranger's that is not being served (see `zet_afwerpbaar`). Since when, as a
+  // number in the order of the server's counter and as a time: the lowest is the slowest.
+  bool afwerpbaar = false;
+  bool keurt = false;  // sheddable as an admission's wait, which loses nothing when cut short
+  std::uint64_t afwerpbaarSinds = 0;
+  std::chrono::steady_clock::time_point afwerpbaarTijd;
   std::string vuur;
   std::string apparaat;
   std::shared_ptr<LiveSessie> sessie;
@@ -143,7 +149,7 @@ struct Server::Binnen {
   // The connection tables, all guarded by mutex.
   struct Bron {
     std::size_t vreemd = 0;  // connections in the role Vreemd
-    std::map<std::uint64_t, std::shared_ptr<Verbinding>> afwerpbaar;  // by opening, oldest first
+    std::map<std::uint64_t, std::shared_ptr<Verbinding>> afwerpbaar;  // the slowest first
     std::map<std::uint64_t, std::shared_ptr<Verbinding>> live;
   };
   std::size_t open = 0;
@@ -156,6 +162,8 @@ struct Server::Binnen {
   std::map<std::string, std::size_t> livePerVuur;
   // Live sockets per device, by opening.
   std::map<std::string, std::map<std::uint64_t, std::shared_ptr<Verbinding>>> liveApparaten;
+  std::map<std::string, std::size_t> bediend;  // requests in the role Apparaat, per device
+  std::map<std::uint64_t, std::shared_ptr<Verbinding>> keurWachten;  // admissions' waits, the slowest first
   std::atomic<bool> zwijg{false};                       // live "ping"s go unanswered
 
   std::optional<asio::ssl::context> tls;
@@ -193,13 +201,22 @@ struct Server::Binnen {
     if (!lijst.empty()) set.emplace(lijst.size(), bron);
   }
 
+  // A stranger's connection may be shed while it is not being served: while its request is still
+  // arriving, while it waits for a next one, while an admission on it waits for its device, and
+  // while it serves more requests of one device than a device needs at once.
   void zet_afwerpbaar(const std::shared_ptr<Verbinding>& v, bool ja) {
     if (!v->geteld || v->afwerpbaar == ja) return;
     v->afwerpbaar = ja;
     Bron& b = bronnen[v->bron];
     herorden(opAfwerpbaar, v->bron, b.afwerpbaar, [&] {
-      if (ja) b.afwerpbaar.emplace(v->nummer, v);
-      else b.afwerpbaar.erase(v->nummer);
+      if (ja) {
+        v->afwerpbaarSinds = volgende++;
+        v->afwerpbaarTijd = std::chrono::steady_clock::now();
+        b.afwerpbaar.emplace(v->afwerpbaarSinds, v);
+      } else {
+        b.afwerpbaar.erase(v->afwerpbaarSinds);
+        if (std::exchange(v->keurt, false)) keurWachten.erase(v->afwerpbaarSinds);
+      }
     });
   }
 
@@ -208,6 +225,8 @@ struct Server::Binnen {
     Bron& b = bronnen[v->bron];
     if (v->rol == Rol::Vreemd) --b.vreemd;
     if (rol == Rol::Vreemd) ++b.vreemd;
+    if (v->rol == Rol::Apparaat && --bediend[v->apparaat] == 0) bediend.erase(v->apparaat);
+    if (rol == Rol::Apparaat) ++bediend[v->apparaat];
     if (v->rol == Rol::Live || rol == Rol::Live) {
       const bool erbij = rol == Rol::Live;
       herorden(opLive, v->bron, b.live, [&] {
@@ -233,7 +252,7 @@ struct Server::Binnen {
   void laat_los(const std::shared_ptr<Verbinding>& v) {
     if (!v->geteld) return;
     zet_afwerpbaar(v, false);
-    zet_rol(v, Rol::Apparaat);
+    zet_rol(v, Rol::Los);
     v->geteld = false;
     --open;
     const auto it = bronnen.find(v->bron);
@@ -278,16 +297,42 @@ struct Server::Binnen {
     std::shared_ptr<Verbinding> v_;
   };
 
+  // Whether a source's slowest sheddable connection has had its time, so that the source's cap
+  // may take it. Under mutex.
+  bool te_traag(const Bron& b, std::chrono::steady_clock::time_point nu) const {
+    return !b.afwerpbaar.empty() && nu - b.afwerpbaar.begin()->second->afwerpbaarTijd >= inst.bronGeduld;
+  }
+
+  // Sources over their cap lose their slowest connections that have had their time, down to the
+  // cap. Under mutex.
+  void houd_bronnen_aan_hun_grens() {
+    const auto nu = std::chrono::steady_clock::now();
+    std::vector<std::string> teVeel;
+    for (const auto& [aantal, bron] : opAfwerpbaar) {
+      if (bronnen[bron].vreemd > inst.maxPerBron) teVeel.push_back(bron);
+    }
+    for (const std::string& bron : teVeel) {
+      for (auto it = bronnen.find(bron); it != bronnen.end() && it->second.vreemd > inst.maxPerBron && te_traag(it->second, nu);
+           it = bronnen.find(bron)) {
+        werp_af(it->second.afwerpbaar.begin()->second);
+      }
+    }
+  }
+
   std::optional<Plek> neem_plek(const std::string& bron, asio::any_io_executor ex) {
     std::lock_guard slot(mutex);
-    const auto it = bronnen.find(bron);
-    if (it != bronnen.end() && it->second.vreemd >= inst.maxPerBron) {
-      if (it->second.afwerpbaar.empty()) return std::nullopt;
+    // A crowd behind one address may arrive at once: the source's cap takes only connections
+    // that had their time, and a new connection over the cap comes in while there is room.
+    if (const auto it = bronnen.find(bron);
+        it != bronnen.end() && it->second.vreemd >= inst.maxPerBron && te_traag(it->second, std::chrono::steady_clock::now())) {
       werp_af(it->second.afwerpbaar.begin()->second);
     }
+    // At the cap in all, an admission's wait is cut short first (it is answered, so nothing is
+    // lost); else the slowest of the source that holds the most goes.
     if (open >= grens) {
-      if (opAfwerpbaar.empty()) return std::nullopt;
-      werp_af(bronnen[opAfwerpbaar.rbegin()->second].afwerpbaar.begin()->second);
+      if (!keurWachten.empty()) werp_af(keurWachten.begin()->second);
+      else if (!opAfwerpbaar.empty()) werp_af(bronnen[opAfwerpbaar.rbegin()->second].afwerpbaar.begin()->second);
+      else return std::nullopt;
     }
     auto v = std::make_shared<Verbinding>(bron, std::move(ex), volgende++);
     ++open;
@@ -376,22 +421,53 @@ struct Server::Binnen {
   }
 
   // An admission is answered once the admitted device picked up its token or can no longer join
-  // (it asked a new code within its poll), or when the wait is over.
-  asio::awaitable<void> wacht_op_afloop(DienstAntwoord& da, std::int64_t scheef_nu) {
+  // (it asked a new code within its poll), or when the wait is over. The wait serves no device:
+  // meanwhile the connection is a stranger's, and shedding it ends the wait, so the admission is
+  // answered at once as it stands (admitted).
+  asio::awaitable<void> wacht_op_afloop(DienstAntwoord& da, std::int64_t scheef_nu,
+                                        const std::shared_ptr<Verbinding>& verbinding) {
     const auto einde = std::chrono::steady_clock::now() + inst.keurWacht;
     asio::steady_timer wekker(co_await asio::this_coro::executor);
-    while (std::chrono::steady_clock::now() < einde) {
+    bool ingekort = false;
+    auto sluit = std::exchange(verbinding->sluit, [&] {
+      ingekort = true;
+      wekker.cancel();
+    });
+    {
+      std::lock_guard slot(mutex);
+      zet_rol(verbinding, Rol::Vreemd);
+      zet_afwerpbaar(verbinding, true);
+      if (verbinding->afwerpbaar) {
+        verbinding->keurt = true;
+        keurWachten.emplace(verbinding->afwerpbaarSinds, verbinding);
+      }
+    }
+    // The store is asked again when a join request or a device changed, and once a second for a
+    // code that expires meanwhile.
+    std::optional<std::uint64_t> gezien;
+    auto gekeken = std::chrono::steady_clock::now();
+    while (!ingekort && !verbinding->afgeworpen && std::chrono::steady_clock::now() < einde) {
       wekker.expires_after(std::chrono::milliseconds(50));
       co_await wekker.async_wait(kTuple);
+      if (ingekort) break;
+      const std::uint64_t stand = dienst->verzoeken_stand();
+      const auto nu = std::chrono::steady_clock::now();
+      if (gezien == stand && nu - gekeken < std::chrono::seconds(1)) continue;
+      gezien = stand;
+      gekeken = nu;
       if (auto a = dienst->afloop(*da.toelating, systeem_ms() + scheef_nu)) {
         da.status = a->status;
         da.lichaam = std::move(a->lichaam);
-        co_return;
+        break;
       }
     }
+    verbinding->sluit = std::move(sluit);
+    std::lock_guard slot(mutex);
+    zet_afwerpbaar(verbinding, false);
   }
 
-  asio::awaitable<Antwoord> beantwoord(const Verzoek& v, const std::string& bron) {
+  asio::awaitable<Antwoord> beantwoord(const Verzoek& v, const std::string& bron,
+                                       const std::shared_ptr<Verbinding>& verbinding) {
     const std::string pad(v.target());
     if (v.method() != http::verb::post) co_return maak_antwoord(405, R"({"fout":"alleen POST"})", v.version());
     if (inst.storingen) {
@@ -421,7 +497,7 @@ struct Server::Binnen {
     DienstVerzoek dv{pad, bearer(v), v.body(), bron, systeem_ms() + scheef_nu};
     DienstAntwoord da = dienst->behandel(dv);
     verspreid(da);
-    if (da.toelating) co_await wacht_op_afloop(da, scheef_nu);
+    if (da.toelating) co_await wacht_op_afloop(da, scheef_nu, verbinding);
     log(da.status, pad);
     co_return maak_antwoord(da.status, std::move(da.lichaam), v.version());
   }
@@ -524,12 +600,26 @@ struct Server::Binnen {
     dienst->zet_live(sessie->apparaat, false);
   }
 
-  // Whether a request's token is a device's: such a request no longer counts as a stranger's.
-  bool van_apparaat(const http::request_parser<http::string_body>& parser) {
-    const auto it = parser.get().find(http::field::authorization);
-    if (it == parser.get().end()) return false;
-    const auto token = bearer_token(it->value());
-    return token && dienst->live_toegang(*token).status == 200;
+  // The device whose token a complete request shows, if any.
+  std::optional<std::string> apparaat_van(const Verzoek& v) {
+    const auto token = bearer(v);
+    if (!token) return std::nullopt;
+    LiveToegang toegang = dienst->live_toegang(*token);
+    if (toegang.status != 200) return std::nullopt;
+    return std::move(toegang.apparaat);
+  }
+
+  // A complete request is being served. A device's holds a device's place, within the requests
+  // one device needs at once; beyond those it stays a stranger's that may be shed. Any other
+  // counts against its source until answered. Under mutex.
+  void bedien_verzoek(const std::shared_ptr<Verbinding>& v, const std::optional<std::string>& apparaat) {
+    if (apparaat) {
+      const auto it = bediend.find(*apparaat);
+      if (it != bediend.end() && it->second >= inst.verzoekenPerApparaat) return;
+      v->apparaat = *apparaat;
+    }
+    zet_afwerpbaar(v, false);
+    if (apparaat) zet_rol(v, Rol::Apparaat);
   }
 
   template <typename Stroom>
@@ -549,14 +639,10 @@ struct Server::Binnen {
       const auto begin = std::chrono::steady_clock::now();
       beast::get_lowest_layer(stroom).expires_after(std::min(inst.stiltijd, inst.leestijd));
       auto [fout, n] = co_await http::async_read_header(stroom, buffer, parser, kTuple);
-      // A live socket's opening stays a stranger's until it has its place among the live ones.
+      // A request is a stranger's until it is complete, whatever token it shows; a live socket's
+      // opening stays one until it has its place among the live ones.
       const bool opening = !fout && websocket::is_upgrade(parser.get());
       if (!fout) {
-        if (!opening && van_apparaat(parser)) {
-          std::lock_guard slot(mutex);
-          zet_afwerpbaar(verbinding, false);
-          zet_rol(verbinding, Rol::Apparaat);
-        }
         beast::get_lowest_layer(stroom).expires_at(begin + inst.leestijd);
         if (!parser.is_done()) std::tie(fout, n) = co_await http::async_read(stroom, buffer, parser, kTuple);
       }
@@ -569,19 +655,21 @@ struct Server::Binnen {
         }
         break;
       }
-      if (!opening) {
-        std::lock_guard slot(mutex);
-        zet_afwerpbaar(verbinding, false);
-      }
       Verzoek v = parser.release();
+      if (!opening) {
+        const auto apparaat = apparaat_van(v);
+        std::lock_guard slot(mutex);
+        bedien_verzoek(verbinding, apparaat);
+      }
       if (websocket::is_upgrade(v)) {
         verbinding->sluit = nullptr;
         co_await live(std::move(stroom), std::move(v), verbinding);
         co_return;
       }
-      Antwoord a = co_await beantwoord(v, bron);
-      // Only a request that got somewhere keeps its connection.
-      a.keep_alive(v.keep_alive() && v.method() == http::verb::post && a.result_int() >= 200 && a.result_int() <= 299);
+      Antwoord a = co_await beantwoord(v, bron, verbinding);
+      // Only a request that got somewhere keeps its connection, unless its place was given up.
+      a.keep_alive(v.keep_alive() && v.method() == http::verb::post && a.result_int() >= 200 && a.result_int() <= 299 &&
+                   !verbinding->afgeworpen);
       beast::get_lowest_layer(stroom).expires_after(inst.leestijd);
       auto [schrijffout, m] = co_await http::async_write(stroom, a, kTuple);
       if (schrijffout || !a.keep_alive()) break;
@@ -609,6 +697,17 @@ struct Server::Binnen {
     plek->sluit = nullptr;
     if (fout || plek->afgeworpen) co_return;
     co_await bedien(std::move(stroom), std::move(bron), std::move(plek));
+  }
+
+  // Holds the sources to their cap, a few times within each `bronGeduld`.
+  asio::awaitable<void> veeg() {
+    asio::steady_timer klok(co_await asio::this_coro::executor);
+    for (;;) {
+      klok.expires_after(std::max(inst.bronGeduld / 4, std::chrono::milliseconds(10)));
+      if (auto [fout] = co_await klok.async_wait(kTuple); fout) co_return;
+      std::lock_guard slot(mutex);
+      houd_bronnen_aan_hun_grens();
+    }
   }
 
   asio::awaitable<void> aanneem() {
@@ -675,6 +774,7 @@ Server::Server(std::shared_ptr<Dienst> dienst, ServerInstellingen instellingen) 
   b.acceptor->listen();
   b.poort = b.acceptor->local_endpoint().port();
   asio::co_spawn(*b.io, b.aanneem(), [](std::exception_ptr) {});
+  if (b.inst.bronGeduld.count() > 0) asio::co_spawn(*b.io, b.veeg(), [](std::exception_ptr) {});
   for (unsigned i = 0; i < std::max(1u, b.inst.draden); ++i) {
     b.draden.emplace_back([&b] {
       for (;;) {

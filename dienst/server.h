@@ -10,13 +10,20 @@
 // - At start the process's descriptor limit is raised to what the system allows.
 // - A connection that has not sent a complete request header within `stiltijd` (after opening,
 //   or after its previous answer) is closed, unless it is a live socket.
-// - A connection counts against its source's `maxPerBron` only while it carries no device: from
-//   opening until its request shows a device's token, and again while it waits for a next
-//   request. A device's live socket and its sync never count there, so many devices behind one
-//   address all get in. A source at its cap has its oldest waiting connection shed for a new one.
-// - At the cap in all, a new connection sheds the oldest connection that carries no device
-//   (waiting for, or still sending, a request without a device's token) of the source that holds
-//   the most of them; only when there is none is the new one refused.
+// - A connection is a device's only while it is being served: a complete request that shows a
+//   device's token (at most `verzoekenPerApparaat` of one device at once), or an open live
+//   socket. Everything else is a stranger's and counts against its source's `maxPerBron`: a
+//   request still arriving, whatever token it shows; a connection waiting for a next request;
+//   an admission waiting to hear whether its device joined; a device's requests beyond what one
+//   device needs at once. A device's live socket and its sync never count there, so many devices
+//   behind one address all get in.
+// - A stranger's connection may be shed, except while a complete request on it is being answered
+//   within what one device needs. Shedding an admission's wait answers the admission at once.
+// - A crowd behind one address may arrive at once: a source may go over its cap while there is
+//   room, for `bronGeduld`; past that its slowest connections (a stranger's the longest) go,
+//   down to the cap, also when a new one of the source arrives.
+// - At the cap in all, a new connection sheds the slowest stranger's connection of the source
+//   that holds the most of them; only when there is none is the new one refused.
 // - Live sockets: at most `livePerVuur` per group, and in all a quarter of the cap below it, so
 //   requests always find room. When those are full, a device from a source holding fewer live
 //   sockets than the source with the most (by two or more) takes the newest one of that source,
@@ -59,6 +66,10 @@ struct ServerInstellingen {
   std::size_t maxPerBron = 32;         // connections from one source that carry no device
   std::size_t livePerVuur = 64;        // live sockets of one group
   std::chrono::milliseconds stiltijd{5'000};  // for each request's header; see above
+  // How long a source may hold more connections without a device than `maxPerBron` (a crowd
+  // behind one address that arrives at once); then its slowest go, down to the cap. 0: at once.
+  std::chrono::milliseconds bronGeduld{2'000};
+  std::size_t verzoekenPerApparaat = 4;  // requests of one device served at once in a device's place
   std::size_t reserve = 48;            // descriptors kept free below the process's limit
   std::size_t livePerApparaat = 1;     // live sockets of one device; a newer one closes the oldest
   std::chrono::milliseconds aannemenPauze{100};  // wait after a failed accept

@@ -381,7 +381,11 @@ TEST(Server, EenGroepHoudtHoogstensZijnAantalLiveSockets) {
 TEST(Server, EenIPv6NetwerkIsEenBron) {
   // Loopback has a single IPv6 address, so the test stands networks in for loopback addresses:
   // 127.0.0.N is 2001:db8:0:1::N and 127.0.1.N is 2001:db8:0:2::N.
-  ServerInstellingen inst{.storingen = true, .logboek = false, .maxPerBron = 2, .stiltijd = kNooitInEenTest};
+  ServerInstellingen inst{.storingen = true,
+                          .logboek = false,
+                          .maxPerBron = 2,
+                          .stiltijd = kNooitInEenTest,
+                          .bronGeduld = std::chrono::milliseconds(0)};
   inst.bronAdres = [](const std::string& adres) {
     const auto punt = adres.rfind('.');
     return fmt::format("2001:db8:0:{}::{}", adres.starts_with("127.0.1.") ? 2 : 1, adres.substr(punt + 1));
@@ -399,6 +403,209 @@ TEST(Server, EenIPv6NetwerkIsEenBron) {
   EXPECT_FALSE(gesloten(c));
   tcp::socket d = verbind(io, server.poort(), "127.0.1.2");
   EXPECT_FALSE(gesloten(d)) << "another network";
+}
+
+// The answer to a request that was sent on `s` earlier.
+http::response<http::string_body> lees_antwoord(tcp::socket& s) {
+  Waakhond waakhond(s.native_handle());
+  beast::flat_buffer b;
+  http::response<http::string_body> a;
+  http::read(s, b, a);
+  return a;
+}
+
+// A request's head and as much of its body as given (the whole body by default). A connection the
+// service closed is left to the reading side.
+void stuur_verzoek(tcp::socket& s, const std::string& pad, const std::string& token, std::string_view begin,
+                   std::optional<std::size_t> lengte = std::nullopt) {
+  beast::error_code genegeerd;
+  asio::write(s,
+              asio::buffer(fmt::format("POST {} HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer {}\r\n"
+                                       "Content-Length: {}\r\n\r\n{}",
+                                       pad, token, lengte.value_or(begin.size()), begin)),
+              genegeerd);
+}
+
+tcp::socket begin_verzoek(asio::io_context& io, std::uint16_t poort, const std::string& bron, const std::string& pad,
+                          const std::string& token, std::size_t lengte, std::string_view begin) {
+  tcp::socket s = verbind(io, poort, bron);
+  stuur_verzoek(s, pad, token, begin, lengte);
+  return s;
+}
+
+TEST(Server, EenTokenKooptGeenPlekDieApparatenNodigHebben) {
+  // Eight places. A stranger from 127.0.0.2 made a group of its own and holds seven of them, in
+  // one of three ways; a device on a slow link (127.0.0.3) is halfway through sending its sync.
+  // Another device's sync (127.0.0.1) gets in, the stranger's refill takes the stranger's own
+  // place, and the slow device is served when the rest of its body arrives.
+  std::vector<std::string> codes;  // join requests, made before the table fills
+  struct Geval {
+    const char* naam;
+    std::function<tcp::socket(Server&, asio::io_context&, const std::string& token, int i)> houd;
+  };
+  const std::vector<Geval> gevallen = {
+      {"syncs whose body never comes",
+       [&](Server& server, asio::io_context& io, const std::string& token, int) {
+         return begin_verzoek(io, server.poort(), "127.0.0.2", "/v1/sync", token, 100'000, "{");
+       }},
+      {"complete requests of one token, held in their answer",
+       [&](Server& server, asio::io_context& io, const std::string& token, int i) {
+         const std::string naam = R"({"naam":"x"})";
+         tcp::socket s = begin_verzoek(io, server.poort(), "127.0.0.2", "/v1/apparaat/naam", token, naam.size(), naam);
+         EXPECT_TRUE(wacht_op([&] { return server.ontvangen("/v1/apparaat/naam") == static_cast<std::size_t>(i + 1); }));
+         return s;
+       }},
+      {"admissions waiting for a device that never picks up",
+       [&](Server& server, asio::io_context& io, const std::string& token, int i) {
+         const std::string keur = Json{{"code", codes.at(i)}}.dump();
+         tcp::socket s = begin_verzoek(io, server.poort(), "127.0.0.2", "/v1/verzoek/keur", token, keur.size(), keur);
+         EXPECT_TRUE(wacht_op([&] { return server.ontvangen("/v1/verzoek/keur") == static_cast<std::size_t>(i + 1); }));
+         return s;
+       }},
+  };
+  for (const Geval& geval : gevallen) {
+    SCOPED_TRACE(geval.naam);
+    Server server(ruime_dienst(), {.leestijd = kNooitInEenTest,
+                                   .storingen = true,
+                                   .logboek = false,
+                                   .maxVerbindingen = 8,
+                                   .stiltijd = kNooitInEenTest,
+                                   .bronGeduld = kNooitInEenTest,
+                                   .keurWacht = kNooitInEenTest});
+    const std::uint16_t poort = server.poort();
+    server.zet_storing("/v1/apparaat/naam", {.aantal = 100, .vertraging = kNooitInEenTest});
+    const std::string apparaat = nieuwe_groep(poort)["token"];
+    const std::string traag_token = nieuwe_groep(poort, "127.0.0.3")["token"];
+    const std::string vreemd = nieuwe_groep(poort, "127.0.0.2")["token"];
+    codes.clear();
+    for (int i = 0; i < 8; ++i) {
+      codes.push_back(
+          post(poort, "/v1/verzoek", {{"naam", fmt::format("Vreemd {}", i)}, {"platform", "x"}}, "", "127.0.0.5")["code"]);
+    }
+    ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 0; }));
+    asio::io_context io;
+    // 64 KB, of which the first half is sent now.
+    std::string lichaam = kSync.dump();
+    lichaam.resize(64 * 1024, ' ');
+    tcp::socket traag =
+        begin_verzoek(io, poort, "127.0.0.3", "/v1/sync", traag_token, lichaam.size(), lichaam.substr(0, 32 * 1024));
+    std::vector<tcp::socket> vol;
+    for (int i = 0; i < 7; ++i) vol.push_back(geval.houd(server, io, vreemd, i));
+    ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 8; }));
+
+    EXPECT_NO_THROW(post(poort, "/v1/sync", kSync, apparaat));
+    if (std::string_view(geval.naam).starts_with("admissions")) {
+      // The admission that made room is answered at once: its device was admitted.
+      tcp::socket* beantwoord = nullptr;
+      EXPECT_TRUE(wacht_op([&] {
+        for (auto& s : vol) {
+          beast::error_code fout;
+          if (s.available(fout) > 0) beantwoord = &s;
+        }
+        return beantwoord != nullptr;
+      }));
+      if (beantwoord != nullptr) {
+        const auto a = lees_antwoord(*beantwoord);
+        EXPECT_EQ(a.result_int(), 200u);
+        EXPECT_TRUE(Json::parse(a.body())["apparaat"]["naam"].get<std::string>().starts_with("Vreemd ")) << a.body();
+      }
+    }
+    // One of the stranger's places went; the device's connection goes once it has its answer.
+    ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 7; }));
+    vol.push_back(geval.houd(server, io, vreemd, 7));
+    ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 8; }));
+    EXPECT_NO_THROW(post(poort, "/v1/sync", kSync, apparaat)) << "again, with the table full once more";
+
+    asio::write(traag, asio::buffer(std::string_view(lichaam).substr(32 * 1024)));
+    EXPECT_EQ(lees_antwoord(traag).result_int(), 200u) << "the device on a slow link";
+  }
+}
+
+TEST(Server, EenBronHoudtNaZijnGeduldNietMeerDanZijnGrens) {
+  // Idle connections over the cap of their source go once they had their time (a millisecond
+  // here), the slowest first; the source's newest stay, and so does another source's.
+  Server server(ruime_dienst(), {.logboek = false,
+                                 .maxPerBron = 2,
+                                 .stiltijd = kNooitInEenTest,
+                                 .bronGeduld = std::chrono::milliseconds(1)});
+  asio::io_context io;
+  tcp::socket ander = verbind(io, server.poort(), "127.0.0.3");
+  std::vector<tcp::socket> stil;
+  for (int i = 0; i < 5; ++i) stil.push_back(verbind(io, server.poort(), "127.0.0.2"));
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(wordt_gesloten(stil[i])) << i;
+  ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 3; }));
+  EXPECT_FALSE(gesloten(stil[3]));
+  EXPECT_FALSE(gesloten(stil[4]));
+  EXPECT_FALSE(gesloten(ander));
+}
+
+// How many of the connections got a 2xx answer.
+int beantwoord(std::vector<tcp::socket>& verbindingen) {
+  int n = 0;
+  for (auto& s : verbindingen) {
+    Waakhond waakhond(s.native_handle());
+    beast::error_code fout;
+    beast::flat_buffer b;
+    http::response<http::string_body> a;
+    http::read(s, b, a, fout);
+    if (!fout && a.result_int() / 100 == 2) ++n;
+  }
+  return n;
+}
+
+TEST(Server, EenMenigteAchterEenAdresWordtMeteenBediend) {
+  // Eighty devices behind one address connect at the same instant, more than the cap of one
+  // source for connections that carry no device, and only then send their requests: syncs,
+  // live sockets, admissions. Every one is answered.
+  constexpr int kAantal = 80;
+  Server server(ruime_dienst(), {.logboek = false,
+                                 .stiltijd = kNooitInEenTest,
+                                 .bronGeduld = kNooitInEenTest,
+                                 .keurWacht = std::chrono::milliseconds(1)});
+  const std::uint16_t poort = server.poort();
+  std::vector<std::string> tokens;
+  for (int i = 0; i < kAantal; ++i) tokens.push_back(nieuwe_groep(poort)["token"]);
+  auto menigte = [&](asio::io_context& io) {
+    EXPECT_TRUE(wacht_op([&] { return server.open_verbindingen() == 0; }));
+    std::vector<tcp::socket> s;
+    for (int i = 0; i < kAantal; ++i) s.push_back(verbind(io, poort));
+    EXPECT_TRUE(wacht_op([&] { return server.open_verbindingen() == kAantal; }));
+    return s;
+  };
+  {
+    asio::io_context io;
+    auto s = menigte(io);
+    const std::string sync = kSync.dump();
+    for (int i = 0; i < kAantal; ++i) stuur_verzoek(s[i], "/v1/sync", tokens[i], sync);
+    EXPECT_EQ(beantwoord(s), kAantal) << "syncs";
+  }
+  {
+    asio::io_context io;
+    auto s = menigte(io);
+    std::vector<std::unique_ptr<websocket::stream<tcp::socket>>> live;
+    int open = 0;
+    for (int i = 0; i < kAantal; ++i) {
+      live.push_back(std::make_unique<websocket::stream<tcp::socket>>(std::move(s[i])));
+      live.back()->set_option(websocket::stream_base::decorator(
+          [t = tokens[i]](websocket::request_type& v) { v.set(http::field::authorization, "Bearer " + t); }));
+      Waakhond waakhond(live.back()->next_layer().native_handle());
+      beast::error_code fout;
+      live.back()->handshake("127.0.0.1", "/v1/live", fout);
+      if (!fout) ++open;
+    }
+    EXPECT_EQ(open, kAantal) << "live sockets";
+    EXPECT_TRUE(wacht_op([&] { return server.live_sockets() == kAantal; }));
+  }
+  {
+    std::vector<std::string> codes;
+    for (int i = 0; i < kAantal; ++i) {
+      codes.push_back(post(poort, "/v1/verzoek", {{"naam", "Nieuw"}, {"platform", "windows"}}, "", "127.0.0.2")["code"]);
+    }
+    asio::io_context io;
+    auto s = menigte(io);
+    for (int i = 0; i < kAantal; ++i) stuur_verzoek(s[i], "/v1/verzoek/keur", tokens[i], Json{{"code", codes[i]}}.dump());
+    EXPECT_EQ(beantwoord(s), kAantal) << "admissions";
+  }
 }
 
 TEST_F(ServerTest, LiveSocketsSluitenMetDeCodesVanVerwijderenEnWissen) {
