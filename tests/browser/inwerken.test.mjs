@@ -5,7 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import { join } from "node:path";
-import { bewaar, metProgramma, openPagina, snijdbaarKanaal } from "./hoofdhulp.mjs";
+import { bewaar, metProgramma, openPagina, snijdbaarKanaal, wachtOpBeeld } from "./hoofdhulp.mjs";
 
 const ruim = { timeout: 240_000 };
 
@@ -143,6 +143,60 @@ test("while Torvel is out of reach the step and its choice stay, by key and by a
     assert.deepEqual((await vraag(tab, "beeld")).bureaublad.sites, []);
     await tab.keyboard.press("Enter");
     await tab.getByRole("region", { name: "Blijf erbij" }).waitFor();
+    const sites = (await vraag(tab, "beeld")).bureaublad.sites;
+    for (const site of ["instagram.com", "tiktok.com", "youtube.com", "x.com", "reddit.com"]) assert.ok(sites.includes(site), site);
+    assert.deepEqual(fouten, []);
+    await tab.close();
+  });
+});
+
+test("while Torvel hangs the user may go back, and the answer that comes later leaves them where they are", ruim, async () => {
+  await metProgramma(async (p) => {
+    const { tab, fouten } = await open(p.context, p.programma());
+    await tab.getByRole("button", { name: "Hoe werkt het?" }).click();
+    await tab.getByRole("button", { name: "Kies wat op slot gaat" }).click();
+    const knop = tab.getByRole("button", { name: "Zet 5 websites op slot" });
+    await knop.waitFor();
+    // Every step the page shows from now on, however briefly.
+    await tab.evaluate(() => {
+      const gezien = (window.__stappen = []);
+      const kijk = () => {
+        const stap = document.querySelector("[data-stap]")?.getAttribute("data-stap");
+        if (stap && gezien.at(-1) !== stap) gezien.push(stap);
+      };
+      new MutationObserver(kijk).observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ["data-stap"] });
+      kijk();
+    });
+    const stappen = () => tab.evaluate(() => window.__stappen);
+
+    // Stopped, not gone: the channel stays open and the call waits for an answer.
+    const proces = p.programma().proces;
+    proces.kill("SIGSTOP");
+    try {
+      await knop.click();
+      await tab.waitForFunction(() => [...document.querySelectorAll("button")].some((b) => b.textContent.includes("Zet 5 websites op slot") && b.disabled));
+      await tab.keyboard.press("Escape");
+      await tab.getByRole("region", { name: "Zo werkt het" }).waitFor();
+      await tab.getByRole("button", { name: "Terug" }).click();
+      await tab.getByRole("region", { name: "Focus wordt een ritueel" }).waitFor();
+    } finally {
+      proces.kill("SIGCONT");
+    }
+
+    // The answer reaches the page before the answer to its next call, on the same channel.
+    await wachtOpBeeld(tab, (b) => b.bureaublad.sites.includes("reddit.com"));
+    await tab.waitForFunction(
+      () => document.querySelector("[data-stap]")?.getAttribute("data-stap") !== "welkom" || [...document.querySelectorAll("button")].some((b) => b.textContent === "Hoe werkt het?" && !b.disabled),
+    );
+    assert.deepEqual(await stappen(), ["slot", "werking", "welkom"]);
+
+    // Back on the step, it shows what the answer did, and its button goes on.
+    await tab.getByRole("button", { name: "Hoe werkt het?" }).click();
+    await tab.getByRole("button", { name: "Kies wat op slot gaat" }).click();
+    await tab.getByText("5 websites op slot", { exact: true }).waitFor();
+    await knop.click();
+    await tab.getByRole("region", { name: "Blijf erbij" }).waitFor();
+    assert.deepEqual(await stappen(), ["slot", "werking", "welkom", "werking", "slot", "blijf"]);
     const sites = (await vraag(tab, "beeld")).bureaublad.sites;
     for (const site of ["instagram.com", "tiktok.com", "youtube.com", "x.com", "reddit.com"]) assert.ok(sites.includes(site), site);
     assert.deepEqual(fouten, []);

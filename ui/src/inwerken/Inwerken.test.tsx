@@ -213,6 +213,65 @@ describe("Inwerken", () => {
     expect(r.namen().filter((n) => n === opdracht)).toHaveLength(2);
   });
 
+  // Torvel hangs: the call is sent and not answered. The user goes back meanwhile, and the answer
+  // that comes then leaves the user where they are; the step shows what it did once they return.
+  it.each([
+    ["answered", true, "5 websites op slot"],
+    ["refused", false, "Nog niets op slot"],
+  ])("a call %s after the user went back does not move the onboarding", async (_, gelukt, chip) => {
+    let antwoord = null as (() => void) | null;
+    await toon(metLijst([]), <Inwerken klaar={() => {}} />, {
+      ...antwoorden,
+      // The first call waits; a later one is answered at once.
+      sites_erbij: (a) =>
+        antwoord
+          ? a?.invoer
+          : new Promise((los, weiger) => {
+              antwoord = () => (gelukt ? los(a?.invoer) : weiger("Geen verbinding met Torvel."));
+            }),
+    });
+    fireEvent.click(screen.getByRole("button", { name: "Hoe werkt het?" }));
+    fireEvent.click(screen.getByRole("button", { name: "Kies wat op slot gaat" }));
+    const knop = () => screen.getByRole("button", { name: "Zet 5 websites op slot" });
+    await act(async () => fireEvent.click(knop()));
+    expect(knop().matches(":disabled")).toBe(true);
+    expect(screen.getByRole("button", { name: "Later kiezen" }).matches(":disabled")).toBe(true);
+    escape();
+    fireEvent.click(screen.getByRole("button", { name: "Terug" }));
+    screen.getByRole("region", { name: "Focus wordt een ritueel" });
+
+    await act(async () => antwoord!());
+    screen.getByRole("region", { name: "Focus wordt een ritueel" });
+    expect(screen.queryByRole("alert")).toBeNull();
+    enter();
+    enter();
+    screen.getByRole("region", { name: "Kies wat op slot gaat" });
+    screen.getByText(chip);
+    expect(knop().matches(":disabled")).toBe(false);
+    expect(screen.queryAllByRole("button", { pressed: true })).toHaveLength(5);
+    await act(async () => fireEvent.click(knop()));
+    screen.getByRole("region", { name: "Blijf erbij" });
+  });
+
+  it("while the last step's round is asked for, the user may go back and the answer ends nothing", async () => {
+    let antwoord!: () => void;
+    const klaar = vi.fn();
+    await toon(metLijst([]), <Inwerken klaar={klaar} />, {
+      ...antwoorden,
+      start_ronde: () => new Promise<void>((los) => (antwoord = los)),
+    });
+    for (const k of ["Hoe werkt het?", "Kies wat op slot gaat", "Later kiezen", "Bijna klaar"]) {
+      fireEvent.click(screen.getByRole("button", { name: k }));
+      await act(async () => {});
+    }
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: /^Ontsteek je eerste vlam/ })));
+    escape();
+    screen.getByRole("region", { name: "Blijf erbij" });
+    await act(async () => antwoord());
+    screen.getByRole("region", { name: "Blijf erbij" });
+    expect(klaar).not.toHaveBeenCalled();
+  });
+
   it("a start at login that could not be set keeps the step and the wish and says so", async () => {
     const r = await toon(metLijst([]), <Inwerken klaar={() => {}} />, antwoorden);
     r.b.autostart = { staatAan: () => Promise.reject("Geen verbinding met Torvel."), zet: async () => {} };

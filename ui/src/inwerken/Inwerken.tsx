@@ -141,7 +141,18 @@ export function Inwerken({ klaar }: { klaar: () => void }) {
 
   const [stap, zetStap] = useState<StapId>("welkom");
   const [richting, zetRichting] = useState<"vooruit" | "terug">("vooruit");
-  const [bezig, zetBezig] = useState(false);
+  // The steps whose main button is at work. While Torvel does not answer the user may still go
+  // back; the step's own buttons wait for its answer, the other steps' buttons do not.
+  const [bezig, zetBezig] = useState<ReadonlySet<StapId>>(() => new Set());
+  const werkt = useRef(new Set<StapId>());
+  const markeer = (s: StapId, aan: boolean) => {
+    if (aan) werkt.current.add(s);
+    else werkt.current.delete(s);
+    zetBezig(new Set(werkt.current));
+  };
+  // Counts the moves: an answer moves the onboarding on only while the user is still where it was
+  // asked. One that comes later is kept in the local picture, and the user goes on by hand.
+  const bezoek = useRef(0);
   const tegels = useMemo(() => websiteTegels(catalogus), [catalogus]);
   const lijst = useRef<SiteLijst>(beeld.bureaublad);
   const [gekozen, zetGekozen] = useState(() => beginKeuze(tegels, beeld.bureaublad));
@@ -165,6 +176,7 @@ export function Inwerken({ klaar }: { klaar: () => void }) {
   const oud = useRef<DOMRect | null>(null);
   const ga = useCallback((naar: StapId, r: "vooruit" | "terug") => {
     oud.current = toneel.current?.getBoundingClientRect() ?? null;
+    bezoek.current++;
     zetRichting(r);
     zetStap(naar);
     zetMislukt(null);
@@ -184,9 +196,11 @@ export function Inwerken({ klaar }: { klaar: () => void }) {
   const volgendeStap = (s: boolean) => buur(stap, 1, platform, s);
 
   const verder = async () => {
-    if (bezig) return;
-    zetBezig(true);
+    if (werkt.current.has(stap)) return;
+    markeer(stap, true);
     zetMislukt(null);
+    const mijn = bezoek.current;
+    const hier = () => bezoek.current === mijn;
     let metSites = sites;
     let gelukt = true;
     if (stap === "slot") {
@@ -202,7 +216,7 @@ export function Inwerken({ klaar }: { klaar: () => void }) {
       }
       metSites = lijst.current.sites.length > 0;
       zetSites(metSites);
-      if (!gelukt) zetMislukt("Je websites staan nog niet op slot. Je keuze is bewaard; probeer het zo nog eens.");
+      if (!gelukt && hier()) zetMislukt("Je websites staan nog niet op slot. Je keuze is bewaard; probeer het zo nog eens.");
     }
     if (stap === "blijf") {
       try {
@@ -211,17 +225,17 @@ export function Inwerken({ klaar }: { klaar: () => void }) {
       } catch {
         gelukt = false;
         toon("Meestarten instellen lukte niet. Je kunt het later aanzetten bij Instellingen.", "waarschuwing");
-        zetMislukt("Meestarten is nog niet ingesteld. Probeer het zo nog eens, of kies Sla over.");
+        if (hier()) zetMislukt("Meestarten is nog niet ingesteld. Probeer het zo nog eens, of kies Sla over.");
       }
     }
-    if (!gelukt) return zetBezig(false);
     const naar = volgendeStap(metSites);
-    if (naar) {
-      zetBezig(false);
-      return ga(naar, "vooruit");
+    if (!naar && gelukt && hier()) {
+      if (kanRonde) await actie(api.startRonde());
+      // The end stays busy until the shell shows.
+      if (hier()) return klaar();
     }
-    if (kanRonde) await actie(api.startRonde());
-    klaar();
+    markeer(stap, false);
+    if (naar && gelukt && hier()) ga(naar, "vooruit");
   };
 
   const later = () => {
@@ -357,7 +371,8 @@ export function Inwerken({ klaar }: { klaar: () => void }) {
         </>
       );
       knop = n > 0 ? { titel: `Zet ${n} ${n === 1 ? "website" : "websites"} op slot`, icoon: <LockKey weight="fill" /> } : { titel: "Verder zonder websites" };
-      if (n > 0) tweede = <TekstKnop op={later}>Later kiezen</TekstKnop>;
+      // "As it is" means nothing while the list is being changed.
+      if (n > 0) tweede = <TekstKnop op={later} uit={bezig.has("slot")}>Later kiezen</TekstKnop>;
       break;
     case "toestemming":
       inhoud = (
@@ -491,7 +506,7 @@ export function Inwerken({ klaar }: { klaar: () => void }) {
                 <ArrowLeft weight="bold" />
               </button>
             )}
-            <GroteKnop ref={hoofdKnop} titel={knop.titel} onder={knop.onder} icoon={knop.icoon} soort={knop.soort} uit={bezig} focus op={() => void verder()} />
+            <GroteKnop ref={hoofdKnop} titel={knop.titel} onder={knop.onder} icoon={knop.icoon} soort={knop.soort} uit={bezig.has(stap)} focus op={() => void verder()} />
           </div>
           {tweede}
           {mislukt && <p role="alert">{mislukt}</p>}
