@@ -321,18 +321,13 @@ LiveToegang Dienst::live_toegang(const std::string& token) {
 
 DienstAntwoord Dienst::behandel(const DienstVerzoek& verzoek) {
   std::lock_guard slot(mutex_);
+  afloopVeranderd_ = false;
   opslag_->begin();
   try {
     DienstAntwoord a = behandel_binnen(verzoek);
     if (a.status >= 200 && a.status <= 299) {
       opslag_->bevestig();
-      // What an admission's wait looks for (see afloop); an admission itself changes nothing it
-      // looks for.
-      if ((verzoek.pad.starts_with("/v1/verzoek") && verzoek.pad != "/v1/verzoek/keur" &&
-           verzoek.pad != "/v1/verzoek/bekijk") ||
-          verzoek.pad == "/v1/apparaat/weg" || verzoek.pad == "/v1/vuur/wis") {
-        ++verzoekStand_;
-      }
+      if (afloopVeranderd_) ++verzoekStand_;
     } else {
       opslag_->draai_terug();
       a.berichten.clear();
@@ -390,6 +385,7 @@ DienstAntwoord Dienst::behandel_binnen(const DienstVerzoek& v) {
   if (v.pad == "/v1/vuur/wis") {
     vuur.gewist = true;
     db.zet_vuur(vuur);
+    afloopVeranderd_ = true;
     DienstAntwoord a = leeg();
     a.sluitingen.push_back({vuur.id, "", kSluitGewist});
     return a;
@@ -403,6 +399,7 @@ DienstAntwoord Dienst::behandel_binnen(const DienstVerzoek& v) {
     if (!doel || doel->vuur != vuur.id || doel->weg) return fout(404, "onbekend apparaat");
     doel->weg = true;
     db.zet_apparaat(*doel);
+    afloopVeranderd_ = true;
     DienstAntwoord a = leeg();
     verhoog(a, doel->id);
     // 4001 tells a device that another one took it out. A device that leaves by itself already
@@ -549,6 +546,7 @@ DienstAntwoord Dienst::koppel_verzoek(const DienstVerzoek& v, const Json& o) {
       auto oud = oude_code ? db.verzoek(normaliseer(*oude_code)) : std::nullopt;
       if (oud && oud_geheim && oud->opgehaald == 0 && zelfde_geheim(oud->geheimHash, hash_van(*oud_geheim))) {
         trek_in(db, *oud);
+        afloopVeranderd_ = true;
       }
     }
     std::string code = nieuwe_code();
@@ -584,6 +582,7 @@ DienstAntwoord Dienst::koppel_verzoek(const DienstVerzoek& v, const Json& o) {
   }
   if (annuleer) {
     trek_in(db, *rij);
+    afloopVeranderd_ = true;
     return leeg();
   }
   if (rij->apparaat.empty()) return antwoord(200, {{"status", "wacht"}});
@@ -606,6 +605,7 @@ DienstAntwoord Dienst::koppel_verzoek(const DienstVerzoek& v, const Json& o) {
   rij->opgehaald = v.nu;
   rij->verloopt = std::max(rij->verloopt, plus_sat(v.nu, instellingen_.ophaalGeldig));
   db.zet_verzoek(*rij);
+  afloopVeranderd_ = true;
   // The device list changed: the group hears of it at once.
   if (auto vuur = db.vuur(apparaat->vuur)) {
     vuur->versie = plus_sat(vuur->versie, 1);

@@ -124,9 +124,9 @@ class Dienst {
   // has done neither.
   std::optional<DienstAntwoord> afloop(const Toelating& toelating, std::int64_t nu);
 
-  // A number that changes whenever a join request may have been picked up or given up, or a device
-  // or group removed: an admission's wait need not ask `afloop` again while it stays the same
-  // (apart from a code that expires meanwhile).
+  // A number that changes whenever a join request was picked up or given up, or a device or group
+  // removed, and at no other time: an admission's wait need not ask `afloop` again while it stays
+  // the same (apart from a code that expires meanwhile). A poll that is told to wait changes nothing.
   std::uint64_t verzoeken_stand() const { return verzoekStand_.load(); }
 
   // The server tells which devices have a live socket open, for the device list.
@@ -147,6 +147,7 @@ class Dienst {
   BronGrens verzoeken_;
   std::map<std::string, int> live_;  // device -> open sockets; guarded
   std::atomic<std::uint64_t> verzoekStand_{0};
+  bool afloopVeranderd_ = false;  // this request changed what `afloop` reads; guarded by mutex_
 };
 
 // The token of an Authorization header's value "Bearer {token}"; none for any other value.

@@ -337,6 +337,46 @@ TEST_F(DienstTest, EenToelatingZegtWatErVanWerd) {
   EXPECT_EQ(dienst_->afloop(*k.ruw.toelating, x["verloopt"].get<std::int64_t>() + 1)->status, 404u);
 }
 
+// An admission's wait looks again only when this number moves: a poll told to wait, or any other
+// request that changes no join request, device or group, must leave it alone.
+TEST_F(DienstTest, DeStandVanDeVerzoekenGaatAlleenOmhoogAlsErIetsVeranderde) {
+  const Json a = maak_vuur();
+  const std::string token = a["token"];
+  const Json wachtend = post("/v1/verzoek", {{"naam", "Wachter"}, {"platform", "windows"}}).lichaam;
+  const Json bewijs = {{"code", wachtend["code"]}, {"geheim", wachtend["geheim"]}};
+  const Json v = post("/v1/verzoek", {{"naam", "Desktop"}, {"platform", "windows"}}).lichaam;
+  ASSERT_EQ(post("/v1/verzoek/keur", {{"code", v["code"]}}, token).status, 200u);
+  const Json haal = {{"code", v["code"]}, {"geheim", v["geheim"]}};
+  const Json weg = post("/v1/verzoek", {{"naam", "Weg"}, {"platform", "windows"}}).lichaam;
+  ASSERT_EQ(post("/v1/verzoek/keur", {{"code", weg["code"]}}, token).status, 200u);
+  const Json wegBewijs = {{"code", weg["code"]}, {"geheim", weg["geheim"]}};
+  const std::string wegId = post("/v1/verzoek/haal", wegBewijs).lichaam["apparaat"];
+
+  const struct {
+    const char* wat;
+    std::function<unsigned()> doe;
+    bool verandert;
+  } stappen[] = {
+      {"a poll that is told to wait", [&] { return post("/v1/verzoek/haal", bewijs).status; }, false},
+      {"a new request without a proof", [&] { return post("/v1/verzoek", {{"naam", "X"}, {"platform", "ios"}}).status; },
+       false},
+      {"a look-up", [&] { return post("/v1/verzoek/bekijk", {{"code", wachtend["code"]}}).status; }, false},
+      {"a sync", [&] { return sync(token, leeg_sync()).status; }, false},
+      {"a rename", [&] { return post("/v1/apparaat/naam", {{"naam", "Nieuw"}}, token).status; }, false},
+      {"the first pick-up", [&] { return post("/v1/verzoek/haal", haal).status; }, true},
+      {"the same pick-up again", [&] { return post("/v1/verzoek/haal", haal).status; }, false},
+      {"a removed device", [&] { return post("/v1/apparaat/weg", {{"apparaat", wegId}}, token).status; }, true},
+      {"a request given up", [&] { return post("/v1/verzoek/annuleer", bewijs).status; }, true},
+      {"a wiped group", [&] { return post("/v1/vuur/wis", Json::object(), token).status; }, true},
+  };
+  for (const auto& stap : stappen) {
+    SCOPED_TRACE(stap.wat);
+    const std::uint64_t voor = dienst_->verzoeken_stand();
+    EXPECT_EQ(stap.doe(), 200u);
+    EXPECT_EQ(dienst_->verzoeken_stand() != voor, stap.verandert);
+  }
+}
+
 TEST(DienstGrenzen, FouteCodesPerBronEnPerVuurEnHetAanmakenPerBron) {
   auto d = std::make_unique<Dienst>(maak_geheugen_opslag(),
                                     DienstInstellingen{.fouten = {3, 60'000},

@@ -1,7 +1,7 @@
 // torvel-dienst: the sync service as a program of its own.
 //
 //   torvel-dienst [--adres 127.0.0.1] [--poort 8470] [--database torvel-dienst.db]
-//                 [--certificaat cert.pem --sleutel sleutel.pem]
+//                 [--certificaat cert.pem --sleutel sleutel.pem] [--help]
 //
 // Plain HTTP only on a loopback address; with a certificate and a key it speaks TLS. Ends on
 // SIGINT or SIGTERM.
@@ -9,31 +9,25 @@
 #include <fmt/core.h>
 #include <signal.h>
 
-#include <cstdlib>
 #include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "dienst/argumenten.h"
 #include "dienst/server.h"
 
 int main(int argc, char** argv) {
   using namespace torvel::dienst;
-  ServerInstellingen inst;
-  inst.poort = 8470;
-  std::string database = "torvel-dienst.db";
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    const bool heeft_waarde = i + 1 < argc;
-    if (arg == "--adres" && heeft_waarde) inst.adres = argv[++i];
-    else if (arg == "--poort" && heeft_waarde) inst.poort = static_cast<std::uint16_t>(std::atoi(argv[++i]));
-    else if (arg == "--database" && heeft_waarde) database = argv[++i];
-    else if (arg == "--certificaat" && heeft_waarde) inst.certificaat = argv[++i];
-    else if (arg == "--sleutel" && heeft_waarde) inst.sleutel = argv[++i];
-    else {
-      fmt::print(stderr, "onbekend argument: {}\n", arg);
-      return 2;
-    }
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  Argumenten gelezen = lees_argumenten(args);
+  if (!gelezen.opties) {
+    fmt::print(stdout, "{}", gelezen.uit);
+    fmt::print(stderr, "{}", gelezen.fout);
+    return gelezen.code;
   }
+  ServerInstellingen& inst = gelezen.opties->server;
+  const std::string& database = gelezen.opties->database;
   sigset_t signalen;
   sigemptyset(&signalen);
   sigaddset(&signalen, SIGINT);

@@ -1,0 +1,69 @@
+#include "dienst/argumenten.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace torvel::dienst {
+namespace {
+
+Argumenten lees(std::vector<std::string_view> args) { return lees_argumenten(args); }
+
+TEST(DienstArgumenten, HelpToontHetGebruikEnEindigtGoed) {
+  for (const std::string_view vraag : {"--help", "-h"}) {
+    SCOPED_TRACE(vraag);
+    // Also after other options, and before ones it would refuse: asking for help is never wrong.
+    for (const auto& args : std::vector<std::vector<std::string_view>>{
+             {vraag}, {"--poort", "9000", vraag}, {vraag, "--onzin"}}) {
+      const Argumenten a = lees(args);
+      EXPECT_FALSE(a.opties);
+      EXPECT_EQ(a.code, 0);
+      EXPECT_EQ(a.fout, "");
+      EXPECT_EQ(a.uit, gebruik());
+    }
+  }
+  for (const std::string_view optie : {"--poort", "--database", "--certificaat", "--sleutel", "--adres"}) {
+    EXPECT_NE(gebruik().find(optie), std::string::npos) << optie;
+  }
+}
+
+TEST(DienstArgumenten, EenOnbekendArgumentEindigtMet2EnHetGebruik) {
+  const struct {
+    std::vector<std::string_view> args;
+    std::string melding;
+  } gevallen[] = {
+      {{"--onzin"}, "onbekend argument: --onzin\n"},
+      {{"--poort", "8000", "extra"}, "onbekend argument: extra\n"},
+      {{"--database"}, "onbekend argument: --database\n"},  // without its value
+      {{"--poort", "acht"}, "geen poort: acht\n"},
+      {{"--poort", "70000"}, "geen poort: 70000\n"},
+  };
+  for (const auto& g : gevallen) {
+    SCOPED_TRACE(g.melding);
+    const Argumenten a = lees(g.args);
+    EXPECT_FALSE(a.opties);
+    EXPECT_EQ(a.code, 2);
+    EXPECT_EQ(a.uit, "");
+    EXPECT_EQ(a.fout, g.melding + gebruik());
+  }
+}
+
+TEST(DienstArgumenten, DeOptiesKomenInDeInstellingen) {
+  const Argumenten standaard = lees({});
+  ASSERT_TRUE(standaard.opties);
+  EXPECT_EQ(standaard.opties->server.poort, 8470);
+  EXPECT_EQ(standaard.opties->database, "torvel-dienst.db");
+  EXPECT_FALSE(standaard.opties->server.certificaat);
+
+  const Argumenten a = lees({"--poort", "0", "--database", "/tmp/d.db", "--certificaat", "c.pem", "--sleutel",
+                             "s.pem", "--adres", "0.0.0.0"});
+  ASSERT_TRUE(a.opties);
+  EXPECT_EQ(a.opties->server.poort, 0);
+  EXPECT_EQ(a.opties->database, "/tmp/d.db");
+  EXPECT_EQ(a.opties->server.certificaat, std::filesystem::path("c.pem"));
+  EXPECT_EQ(a.opties->server.sleutel, std::filesystem::path("s.pem"));
+  EXPECT_EQ(a.opties->server.adres, "0.0.0.0");
+}
+
+}  // namespace
+}  // namespace torvel::dienst
