@@ -3,12 +3,16 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string_view>
 #include <variant>
 
+#include "kern/kalender.h"
 #include "kern/reken.h"
+#include "kern/tekst.h"
 
 namespace torvel::dienst {
 namespace {
@@ -19,8 +23,38 @@ using Geordend = nlohmann::ordered_json;
 constexpr std::size_t kMaxTekst = 200;        // names, platforms, ids, day keys, fact ids
 constexpr std::size_t kMaxFeiten = 1000;      // per request
 constexpr std::size_t kMaxRegisters = 32;     // per request
-constexpr std::size_t kMaxRegisterTekst = 64 * 1024;
 constexpr int kMaxDiepte = 32;
+
+// What one group keeps, from what the program sends, so that no stranger's token fills the disk or
+// makes every full sync of its group large. A request beyond these is refused whole, and what the
+// group held stays; what an older service stored beyond them stays readable.
+//
+// The registers: the six sections the program writes and `rollen`, which other devices of the
+// group write. The small ones hold a few hundred bytes; the settings and the block lists grow with
+// the user's opening times, sites and apps.
+struct RegisterGrens {
+  std::string_view naam;
+  std::size_t grootte;  // bytes of its value as compact JSON
+};
+constexpr std::size_t kKleinRegister = 16 * 1024;
+constexpr std::size_t kGrootRegister = 64 * 1024;
+constexpr RegisterGrens kRegisterGrenzen[] = {
+    {"bureaublad", kGrootRegister}, {"config", kGrootRegister}, {"rollen", kKleinRegister},
+    {"scroll", kKleinRegister},     {"sessie", kKleinRegister}, {"sleutel", kKleinRegister},
+    {"vangnet", kKleinRegister},
+};
+// Day keys: real dates from the Unix epoch, where a clock that was never set stands, to a year
+// after the service's today, so that a device whose clock ran ahead before it joined still brings
+// its days in. About 21,000 days in all.
+constexpr date::sys_days kEersteDag{date::year{1970} / date::January / 1};
+constexpr std::int64_t kDagenVooruit = 366;
+// Fact ids: the program's are under 40 characters.
+constexpr std::size_t kMaxFeitId = 100;
+// The fact ids an epoch remembers to recognise a repeat: years of a busy group (some 50 a day).
+// Beyond it the oldest are forgotten rather than new facts refused: a fact is only ever sent again
+// soon after its first sending (an answer lost on the way, or a round that several devices saw),
+// so an id forgotten after years of newer ones never comes back, and no rightful fact is lost.
+constexpr std::int64_t kMaxFeitIds = 100'000;
 // Pairing codes: no 0/O, 1/I/L, so a code read aloud or off a screen cannot be mistaken.
 constexpr std::string_view kCodeTekens = "ABCDEFGHJKMNPQRSTUVWXYZ23456789";
 constexpr std::size_t kCodeLengte = 8;
@@ -223,12 +257,59 @@ std::optional<SyncLichaam> lees_sync(const Json& o) {
       if (naam.empty() || naam.size() > kMaxTekst || !bod.is_object()) return std::nullopt;
       const auto b = geheel(bod, "b");
       if (!b || !bod.contains("w")) return std::nullopt;
-      std::string w = bod["w"].dump(-1, ' ', false, Json::error_handler_t::replace);
-      if (w.size() > kMaxRegisterTekst) return std::nullopt;
-      l.registers.push_back({naam, {std::move(w), *b}});
+      l.registers.push_back({naam, {bod["w"].dump(-1, ' ', false, Json::error_handler_t::replace), *b}});
     }
   }
   return l;
+}
+
+// A day key "%Y-%m-%d" of a real date; none for anything else.
+std::optional<date::sys_days> datum_van(std::string_view dag) {
+  if (dag.size() != 10 || dag[4] != '-' || dag[7] != '-') return std::nullopt;
+  const auto getal = [&](std::size_t van, std::size_t lengte) -> std::optional<unsigned> {
+    unsigned uit = 0;
+    const char* begin = dag.data() + van;
+    const auto [rest, fout] = std::from_chars(begin, begin + lengte, uit);
+    if (fout != std::errc() || rest != begin + lengte) return std::nullopt;
+    return uit;
+  };
+  const auto jaar = getal(0, 4), maand = getal(5, 2), d = getal(8, 2);
+  if (!jaar || !maand || !d) return std::nullopt;
+  const date::year_month_day datum{date::year{static_cast<int>(*jaar)}, date::month{*maand}, date::day{*d}};
+  if (!datum.ok()) return std::nullopt;
+  return date::sys_days{datum};
+}
+
+// Why the group may not keep this register value; none when it may.
+std::optional<DienstAntwoord> register_buiten_grens(const std::string& naam, const std::string& w) {
+  const auto grens = std::find_if(std::begin(kRegisterGrenzen), std::end(kRegisterGrenzen),
+                                  [&](const RegisterGrens& g) { return g.naam == naam; });
+  if (grens == std::end(kRegisterGrenzen)) {
+    return fout(422, tekst("Een vuur bewaart geen register met de naam {}.", naam));
+  }
+  if (w.size() > grens->grootte) {
+    return fout(413, tekst("Het register {} is groter dan de {} bytes die een vuur ervan bewaart.", naam,
+                           grens->grootte));
+  }
+  return std::nullopt;
+}
+
+// Why the group may not count this fact; none when it may.
+std::optional<DienstAntwoord> feit_buiten_grens(const SyncFeit& f, std::int64_t nu) {
+  if (f.k.size() > kMaxFeitId) {
+    return fout(413, tekst("Het kenmerk van een feit is langer dan de {} tekens die een vuur bewaart.", kMaxFeitId));
+  }
+  if (!f.dag) return std::nullopt;
+  const auto datum = datum_van(*f.dag);
+  if (!datum) return fout(422, tekst("De dag {} is geen datum.", *f.dag));
+  const date::sys_days laatste =
+      date::floor<date::days>(std::chrono::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(nu))) +
+      date::days(kDagenVooruit);
+  if (*datum < kEersteDag || *datum > laatste) {
+    return fout(422, tekst("De dag {} ligt niet tussen {} en {}.", *f.dag, dag_sleutel(date::year_month_day(kEersteDag)),
+                           dag_sleutel(date::year_month_day(laatste))));
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -446,16 +527,25 @@ DienstAntwoord Dienst::behandel_binnen(const DienstVerzoek& v) {
   if (!sync) return fout(400, "ongeldig syncverzoek");
   const std::int64_t nieuw = plus_sat(vuur.versie, 1);
   bool veranderd = false;
+  for (const auto& [naam, bod] : sync->registers) {
+    if (auto weigering = register_buiten_grens(naam, bod.first)) return std::move(*weigering);
+  }
   if (sync->wis) {
     vuur.tijdperk = plus_sat(vuur.tijdperk, 1);
     vuur.tegoed = 0;
     vuur.rondes = 0;
     veranderd = true;
+    // Nothing reads an earlier epoch again; kept, it would let wipes grow the group without end.
+    db.wis_tijdperken_voor(vuur.id, vuur.tijdperk);
   }
   // Facts of an older epoch no longer count; with a wipe they belong to the new one.
   if (sync->wis || sync->tijdperk == vuur.tijdperk) {
+    std::int64_t geteld = 0;
     for (const SyncFeit& f : sync->feiten) {
-      if (!db.voeg_feit_toe(vuur.id, vuur.tijdperk, f.k)) continue;
+      if (!db.voeg_feit_toe(vuur.id, vuur.tijdperk, f.k, nieuw)) continue;
+      // Only a fact that counts now is held to the bounds: one counted before is ignored anyway.
+      if (auto weigering = feit_buiten_grens(f, v.nu)) return std::move(*weigering);
+      ++geteld;
       veranderd = true;
       vuur.tegoed = plus_sat(vuur.tegoed, f.tg);
       vuur.rondes = plus_sat(vuur.rondes, f.tt);
@@ -469,6 +559,11 @@ DienstAntwoord Dienst::behandel_binnen(const DienstVerzoek& v) {
       dag.sl = plus_sat(dag.sl, f.sl);
       dag.v = nieuw;
       db.zet_dag(dag);
+    }
+    // The oldest ids make room, as many as came in: ids an older service kept beyond the bound stay.
+    if (geteld > 0) {
+      const std::int64_t teVeel = db.feiten_aantal(vuur.id, vuur.tijdperk) - kMaxFeitIds;
+      if (teVeel > 0) db.vergeet_oudste_feiten(vuur.id, vuur.tijdperk, std::min(teVeel, geteld));
     }
   }
   std::vector<RegisterRij> registers = db.registers(vuur.id);

@@ -1,5 +1,6 @@
 #include "dienst/dienst.h"
 
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,6 +9,9 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+#include "kern/reken.h"
 
 namespace torvel::dienst {
 namespace {
@@ -114,6 +118,157 @@ TEST_F(DienstTest, FeitenTellenEenKeerPerIdEnDagenKomenStapsgewijs) {
   EXPECT_FALSE(tweede.lichaam["volledig"]);
   // Only the day that changed since version 1.
   EXPECT_EQ(tweede.lichaam["dagen"], (Json{{"2025-12-14", {{"r", 2}, {"a", 0}, {"f", 50}, {"e", 0}, {"s", 0}, {"sl", 0}}}}));
+}
+
+// A register value whose compact JSON is exactly `bytes` long.
+Json waarde_van(std::size_t bytes) { return {{"x", std::string(bytes - 8, 'a')}}; }
+
+// What a group holds, as a device that syncs from scratch sees it.
+Json volledig(Dienst& d, const std::string& token, std::int64_t nu = kNu) {
+  const DienstAntwoord a = d.behandel({"/v1/sync", token, R"({"versie":0,"tijdperk":0})", "x", nu});
+  EXPECT_EQ(a.status, 200u);
+  Json j = Json::parse(a.lichaam);
+  j.erase("apparaten");  // "gezien" moves with every request
+  return j;
+}
+
+TEST_F(DienstTest, EenVuurDatVoorbijEenGrensGaatWordtGeweigerdEnHoudtWatHetHad) {
+  const std::string token = maak_vuur()["token"];
+  // What the program itself sends fits: every register at its largest, the first and the last day.
+  Json l = leeg_sync();
+  for (const auto& [naam, grootte] : std::map<std::string, std::size_t>{
+           {"bureaublad", 65'536}, {"config", 65'536}, {"rollen", 16'384}, {"scroll", 16'384},
+           {"sessie", 16'384}, {"sleutel", 16'384}, {"vangnet", 16'384}}) {
+    l["registers"][naam] = {{"w", waarde_van(grootte)}, {"b", 0}};
+  }
+  l["feiten"] = {feit("r:1", "1970-01-01", 1, 60), feit("r:2", "2026-12-15", 1, 60),
+                 feit(std::string(100, 'k'), "2025-12-14", 1, 60)};
+  ASSERT_EQ(sync(token, l).status, 200u);
+  const Json voor = volledig(*dienst_, token);
+  ASSERT_EQ(voor["registers"].size(), 7u);
+  ASSERT_EQ(voor["totalen"]["rondes"], 3);
+
+  const std::int64_t v = voor["versie"];
+  const struct {
+    const char* wat;
+    Json registers;
+    Json feit;
+    unsigned status;
+    std::string fout;
+  } gevallen[] = {
+      {"a register the program does not use", {{"extra", {{"w", 1}, {"b", 0}}}}, nullptr, 422,
+       "Een vuur bewaart geen register met de naam extra."},
+      {"a small register over its size", {{"sessie", {{"w", waarde_van(16'385)}, {"b", v}}}}, nullptr, 413,
+       "Het register sessie is groter dan de 16384 bytes die een vuur ervan bewaart."},
+      {"the block lists over their size", {{"bureaublad", {{"w", waarde_van(65'537)}, {"b", v}}}}, nullptr, 413,
+       "Het register bureaublad is groter dan de 65536 bytes die een vuur ervan bewaart."},
+      {"a day that is no date", nullptr, feit("r:9", "2025-02-29", 1, 60), 422, "De dag 2025-02-29 is geen datum."},
+      {"a day key of another form", nullptr, feit("r:9", "2025-2-28", 1, 60), 422, "De dag 2025-2-28 is geen datum."},
+      {"a day before the epoch", nullptr, feit("r:9", "1969-12-31", 1, 60), 422,
+       "De dag 1969-12-31 ligt niet tussen 1970-01-01 en 2026-12-15."},
+      {"a day over a year ahead", nullptr, feit("r:9", "2026-12-16", 1, 60), 422,
+       "De dag 2026-12-16 ligt niet tussen 1970-01-01 en 2026-12-15."},
+      {"a long fact id", nullptr, feit(std::string(101, 'k'), "2025-12-14", 1, 60), 413,
+       "Het kenmerk van een feit is langer dan de 100 tekens die een vuur bewaart."},
+  };
+  for (const auto& g : gevallen) {
+    SCOPED_TRACE(g.wat);
+    // Each goes with a rightful fact and register, which the refusal keeps out too: the device
+    // sends them again.
+    Json te_veel = leeg_sync(v);
+    te_veel["registers"] = {{"config", {{"w", {{"focusMinuten", 30}}}, {"b", v}}}};
+    if (g.registers.is_object()) te_veel["registers"].update(g.registers);
+    te_veel["feiten"] = {feit("r:goed", "2025-12-14", 1, 60)};
+    if (!g.feit.is_null()) te_veel["feiten"].push_back(g.feit);
+    const Uit u = sync(token, te_veel);
+    EXPECT_EQ(u.status, g.status);
+    EXPECT_EQ(u.lichaam, (Json{{"fout", g.fout}}));
+    EXPECT_TRUE(u.ruw.berichten.empty());
+    EXPECT_EQ(volledig(*dienst_, token), voor);
+  }
+}
+
+TEST(DienstGrenzen, WatEenOudereDienstVoorbijDeGrenzenBewaardeBlijftLeesbaar) {
+  auto opslag = maak_geheugen_opslag();
+  const VuurRij vuur{"v1", 3, 0, false, 600, 2};
+  const std::string token = "t0k3n";
+  opslag->begin();
+  opslag->zet_vuur(vuur);
+  opslag->zet_apparaat({"a1", "v1", "Laptop", "windows", hash_van(token), kNu, false});
+  opslag->zet_register({"v1", "extra", R"({"x":1})", 2, "a1"});
+  opslag->zet_register({"v1", "sessie", "\"" + std::string(100'000, 'a') + "\"", 3, "a1"});
+  opslag->zet_dag({"v1", 0, "1900-01-01", 1, 0, 25, 0, 0, 0, 1});
+  opslag->zet_dag({"v1", 0, "later", 1, 0, 25, 0, 0, 0, 2});
+  for (int i = 0; i < 5; ++i) opslag->voeg_feit_toe("v1", 0, "oud:" + std::to_string(i), 0);
+  opslag->bevestig();
+  Dienst d(std::move(opslag));
+
+  const Json voor = volledig(d, token);
+  EXPECT_EQ(voor["registers"]["extra"]["w"], (Json{{"x", 1}}));
+  EXPECT_EQ(voor["registers"]["sessie"]["v"], 3);
+  EXPECT_EQ(voor["dagen"].size(), 2u);
+  // A sync that adds within the bounds goes on, and keeps all of it.
+  Json l = {{"versie", 3}, {"tijdperk", 0}, {"registers", {{"sessie", {{"w", {{"fase", "burning"}}}, {"b", 3}}}}},
+            {"feiten", {{{"k", "r:1"}, {"dag", "2025-12-14"}, {"r", 1}, {"tt", 1}}, {{"k", "oud:1"}, {"tt", 5}}}}};
+  const DienstAntwoord a = d.behandel({"/v1/sync", token, l.dump(), "x", kNu});
+  ASSERT_EQ(a.status, 200u);
+  const Json na = volledig(d, token);
+  EXPECT_EQ(na["registers"]["extra"], voor["registers"]["extra"]);
+  EXPECT_EQ(na["registers"]["sessie"]["w"], (Json{{"fase", "burning"}}));
+  EXPECT_EQ(na["dagen"].size(), 3u);
+  EXPECT_EQ(na["totalen"]["rondes"], 3) << "oud:1 was counted before";
+}
+
+// Past the fact ids an epoch remembers, the oldest are forgotten and nothing is refused; the
+// totals hold every fact.
+void een_vuur_vergeet_de_oudste_feit_ids(std::unique_ptr<Opslag> opslag) {
+  Dienst d(std::move(opslag));
+  const Json k = Json::parse(d.behandel({"/v1/vuur", std::nullopt, R"({"naam":"L","platform":"windows"})", "x", kNu}).lichaam);
+  const std::string token = k["token"];
+  std::int64_t versie = 0;
+  const auto stuur = [&](int van, int tot) {
+    Json l = {{"versie", versie}, {"tijdperk", 0}, {"feiten", Json::array()}};
+    // Ids of one request are forgotten in the order of their text.
+    for (int i = van; i < tot; ++i) l["feiten"].push_back({{"k", fmt::format("x:{:06}", i)}, {"tt", 1}});
+    const DienstAntwoord a = d.behandel({"/v1/sync", token, l.dump(), "x", kNu});
+    EXPECT_EQ(a.status, 200u);
+    const Json j = Json::parse(a.lichaam);
+    versie = j["versie"];
+    return j["totalen"]["rondes"].get<std::int64_t>();
+  };
+  for (int i = 0; i < 100'000; i += 1000) stuur(i, i + 1000);
+  EXPECT_EQ(stuur(0, 1), 100'000) << "every id is still known";
+  EXPECT_EQ(stuur(100'000, 100'010), 100'010);
+  // The ten oldest made room; the newest are still recognised.
+  EXPECT_EQ(stuur(99'990, 100'010), 100'010);
+  EXPECT_EQ(stuur(10, 11), 100'010);
+  EXPECT_EQ(stuur(9, 10), 100'011) << "a forgotten id counts again";
+}
+
+TEST(DienstGrenzen, EenVuurVergeetDeOudsteFeitIds) {
+  een_vuur_vergeet_de_oudste_feit_ids(maak_geheugen_opslag());
+  const auto bestand = std::filesystem::temp_directory_path() / ("torvel-dienst-feiten-" + std::to_string(::getpid()) + ".db");
+  std::filesystem::remove(bestand);
+  een_vuur_vergeet_de_oudste_feit_ids(open_sqlite_opslag(bestand));
+  for (const char* eind : {"", "-wal", "-shm"}) std::filesystem::remove(bestand.string() + eind);
+}
+
+TEST(DienstGrenzen, EenWisLaatDeVorigeTijdperkenGaan) {
+  auto opslag = maak_geheugen_opslag();
+  Opslag& db = *opslag;
+  Dienst d(std::move(opslag));
+  const Json k = Json::parse(d.behandel({"/v1/vuur", std::nullopt, R"({"naam":"L","platform":"windows"})", "x", kNu}).lichaam);
+  const std::string vuur = k["vuur"];
+  const std::string f = R"({"k":"r:1","dag":"2025-12-14","r":1,"tt":1})";
+  ASSERT_EQ(d.behandel({"/v1/sync", k["token"], R"({"versie":0,"tijdperk":0,"feiten":[)" + f + "]}", "x", kNu}).status, 200u);
+  ASSERT_EQ(d.behandel({"/v1/sync", k["token"], R"({"versie":1,"tijdperk":0,"wis":true,"feiten":[)" + f + "]}", "x", kNu}).status,
+            200u);
+  db.begin();
+  EXPECT_EQ(db.feiten_aantal(vuur, 0), 0);
+  EXPECT_TRUE(db.dagen(vuur, 0, kI64Min).empty());
+  EXPECT_EQ(db.feiten_aantal(vuur, 1), 1);
+  EXPECT_EQ(db.dagen(vuur, 1, kI64Min).size(), 1u);
+  db.bevestig();
 }
 
 TEST_F(DienstTest, EenRegisterMetVerouderdeBasisWordtAfgewezen) {
@@ -614,6 +769,35 @@ TEST(DienstSqlite, EenVuurOverleeftHetHeropenenVanHetBestand) {
   std::filesystem::remove(bestand);
   std::filesystem::remove(bestand.string() + "-wal");
   std::filesystem::remove(bestand.string() + "-shm");
+}
+
+// A database of a service before the fact ids had an order: it opens, keeps its ids (the oldest
+// of all) and still recognises them.
+TEST(DienstSqlite, EenBestandVanEenOudereDienstHoudtZijnFeitIds) {
+  const auto bestand = std::filesystem::temp_directory_path() / ("torvel-dienst-oud-" + std::to_string(::getpid()) + ".db");
+  std::filesystem::remove(bestand);
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(bestand.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE feit (vuur TEXT NOT NULL, tijdperk INTEGER NOT NULL, k TEXT NOT NULL, "
+                           "PRIMARY KEY (vuur, tijdperk, k)) WITHOUT ROWID;"
+                           "INSERT INTO feit VALUES ('v1', 0, 'r:1'), ('v1', 0, 'r:2');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  auto opslag = open_sqlite_opslag(bestand);
+  opslag->begin();
+  EXPECT_EQ(opslag->feiten_aantal("v1", 0), 2);
+  EXPECT_FALSE(opslag->voeg_feit_toe("v1", 0, "r:1", 5));
+  EXPECT_TRUE(opslag->voeg_feit_toe("v1", 0, "r:3", 5));
+  opslag->vergeet_oudste_feiten("v1", 0, 2);
+  EXPECT_TRUE(opslag->voeg_feit_toe("v1", 0, "r:1", 6));
+  EXPECT_FALSE(opslag->voeg_feit_toe("v1", 0, "r:3", 6));
+  opslag->bevestig();
+  opslag.reset();
+  for (const char* eind : {"", "-wal", "-shm"}) std::filesystem::remove(bestand.string() + eind);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The in-memory store: plain maps, and a copy of them taken at begin() for a rollback.
 
+#include <algorithm>
 #include <map>
-#include <set>
 #include <tuple>
+#include <vector>
 
 #include "dienst/opslag.h"
 
@@ -13,7 +14,7 @@ struct Gegevens {
   std::map<std::string, VuurRij> vuren;
   std::map<std::string, ApparaatRij> apparaten;
   std::map<std::pair<std::string, std::string>, RegisterRij> registers;
-  std::set<std::tuple<std::string, std::int64_t, std::string>> feiten;
+  std::map<std::tuple<std::string, std::int64_t, std::string>, std::int64_t> feiten;  // -> nr
   std::map<std::tuple<std::string, std::int64_t, std::string>, DagRij> dagen;
   std::map<std::string, VerzoekRij> verzoeken;
 };
@@ -63,8 +64,21 @@ class GeheugenOpslag final : public Opslag {
   }
   void zet_register(const RegisterRij& rij) override { g_.registers[{rij.vuur, rij.naam}] = rij; }
 
-  bool voeg_feit_toe(const std::string& vuur, std::int64_t tijdperk, const std::string& k) override {
-    return g_.feiten.emplace(vuur, tijdperk, k).second;
+  bool voeg_feit_toe(const std::string& vuur, std::int64_t tijdperk, const std::string& k, std::int64_t nr) override {
+    return g_.feiten.emplace(std::tuple{vuur, tijdperk, k}, nr).second;
+  }
+  std::int64_t feiten_aantal(const std::string& vuur, std::int64_t tijdperk) override {
+    return static_cast<std::int64_t>(van_tijdperk(vuur, tijdperk).size());
+  }
+  void vergeet_oudste_feiten(const std::string& vuur, std::int64_t tijdperk, std::int64_t aantal) override {
+    std::vector<std::pair<std::int64_t, std::string>> oud = van_tijdperk(vuur, tijdperk);
+    std::sort(oud.begin(), oud.end());
+    oud.resize(std::min<std::size_t>(oud.size(), static_cast<std::size_t>(std::max<std::int64_t>(aantal, 0))));
+    for (const auto& [nr, k] : oud) g_.feiten.erase(std::tuple{vuur, tijdperk, k});
+  }
+  void wis_tijdperken_voor(const std::string& vuur, std::int64_t tijdperk) override {
+    std::erase_if(g_.feiten, [&](const auto& f) { return std::get<0>(f.first) == vuur && std::get<1>(f.first) < tijdperk; });
+    std::erase_if(g_.dagen, [&](const auto& d) { return d.second.vuur == vuur && d.second.tijdperk < tijdperk; });
   }
 
   std::vector<DagRij> dagen(const std::string& vuur, std::int64_t tijdperk, std::int64_t na) override {
@@ -89,6 +103,16 @@ class GeheugenOpslag final : public Opslag {
  private:
   Gegevens g_;
   std::optional<Gegevens> terug_;
+
+  // The ids of an epoch with their `nr`.
+  std::vector<std::pair<std::int64_t, std::string>> van_tijdperk(const std::string& vuur, std::int64_t tijdperk) const {
+    std::vector<std::pair<std::int64_t, std::string>> uit;
+    for (auto it = g_.feiten.lower_bound(std::tuple{vuur, tijdperk, std::string()});
+         it != g_.feiten.end() && std::get<0>(it->first) == vuur && std::get<1>(it->first) == tijdperk; ++it) {
+      uit.emplace_back(it->second, std::get<2>(it->first));
+    }
+    return uit;
+  }
 };
 
 }  // namespace

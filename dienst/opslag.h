@@ -98,8 +98,16 @@ class Opslag {
   virtual std::vector<RegisterRij> registers(const std::string& vuur) = 0;  // in order of name
   virtual void zet_register(const RegisterRij& rij) = 0;
 
-  // False when the id was counted in this epoch already.
-  virtual bool voeg_feit_toe(const std::string& vuur, std::int64_t tijdperk, const std::string& k) = 0;
+  // False when the id was counted in this epoch already. `nr` orders the ids for forgetting: the
+  // lowest go first (ids stored before it existed count as 0).
+  virtual bool voeg_feit_toe(const std::string& vuur, std::int64_t tijdperk, const std::string& k,
+                             std::int64_t nr) = 0;
+  // How many ids an epoch holds.
+  virtual std::int64_t feiten_aantal(const std::string& vuur, std::int64_t tijdperk) = 0;
+  // Forgets the `aantal` oldest ids of an epoch (lowest `nr`, then by id).
+  virtual void vergeet_oudste_feiten(const std::string& vuur, std::int64_t tijdperk, std::int64_t aantal) = 0;
+  // Drops the fact ids and days of every epoch before `tijdperk`: nothing reads them any more.
+  virtual void wis_tijdperken_voor(const std::string& vuur, std::int64_t tijdperk) = 0;
 
   // The days of an epoch changed after version `na`, in order of day key.
   virtual std::vector<DagRij> dagen(const std::string& vuur, std::int64_t tijdperk, std::int64_t na) = 0;

@@ -24,7 +24,7 @@ CREATE INDEX IF NOT EXISTS apparaat_token ON apparaat (token_hash);
 CREATE TABLE IF NOT EXISTS register (vuur TEXT NOT NULL, naam TEXT NOT NULL, w TEXT NOT NULL, v INTEGER NOT NULL,
   door TEXT NOT NULL, PRIMARY KEY (vuur, naam));
 CREATE TABLE IF NOT EXISTS feit (vuur TEXT NOT NULL, tijdperk INTEGER NOT NULL, k TEXT NOT NULL,
-  PRIMARY KEY (vuur, tijdperk, k)) WITHOUT ROWID;
+  nr INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (vuur, tijdperk, k)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS dag (vuur TEXT NOT NULL, tijdperk INTEGER NOT NULL, dag TEXT NOT NULL,
   r INTEGER NOT NULL, a INTEGER NOT NULL, f INTEGER NOT NULL, e INTEGER NOT NULL, s INTEGER NOT NULL,
   sl INTEGER NOT NULL, v INTEGER NOT NULL, PRIMARY KEY (vuur, tijdperk, dag));
@@ -33,10 +33,19 @@ CREATE TABLE IF NOT EXISTS verzoek (code TEXT PRIMARY KEY, geheim_hash TEXT NOT 
   door TEXT NOT NULL, aanvrager TEXT NOT NULL DEFAULT '', opgehaald INTEGER NOT NULL DEFAULT 0);
 )";
 // Columns added to a table after its first version, for databases made before them.
-constexpr std::pair<const char*, const char*> kLaterKolommen[] = {
-    {"aanvrager", "ALTER TABLE verzoek ADD COLUMN aanvrager TEXT NOT NULL DEFAULT ''"},
-    {"opgehaald", "ALTER TABLE verzoek ADD COLUMN opgehaald INTEGER NOT NULL DEFAULT 0"},
+struct LatereKolom {
+  const char* tabel;
+  const char* kolom;
+  const char* sql;
 };
+constexpr LatereKolom kLaterKolommen[] = {
+    {"verzoek", "aanvrager", "ALTER TABLE verzoek ADD COLUMN aanvrager TEXT NOT NULL DEFAULT ''"},
+    {"verzoek", "opgehaald", "ALTER TABLE verzoek ADD COLUMN opgehaald INTEGER NOT NULL DEFAULT 0"},
+    // The group version a fact id came in with: the oldest are forgotten first.
+    {"feit", "nr", "ALTER TABLE feit ADD COLUMN nr INTEGER NOT NULL DEFAULT 0"},
+};
+// Made once every later column is there.
+constexpr const char* kLaterIndexen = "CREATE INDEX IF NOT EXISTS feit_nr ON feit (vuur, tijdperk, nr);";
 
 // One prepared statement, reset after every use.
 class Opdracht {
@@ -91,9 +100,10 @@ class SqliteOpslag final : public Opslag {
     voer_uit("PRAGMA journal_mode=WAL");
     voer_uit("PRAGMA synchronous=FULL");
     voer_uit(kSchema);
-    for (const auto& [kolom, sql] : kLaterKolommen) {
-      if (!heeft_kolom("verzoek", kolom)) voer_uit(sql);
+    for (const auto& [tabel, kolom, sql] : kLaterKolommen) {
+      if (!heeft_kolom(tabel, kolom)) voer_uit(sql);
     }
+    voer_uit(kLaterIndexen);
   }
   ~SqliteOpslag() override {
     for (auto& [tekst, stmt] : opdrachten_) sqlite3_finalize(stmt);
@@ -160,9 +170,26 @@ class SqliteOpslag final : public Opslag {
         .voer_uit();
   }
 
-  bool voeg_feit_toe(const std::string& vuur, std::int64_t tijdperk, const std::string& k) override {
-    maak("INSERT OR IGNORE INTO feit VALUES (?, ?, ?)").bind(vuur).bind(tijdperk).bind(k).voer_uit();
+  bool voeg_feit_toe(const std::string& vuur, std::int64_t tijdperk, const std::string& k, std::int64_t nr) override {
+    maak("INSERT OR IGNORE INTO feit (vuur, tijdperk, k, nr) VALUES (?, ?, ?, ?)")
+        .bind(vuur).bind(tijdperk).bind(k).bind(nr)
+        .voer_uit();
     return sqlite3_changes(db_) > 0;
+  }
+  std::int64_t feiten_aantal(const std::string& vuur, std::int64_t tijdperk) override {
+    auto o = maak("SELECT COUNT(*) FROM feit WHERE vuur = ? AND tijdperk = ?");
+    o.bind(vuur).bind(tijdperk);
+    return o.stap() ? o.getal(0) : 0;
+  }
+  void vergeet_oudste_feiten(const std::string& vuur, std::int64_t tijdperk, std::int64_t aantal) override {
+    maak("DELETE FROM feit WHERE vuur = ?1 AND tijdperk = ?2 AND k IN "
+         "(SELECT k FROM feit WHERE vuur = ?1 AND tijdperk = ?2 ORDER BY nr, k LIMIT ?3)")
+        .bind(vuur).bind(tijdperk).bind(aantal)
+        .voer_uit();
+  }
+  void wis_tijdperken_voor(const std::string& vuur, std::int64_t tijdperk) override {
+    maak("DELETE FROM feit WHERE vuur = ? AND tijdperk < ?").bind(vuur).bind(tijdperk).voer_uit();
+    maak("DELETE FROM dag WHERE vuur = ? AND tijdperk < ?").bind(vuur).bind(tijdperk).voer_uit();
   }
 
   std::vector<DagRij> dagen(const std::string& vuur, std::int64_t tijdperk, std::int64_t na) override {
