@@ -594,9 +594,12 @@ DienstAntwoord Dienst::behandel_binnen(const DienstVerzoek& v) {
     if (r.v <= na) continue;
     regs[r.naam] = Geordend{{"w", Geordend::parse(r.w, nullptr, false)}, {"v", r.v}, {"door", r.door}};
   }
+  // The store gives each day once: appended as they come, where a keyed insert would look through
+  // every day before it, which costs seconds for the days a group may hold.
   Geordend dagen = Geordend::object();
+  auto& dagrijen = static_cast<Geordend::object_t::Container&>(dagen.get_ref<Geordend::object_t&>());
   for (const DagRij& d : db.dagen(vuur.id, vuur.tijdperk, na)) {
-    dagen[d.dag] = Geordend{{"r", d.r}, {"a", d.a}, {"f", d.f}, {"e", d.e}, {"s", d.s}, {"sl", d.sl}};
+    dagrijen.emplace_back(d.dag, Geordend{{"r", d.r}, {"a", d.a}, {"f", d.f}, {"e", d.e}, {"s", d.s}, {"sl", d.sl}});
   }
   Geordend apparaten = Geordend::array();
   for (const ApparaatRij& a : db.apparaten(vuur.id)) {

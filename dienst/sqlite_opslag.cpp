@@ -25,6 +25,8 @@ CREATE TABLE IF NOT EXISTS register (vuur TEXT NOT NULL, naam TEXT NOT NULL, w T
   door TEXT NOT NULL, PRIMARY KEY (vuur, naam));
 CREATE TABLE IF NOT EXISTS feit (vuur TEXT NOT NULL, tijdperk INTEGER NOT NULL, k TEXT NOT NULL,
   nr INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (vuur, tijdperk, k)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS feittal (vuur TEXT NOT NULL, tijdperk INTEGER NOT NULL, aantal INTEGER NOT NULL,
+  PRIMARY KEY (vuur, tijdperk)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS dag (vuur TEXT NOT NULL, tijdperk INTEGER NOT NULL, dag TEXT NOT NULL,
   r INTEGER NOT NULL, a INTEGER NOT NULL, f INTEGER NOT NULL, e INTEGER NOT NULL, s INTEGER NOT NULL,
   sl INTEGER NOT NULL, v INTEGER NOT NULL, PRIMARY KEY (vuur, tijdperk, dag));
@@ -170,26 +172,46 @@ class SqliteOpslag final : public Opslag {
         .voer_uit();
   }
 
+  // The number of ids per epoch is kept beside them in `feittal`, so that a sync need not count a
+  // hundred thousand ids; an epoch without its row (a file of an older service) is counted once.
   bool voeg_feit_toe(const std::string& vuur, std::int64_t tijdperk, const std::string& k, std::int64_t nr) override {
     maak("INSERT OR IGNORE INTO feit (vuur, tijdperk, k, nr) VALUES (?, ?, ?, ?)")
         .bind(vuur).bind(tijdperk).bind(k).bind(nr)
         .voer_uit();
-    return sqlite3_changes(db_) > 0;
+    if (sqlite3_changes(db_) == 0) return false;
+    maak("UPDATE feittal SET aantal = aantal + 1 WHERE vuur = ? AND tijdperk = ?").bind(vuur).bind(tijdperk).voer_uit();
+    return true;
   }
   std::int64_t feiten_aantal(const std::string& vuur, std::int64_t tijdperk) override {
-    auto o = maak("SELECT COUNT(*) FROM feit WHERE vuur = ? AND tijdperk = ?");
-    o.bind(vuur).bind(tijdperk);
-    return o.stap() ? o.getal(0) : 0;
+    {
+      auto o = maak("SELECT aantal FROM feittal WHERE vuur = ? AND tijdperk = ?");
+      o.bind(vuur).bind(tijdperk);
+      if (o.stap()) return o.getal(0);
+    }
+    std::int64_t aantal = 0;
+    {
+      auto o = maak("SELECT COUNT(*) FROM feit WHERE vuur = ? AND tijdperk = ?");
+      o.bind(vuur).bind(tijdperk);
+      if (o.stap()) aantal = o.getal(0);
+    }
+    maak("INSERT INTO feittal VALUES (?, ?, ?)").bind(vuur).bind(tijdperk).bind(aantal).voer_uit();
+    return aantal;
   }
   void vergeet_oudste_feiten(const std::string& vuur, std::int64_t tijdperk, std::int64_t aantal) override {
     maak("DELETE FROM feit WHERE vuur = ?1 AND tijdperk = ?2 AND k IN "
          "(SELECT k FROM feit WHERE vuur = ?1 AND tijdperk = ?2 ORDER BY nr, k LIMIT ?3)")
         .bind(vuur).bind(tijdperk).bind(aantal)
         .voer_uit();
+    maak("UPDATE feittal SET aantal = aantal - ? WHERE vuur = ? AND tijdperk = ?")
+        .bind(std::int64_t{sqlite3_changes(db_)}).bind(vuur).bind(tijdperk)
+        .voer_uit();
   }
   void wis_tijdperken_voor(const std::string& vuur, std::int64_t tijdperk) override {
-    maak("DELETE FROM feit WHERE vuur = ? AND tijdperk < ?").bind(vuur).bind(tijdperk).voer_uit();
-    maak("DELETE FROM dag WHERE vuur = ? AND tijdperk < ?").bind(vuur).bind(tijdperk).voer_uit();
+    for (const char* sql : {"DELETE FROM feit WHERE vuur = ? AND tijdperk < ?",
+                            "DELETE FROM feittal WHERE vuur = ? AND tijdperk < ?",
+                            "DELETE FROM dag WHERE vuur = ? AND tijdperk < ?"}) {
+      maak(sql).bind(vuur).bind(tijdperk).voer_uit();
+    }
   }
 
   std::vector<DagRij> dagen(const std::string& vuur, std::int64_t tijdperk, std::int64_t na) override {
