@@ -176,6 +176,38 @@ TEST(SyncTaak, StoringenVanDeDienst) {
   EXPECT_EQ(a.berichten().size(), 3u);
 }
 
+// The service keeps a group within its bounds; a device past one (here block lists larger than a
+// group keeps) is told once, backs off as after any refusal, and loses nothing of its own: once
+// it is back within the bounds, everything it held goes to the group.
+TEST(SyncTaak, EenApparaatVoorbijDeGrenzenVanZijnVuurHoudtZijnGegevens) {
+  ProefDienst d;
+  ProefApparaat a(d.adres());
+  a.koppel(proef::maak_vuur(*a.net(), "Laptop"));
+  ASSERT_EQ(a.tot_bij(), SyncAfloop::gedaan);
+  std::vector<std::string> sites;
+  for (int i = 0; i < 3000; ++i) sites.push_back("site-nummer-" + std::to_string(i) + ".voorbeeld.nl");
+  a.zet([&](Toestand& t) { t.bureaublad.sites = sites; });
+  krijg_tegoed(a, "x:tegoed", 300);
+
+  EXPECT_EQ(a.ronde(), SyncAfloop::mislukt);
+  EXPECT_EQ(a.ronde(), SyncAfloop::mislukt);
+  EXPECT_EQ(a.berichten(), std::vector<std::string>{"Bijwerken met je andere apparaten lukt niet (fout 413). Kijk of "
+                                                    "er een nieuwe versie van Torvel is."});
+  EXPECT_EQ(a.net()->laatsteFout.load(), 413);
+  EXPECT_EQ(a.toestand().syncUitkomst, SyncUitkomst::mislukt);
+  EXPECT_EQ(a.toestand().bureaublad.sites, sites);
+  ASSERT_EQ(a.toestand().boek.wachtrij.size(), 1u);
+  EXPECT_EQ(a.toestand().kern.staat.tegoedSeconds, 300);
+  EXPECT_TRUE(a.toestand().boek.koppeling) << "a refusal is no reason to leave the group";
+
+  sites.resize(1000);
+  a.zet([&](Toestand& t) { t.bureaublad.sites = sites; });
+  EXPECT_EQ(a.tot_bij(), SyncAfloop::gedaan);
+  EXPECT_TRUE(a.toestand().boek.wachtrij.empty());
+  EXPECT_EQ(a.toestand().boek.server.totalen.tegoed, 300);
+  EXPECT_EQ(a.toestand().bureaublad.sites, sites);
+}
+
 TEST(SyncTaak, Bij401VerlaatHetApparaatDeGroepHier) {
   ProefDienst d;
   ProefApparaat a(d.adres());
