@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string_view>
@@ -302,12 +301,15 @@ std::optional<DienstAntwoord> feit_buiten_grens(const SyncFeit& f, std::int64_t 
   if (!f.dag) return std::nullopt;
   const auto datum = datum_van(*f.dag);
   if (!datum) return fout(422, tekst("De dag {} is geen datum.", *f.dag));
-  const date::sys_days laatste =
-      date::floor<date::days>(std::chrono::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(nu))) +
-      date::days(kDagenVooruit);
-  if (*datum < kEersteDag || *datum > laatste) {
+  // In whole days since the epoch, counted wide: the service's clock is never read as a date beyond
+  // the last day a key can name.
+  constexpr std::int64_t kLaatsteSleutel = date::sys_days{date::year{9999} / date::December / 31}.time_since_epoch().count();
+  const std::int64_t laatste = std::clamp(plus_sat(deel_omlaag(nu, 86'400'000), kDagenVooruit), std::int64_t{-1},
+                                          kLaatsteSleutel);
+  if (*datum < kEersteDag || datum->time_since_epoch().count() > laatste) {
+    const date::sys_days tot{date::days{static_cast<date::days::rep>(laatste)}};
     return fout(422, tekst("De dag {} ligt niet tussen {} en {}.", *f.dag, dag_sleutel(date::year_month_day(kEersteDag)),
-                           dag_sleutel(date::year_month_day(laatste))));
+                           dag_sleutel(date::year_month_day(tot))));
   }
   return std::nullopt;
 }
