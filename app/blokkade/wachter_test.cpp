@@ -597,6 +597,54 @@ TEST_F(Wachter, EenLabelDatDeVertalingWeigertOpentDeSiteNiet) {
   EXPECT_FALSE(doel());
 }
 
+// An IPv4 rule in any spelling holds the IPv4-mapped IPv6 form of its address, through which a
+// browser reaches the same computer; a rule with a label our tables refuse holds the name a
+// browser with newer tables makes of it. Both kinds of browser, as sites_erbij stores the rules.
+TEST_F(Wachter, EenIpv6VormEnEenGeweigerdLabelGaanNaarDeSlotpagina) {
+  werker = windows::uia_werker(b.systeem()).maak();
+  sluit_lock();
+  o.gedeeld->zet_stil([](Toestand& t) { t.slotPoort = 47113; });
+  const auto erbij = opdrachten::sites_erbij(Oproep{
+      o.app, "sites_erbij",
+      R"({"invoer":["0300.0250.0.1","3232235521","10.1","\ud83e\udee9\uff21.example.org","\ud83e\udee9e\u0301.ws"]})"});
+  ASSERT_TRUE(erbij);
+  EXPECT_EQ(*erbij, AntwoordJson({"192.168.0.1", "192.168.0.1", "10.0.0.1", "xn--a-cx5s.example.org", "xn--9ca5810x.ws"}));
+  struct Geval {
+    nep::BrowserFamilie familie;
+    const char* pagina;
+    const char* naam;  // none: the site stays open
+  };
+  const Geval gevallen[] = {
+      {nep::BrowserFamilie::chromium, "http://[::ffff:c0a8:1]/", "192.168.0.1"},
+      {nep::BrowserFamilie::firefox, "http://[::ffff:192.168.0.1]/x", "192.168.0.1"},
+      {nep::BrowserFamilie::chromium, "http://[::ffff:a00:1]:8080/", "10.0.0.1"},
+      {nep::BrowserFamilie::firefox, "http://[0:0:0:0:0:ffff:10.0.0.1]/", "10.0.0.1"},
+      {nep::BrowserFamilie::chromium, "https://xn--a-cx5s.example.org/", "xn--a-cx5s.example.org"},
+      {nep::BrowserFamilie::firefox, "https://\U0001FAE9a.example.org/", "xn--a-cx5s.example.org"},
+      {nep::BrowserFamilie::chromium, "https://xn--9ca5810x.ws/", "xn--9ca5810x.ws"},
+      {nep::BrowserFamilie::firefox, "https://\U0001FAE9\u00E9.ws/", "xn--9ca5810x.ws"},
+      {nep::BrowserFamilie::chromium, "http://[::ffff:c0a8:2]/", nullptr},
+      {nep::BrowserFamilie::firefox, "http://[::1]/", nullptr},
+      {nep::BrowserFamilie::chromium, "http://[2001:db8::ffff:c0a8:1]/", nullptr},
+      {nep::BrowserFamilie::firefox, "https://xn--a-cx5s.example.org.evil.net/", nullptr},
+  };
+  const std::string geheim = slotgeheim().value_or("");
+  std::size_t n = 0;
+  for (const Geval& g : gevallen) {
+    start_browser(g.familie, g.pagina);
+    slag();
+    const auto naar = redirects();
+    if (g.naam == nullptr) {
+      EXPECT_EQ(naar.size(), n) << g.pagina;
+      continue;
+    }
+    ASSERT_EQ(naar.size(), ++n) << g.pagina;
+    EXPECT_EQ(naar.back().adres, slot_adres(47113, SiteOordeel{g.naam, g.pagina, false}, geheim)) << g.pagina;
+  }
+  EXPECT_EQ(beantwoord.size(), std::size(gevallen));  // every browser was read
+  EXPECT_FALSE(doel());
+}
+
 // Each time the lock opens the redirects start counting afresh, also when a pass never saw it
 // open: a browser sent once per round never goes behind the shield.
 TEST_F(Wachter, EenOpenSlotVergeetDeVerwijzingen) {
