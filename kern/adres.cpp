@@ -240,8 +240,9 @@ std::optional<std::string> ipv4(std::string_view host) {
   return tekst("{}.{}.{}.{}", waarde >> 24, (waarde >> 16) & 0xff, (waarde >> 8) & 0xff, waarde & 0xff);
 }
 
-// An IPv6 address as the URL standard reads it, in its eight 16-bit pieces; none when a browser
-// refuses it. An IPv4 address may make up the last two pieces ("::ffff:192.168.0.1").
+// An IPv6 address as a browser reads it, in its eight 16-bit pieces; none when the browser
+// refuses it. An IPv4 address in four parts, each read as the parts of an IPv4 host are, may make
+// up the last two pieces ("::ffff:192.168.0.1", "::ffff:0300.0250.0.1").
 std::optional<std::array<std::uint16_t, 8>> ipv6(std::string_view tekst) {
   std::array<std::uint16_t, 8> stukken{};
   std::size_t stuk = 0;
@@ -249,7 +250,7 @@ std::optional<std::array<std::uint16_t, 8>> ipv6(std::string_view tekst) {
   std::size_t i = 0;
   const auto teken = [&] { return i < tekst.size() ? tekst[i] : '\0'; };
   if (teken() == ':') {
-    if (!tekst.substr(i).starts_with("::")) return std::nullopt;
+    if (!tekst.starts_with("::")) return std::nullopt;
     i += 2;
     ingekort = ++stuk;
   }
@@ -261,36 +262,30 @@ std::optional<std::array<std::uint16_t, 8>> ipv6(std::string_view tekst) {
       ingekort = ++stuk;
       continue;
     }
+    const std::string_view rest = tekst.substr(i);
+    if (rest.find(':') == std::string_view::npos && rest.find('.') != std::string_view::npos) {
+      if (stuk > 6) return std::nullopt;
+      std::array<std::uint64_t, 4> delen{};
+      std::size_t n = 0;
+      for (std::size_t begin = 0;; ++n) {
+        const auto punt = rest.find('.', begin);
+        const auto deel = ipv4_deel(rest.substr(begin, punt == std::string_view::npos ? punt : punt - begin));
+        if (n == 4 || !deel || *deel > 255) return std::nullopt;
+        delen[n] = *deel;
+        if (punt == std::string_view::npos) break;
+        begin = punt + 1;
+      }
+      if (n != 3) return std::nullopt;
+      stukken[stuk++] = static_cast<std::uint16_t>(delen[0] << 8 | delen[1]);
+      stukken[stuk++] = static_cast<std::uint16_t>(delen[2] << 8 | delen[3]);
+      break;
+    }
     unsigned waarde = 0;
     std::size_t lengte = 0;
     while (lengte < 4 && is_ascii_hex(teken())) {
       waarde = waarde * 16 + static_cast<unsigned>(hex_waarde(teken()));
       ++i;
       ++lengte;
-    }
-    if (teken() == '.') {
-      if (lengte == 0 || stuk > 6) return std::nullopt;
-      i -= lengte;
-      int getallen = 0;
-      while (i < tekst.size()) {
-        if (getallen > 0) {
-          if (teken() != '.' || getallen == 4) return std::nullopt;
-          ++i;
-        }
-        if (!is_ascii_cijfer(teken())) return std::nullopt;
-        std::optional<unsigned> deel;
-        while (is_ascii_cijfer(teken())) {
-          const auto cijfer = static_cast<unsigned>(teken() - '0');
-          if (deel == 0u) return std::nullopt;  // no leading zeros
-          deel = deel.value_or(0) * 10 + cijfer;
-          if (*deel > 255) return std::nullopt;
-          ++i;
-        }
-        stukken[stuk] = static_cast<std::uint16_t>(stukken[stuk] * 0x100 + *deel);
-        if (++getallen % 2 == 0) ++stuk;
-      }
-      if (getallen != 4) return std::nullopt;
-      break;
     }
     if (teken() == ':') {
       ++i;
@@ -319,7 +314,9 @@ std::optional<std::string> lees_ipv6_host(std::string_view autoriteit) {
   if (!autoriteit.starts_with('[') || sluit == std::string_view::npos) return std::nullopt;
   const std::string_view na = autoriteit.substr(sluit + 1);
   if (!na.empty() && (na.front() != ':' || !std::all_of(na.begin() + 1, na.end(), is_ascii_cijfer))) return std::nullopt;
-  const auto stukken = ipv6(autoriteit.substr(1, sluit - 1));
+  // A browser maps the widths first, so "[::ｆｆｆｆ:c0a8:1]" is the same address.
+  const std::string_view binnen = autoriteit.substr(1, sluit - 1);
+  const auto stukken = ipv6(is_ascii(binnen) ? std::string(binnen) : uts46_vorm(binnen));
   if (!stukken || !std::all_of(stukken->begin(), stukken->begin() + 5, [](std::uint16_t s) { return s == 0; }) ||
       (*stukken)[5] != 0xffff) {
     return std::nullopt;
