@@ -45,8 +45,10 @@ std::string normaliseer_pad(std::string_view pad) {
       const char gedecodeerd = static_cast<char>(hex_waarde(pad[i + 1]) * 16 + hex_waarde(pad[i + 2]));
       // A hex digit after "%" or "%4" would make a new escape: "%4%31" is no "%41", and a rule
       // written back as it is read must read the same again.
-      const bool maakt_escape = is_ascii_hex(gedecodeerd) && !uit.empty() &&
-                                (uit.back() == '%' || (uit.size() >= 2 && uit[uit.size() - 2] == '%' && is_ascii_hex(uit.back())));
+      const std::size_t n = uit.size();
+      const bool na_procent =
+          (n >= 1 && uit[n - 1] == '%') || (n >= 2 && uit[n - 2] == '%' && is_ascii_hex(uit[n - 1]));
+      const bool maakt_escape = na_procent && is_ascii_hex(gedecodeerd);
       if (is_onbeperkt(gedecodeerd) && !maakt_escape) {
         uit.push_back(gedecodeerd);
         i += 2;
@@ -313,7 +315,9 @@ std::optional<std::string> lees_ipv6_host(std::string_view autoriteit) {
   const auto sluit = autoriteit.find(']');
   if (!autoriteit.starts_with('[') || sluit == std::string_view::npos) return std::nullopt;
   const std::string_view na = autoriteit.substr(sluit + 1);
-  if (!na.empty() && (na.front() != ':' || !std::all_of(na.begin() + 1, na.end(), is_ascii_cijfer))) return std::nullopt;
+  if (!na.empty() && (na.front() != ':' || !std::all_of(na.begin() + 1, na.end(), is_ascii_cijfer))) {
+    return std::nullopt;
+  }
   // A browser maps the widths first, so "[::ｆｆｆｆ:c0a8:1]" is the same address.
   const std::string_view binnen = autoriteit.substr(1, sluit - 1);
   const auto stukken = ipv6(is_ascii(binnen) ? std::string(binnen) : uts46_vorm(binnen));
