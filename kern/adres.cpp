@@ -318,8 +318,10 @@ std::optional<std::string> lees_ipv6_host(std::string_view autoriteit) {
   if (!na.empty() && (na.front() != ':' || !std::all_of(na.begin() + 1, na.end(), is_ascii_cijfer))) {
     return std::nullopt;
   }
-  // A browser maps the widths first, so "[::ｆｆｆｆ:c0a8:1]" is the same address.
+  // A browser maps the widths first, so "[::ｆｆｆｆ:c0a8:1]" is the same address. Far longer than
+  // any address, the text is none and is not mapped.
   const std::string_view binnen = autoriteit.substr(1, sluit - 1);
+  if (binnen.size() > kLangsteNaam) return std::nullopt;
   const auto stukken = ipv6(is_ascii(binnen) ? std::string(binnen) : uts46_vorm(binnen));
   if (!stukken || !std::all_of(stukken->begin(), stukken->begin() + 5, [](std::uint16_t s) { return s == 0; }) ||
       (*stukken)[5] != 0xffff) {

@@ -162,6 +162,7 @@ TEST(Adres, Ontleden) {
       {"http://[::ffff:c0a8:1/", std::nullopt},
       {"http://[::ffff:c0a8:1]x/", std::nullopt},
       {"mailto:jan@[::ffff:c0a8:1]", std::nullopt},
+      {"http://[" + std::string(2'000, ':') + "]/", std::nullopt},
   };
   for (const auto& g : gevallen) {
     EXPECT_EQ(ontleed_adres(g.invoer), g.verwacht) << g.invoer;
