@@ -31,6 +31,20 @@ std::string als_utf8(const icu::UnicodeString& s) {
   return uit;
 }
 
+// Punycode's parameters for IDNA (RFC 3492, section 5), and its bias adaptation (section 6.1).
+constexpr std::uint64_t kGrond = 36, kTmin = 1, kTmax = 26, kScheef = 38, kDemping = 700;
+
+std::uint64_t pas_aan(std::uint64_t delta, std::uint64_t punten, bool eerste) {
+  delta = eerste ? delta / kDemping : delta / 2;
+  delta += delta / punten;
+  std::uint64_t k = 0;
+  while (delta > ((kGrond - kTmin) * kTmax) / 2) {
+    delta /= kGrond - kTmin;
+    k += kGrond;
+  }
+  return k + (kGrond - kTmin + 1) * delta / (delta + kScheef);
+}
+
 }  // namespace
 
 std::string klein_unicode(std::string_view s) {
@@ -130,18 +144,7 @@ std::optional<std::string> ace_gedecodeerd(std::string_view label) {
     }
     rest.remove_prefix(streep + 1);
   }
-  constexpr std::uint64_t kGrond = 36, kTmin = 1, kTmax = 26, kScheef = 38, kDemping = 700;
   constexpr std::uint64_t kGrens = 0x10FFFF;
-  const auto pas_aan = [&](std::uint64_t delta, std::uint64_t punten, bool eerste) {
-    delta = eerste ? delta / kDemping : delta / 2;
-    delta += delta / punten;
-    std::uint64_t k = 0;
-    while (delta > ((kGrond - kTmin) * kTmax) / 2) {
-      delta /= kGrond - kTmin;
-      k += kGrond;
-    }
-    return k + (kGrond - kTmin + 1) * delta / (delta + kScheef);
-  };
   std::uint64_t n = 0x80, i = 0, bias = 72;
   for (std::size_t pos = 0; pos < rest.size();) {
     const std::uint64_t oud = i;
@@ -187,20 +190,8 @@ std::string ace_label(std::string_view label) {
   const std::size_t basis = uit.size();
   if (basis == tekens.size()) return uit;
   if (basis > 0) uit.push_back('-');
-  // RFC 3492, section 6.3, with its parameters for IDNA. 64 bits hold delta for any label of
-  // fewer than 2^40 scalars.
-  constexpr std::uint64_t kGrond = 36, kTmin = 1, kTmax = 26, kScheef = 38, kDemping = 700;
+  // RFC 3492, section 6.3. 64 bits hold delta for any label of fewer than 2^40 scalars.
   const auto cijfer = [](std::uint64_t d) { return static_cast<char>(d < 26 ? 'a' + d : '0' + d - 26); };
-  const auto pas_aan = [&](std::uint64_t delta, std::uint64_t punten, bool eerste) {
-    delta = eerste ? delta / kDemping : delta / 2;
-    delta += delta / punten;
-    std::uint64_t k = 0;
-    while (delta > ((kGrond - kTmin) * kTmax) / 2) {
-      delta /= kGrond - kTmin;
-      k += kGrond;
-    }
-    return k + (kGrond - kTmin + 1) * delta / (delta + kScheef);
-  };
   std::uint64_t n = 0x80, delta = 0, bias = 72, h = basis;
   while (h < tekens.size()) {
     std::uint64_t m = std::numeric_limits<std::uint64_t>::max();
