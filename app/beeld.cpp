@@ -1,6 +1,8 @@
 #include "app/beeld.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 #include "app/bijwerken.h"
 #include "app/meestarten.h"
@@ -174,6 +176,7 @@ Beeld maak_beeld(const Toestand& t, const BeeldTijd& tijd, std::int64_t klok_ver
 
   b.week = dag_rijen(s.stats, tijd.vandaag, 0, 7);
   b.bureaublad = &t.bureaublad;
+  b.siteVormen = &t.siteVormen.van(t.bureaublad.sites);
   for (const auto& [exe, naam] : t.blindeBrowsers) b.toestemmingNodig.push_back(naam);
   b.voorkeuren = &t.voorkeuren;
 
@@ -194,6 +197,21 @@ Beeld maak_beeld(const Toestand& t, const BeeldTijd& tijd, std::int64_t klok_ver
 
 Beeld maak_beeld(const Toestand& t, Tijd nu, std::int64_t klok_verschil) {
   return maak_beeld(t, beeld_tijd(t, nu), klok_verschil);
+}
+
+const std::vector<std::string>& SiteVormen::van(const std::vector<std::string>& sites) {
+  if (sites == sites_) return vormen_;
+  std::unordered_map<std::string_view, std::size_t> bekend;  // a rule held now -> its place
+  for (std::size_t i = 0; i < sites_.size(); ++i) bekend.try_emplace(sites_[i], i);
+  std::vector<std::string> vormen;
+  vormen.reserve(sites.size());
+  for (const std::string& site : sites) {
+    const auto gevonden = bekend.find(site);
+    vormen.push_back(gevonden != bekend.end() ? vormen_[gevonden->second] : bereid_regel(site).vorm());
+  }
+  vormen_ = std::move(vormen);
+  sites_ = sites;
+  return vormen_;
 }
 
 BeeldMerk beeld_merk(const Toestand& t, Tijd nu, std::int64_t klok_verschil) {
@@ -266,9 +284,7 @@ Uitkomst<Json> beeld_document(const Beeld& b, bool met_stats) {
     uit["week"] = std::move(week);
     uit["bureaublad"] = bureaublad_json<Json>(*b.bureaublad);
     // Each rule's site in one spelling, so the page knows a catalogue row in any stored spelling.
-    Json vormen = Json::array();
-    for (const std::string& site : b.bureaublad->sites) vormen.push_back(bereid_regel(site).vorm());
-    uit["bureaublad"]["vormen"] = std::move(vormen);
+    uit["bureaublad"]["vormen"] = *b.siteVormen;
     uit["apps"] = apps_json(b.bureaublad->appsWindows);
     uit["toestemmingNodig"] = b.toestemmingNodig;
     const Voorkeuren& v = *b.voorkeuren;

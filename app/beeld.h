@@ -61,6 +61,7 @@ struct Beeld {
   SlotBeeld slot;
   std::vector<DagRij> week;
   const Bureaublad* bureaublad = nullptr;
+  const std::vector<std::string>* siteVormen = nullptr;  // each rule's site form, in list order
   std::vector<std::string> toestemmingNodig;
   const Voorkeuren* voorkeuren = nullptr;
   SyncBeeld sync;

@@ -95,6 +95,9 @@ struct Toestand {
   std::string laatstBewaard;
   // The texts of the day figures those two texts were written with, kept for the next ones.
   DagenTekst<Json> beeldDagen;
+  // The site forms of the snapshots, made again only when the list changed. Filled while a
+  // snapshot is built, which may be in a reader of the state.
+  mutable SiteVormen siteVormen;
   BestandDagen bestandDagen;
   // Raised by Gedeeld, never by hand: on every hand-out for writing and after a time step that
   // changed the core. The publish step remembers what it built its last texts from.

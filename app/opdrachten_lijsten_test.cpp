@@ -192,6 +192,23 @@ TEST(Blokkeerlijsten, EenCatalogusRijInEenOudeSpelling) {
   EXPECT_EQ(o.toestand().bureaublad.sites, (Sites{"www.example.org"}));
 }
 
+// Typing "YouTube.com/Shorts" stores that path as typed; the lock holds it in any case, and so do
+// the tiles: the Shorts tile is on, pressing it adds nothing, removing the entry leaves no case
+// of it. The snapshot's forms follow every change of the list.
+TEST(Blokkeerlijsten, EenPadInElkeCase) {
+  OpdrachtOpstelling o;
+  EXPECT_EQ(o.roep("sites_erbij", R"({"invoer":["YouTube.com/Shorts","ｅｉｇｅｎ.nl"]})"), ok(R"(["youtube.com/Shorts","eigen.nl"])"));
+  const auto vormen = [&] { return Json::parse(o.roep("beeld").tekst)["bureaublad"]["vormen"]; };
+  EXPECT_EQ(vormen(), Json({"youtube.com/shorts", "eigen.nl"}));
+  EXPECT_EQ(o.roep("sites_erbij", R"({"invoer":["youtube.com/shorts","youtube.com"]})"), ok(R"(["youtube.com/Shorts","youtube.com"])"));
+  EXPECT_EQ(o.toestand().bureaublad.sites, (Sites{"youtube.com/Shorts", "eigen.nl", "youtube.com"}));
+  EXPECT_EQ(vormen(), Json({"youtube.com/shorts", "eigen.nl", "youtube.com"}));
+  EXPECT_EQ(o.roep("sites_weg", R"({"sites":["youtube.com/Shorts"]})"), ok());
+  EXPECT_EQ(vormen(), Json({"eigen.nl", "youtube.com"}));
+  o.gedeeld().schrijf([](Toestand& t, Tijd) { t.bureaublad.sites = {"EIGEN.nl/A", "eigen.nl", "www.eigen.nl"}; });
+  EXPECT_EQ(vormen(), Json({"eigen.nl/a", "eigen.nl", "eigen.nl"}));
+}
+
 TEST(Blokkeerlijsten, CatalogusRijAanEnUit) {
   OpdrachtOpstelling o;
   const CatalogusRij& amazon = catalogus()[33];

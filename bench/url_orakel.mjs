@@ -2,8 +2,9 @@
 //   node bench/url_orakel.mjs <build>/bench/torvel_adres_lezer [chromium]
 // Each name is read as "https://<name>/": by Chromium, and by the program as an address (the
 // guard) and as a typed rule (sites_erbij). The program tidies what Chromium keeps (trailing
-// dots, leading "www." labels) and writes international names in Unicode, so its host is compared
-// by handing it back to Chromium: the two agree when Chromium makes the same host of both.
+// dots, leading "www." labels, an IPv4-mapped IPv6 form) and writes international names in
+// Unicode, so its host is compared by handing it back to Chromium: the two agree when Chromium
+// makes the same host of both.
 // Prints every name with both readings, then the disagreements; exits 1 when it could not run.
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -39,6 +40,16 @@ const NAMEN = [
   "10.1", "2130706433", "4294967295", "4294967296", "1.2.3.256", "256.1.1.1", "1.2.3.4.5", "1..2.3", "1.2.3.4.",
   "0x100000000", "099.1.1.1", "0x7F.0X0.0.1", "１２７．０．０．１", "example.123", "example.0x", "example.0xg",
   "example.09", "www.1.2.3.4", "1.2.example", "0x.0x.0x.0x",
+  // IPv4-mapped IPv6 hosts reach the IPv4 computer; other IPv6 hosts are no site.
+  "[::ffff:192.168.0.1]", "[::ffff:c0a8:1]", "[::FFFF:C0A8:1]:8080", "[::ffff:10.0.0.1]", "[0:0:0:0:0:ffff:7f00:1]",
+  "[::ffff:0.0.0.0]", "[::1]", "[::ffff:0:c0a8:1]", "[2001:db8::ffff:c0a8:1]", "[::ffff:01.2.3.4]", "[::ffff:1.2.3]",
+  "[::ffff:c0a8:1:2]", "[::ffff:c0a8:1", "[::ffff:010.2.3.4]", "[::ffff:0x1.2.3.4]", "[::ffff:08.2.3.4]",
+  "[::ffff:1.2.3.4.]", "[::ffff:1.2.3.0377]", "[::ｆｆｆｆ:ｃ0a8:1]", "[::ffff:c0a8:1%25eth0]",
+  // Refused labels are mapped and composed as newer tables map them; what the program answers for
+  // a rule reads the same when typed.
+  "\u{1FAE9}Ａ.example.org", "\u{1FAE9}e\u0301.ws", "\u{1FAE9}\u00adE\u0301.ws", "xn--a-cx5s.example.org",
+  "xn--9ca5810x.ws", "\u{1FAE9}.bücher.de", "xn--b39h.bücher.de", "xn--a-cx5s.bücher.de", "xn--b39h-.bücher.de",
+  "example.0x..", "www.example.0x..", "1.2.3.4..",
   // Length.
   "a".repeat(64) + ".example.org", "a".repeat(300) + ".example.org",
 ];
@@ -56,6 +67,9 @@ const host = (naam) => { try { return new URL("https://" + naam + "/").hostname;
 // labels go, as long as a name with a dot is left.
 const netjes = (h) => {
   if (h === null) return null;
+  // An IPv4-mapped IPv6 host is read as its IPv4 address, which the browser reaches through it.
+  const v6 = h.match(/^\\[::ffff:([0-9a-f]{1,4}):([0-9a-f]{1,4})\\]$/);
+  if (v6) return [v6[1], v6[2]].flatMap((d) => [parseInt(d, 16) >> 8, parseInt(d, 16) & 255]).join(".");
   h = h.replace(/\\.+$/, "");
   while (h.startsWith("www.") && h.indexOf(".", 4) !== -1) h = h.slice(4);
   return h.includes(".") && !h.startsWith(".") ? h : null;

@@ -43,7 +43,13 @@ std::string normaliseer_pad(std::string_view pad) {
     const char c = pad[i] == '\\' ? '/' : pad[i];
     if (c == '%' && i + 2 < pad.size() && is_ascii_hex(pad[i + 1]) && is_ascii_hex(pad[i + 2])) {
       const char gedecodeerd = static_cast<char>(hex_waarde(pad[i + 1]) * 16 + hex_waarde(pad[i + 2]));
-      if (is_onbeperkt(gedecodeerd)) {
+      // A hex digit after "%" or "%4" would make a new escape: "%4%31" is no "%41", and a rule
+      // written back as it is read must read the same again.
+      const std::size_t n = uit.size();
+      const bool na_procent =
+          (n >= 1 && uit[n - 1] == '%') || (n >= 2 && uit[n - 2] == '%' && is_ascii_hex(uit[n - 1]));
+      const bool maakt_escape = na_procent && is_ascii_hex(gedecodeerd);
+      if (is_onbeperkt(gedecodeerd) && !maakt_escape) {
         uit.push_back(gedecodeerd);
         i += 2;
         continue;
@@ -111,13 +117,9 @@ bool is_ascii(std::string_view s) {
 // full-width and half-width ideographic.
 constexpr std::array<std::string_view, 4> kPunten{".", "\u3002", "\uff0e", "\uff61"};
 
-// The name mapped label by label, each refused label kept in lower case in its ASCII form (as a
-// browser sends it). Browsers load names the mapping refuses: Chromium takes an "xn--" label it
-// cannot decode as it stands, and a browser's Unicode tables may be newer than ours. Such a name
-// is still judged by the rest of it, so that a subdomain of a locked site stays locked, and a new
-// emoji shown as itself or as "xn--" is one label.
-std::string per_label(std::string_view naam) {
-  std::string uit;
+// The labels of a name, split on the full stops of any width.
+std::vector<std::string_view> labels(std::string_view naam) {
+  std::vector<std::string_view> uit;
   for (std::size_t begin = 0;;) {
     std::size_t eind = std::string_view::npos;
     std::size_t punt = 0;
@@ -128,27 +130,55 @@ std::string per_label(std::string_view naam) {
         punt = p.size();
       }
     }
-    const std::string_view label = naam.substr(begin, eind == std::string_view::npos ? eind : eind - begin);
-    auto gemapt = idna_unicode(label);
-    uit += gemapt ? *gemapt : ace_label(klein_unicode(label));
+    uit.push_back(naam.substr(begin, eind == std::string_view::npos ? eind : eind - begin));
     if (eind == std::string_view::npos) return uit;
-    uit.push_back('.');
     begin = eind + punt;
   }
 }
 
-// The name with every code point that our Unicode tables do not know yet taken for a letter;
-// none when it has no such code point.
-std::optional<std::string> met_bekende_tekens(std::string_view naam) {
+// The name mapped label by label, each refused label in its ASCII form (as a browser sends it).
+// Browsers load names the mapping refuses: Chromium takes an "xn--" label it cannot decode as it
+// stands, and a browser's Unicode tables may be newer than ours. Such a name is still judged by
+// the rest of it, so that a subdomain of a locked site stays locked, and a new emoji shown as
+// itself or as "xn--" is one label. A refused label is mapped and composed first as the full
+// mapping would, so "🫩Ａ" is the "🫩a" that a browser with newer tables loads.
+std::string per_label(std::string_view naam) {
+  std::string uit;
+  bool eerste = true;
+  for (std::string_view label : labels(naam)) {
+    if (!eerste) uit.push_back('.');
+    eerste = false;
+    auto gemapt = idna_unicode(label);
+    uit += gemapt ? *gemapt : ace_label(uts46_vorm(label));
+  }
+  return uit;
+}
+
+// The name as a browser with newer Unicode tables tests it: a code point our tables do not know
+// yet is taken for a letter, also inside an "xn--" label (the form this program writes a label
+// with such a code point in, "xn--b39h"). None when no code point was replaced.
+std::optional<std::string> als_nieuwere_browser(std::string_view naam) {
   std::string uit;
   bool vervangen = false;
-  for (std::size_t pos = 0; pos < naam.size();) {
-    const std::size_t begin = pos;
-    if (nog_onbekend(lees_scalar(naam, pos))) {
-      uit.push_back('a');
-      vervangen = true;
-    } else {
-      uit.append(naam.substr(begin, pos - begin));
+  bool eerste = true;
+  for (std::string_view label : labels(naam)) {
+    if (!eerste) uit.push_back('.');
+    eerste = false;
+    std::optional<std::string> gedecodeerd;
+    if (is_ascii(label) && !idna_unicode(label)) {
+      gedecodeerd = ace_gedecodeerd(label);
+      // Only the form a browser writes: "xn--zz" may decode, but no browser makes it.
+      if (gedecodeerd && ace_label(*gedecodeerd) != ascii_klein(label)) gedecodeerd.reset();
+    }
+    const std::string_view tekens = gedecodeerd ? std::string_view(*gedecodeerd) : label;
+    for (std::size_t pos = 0; pos < tekens.size();) {
+      const std::size_t begin = pos;
+      if (nog_onbekend(lees_scalar(tekens, pos))) {
+        uit.push_back('a');
+        vervangen = true;
+      } else {
+        uit.append(tekens.substr(begin, pos - begin));
+      }
     }
   }
   if (!vervangen) return std::nullopt;
@@ -212,6 +242,94 @@ std::optional<std::string> ipv4(std::string_view host) {
   return tekst("{}.{}.{}.{}", waarde >> 24, (waarde >> 16) & 0xff, (waarde >> 8) & 0xff, waarde & 0xff);
 }
 
+// An IPv6 address as a browser reads it, in its eight 16-bit pieces; none when the browser
+// refuses it. An IPv4 address in four parts, each read as the parts of an IPv4 host are, may make
+// up the last two pieces ("::ffff:192.168.0.1", "::ffff:0300.0250.0.1").
+std::optional<std::array<std::uint16_t, 8>> ipv6(std::string_view tekst) {
+  std::array<std::uint16_t, 8> stukken{};
+  std::size_t stuk = 0;
+  std::optional<std::size_t> ingekort;  // where "::" stands
+  std::size_t i = 0;
+  const auto teken = [&] { return i < tekst.size() ? tekst[i] : '\0'; };
+  if (teken() == ':') {
+    if (!tekst.starts_with("::")) return std::nullopt;
+    i += 2;
+    ingekort = ++stuk;
+  }
+  while (i < tekst.size()) {
+    if (stuk == 8) return std::nullopt;
+    if (teken() == ':') {
+      if (ingekort) return std::nullopt;
+      ++i;
+      ingekort = ++stuk;
+      continue;
+    }
+    const std::string_view rest = tekst.substr(i);
+    if (rest.find(':') == std::string_view::npos && rest.find('.') != std::string_view::npos) {
+      if (stuk > 6) return std::nullopt;
+      std::array<std::uint64_t, 4> delen{};
+      std::size_t n = 0;
+      for (std::size_t begin = 0;; ++n) {
+        const auto punt = rest.find('.', begin);
+        const auto deel = ipv4_deel(rest.substr(begin, punt == std::string_view::npos ? punt : punt - begin));
+        if (n == 4 || !deel || *deel > 255) return std::nullopt;
+        delen[n] = *deel;
+        if (punt == std::string_view::npos) break;
+        begin = punt + 1;
+      }
+      if (n != 3) return std::nullopt;
+      stukken[stuk++] = static_cast<std::uint16_t>(delen[0] << 8 | delen[1]);
+      stukken[stuk++] = static_cast<std::uint16_t>(delen[2] << 8 | delen[3]);
+      break;
+    }
+    unsigned waarde = 0;
+    std::size_t lengte = 0;
+    while (lengte < 4 && is_ascii_hex(teken())) {
+      waarde = waarde * 16 + static_cast<unsigned>(hex_waarde(teken()));
+      ++i;
+      ++lengte;
+    }
+    if (teken() == ':') {
+      ++i;
+      if (i == tekst.size()) return std::nullopt;
+    } else if (i < tekst.size()) {
+      return std::nullopt;
+    }
+    stukken[stuk++] = static_cast<std::uint16_t>(waarde);
+  }
+  if (ingekort) {
+    std::size_t verschuif = stuk - *ingekort;
+    for (std::size_t plek = 7; plek != 0 && verschuif > 0; --plek, --verschuif) {
+      std::swap(stukken[plek], stukken[*ingekort + verschuif - 1]);
+    }
+  } else if (stuk != 8) {
+    return std::nullopt;
+  }
+  return stukken;
+}
+
+// A host in brackets, with any port behind it. An IPv4-mapped IPv6 address ("::ffff:c0a8:1")
+// reaches the IPv4 computer, so it is that IPv4 address in dotted decimals; any other IPv6 host
+// is no site this program can block.
+std::optional<std::string> lees_ipv6_host(std::string_view autoriteit) {
+  const auto sluit = autoriteit.find(']');
+  if (!autoriteit.starts_with('[') || sluit == std::string_view::npos) return std::nullopt;
+  const std::string_view na = autoriteit.substr(sluit + 1);
+  if (!na.empty() && (na.front() != ':' || !std::all_of(na.begin() + 1, na.end(), is_ascii_cijfer))) {
+    return std::nullopt;
+  }
+  // A browser maps the widths first, so "[::ｆｆｆｆ:c0a8:1]" is the same address. Far longer than
+  // any address, the text is none and is not mapped.
+  const std::string_view binnen = autoriteit.substr(1, sluit - 1);
+  if (binnen.size() > kLangsteNaam) return std::nullopt;
+  const auto stukken = ipv6(is_ascii(binnen) ? std::string(binnen) : uts46_vorm(binnen));
+  if (!stukken || !std::all_of(stukken->begin(), stukken->begin() + 5, [](std::uint16_t s) { return s == 0; }) ||
+      (*stukken)[5] != 0xffff) {
+    return std::nullopt;
+  }
+  return tekst("{}.{}.{}.{}", (*stukken)[6] >> 8, (*stukken)[6] & 0xff, (*stukken)[7] >> 8, (*stukken)[7] & 0xff);
+}
+
 // Every leading "www." goes, as long as a name with a dot is left: "www.www.example.org" is
 // example.org, "www.com" stays itself.
 void zonder_www(std::string& host) {
@@ -247,10 +365,11 @@ std::optional<std::string> lees_host(std::string_view naam, Lezing lezing) {
       host = per_label(ontsleuteld);
     } else {
       // A browser with newer Unicode tables loads the name when it maps once the code points that
-      // ours do not know yet are taken for letters.
-      const auto als_bekend = met_bekende_tekens(ontsleuteld);
-      const auto gemapt_als_bekend = als_bekend ? idna_unicode(*als_bekend) : std::nullopt;
-      if (!gemapt_als_bekend || std::any_of(gemapt_als_bekend->begin(), gemapt_als_bekend->end(), is_verboden_in_host)) {
+      // ours do not know yet are taken for letters, and the labels it loads as they stand for
+      // plain ones; so the rule this program answers for such a name is accepted when typed.
+      const auto proef = als_nieuwere_browser(ontsleuteld);
+      const auto gemapte_proef = proef ? idna_unicode(*proef) : std::nullopt;
+      if (!gemapte_proef || std::any_of(gemapte_proef->begin(), gemapte_proef->end(), is_verboden_in_host)) {
         return std::nullopt;
       }
       host = per_label(ontsleuteld);
@@ -261,7 +380,13 @@ std::optional<std::string> lees_host(std::string_view naam, Lezing lezing) {
   while (!host.empty() && host.back() == '.') host.pop_back();
   zonder_www(host);
   if (host.find('.') == std::string::npos || host.front() == '.') return std::nullopt;
-  if (lezing == Lezing::regel && !std::all_of(host.begin(), host.end(), is_regelteken)) return std::nullopt;
+  if (lezing == Lezing::regel) {
+    if (!std::all_of(host.begin(), host.end(), is_regelteken)) return std::nullopt;
+    // What is answered must read as the same rule when it is typed: without its trailing dots
+    // "example.0x.." would end in a number, and mapping may make a name longer.
+    if (eindigt_op_getal(host)) return ipv4(host);
+    if (aantal_scalars(host) > kLangsteNaam) return std::nullopt;
+  }
   return host;
 }
 
@@ -290,11 +415,17 @@ std::optional<Adres> ontleed(std::string_view invoer, Lezing lezing) {
     gebruiker = autoriteit.substr(0, apenstaart);
     autoriteit = autoriteit.substr(apenstaart + 1);
   }
-  if (!met_schema && (!poort_zonder_schema_klopt(autoriteit) || is_persoonsadres(gebruiker))) return std::nullopt;
-  if (const auto dubbel = autoriteit.find(':'); dubbel != std::string_view::npos) {
-    autoriteit = autoriteit.substr(0, dubbel);
+  if (!met_schema && is_persoonsadres(gebruiker)) return std::nullopt;
+  std::optional<std::string> host;
+  if (autoriteit.starts_with('[')) {
+    host = lees_ipv6_host(autoriteit);
+  } else {
+    if (!met_schema && !poort_zonder_schema_klopt(autoriteit)) return std::nullopt;
+    if (const auto dubbel = autoriteit.find(':'); dubbel != std::string_view::npos) {
+      autoriteit = autoriteit.substr(0, dubbel);
+    }
+    host = lees_host(autoriteit, lezing);
   }
-  auto host = lees_host(autoriteit, lezing);
   if (!host) return std::nullopt;
 
   const std::string_view pad = na_autoriteit.substr(0, na_autoriteit.find_first_of("?#"));
@@ -338,6 +469,8 @@ SiteRegel bereid_regel(std::string_view regel) {
   auto domein = lees_host(host, Lezing::adres);
   return SiteRegel{std::string(regel), domein ? std::move(*domein) : std::string(host), std::string(pad)};
 }
+
+std::string SiteRegel::vorm() const { return domein + ascii_klein(pad); }
 
 std::vector<SiteRegel> bereid_regels(std::span<const std::string> regels) {
   std::vector<SiteRegel> bereid;

@@ -8,10 +8,15 @@
 // dotted decimals as a browser makes it. Rules and addresses go through the same steps, so every
 // spelling of one site is one rule.
 //
+// A host in brackets is an IPv6 address; one that is IPv4-mapped ("[::ffff:192.168.0.1]",
+// "[::ffff:c0a8:1]") reaches the IPv4 computer and is read as that IPv4 address, any other is no
+// site.
+//
 // An address is read as leniently as a browser loads it: a label the mapping refuses (an "xn--"
-// label that cannot be decoded, a character newer than our Unicode tables) is kept in lower case,
-// so the rest of the name is still judged. A typed rule is refused when no browser would load its
-// name, and when the name is longer than 1,000 characters.
+// label that cannot be decoded, a character newer than our Unicode tables) is kept in its ASCII
+// form, mapped and composed as a browser with newer tables maps it, so the rest of the name is
+// still judged. A typed rule is refused when no browser would load its name, and when the name is
+// longer than 1,000 characters, before or after it is mapped.
 
 #include <optional>
 #include <span>
@@ -36,7 +41,8 @@ struct Adres {
 std::optional<Adres> ontleed_adres(std::string_view tekst);
 
 // What the user typed as a rule: the host alone, or host and path without trailing slashes.
-// The host as `ontleed_adres` gives it: readable Unicode, one spelling per site. Stricter than
+// The host as `ontleed_adres` gives it: readable Unicode, one spelling per site. What it gives,
+// typed again, gives itself. Stricter than
 // addresses: the name must map, unless it is ASCII alone (a browser then does not map it), and
 // hold only the letters of a site name (ASCII letters and digits, '-', '_', '.', non-ASCII).
 std::optional<std::string> normaliseer_site(std::string_view tekst);
@@ -54,8 +60,9 @@ struct SiteRegel {
   std::string tekst;   // the rule as stored
   std::string domein;  // the host as ontleed_adres writes it; the stored host when it is no name
   std::string pad;     // the rule's path without trailing slashes; empty for the whole site
-  // The rule as normaliseer_site writes it: stored spellings of one site give the same text.
-  std::string vorm() const { return domein + pad; }
+  // The site as the lock holds it: stored spellings of one site give the same text, and so do
+  // the cases of one path ("YouTube.com/Shorts" is "youtube.com/shorts"), which it locks alike.
+  std::string vorm() const;
 };
 SiteRegel bereid_regel(std::string_view regel);
 std::vector<SiteRegel> bereid_regels(std::span<const std::string> regels);

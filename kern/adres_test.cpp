@@ -135,6 +135,34 @@ TEST(Adres, Ontleden) {
       {" \t ", std::nullopt},
       {"https://", std::nullopt},
       {"https://.example.com", std::nullopt},
+      // An IPv4-mapped IPv6 host reaches the IPv4 computer: it is that address. Other IPv6 hosts
+      // are no site.
+      {"http://[::ffff:192.168.0.1]/", Adres{"192.168.0.1", "/"}},
+      {"http://[::FFFF:C0A8:1]:8080/x?y", Adres{"192.168.0.1", "/x"}},
+      {"https://a:b@[0:0:0:0:0:ffff:10.0.0.1]/", Adres{"10.0.0.1", "/"}},
+      {"[::ffff:7f00:1]/pad", Adres{"127.0.0.1", "/pad"}},
+      {"view-source:[::ffff:7f00:1]:8080", Adres{"127.0.0.1", "/"}},
+      {"http://[::ffff:0.0.0.0]/", Adres{"0.0.0.0", "/"}},
+      {"http://[::1]/", std::nullopt},
+      {"http://[2001:db8::ffff:c0a8:1]/", std::nullopt},
+      {"http://[::ffff:0:c0a8:1]/", std::nullopt},
+      {"http://[::ffff:01.2.3.4]:/", Adres{"1.2.3.4", "/"}},
+      {"http://[::ffff:0300.0250.0.0x1]/", Adres{"192.168.0.1", "/"}},
+      {"http://[::ｆｆｆｆ:c0a8:1]/", Adres{"192.168.0.1", "/"}},
+      {"http://[::ffff:08.2.3.4]/", std::nullopt},
+      {"http://[::ffff:1.2.3]/", std::nullopt},
+      {"http://[::ffff:1.2.3.4.]/", std::nullopt},
+      {"http://[::ffff:1.2.3.256]/", std::nullopt},
+      {"http://[::ffff:1.2.3.4.5]/", std::nullopt},
+      {"http://[::ffff:c0a8:1%25eth0]/", std::nullopt},
+      {"http://[::ffff::c0a8:1]/", std::nullopt},
+      {"http://[0:0:0:0:0:ffff:c0a8:1:2]/", std::nullopt},
+      {"http://[:ffff:c0a8:1]/", std::nullopt},
+      {"http://[::ffff:c0a8:1:]/", std::nullopt},
+      {"http://[::ffff:c0a8:1/", std::nullopt},
+      {"http://[::ffff:c0a8:1]x/", std::nullopt},
+      {"mailto:jan@[::ffff:c0a8:1]", std::nullopt},
+      {"http://[" + std::string(2'000, ':') + "]/", std::nullopt},
   };
   for (const auto& g : gevallen) {
     EXPECT_EQ(ontleed_adres(g.invoer), g.verwacht) << g.invoer;
@@ -186,6 +214,10 @@ TEST(Adres, NormaliseerSite) {
       {"\U000E0001.example.org", std::nullopt},  // known, and no part of a name
       {"a\uFFFFb.example.org", std::nullopt},     // never a character
       {"\U00040000\u200d.example.org", std::nullopt},
+      // A refused label is mapped and composed as a browser with newer tables maps it.
+      {"\U0001FAE9Ａ.example.org", "xn--a-cx5s.example.org"},
+      {"\U0001FAE9e\u0301.ws", "xn--9ca5810x.ws"},
+      {"\U0001FAE9\u00ADE\u0301.ws", "xn--9ca5810x.ws"},
       {"ex\xC3" "ample.org", std::nullopt},
       {"*.example.org", std::nullopt},
       {"a!b.example.org", std::nullopt},
@@ -220,6 +252,45 @@ TEST(Adres, NormaliseerSite) {
     ASSERT_TRUE(eigen) << *regel;
     EXPECT_TRUE(site_past(*regel, *eigen)) << *regel;
   }
+}
+
+// What the program answers for a rule is what the user may type next: typed again, it is accepted
+// and gives itself.
+TEST(Adres, EenAntwoordIsDezelfdeRegel) {
+  struct Geval {
+    std::string invoer;
+    std::optional<std::string> antwoord;
+  };
+  const Geval gevallen[] = {
+      {"\U0001FAE9.bücher.de", "xn--b39h.bücher.de"},
+      {"\U0001FAE9Ａ.bücher.de/Pad", "xn--a-cx5s.bücher.de/Pad"},
+      {"xn--b39h.bücher.de", "xn--b39h.bücher.de"},
+      {"sub.XN--B39H.bücher.de", "sub.xn--b39h.bücher.de"},
+      {"xn--zz.bücher.de", std::nullopt},  // no browser decodes it, so none loads it in a name beside Unicode
+      {"xn--b39h-.bücher.de", std::nullopt},
+      {"example.0x..", std::nullopt},      // without its dots it would be an IPv4 address that is none
+      {"www.example.0x..", std::nullopt},
+      {"1.2.3.4..", "1.2.3.4"},
+      {"http://[::ffff:c0a8:1]/a/", "192.168.0.1/a"},
+      {"a.nl/%4%31", "a.nl/%4%31"},  // not "%41", which would read as "A"
+      {"a.nl/%%34%31", "a.nl/%%341"},
+      {"a.nl/%4%3", "a.nl/%4%3"},
+      {"a.nl/%41%42", "a.nl/AB"},
+  };
+  for (const auto& g : gevallen) {
+    const auto antwoord = normaliseer_site(g.invoer);
+    EXPECT_EQ(antwoord, g.antwoord) << g.invoer;
+    if (antwoord) EXPECT_EQ(normaliseer_site(*antwoord), antwoord) << g.invoer;
+  }
+  // A name that the mapping makes longer than a browser loads: "㎒" is "mhz".
+  std::string getypt;
+  std::string gemapt;
+  for (int i = 0; i < 300; ++i) {
+    getypt += "\u3392";
+    gemapt += "mhz";
+  }
+  EXPECT_EQ(normaliseer_site(getypt + ".nl"), gemapt + ".nl");
+  EXPECT_FALSE(normaliseer_site(getypt + getypt + ".nl"));
 }
 
 TEST(Adres, SiteRegelsPassen) {
@@ -276,6 +347,16 @@ TEST(Adres, SiteRegelsPassen) {
       {"\U0001FAE9.example.org", "https://xn--b39h.example.org/", true},  // one label, in any form
       {"xn--b39h.example.org", "https://\U0001FAE9.example.org/", true},
       {"\U00040000.example.org", "https://xn--g57s.example.org/", true},
+      {"\U0001FAE9Ａ.example.org", "https://xn--a-cx5s.example.org/", true},
+      {"\U0001FAE9Ａ.example.org", "https://\U0001FAE9a.example.org/", true},
+      {"\U0001FAE9e\u0301.ws", "https://xn--9ca5810x.ws/", true},
+      {"xn--9ca5810x.ws", "https://\U0001FAE9E\u0301.ws/", true},
+      // An IPv4 rule, in any of its spellings, holds the IPv6 form of its address.
+      {"192.168.0.1", "http://[::ffff:192.168.0.1]/", true},
+      {"0300.0250.0.1", "http://[::ffff:c0a8:1]/", true},
+      {"3232235521", "http://[::ffff:c0a8:1]/x", true},
+      {"10.1", "http://[::ffff:10.0.0.1]/", true},
+      {"10.1", "http://[::ffff:10.0.0.2]/", false},
       {"xn--zz.example.org", "https://example.org/", false},
       // An IPv4 rule holds the address the browser makes of it, however either was written.
       {"127.0.0.1", "http://0x7f.0.0.1/", true},

@@ -79,5 +79,18 @@ TEST(Bureaublad, EenSiteInMeerSpellingen) {
   EXPECT_EQ(b.sites, (Sites{"nu.nl", "münchen.de/x", "bücher.de"}));
 }
 
+// The lock holds a path in any case, so the cases of one path are one site: adding it again
+// answers the stored spelling, and removing that spelling leaves no case of it locking.
+TEST(Bureaublad, EenPadInElkeCase) {
+  Bureaublad b;
+  b.sites = {"YouTube.com/Shorts", "youtube.com"};
+  EXPECT_EQ(voeg_sites_toe(b, {"youtube.com/shorts", "youtube.com/SHORTS/x"}),
+            (Sites{"YouTube.com/Shorts", "youtube.com/SHORTS/x"}));
+  EXPECT_EQ(b.sites, (Sites{"YouTube.com/Shorts", "youtube.com", "youtube.com/SHORTS/x"}));
+  b.sites.push_back("youtube.com/shorts");
+  EXPECT_TRUE(haal_sites_weg(b, {"YouTube.com/Shorts"}));
+  EXPECT_EQ(b.sites, (Sites{"youtube.com", "youtube.com/SHORTS/x"}));
+}
+
 }  // namespace
 }  // namespace torvel

@@ -2,6 +2,7 @@
 
 #include <unicode/idna.h>
 #include <unicode/locid.h>
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
@@ -28,6 +29,20 @@ std::string als_utf8(const icu::UnicodeString& s) {
   std::string uit;
   s.toUTF8String(uit);
   return uit;
+}
+
+// Punycode's parameters for IDNA (RFC 3492, section 5), and its bias adaptation (section 6.1).
+constexpr std::uint64_t kGrond = 36, kTmin = 1, kTmax = 26, kScheef = 38, kDemping = 700;
+
+std::uint64_t pas_aan(std::uint64_t delta, std::uint64_t punten, bool eerste) {
+  delta = eerste ? delta / kDemping : delta / 2;
+  delta += delta / punten;
+  std::uint64_t k = 0;
+  while (delta > ((kGrond - kTmin) * kTmax) / 2) {
+    delta /= kGrond - kTmin;
+    k += kGrond;
+  }
+  return k + (kGrond - kTmin + 1) * delta / (delta + kScheef);
 }
 
 }  // namespace
@@ -86,6 +101,80 @@ std::optional<std::string> idna_unicode(std::string_view naam) {
   return als_utf8(uit);
 }
 
+std::string uts46_vorm(std::string_view label) {
+  UErrorCode status = U_ZERO_ERROR;
+  // ICU's own instance, shared and immutable: the data of its UTS #46 mapping.
+  const icu::Normalizer2* const uts46 = icu::Normalizer2::getInstance(nullptr, "uts46", UNORM2_COMPOSE, status);
+  if (U_FAILURE(status) || uts46 == nullptr) return klein_unicode(label);
+  // The data makes every code point it does not allow U+FFFD, the ones it does not know yet too.
+  // Those stay as they are, in lower case; the runs between them are mapped.
+  std::string uit;
+  icu::UnicodeString reeks;
+  const auto schrijf_reeks = [&] {
+    if (reeks.isEmpty()) return;
+    UErrorCode fout = U_ZERO_ERROR;
+    const icu::UnicodeString gemapt = uts46->normalize(reeks, fout);
+    uit += U_SUCCESS(fout) ? als_utf8(gemapt) : klein_unicode(als_utf8(reeks));
+    reeks.remove();
+  };
+  for (std::size_t pos = 0; pos < label.size();) {
+    const auto c = static_cast<UChar32>(lees_scalar(label, pos));
+    UErrorCode fout = U_ZERO_ERROR;
+    const icu::UnicodeString los = uts46->normalize(icu::UnicodeString(c), fout);
+    if (U_SUCCESS(fout) && los.indexOf(static_cast<UChar>(0xfffd)) < 0) {
+      reeks.append(c);
+      continue;
+    }
+    schrijf_reeks();
+    uit += klein_unicode(als_utf8(icu::UnicodeString(c)));
+  }
+  schrijf_reeks();
+  return uit;
+}
+
+std::optional<std::string> ace_gedecodeerd(std::string_view label) {
+  if (label.size() < 4 || !gelijk_ascii_zonder_case(label.substr(0, 4), "xn--")) return std::nullopt;
+  std::string_view rest = label.substr(4);
+  std::u32string uit;
+  // RFC 3492, section 6.2: the basic code points before the last '-', then the deltas.
+  if (const auto streep = rest.rfind('-'); streep != std::string_view::npos) {
+    for (char c : rest.substr(0, streep)) {
+      if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+      uit.push_back(static_cast<char32_t>(c));
+    }
+    rest.remove_prefix(streep + 1);
+  }
+  constexpr std::uint64_t kGrens = 0x10FFFF;
+  std::uint64_t n = 0x80, i = 0, bias = 72;
+  for (std::size_t pos = 0; pos < rest.size();) {
+    const std::uint64_t oud = i;
+    std::uint64_t w = 1;
+    for (std::uint64_t k = kGrond;; k += kGrond) {
+      if (pos == rest.size()) return std::nullopt;
+      const char c = ascii_klein(rest[pos++]);
+      const std::uint64_t cijfer = is_ascii_letter(c) ? static_cast<std::uint64_t>(c - 'a')
+                                   : is_ascii_cijfer(c) ? static_cast<std::uint64_t>(c - '0') + 26
+                                                        : kGrond;
+      if (cijfer >= kGrond) return std::nullopt;
+      i += cijfer * w;
+      const std::uint64_t t = k <= bias ? kTmin : k >= bias + kTmax ? kTmax : k - bias;
+      if (i > kGrens * (uit.size() + 1) || cijfer < t) break;
+      w *= kGrond - t;
+      if (w > kGrens * (uit.size() + 1)) return std::nullopt;
+    }
+    if (i > kGrens * (uit.size() + 1)) return std::nullopt;
+    bias = pas_aan(i - oud, uit.size() + 1, oud == 0);
+    n += i / (uit.size() + 1);
+    i %= uit.size() + 1;
+    if (n > kGrens || (n >= 0xD800 && n <= 0xDFFF)) return std::nullopt;
+    uit.insert(uit.begin() + static_cast<std::ptrdiff_t>(i), static_cast<char32_t>(n));
+    ++i;
+  }
+  icu::UnicodeString tekens;
+  for (char32_t c : uit) tekens.append(static_cast<UChar32>(c));
+  return als_utf8(tekens);
+}
+
 bool nog_onbekend(char32_t c) {
   const auto cp = static_cast<UChar32>(c);
   return u_charType(cp) == U_UNASSIGNED && !u_hasBinaryProperty(cp, UCHAR_NONCHARACTER_CODE_POINT);
@@ -101,20 +190,8 @@ std::string ace_label(std::string_view label) {
   const std::size_t basis = uit.size();
   if (basis == tekens.size()) return uit;
   if (basis > 0) uit.push_back('-');
-  // RFC 3492, section 6.3, with its parameters for IDNA. 64 bits hold delta for any label of
-  // fewer than 2^40 scalars.
-  constexpr std::uint64_t kGrond = 36, kTmin = 1, kTmax = 26, kScheef = 38, kDemping = 700;
+  // RFC 3492, section 6.3. 64 bits hold delta for any label of fewer than 2^40 scalars.
   const auto cijfer = [](std::uint64_t d) { return static_cast<char>(d < 26 ? 'a' + d : '0' + d - 26); };
-  const auto pas_aan = [&](std::uint64_t delta, std::uint64_t punten, bool eerste) {
-    delta = eerste ? delta / kDemping : delta / 2;
-    delta += delta / punten;
-    std::uint64_t k = 0;
-    while (delta > ((kGrond - kTmin) * kTmax) / 2) {
-      delta /= kGrond - kTmin;
-      k += kGrond;
-    }
-    return k + (kGrond - kTmin + 1) * delta / (delta + kScheef);
-  };
   std::uint64_t n = 0x80, delta = 0, bias = 72, h = basis;
   while (h < tekens.size()) {
     std::uint64_t m = std::numeric_limits<std::uint64_t>::max();

@@ -33,9 +33,19 @@ std::u16string naar_utf16(std::string_view s);
 // character, a joiner where it may not stand, a broken "xn--" label, invalid UTF-8).
 std::optional<std::string> idna_unicode(std::string_view naam);
 
+// A label as the UTS #46 mapping writes it, without its checks: widths and case mapped, ignored
+// characters gone, composed (NFC). A code point the mapping does not allow or our tables do not
+// know yet stays as it is, in lower case. For a label the mapping refuses, so that it is still
+// written as a browser with newer tables writes it.
+std::string uts46_vorm(std::string_view label);
+
 // A code point that our Unicode tables do not assign yet, while a later version may (so not a
 // noncharacter). A browser with newer tables may take it for a letter.
 bool nog_onbekend(char32_t c);
+
+// An "xn--" label decoded from Punycode (RFC 3492), without any check of the code points it gives;
+// none when the label is no "xn--" label or its Punycode is broken.
+std::optional<std::string> ace_gedecodeerd(std::string_view label);
 
 // One label in its ASCII-compatible form without any mapping: "xn--" and the Punycode (RFC 3492)
 // of its scalars; invalid UTF-8 bytes count as U+FFFD. For a label of ASCII alone, the label.

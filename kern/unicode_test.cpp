@@ -33,5 +33,31 @@ TEST(Unicode, Utf16HeenEnTerug) {
   EXPECT_EQ(naar_utf16("a\xC0z"), u"a\uFFFDz");
 }
 
+// A refused label as a browser with newer tables writes it: mapped where our tables know the
+// code point and the mapping allows it, kept in lower case where not.
+TEST(Unicode, Uts46VormVanEenGeweigerdLabel) {
+  const std::pair<const char*, const char*> gevallen[] = {
+      {"\U0001FAE9Ａ", "\U0001FAE9a"},
+      {"\U0001FAE9e\u0301", "\U0001FAE9\u00E9"},
+      {"A\u00AD\U00040000ß", "a\U00040000ß"},  // the sharp s stays, as in the nontransitional mapping
+      {"a\u200dB", "a\u200db"},
+      {"\U000E0001X", "\U000E0001x"},           // not allowed: kept as it stands
+      {"xn--ZZ", "xn--zz"},
+  };
+  for (const auto& [label, vorm] : gevallen) EXPECT_EQ(uts46_vorm(label), vorm) << label;
+}
+
+TEST(Unicode, AceHeenEnTerug) {
+  for (const char* label : {"b\u00FCcher", "\U0001FAE9", "\U0001FAE9a", "\u00E9\U0001FAE9"}) {
+    EXPECT_EQ(ace_gedecodeerd(ace_label(label)), label) << label;
+  }
+  EXPECT_EQ(ace_gedecodeerd("XN--bcher-kva"), "b\u00FCcher");
+  EXPECT_EQ(ace_gedecodeerd("xn--abc-"), "abc");
+  EXPECT_FALSE(ace_gedecodeerd("bcher-kva"));
+  EXPECT_FALSE(ace_gedecodeerd("xn--b39"));      // stops inside a number
+  EXPECT_FALSE(ace_gedecodeerd("xn--a!b"));
+  EXPECT_FALSE(ace_gedecodeerd("xn--99999999")); // beyond the last code point
+}
+
 }  // namespace
 }  // namespace torvel

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <span>
 #include <thread>
 
 #include "app/blokkade/site_oordeel.h"
@@ -113,6 +114,32 @@ class Wachter : public ::testing::Test {
                         ? "C:\\Program Files\\Google\\Chrome\\Application\\chrome.exe"
                         : "C:\\Program Files\\Mozilla Firefox\\firefox.exe",
                     "Pagina", familie, pagina);
+  }
+
+  // A page each kind of browser shows, and the rule the lock page then names; none: the page stays
+  // open.
+  struct Bezoek {
+    nep::BrowserFamilie familie;
+    const char* pagina;
+    const char* naam;
+  };
+  // Each page in front in turn, one pass each, the lock page on port 47113.
+  void bezoek_elk(std::span<const Bezoek> bezoeken) {
+    const std::string geheim = slotgeheim().value_or("");
+    std::size_t n = 0;
+    for (const Bezoek& g : bezoeken) {
+      start_browser(g.familie, g.pagina);
+      slag();
+      const auto naar = redirects();
+      if (g.naam == nullptr) {
+        EXPECT_EQ(naar.size(), n) << g.pagina;
+        continue;
+      }
+      ASSERT_EQ(naar.size(), ++n) << g.pagina;
+      EXPECT_EQ(naar.back().adres, slot_adres(47113, SiteOordeel{g.naam, g.pagina, false}, geheim)) << g.pagina;
+    }
+    EXPECT_EQ(beantwoord.size(), bezoeken.size());  // every browser was read
+    EXPECT_FALSE(doel());
   }
 
   Opstelling o;
@@ -519,12 +546,7 @@ TEST_F(Wachter, EenPuntOfWwwVanElkeBreedteSluitDeSite) {
       Oproep{o.app, "sites_erbij", R"({"invoer":["example.org。","ｗｗｗ.example.net","münchen.de．"]})"});
   ASSERT_TRUE(erbij);
   EXPECT_EQ(*erbij, AntwoordJson({"example.org", "example.net", "münchen.de"}));
-  struct Geval {
-    nep::BrowserFamilie familie;
-    const char* pagina;
-    const char* naam;  // none: the site stays open
-  };
-  const Geval gevallen[] = {
+  const Bezoek gevallen[] = {
       {nep::BrowserFamilie::chromium, "https://example.org/", "example.org"},
       {nep::BrowserFamilie::firefox, "https://example.org｡/x", "example.org"},
       {nep::BrowserFamilie::chromium, "https://www.example.net/", "example.net"},
@@ -534,21 +556,7 @@ TEST_F(Wachter, EenPuntOfWwwVanElkeBreedteSluitDeSite) {
       {nep::BrowserFamilie::chromium, "https://example.org.evil.net/", nullptr},
       {nep::BrowserFamilie::firefox, "https://notexample.org/", nullptr},
   };
-  const std::string geheim = slotgeheim().value_or("");
-  std::size_t n = 0;
-  for (const Geval& g : gevallen) {
-    start_browser(g.familie, g.pagina);
-    slag();
-    const auto naar = redirects();
-    if (g.naam == nullptr) {
-      EXPECT_EQ(naar.size(), n) << g.pagina;
-      continue;
-    }
-    ASSERT_EQ(naar.size(), ++n) << g.pagina;
-    EXPECT_EQ(naar.back().adres, slot_adres(47113, SiteOordeel{g.naam, g.pagina, false}, geheim)) << g.pagina;
-  }
-  EXPECT_EQ(beantwoord.size(), std::size(gevallen));  // every browser was read
-  EXPECT_FALSE(doel());
+  bezoek_elk(gevallen);
 }
 
 // Browsers load names whose label our mapping refuses: Chromium takes an "xn--" label it cannot
@@ -595,6 +603,35 @@ TEST_F(Wachter, EenLabelDatDeVertalingWeigertOpentDeSiteNiet) {
   }
   EXPECT_EQ(beantwoord.size(), std::size(gevallen));  // every browser was read
   EXPECT_FALSE(doel());
+}
+
+// An IPv4 rule in any spelling holds the IPv4-mapped IPv6 form of its address, through which a
+// browser reaches the same computer; a rule with a label our tables refuse holds the name a
+// browser with newer tables makes of it. Both kinds of browser, as sites_erbij stores the rules.
+TEST_F(Wachter, EenIpv6VormEnEenGeweigerdLabelGaanNaarDeSlotpagina) {
+  werker = windows::uia_werker(b.systeem()).maak();
+  sluit_lock();
+  o.gedeeld->zet_stil([](Toestand& t) { t.slotPoort = 47113; });
+  const auto erbij = opdrachten::sites_erbij(Oproep{
+      o.app, "sites_erbij",
+      R"({"invoer":["0300.0250.0.1","3232235521","10.1","\ud83e\udee9\uff21.example.org","\ud83e\udee9e\u0301.ws"]})"});
+  ASSERT_TRUE(erbij);
+  EXPECT_EQ(*erbij, AntwoordJson({"192.168.0.1", "192.168.0.1", "10.0.0.1", "xn--a-cx5s.example.org", "xn--9ca5810x.ws"}));
+  const Bezoek gevallen[] = {
+      {nep::BrowserFamilie::chromium, "http://[::ffff:c0a8:1]/", "192.168.0.1"},
+      {nep::BrowserFamilie::firefox, "http://[::ffff:192.168.0.1]/x", "192.168.0.1"},
+      {nep::BrowserFamilie::chromium, "http://[::ffff:a00:1]:8080/", "10.0.0.1"},
+      {nep::BrowserFamilie::firefox, "http://[0:0:0:0:0:ffff:10.0.0.1]/", "10.0.0.1"},
+      {nep::BrowserFamilie::chromium, "https://xn--a-cx5s.example.org/", "xn--a-cx5s.example.org"},
+      {nep::BrowserFamilie::firefox, "https://\U0001FAE9a.example.org/", "xn--a-cx5s.example.org"},
+      {nep::BrowserFamilie::chromium, "https://xn--9ca5810x.ws/", "xn--9ca5810x.ws"},
+      {nep::BrowserFamilie::firefox, "https://\U0001FAE9\u00E9.ws/", "xn--9ca5810x.ws"},
+      {nep::BrowserFamilie::chromium, "http://[::ffff:c0a8:2]/", nullptr},
+      {nep::BrowserFamilie::firefox, "http://[::1]/", nullptr},
+      {nep::BrowserFamilie::chromium, "http://[2001:db8::ffff:c0a8:1]/", nullptr},
+      {nep::BrowserFamilie::firefox, "https://xn--a-cx5s.example.org.evil.net/", nullptr},
+  };
+  bezoek_elk(gevallen);
 }
 
 // Each time the lock opens the redirects start counting afresh, also when a pass never saw it

@@ -10,7 +10,7 @@ import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { startChromium } from "./chromium.mjs";
 import { bewaar, vraag } from "./hoofdhulp.mjs";
-import { ruimOp, startProgramma } from "./programma.mjs";
+import { ruimOp, startProgramma, wijzigStaat } from "./programma.mjs";
 
 const ruim = { timeout: 180_000 };
 const GROOT = { width: 1280, height: 800 };
@@ -280,4 +280,39 @@ test("a changed focus length is there again after the program restarts", ruim, a
   await weer.tab.getByRole("group", { name: "Focusduur: fijn afstellen" }).getByText("27 min").waitFor();
   assert.equal(await weer.tab.getByRole("radiogroup", { name: "Focusduur" }).getByRole("radio", { checked: true }).count(), 0);
   await weer.tab.close();
+});
+
+// A list as an earlier version or another device stored it: a path with capitals and an own site
+// in four spellings. The tile knows the path, the own site is counted and listed once, and pressing
+// the tile off and on again leaves one rule for it.
+test("a tile knows a stored path in any case, and an own site in several spellings is one", ruim, async () => {
+  gestart.proces.kill("SIGTERM");
+  await gestart.einde;
+  wijzigStaat(thuis, (bestand) => {
+    bestand.bureaublad.sites = ["YouTube.com/Shorts", "ｅｉｇｅｎ.nl", "eigen.nl", "EIGEN.nl", "www.eigen.nl"];
+    bestand.bureaublad.appsWindows = [];
+  });
+  gestart = await startProgramma(omgeving, thuis);
+  const { tab, fouten } = await open("Slot");
+  const shorts = tab.getByRole("button", { name: "YouTube Shorts", exact: true });
+  const eigen = tab.getByRole("list", { name: "Eigen websites" });
+  await tab.getByText("Voor 2 websites op deze computer.").waitFor();
+  assert.equal(await shorts.getAttribute("aria-pressed"), "true");
+  await eigen.getByText("ｅｉｇｅｎ.nl", { exact: true }).waitFor();
+  assert.equal(await eigen.getByRole("listitem").count(), 1);
+
+  await shorts.click();
+  await tab.getByRole("button", { name: "YouTube Shorts", exact: true, pressed: false }).waitFor();
+  await tab.getByText("Voor 1 website op deze computer.").waitFor();
+  assert.deepEqual((await vraag(tab, "beeld")).ok.bureaublad.vormen, ["eigen.nl", "eigen.nl", "eigen.nl", "eigen.nl"]);
+  await shorts.click();
+  await tab.getByRole("button", { name: "YouTube Shorts", exact: true, pressed: true }).waitFor();
+  await tab.getByText("Voor 2 websites op deze computer.").waitFor();
+
+  await eigen.getByRole("button", { name: "Haal ｅｉｇｅｎ.nl van de lijst" }).click();
+  await eigen.waitFor({ state: "detached" });
+  await tab.getByText("Voor 1 website op deze computer.").waitFor();
+  assert.deepEqual((await vraag(tab, "beeld")).ok.bureaublad.sites, ["youtube.com/shorts"]);
+  assert.deepEqual(fouten, []);
+  await tab.close();
 });

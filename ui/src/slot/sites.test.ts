@@ -36,6 +36,24 @@ describe("verdeelSites", () => {
     });
   });
 
+  // The lock holds a path in any case, and the native side gives each rule the form it locks by.
+  it("knows a stored path in any case, and counts an own site in several spellings once", () => {
+    const lijst = {
+      sites: ["YouTube.com/Shorts", "ｅｉｇｅｎ.nl", "eigen.nl", "EIGEN.nl", "www.eigen.nl", "eigen.nl/A", "eigen.nl/a"],
+      vormen: ["youtube.com/shorts", "eigen.nl", "eigen.nl", "eigen.nl", "eigen.nl", "eigen.nl/a", "eigen.nl/a"],
+    };
+    const v = verdeelSites(lijst, catalogus);
+    expect(v.aan.map((r) => r.naam)).toEqual(["YouTube Shorts"]);
+    expect(v.eigen).toEqual(["ｅｉｇｅｎ.nl", "eigen.nl/A"]);
+    expect(v.aantal).toBe(3);
+    expect(opgeslagen(lijst, ["youtube.com/shorts"])).toEqual(["YouTube.com/Shorts"]);
+    // A rule a command wrote down with capitals in its path: its form is the lock's.
+    expect(metEnZonder({ sites: [], vormen: [] }, [], ["youtube.com/Shorts", "münchen.de"])).toEqual({
+      sites: ["youtube.com/Shorts", "münchen.de"],
+      vormen: ["youtube.com/shorts", "münchen.de"],
+    });
+  });
+
   it("groups in their order, an unknown group as Overig, empty groups left out", () => {
     expect(groepeer(catalogus).map((g) => [g.naam, g.rijen.length])).toEqual([["Sociaal", 1], ["Video", 2], ["Overig", 1]]);
   });

@@ -15,8 +15,9 @@ export interface Verdeling {
 }
 
 // The block list as the snapshot holds it: the rules as stored, and each rule's site in one
-// spelling. A list from an earlier version or another device may hold "ｙｏｕｔｕｂｅ.com"; its form is
-// "youtube.com", as in the catalogue.
+// spelling, the one the lock goes by. A list from an earlier version or another device may hold
+// "ｙｏｕｔｕｂｅ.com"; its form is "youtube.com", as in the catalogue. The lock holds a path in any
+// case, so the form of "YouTube.com/Shorts" is "youtube.com/shorts".
 export interface SiteLijst {
   sites: readonly string[];
   vormen: readonly string[];
@@ -30,22 +31,35 @@ export function opgeslagen(lijst: SiteLijst, regels: readonly string[]): string[
   return lijst.sites.filter((_, i) => gezocht.has(vormVan(lijst, i)));
 }
 
-// The list without the stored rules `weg`, and with the rules `erbij` that were not on it yet
-// (a rule that a command wrote down is its own form).
+// The form of a rule that a command wrote down: its host is written as the lock reads it, its
+// path may hold capitals.
+export const eigenVorm = (regel: string) => {
+  const schuin = regel.indexOf("/");
+  return schuin < 0 ? regel : regel.slice(0, schuin) + regel.slice(schuin).replace(/[A-Z]/g, (c) => c.toLowerCase());
+};
+
+// The list without the stored rules `weg`, and with the rules `erbij` that were not on it yet.
 export function metEnZonder(lijst: SiteLijst, weg: readonly string[], erbij: readonly string[] = []): SiteLijst {
   const uit = new Set(weg);
   const blijft = lijst.sites.map((s, i) => [s, vormVan(lijst, i)] as const).filter(([s]) => !uit.has(s));
   const er = new Set(blijft.map(([s]) => s));
-  for (const s of erbij) if (!er.has(s)) { er.add(s); blijft.push([s, s]); }
+  for (const s of erbij) if (!er.has(s)) { er.add(s); blijft.push([s, eigenVorm(s)]); }
   return { sites: blijft.map(([s]) => s), vormen: blijft.map(([, v]) => v) };
 }
 
-// A catalogue entry is on when the list holds each of its sites, in whatever spelling.
+// A catalogue entry is on when the list holds each of its sites, in whatever spelling. An own
+// site stored in several spellings is one site, shown in the first one stored; removing that
+// removes them all.
 export function verdeelSites(lijst: SiteLijst, catalogus: CatalogusRij[]): Verdeling {
   const vormen = new Set(lijst.sites.map((_, i) => vormVan(lijst, i)));
   const aan = catalogus.filter((r) => r.domeinen.length > 0 && r.domeinen.every((d) => vormen.has(d)));
-  const gedekt = new Set(aan.flatMap((r) => r.domeinen));
-  const eigen = lijst.sites.filter((_, i) => !gedekt.has(vormVan(lijst, i)));
+  const gezien = new Set(aan.flatMap((r) => r.domeinen));
+  const eigen = lijst.sites.filter((_, i) => {
+    const vorm = vormVan(lijst, i);
+    if (gezien.has(vorm)) return false;
+    gezien.add(vorm);
+    return true;
+  });
   return { aan, eigen, aantal: aan.length + eigen.length };
 }
 
