@@ -177,6 +177,7 @@ struct Server::Binnen {
   unsigned weiger = 0;                                  // guarded by mutex
   std::vector<std::weak_ptr<LiveSessie>> sessies;       // guarded by mutex
   std::map<std::string, std::size_t> ontvangen;          // requests per route; guarded by mutex
+  std::map<std::string, std::size_t> gebouwd;            // answers the service built per route; guarded by mutex
   // The connection tables, all guarded by mutex.
   struct Bron {
     std::size_t vreemd = 0;  // connections in the role Vreemd
@@ -621,6 +622,8 @@ struct Server::Binnen {
       std::lock_guard slot(mutex);
       if (ontvangen.size() < 64 || ontvangen.contains(pad)) ++ontvangen[pad];
     }
+    std::optional<SyncBeurt> beurt;
+    if (pad == "/v1/sync" && !verbinding->groep.empty()) beurt.emplace(co_await neem_sync_beurt(verbinding->groep));
     if (auto storing = inst.storingen ? neem_storing(pad) : std::nullopt) {
       if (storing->vertraging.count() > 0 || storing->totDat) {
         asio::steady_timer wacht(co_await asio::this_coro::executor, storing->vertraging);
@@ -641,16 +644,19 @@ struct Server::Binnen {
       std::lock_guard slot(mutex);
       scheef_nu = scheef;
     }
-    std::optional<SyncBeurt> beurt;
-    if (pad == "/v1/sync" && !verbinding->groep.empty()) {
-      beurt.emplace(co_await neem_sync_beurt(verbinding->groep));
+    if (beurt && (verbinding->afgeworpen || weg())) {
       // A client that went while it waited (or before) reads no answer: building one for it
       // would only take the time of those who will.
-      if (verbinding->afgeworpen || weg()) co_return maak_antwoord(503, R"({"fout":"weg"})", v.version());
+      log(499, pad);
+      co_return maak_antwoord(503, R"({"fout":"weg"})", v.version());
     }
     DienstVerzoek dv{pad, bearer(v), v.body(), bron, systeem_ms() + scheef_nu};
     DienstAntwoord da = dienst->behandel(dv);
     beurt.reset();
+    if (inst.storingen) {
+      std::lock_guard slot(mutex);
+      if (gebouwd.size() < 64 || gebouwd.contains(pad)) ++gebouwd[pad];
+    }
     verspreid(da);
     if (da.toelating) co_await wacht_op_afloop(da, scheef_nu, verbinding);
     log(da.status, pad);
@@ -1000,6 +1006,12 @@ std::size_t Server::ontvangen(const std::string& pad) const {
   std::lock_guard slot(binnen_->mutex);
   const auto it = binnen_->ontvangen.find(pad);
   return it == binnen_->ontvangen.end() ? 0 : it->second;
+}
+
+std::size_t Server::gebouwd(const std::string& pad) const {
+  std::lock_guard slot(binnen_->mutex);
+  const auto it = binnen_->gebouwd.find(pad);
+  return it == binnen_->gebouwd.end() ? 0 : it->second;
 }
 
 std::size_t Server::live_sockets() const { return binnen_->open_sessies().size(); }
