@@ -37,8 +37,8 @@
 // - ongelezen: one address (127.0.0.2) makes 20 groups, gives each a state of about 180 KB (three
 //   registers of 60 KB) and keeps 4 connections per group's token, 80 in all, each sending the
 //   full sync and never reading the answer, on sockets with a 4 KB receive buffer and 536-byte
-//   segments, as a slow link has (python3 holds them: node cannot set those); each connection is
-//   reset and opened again every 10 s;
+//   segments, as a slow link has (python3 holds them: node cannot set those); one the service
+//   closes is opened again a second later, as with the other floods;
 // - volsync: one address (127.0.0.2) makes a group with a state of about 360 KB (six registers of
 //   60 KB) and keeps 32 connections asking that group's full sync, each reset 0.2 s after its
 //   request and opened again at once; printed: the syncs asked, and how long after the flood
@@ -258,15 +258,14 @@ async function meet(naam, descriptors, maakVloed) {
 }
 
 // Holds `verzoeken.length` connections from `bron`, each sending its request once and never reading,
-// with a 4 KB receive buffer and 536-byte segments; each is reset and opened again every
-// `vernieuw` ms. Runs in python3, since node sets neither option on a TCP socket.
+// with a 4 KB receive buffer and 536-byte segments; one that the service closes (as far as this
+// side can tell while it reads nothing) is opened again a second later. Runs in python3, since
+// node sets neither option on a TCP socket.
 const trageLezers = `
-import json, socket, struct, sys, threading, time
+import json, select, socket, sys, threading, time
 c = json.load(sys.stdin)
-def houd(i, tekst):
+def houd(tekst):
     eerst = True
-    # Spread over the time, so the connections are not all renewed at once.
-    wacht = c["vernieuw"] / 1000 * (i + 1) / len(c["verzoeken"])
     while True:
         s = socket.socket()
         s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
@@ -278,25 +277,27 @@ def houd(i, tekst):
             if eerst:
                 print("op", flush=True)
                 eerst = False
-            time.sleep(wacht)
-            wacht = c["vernieuw"] / 1000
+            # Until the service closes it (what it sent stays unread).
+            p = select.poll()
+            p.register(s, select.POLLRDHUP | select.POLLHUP | select.POLLERR)
+            p.poll()
         except OSError:
-            time.sleep(1)
-        s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            pass
         s.close()
-for i, t in enumerate(c["verzoeken"]):
-    threading.Thread(target=houd, args=(i, t), daemon=True).start()
+        time.sleep(1)
+for t in c["verzoeken"]:
+    threading.Thread(target=houd, args=(t,), daemon=True).start()
 while True:
     time.sleep(3600)
 `;
-function trageLezersVloed(poort, bron, verzoeken, vernieuw) {
+function trageLezersVloed(poort, bron, verzoeken) {
   const proces = spawn("python3", ["-c", trageLezers], { stdio: ["pipe", "pipe", "inherit"] });
   proces.on("error", (e) => {
     throw new Error(`python3 start niet: ${e.message}`);
   });
   const stand = { live: 0, gesloten: 0, aantal: verzoeken.length, ooit: 0 };
   createInterface({ input: proces.stdout }).on("line", () => stand.ooit++);
-  proces.stdin.end(JSON.stringify({ poort, bron, verzoeken, vernieuw }));
+  proces.stdin.end(JSON.stringify({ poort, bron, verzoeken }));
   const stop = () => proces.kill("SIGKILL");
   stop.stand = stand;
   return stop;
@@ -431,7 +432,7 @@ const ladingen = {
   ongelezen: async (poort) => {
     const tokens = await groepen(poort, "127.0.0.2", 20);
     for (const token of tokens) await vulGroep(poort, token, "127.0.0.2", 3);
-    return trageLezersVloed(poort, "127.0.0.2", tokens.flatMap((token) => bereik(4, () => volledigeSync(token))), 10_000);
+    return trageLezersVloed(poort, "127.0.0.2", tokens.flatMap((token) => bereik(4, () => volledigeSync(token))));
   },
   volsync: async (poort) => {
     const [token] = await groepen(poort, "127.0.0.2", 1);
