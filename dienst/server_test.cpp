@@ -442,6 +442,16 @@ tcp::socket begin_verzoek(asio::io_context& io, std::uint16_t poort, const std::
   return s;
 }
 
+// An admission from 127.0.0.2 of the join request `code`, once the service has it: it waits for a
+// device that never picks up.
+tcp::socket wachtende_toelating(Server& server, asio::io_context& io, const std::string& token, const std::string& code) {
+  const std::string keur = Json{{"code", code}}.dump();
+  const std::size_t eerder = server.ontvangen("/v1/verzoek/keur");
+  tcp::socket s = begin_verzoek(io, server.poort(), "127.0.0.2", "/v1/verzoek/keur", token, keur.size(), keur);
+  EXPECT_TRUE(wacht_op([&] { return server.ontvangen("/v1/verzoek/keur") > eerder; }));
+  return s;
+}
+
 // A connection from `bron` as a slow link that never reads makes it: a 4 KB receive buffer and
 // small segments, so an answer of some size stays being written.
 tcp::socket verbind_als_trage_lezer(asio::io_context& io, std::uint16_t poort, const std::string& bron) {
@@ -503,10 +513,7 @@ TEST(Server, EenTokenKooptGeenPlekDieApparatenNodigHebben) {
        }},
       {"admissions waiting for a device that never picks up",
        [&](Server& server, asio::io_context& io, const std::string& token, int i) {
-         const std::string keur = Json{{"code", codes.at(i)}}.dump();
-         tcp::socket s = begin_verzoek(io, server.poort(), "127.0.0.2", "/v1/verzoek/keur", token, keur.size(), keur);
-         EXPECT_TRUE(wacht_op([&] { return server.ontvangen("/v1/verzoek/keur") == static_cast<std::size_t>(i + 1); }));
-         return s;
+         return wachtende_toelating(server, io, token, codes.at(i));
        }},
   };
   for (const Geval& geval : gevallen) {
@@ -603,13 +610,8 @@ TEST(Server, EenTrageUploadWijktNietVoorDeWachtendeVerbindingenVanZijnAdres) {
        }},
       {"admissions that wait for a device that never picks up",
        [](Server& server, asio::io_context& io, const std::string& token) {
-         const std::string keur =
-             Json{{"code", post(server.poort(), "/v1/verzoek", {{"naam", "Nieuw"}, {"platform", "x"}}, "", "127.0.0.5")["code"]}}
-                 .dump();
-         const std::size_t eerder = server.ontvangen("/v1/verzoek/keur");
-         tcp::socket s = begin_verzoek(io, server.poort(), "127.0.0.2", "/v1/verzoek/keur", token, keur.size(), keur);
-         EXPECT_TRUE(wacht_op([&] { return server.ontvangen("/v1/verzoek/keur") > eerder; }));
-         return s;
+         const Json verzoek = post(server.poort(), "/v1/verzoek", {{"naam", "Nieuw"}, {"platform", "x"}}, "", "127.0.0.5");
+         return wachtende_toelating(server, io, token, verzoek["code"]);
        }},
   };
   for (const Geval& geval : gevallen) {
