@@ -34,6 +34,15 @@
 //   printed: those answered;
 // - golf250: 250 live sockets opened at the same instant from the real device's address, each
 //   of its own group; printed: those up at the end and those the service closed.
+// - ongelezen: one address (127.0.0.2) makes 20 groups, gives each a state of about 180 KB (three
+//   registers of 60 KB) and keeps 4 connections per group's token, 80 in all, each sending the
+//   full sync and never reading the answer, on sockets with a 4 KB receive buffer and 536-byte
+//   segments, as a slow link has (python3 holds them: node cannot set those); one the service
+//   closes is opened again a second later, as with the other floods;
+// - volsync: one address (127.0.0.2) makes a group with a state of about 360 KB (six registers of
+//   60 KB) and keeps 32 connections asking that group's full sync, each reset 0.2 s after its
+//   request and opened again at once; printed: the syncs asked, and how long after the flood
+//   stopped (halfway through the measured time) the device's first sync succeeded.
 // The flood keeps its connections open: one that closes is opened again a second later. The
 // device syncs from 127.0.0.1 on a fresh connection every half second. Printed per load: the
 // service's CPU share over the measured time, and the device's sync times (median and longest;
@@ -248,6 +257,67 @@ async function meet(naam, descriptors, maakVloed) {
   }
 }
 
+// Holds `verzoeken.length` connections from `bron`, each sending its request once and never reading,
+// with a 4 KB receive buffer and 536-byte segments; one that the service closes (as far as this
+// side can tell while it reads nothing) is opened again a second later. Runs in python3, since
+// node sets neither option on a TCP socket.
+const trageLezers = `
+import json, select, socket, sys, threading, time
+c = json.load(sys.stdin)
+def houd(tekst):
+    eerst = True
+    while True:
+        s = socket.socket()
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        s.setsockopt(socket.IPPROTO_TCP, socket.TCP_MAXSEG, 536)
+        s.bind((c["bron"], 0))
+        try:
+            s.connect(("127.0.0.1", c["poort"]))
+            s.sendall(tekst.encode())
+            if eerst:
+                print("op", flush=True)
+                eerst = False
+            # Until the service closes it (what it sent stays unread).
+            p = select.poll()
+            p.register(s, select.POLLRDHUP | select.POLLHUP | select.POLLERR)
+            p.poll()
+        except OSError:
+            pass
+        s.close()
+        time.sleep(1)
+for t in c["verzoeken"]:
+    threading.Thread(target=houd, args=(t,), daemon=True).start()
+while True:
+    time.sleep(3600)
+`;
+function trageLezersVloed(poort, bron, verzoeken) {
+  const proces = spawn("python3", ["-c", trageLezers], { stdio: ["pipe", "pipe", "inherit"] });
+  proces.on("error", (e) => {
+    throw new Error(`python3 start niet: ${e.message}`);
+  });
+  const stand = { live: 0, gesloten: 0, aantal: verzoeken.length, ooit: 0 };
+  createInterface({ input: proces.stdout }).on("line", () => stand.ooit++);
+  proces.stdin.end(JSON.stringify({ poort, bron, verzoeken }));
+  const stop = () => proces.kill("SIGKILL");
+  stop.stand = stand;
+  return stop;
+}
+
+const volledigeSync = (token) => {
+  const lichaam = JSON.stringify({ versie: 0, tijdperk: 0 });
+  return `POST /v1/sync HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer ${token}\r\nContent-Type: application/json\r\n` +
+    `Content-Length: ${lichaam.length}\r\n\r\n${lichaam}`;
+};
+
+// Gives the group of `token` a state of `aantal` registers of 60 KB, named as the program's.
+async function vulGroep(poort, token, bron, aantal) {
+  const registers = Object.fromEntries(
+    ["config", "bureaublad", "vangnet", "sessie", "scroll", "sleutel"].slice(0, aantal).map((naam) => [naam, { w: "x".repeat(60_000), b: 0 }]),
+  );
+  const a = await post(poort, "/v1/sync", { versie: 0, tijdperk: 0, registers }, { token, bron });
+  if (a?.status !== 200) throw new Error(`staat van de groep uit ${bron}: ${a?.status ?? "geen antwoord"}`);
+}
+
 const ladingen = {
   rust: async () => () => {},
   stil: async (poort) => vloed(poort, 200, null),
@@ -356,6 +426,53 @@ const ladingen = {
     stop.tijdens = async (ms) => {
       await slaap(ms);
       return `golf: ${stop.stand.gesloten} door de dienst gesloten`;
+    };
+    return stop;
+  },
+  ongelezen: async (poort) => {
+    const tokens = await groepen(poort, "127.0.0.2", 20);
+    for (const token of tokens) await vulGroep(poort, token, "127.0.0.2", 3);
+    return trageLezersVloed(poort, "127.0.0.2", tokens.flatMap((token) => bereik(4, () => volledigeSync(token))));
+  },
+  volsync: async (poort) => {
+    const [token] = await groepen(poort, "127.0.0.2", 1);
+    await vulGroep(poort, token, "127.0.0.2", 6);
+    const [ander] = await groepen(poort, "127.0.0.3", 1);
+    let stoppen = false;
+    let gevraagd = 0;
+    const open = new Set();
+    const houd = () => {
+      if (stoppen) return;
+      const s = connect({ host: "127.0.0.1", port: poort, localAddress: "127.0.0.2" });
+      open.add(s);
+      s.on("connect", () => {
+        s.write(volledigeSync(token));
+        gevraagd++;
+        setTimeout(() => s.resetAndDestroy(), 200);
+      });
+      s.on("data", () => {});
+      s.on("error", () => {});
+      s.on("close", () => {
+        open.delete(s);
+        houd();
+      });
+    };
+    bereik(32, houd);
+    const stop = () => {
+      stoppen = true;
+      for (const s of open) s.destroy();
+    };
+    // The device's syncs in the second half of the measured time come after the flood.
+    stop.tijdens = async (ms) => {
+      await slaap(ms / 2);
+      stop();
+      const t0 = performance.now();
+      for (;;) {
+        const a = await post(poort, "/v1/sync", { versie: 0, tijdperk: 0 }, { token: ander, bron: "127.0.0.3" });
+        if (a?.status === 200) break;
+        if (performance.now() - t0 > 120_000) return `volsync: ${gevraagd} gevraagd; na de vloed binnen 120 s geen sync`;
+      }
+      return `volsync: ${gevraagd} gevraagd; eerste sync na de vloed na ${((performance.now() - t0) / 1000).toFixed(1)} s`;
     };
     return stop;
   },

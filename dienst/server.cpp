@@ -5,6 +5,7 @@
 #include "dienst/begrenzer.h"
 
 #include <fmt/core.h>
+#include <poll.h>
 #include <sys/resource.h>
 
 #include <atomic>
@@ -75,6 +76,17 @@ enum class Rol {
   Los,       // no longer counted
 };
 
+// Where a connection is in its request, in the order in which a full table sheds them: an answer
+// that is not being read first, then a connection that waits (for a next request, or for an
+// admitted device), then a request still arriving, and a request being served last.
+enum class Stand {
+  Schrijft,  // its answer is being written
+  Wacht,
+  Komt,      // a request whose header is in and whose body is arriving
+  Bediend,
+};
+using Volgorde = std::pair<Stand, std::uint64_t>;  // the stand, then since when: the lowest goes first
+
 // One open connection. Its counts live in the server's tables while `geteld`; shedding it
 // removes them at once, and closes the socket on its own strand.
 struct Verbinding {
@@ -85,19 +97,38 @@ struct Verbinding {
   // Guarded by the server's mutex.
   bool geteld = true;
   Rol rol = Rol::Vreemd;
-  // May be shed: a stranger's that is not being served (see `zet_afwerpbaar`). Since when, as a
-  // number in the order of the server's counter and as a time: the lowest is the slowest.
+  // May be shed by its source's cap: a stranger's that is not being served (see `zet_afwerpbaar`).
   bool afwerpbaar = false;
   bool keurt = false;  // sheddable as an admission's wait, which loses nothing when cut short
-  std::uint64_t afwerpbaarSinds = 0;
-  std::chrono::steady_clock::time_point afwerpbaarTijd;
+  bool geplaatst = false;  // listed among its holders' places (see `in_lijsten`)
+  Stand stand = Stand::Wacht;
+  // Since when in its stand, as a number in the order of the server's counter and as a time.
+  std::uint64_t standSinds = 0;
+  std::chrono::steady_clock::time_point standTijd;
+  std::string groep;  // the group whose token its last complete request showed
   std::string vuur;
   std::string apparaat;
   std::shared_ptr<LiveSessie> sessie;
   // Touched only on the connection's strand.
   std::function<void()> sluit;  // closes the socket while the connection reads requests
   bool afgeworpen = false;
+
+  Volgorde volgorde() const { return {stand, standSinds}; }
 };
+
+// A request that waits for its group's turn, woken on its own strand.
+struct Wachter {
+  explicit Wachter(asio::any_io_executor ex) : wekker(std::move(ex), asio::steady_timer::time_point::max()) {}
+  asio::steady_timer wekker;
+  bool aanDeBeurt = false;  // guarded by the server's mutex
+};
+
+// Whether the client of a socket is gone: it reset the connection or closed its side, so no
+// answer will be read.
+bool client_weg(int fd) {
+  pollfd p{.fd = fd, .events = POLLRDHUP, .revents = 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLHUP | POLLRDHUP)) != 0;
+}
 
 void zet_in_rij(const std::shared_ptr<LiveSessie>& s, std::variant<std::string, std::uint16_t> item) {
   asio::post(s->wekker.get_executor(), [s, item = std::move(item)]() mutable {
@@ -146,10 +177,11 @@ struct Server::Binnen {
   unsigned weiger = 0;                                  // guarded by mutex
   std::vector<std::weak_ptr<LiveSessie>> sessies;       // guarded by mutex
   std::map<std::string, std::size_t> ontvangen;          // requests per route; guarded by mutex
+  std::map<std::string, std::size_t> gebouwd;            // answers the service built per route; guarded by mutex
   // The connection tables, all guarded by mutex.
   struct Bron {
     std::size_t vreemd = 0;  // connections in the role Vreemd
-    std::map<std::uint64_t, std::shared_ptr<Verbinding>> afwerpbaar;  // the slowest first
+    std::map<Volgorde, std::shared_ptr<Verbinding>> afwerpbaar;  // the first to go first
     std::map<std::uint64_t, std::shared_ptr<Verbinding>> live;
   };
   std::size_t open = 0;
@@ -163,7 +195,14 @@ struct Server::Binnen {
   // Live sockets per device, by opening.
   std::map<std::string, std::map<std::uint64_t, std::shared_ptr<Verbinding>>> liveApparaten;
   std::map<std::string, std::size_t> bediend;  // requests in the role Apparaat, per device
-  std::map<std::uint64_t, std::shared_ptr<Verbinding>> keurWachten;  // admissions' waits, the slowest first
+  std::map<Volgorde, std::shared_ptr<Verbinding>> keurWachten;  // admissions' waits, the first to go first
+  // Every place but a live socket, whatever it carries, under its source ("b " and the source key)
+  // and, once a request showed a device's token, under that device's group ("g " and the group);
+  // a full table takes from the holder with the most.
+  std::map<std::string, std::map<Volgorde, std::shared_ptr<Verbinding>>> houders;
+  std::set<std::pair<std::size_t, std::string>> opPlekken;  // holders by places
+  // Syncs of a group are built one at a time; those waiting for their turn, in order.
+  std::map<std::string, std::deque<std::shared_ptr<Wachter>>> syncBeurten;
   std::atomic<bool> zwijg{false};                       // live "ping"s go unanswered
 
   std::optional<asio::ssl::context> tls;
@@ -201,27 +240,81 @@ struct Server::Binnen {
     if (!lijst.empty()) set.emplace(lijst.size(), bron);
   }
 
-  // A stranger's connection may be shed while it is not being served: while its request is still
-  // arriving, while it waits for a next one, while an admission on it waits for its device, and
-  // while it serves more requests of one device than a device needs at once.
+  // The holders a connection's place counts under.
+  static std::vector<std::string> houders_van(const Verbinding& v) {
+    std::vector<std::string> uit{"b " + v.bron};
+    if (!v.groep.empty()) uit.push_back("g " + v.groep);
+    return uit;
+  }
+
+  // Takes a connection out of the ordered lists, before a change of what orders it. Under mutex.
+  void uit_lijsten(const std::shared_ptr<Verbinding>& v) {
+    if (v->afwerpbaar) {
+      Bron& b = bronnen[v->bron];
+      herorden(opAfwerpbaar, v->bron, b.afwerpbaar, [&] { b.afwerpbaar.erase(v->volgorde()); });
+      if (v->keurt) keurWachten.erase(v->volgorde());
+    }
+    if (std::exchange(v->geplaatst, false)) {
+      for (const std::string& sleutel : houders_van(*v)) {
+        auto& plekken = houders[sleutel];
+        herorden(opPlekken, sleutel, plekken, [&] { plekken.erase(v->volgorde()); });
+        if (plekken.empty()) houders.erase(sleutel);
+      }
+    }
+  }
+
+  // Puts it back, after the change. Under mutex.
+  void in_lijsten(const std::shared_ptr<Verbinding>& v) {
+    if (!v->geteld) return;
+    if (v->afwerpbaar) {
+      Bron& b = bronnen[v->bron];
+      herorden(opAfwerpbaar, v->bron, b.afwerpbaar, [&] { b.afwerpbaar.emplace(v->volgorde(), v); });
+      if (v->keurt) keurWachten.emplace(v->volgorde(), v);
+    }
+    if (v->rol != Rol::Live && v->rol != Rol::Los) {
+      v->geplaatst = true;
+      for (const std::string& sleutel : houders_van(*v)) {
+        auto& plekken = houders[sleutel];
+        herorden(opPlekken, sleutel, plekken, [&] { plekken.emplace(v->volgorde(), v); });
+      }
+    }
+  }
+
+  template <typename F>
+  void herplaats(const std::shared_ptr<Verbinding>& v, F wijzig) {
+    uit_lijsten(v);
+    wijzig();
+    in_lijsten(v);
+  }
+
+  void zet_stand(const std::shared_ptr<Verbinding>& v, Stand stand) {
+    if (!v->geteld) return;
+    herplaats(v, [&] {
+      v->stand = stand;
+      v->standSinds = volgende++;
+      v->standTijd = std::chrono::steady_clock::now();
+    });
+  }
+
+  void zet_groep(const std::shared_ptr<Verbinding>& v, const std::string& groep) {
+    if (!v->geteld || v->groep == groep) return;
+    herplaats(v, [&] { v->groep = groep; });
+  }
+
+  // A stranger's connection may be shed by its source's cap while it is not being served: while
+  // its request is still arriving, while it waits for a next one, while an admission on it waits
+  // for its device, and while it serves more requests of one device than a device needs at once.
   void zet_afwerpbaar(const std::shared_ptr<Verbinding>& v, bool ja) {
     if (!v->geteld || v->afwerpbaar == ja) return;
-    v->afwerpbaar = ja;
-    Bron& b = bronnen[v->bron];
-    herorden(opAfwerpbaar, v->bron, b.afwerpbaar, [&] {
-      if (ja) {
-        v->afwerpbaarSinds = volgende++;
-        v->afwerpbaarTijd = std::chrono::steady_clock::now();
-        b.afwerpbaar.emplace(v->afwerpbaarSinds, v);
-      } else {
-        b.afwerpbaar.erase(v->afwerpbaarSinds);
-        if (std::exchange(v->keurt, false)) keurWachten.erase(v->afwerpbaarSinds);
-      }
+    herplaats(v, [&] {
+      v->afwerpbaar = ja;
+      if (!ja) v->keurt = false;
     });
   }
 
   void zet_rol(const std::shared_ptr<Verbinding>& v, Rol rol) {
     if (!v->geteld || v->rol == rol) return;
+    uit_lijsten(v);
     Bron& b = bronnen[v->bron];
     if (v->rol == Rol::Vreemd) --b.vreemd;
     if (rol == Rol::Vreemd) ++b.vreemd;
@@ -246,6 +339,7 @@ struct Server::Binnen {
       }
     }
     v->rol = rol;
+    in_lijsten(v);
   }
 
   // Takes a connection out of every count. Under mutex.
@@ -274,6 +368,7 @@ struct Server::Binnen {
   // stranger's until it is gone, and may be shed at once when the room is needed. Under mutex.
   void geef_op(const std::shared_ptr<Verbinding>& v) {
     zet_rol(v, Rol::Vreemd);
+    zet_stand(v, Stand::Wacht);
     zet_afwerpbaar(v, true);
   }
 
@@ -300,7 +395,7 @@ struct Server::Binnen {
   // Whether a source's slowest sheddable connection has had its time, so that the source's cap
   // may take it. Under mutex.
   bool te_traag(const Bron& b, std::chrono::steady_clock::time_point nu) const {
-    return !b.afwerpbaar.empty() && nu - b.afwerpbaar.begin()->second->afwerpbaarTijd >= inst.bronGeduld;
+    return !b.afwerpbaar.empty() && nu - b.afwerpbaar.begin()->second->standTijd >= inst.bronGeduld;
   }
 
   // Sources over their cap lose their slowest connections that have had their time, down to the
@@ -328,15 +423,17 @@ struct Server::Binnen {
       werp_af(it->second.afwerpbaar.begin()->second);
     }
     // At the cap in all, an admission's wait is cut short first (it is answered, so nothing is
-    // lost); else the slowest of the source that holds the most goes.
+    // lost); else the source or group that holds the most places gives up its slowest, whatever
+    // it carries: a device from a source holding few always gets in.
     if (open >= grens) {
       if (!keurWachten.empty()) werp_af(keurWachten.begin()->second);
-      else if (!opAfwerpbaar.empty()) werp_af(bronnen[opAfwerpbaar.rbegin()->second].afwerpbaar.begin()->second);
+      else if (!opPlekken.empty()) werp_af(houders[opPlekken.rbegin()->second].begin()->second);
       else return std::nullopt;
     }
     auto v = std::make_shared<Verbinding>(bron, std::move(ex), volgende++);
     ++open;
     ++bronnen[bron].vreemd;
+    zet_stand(v, Stand::Wacht);
     zet_afwerpbaar(v, true);
     return Plek(this, std::move(v));
   }
@@ -436,11 +533,9 @@ struct Server::Binnen {
     {
       std::lock_guard slot(mutex);
       zet_rol(verbinding, Rol::Vreemd);
+      zet_stand(verbinding, Stand::Wacht);
       zet_afwerpbaar(verbinding, true);
-      if (verbinding->afwerpbaar) {
-        verbinding->keurt = true;
-        keurWachten.emplace(verbinding->afwerpbaarSinds, verbinding);
-      }
+      if (verbinding->afwerpbaar) herplaats(verbinding, [&] { verbinding->keurt = true; });
     }
     // The store is asked again when a join request or a device changed, and once a second for a
     // code that expires meanwhile.
@@ -464,16 +559,71 @@ struct Server::Binnen {
     verbinding->sluit = std::move(sluit);
     std::lock_guard slot(mutex);
     zet_afwerpbaar(verbinding, false);
+    zet_stand(verbinding, Stand::Bediend);
   }
 
+  // A group's syncs are built one at a time, in the order they came: a full answer costs the
+  // service its time under the service-wide lock, and a device needs one at a time, so a flood of
+  // them on one token leaves the other groups' syncs as fast as before. Waits for the group's turn
+  // and holds it until the returned guard goes. Takes no turn for a request without a group.
+  class SyncBeurt {
+   public:
+    SyncBeurt(Binnen* b, std::string groep) : b_(b), groep_(std::move(groep)) {}
+    SyncBeurt(SyncBeurt&& o) noexcept : b_(std::exchange(o.b_, nullptr)), groep_(std::move(o.groep_)) {}
+    SyncBeurt& operator=(SyncBeurt&&) = delete;
+    ~SyncBeurt() {
+      if (b_ != nullptr) b_->geef_sync_beurt(groep_);
+    }
+
+   private:
+    Binnen* b_;
+    std::string groep_;
+  };
+
+  asio::awaitable<SyncBeurt> neem_sync_beurt(const std::string& groep) {
+    auto wachter = std::make_shared<Wachter>(co_await asio::this_coro::executor);
+    {
+      std::lock_guard slot(mutex);
+      auto [rij, nieuw] = syncBeurten.try_emplace(groep);
+      if (nieuw) co_return SyncBeurt(this, groep);
+      rij->second.push_back(wachter);
+    }
+    for (;;) {
+      {
+        std::lock_guard slot(mutex);
+        if (wachter->aanDeBeurt) co_return SyncBeurt(this, groep);
+      }
+      co_await wachter->wekker.async_wait(kTuple);
+    }
+  }
+
+  // Passes a group's turn to the next sync that waits for it.
+  void geef_sync_beurt(const std::string& groep) {
+    std::lock_guard slot(mutex);
+    const auto rij = syncBeurten.find(groep);
+    if (rij == syncBeurten.end()) return;
+    if (rij->second.empty()) {
+      syncBeurten.erase(rij);
+      return;
+    }
+    auto volgende_wachter = std::move(rij->second.front());
+    rij->second.pop_front();
+    volgende_wachter->aanDeBeurt = true;
+    // While the service stops, its coroutines are being destroyed and nothing waits any more.
+    if (!gestopt) asio::post(volgende_wachter->wekker.get_executor(), [volgende_wachter] { volgende_wachter->wekker.cancel(); });
+  }
+
+  // `weg` tells whether the client is gone, so that no answer is built for it.
   asio::awaitable<Antwoord> beantwoord(const Verzoek& v, const std::string& bron,
-                                       const std::shared_ptr<Verbinding>& verbinding) {
+                                       const std::shared_ptr<Verbinding>& verbinding, std::function<bool()> weg) {
     const std::string pad(v.target());
     if (v.method() != http::verb::post) co_return maak_antwoord(405, R"({"fout":"alleen POST"})", v.version());
     if (inst.storingen) {
       std::lock_guard slot(mutex);
       if (ontvangen.size() < 64 || ontvangen.contains(pad)) ++ontvangen[pad];
     }
+    std::optional<SyncBeurt> beurt;
+    if (pad == "/v1/sync" && !verbinding->groep.empty()) beurt.emplace(co_await neem_sync_beurt(verbinding->groep));
     if (auto storing = inst.storingen ? neem_storing(pad) : std::nullopt) {
       if (storing->vertraging.count() > 0 || storing->totDat) {
         asio::steady_timer wacht(co_await asio::this_coro::executor, storing->vertraging);
@@ -494,8 +644,19 @@ struct Server::Binnen {
       std::lock_guard slot(mutex);
       scheef_nu = scheef;
     }
+    if (beurt && (verbinding->afgeworpen || weg())) {
+      // A client that went while it waited (or before) reads no answer: building one for it
+      // would only take the time of those who will.
+      log(499, pad);
+      co_return maak_antwoord(503, R"({"fout":"weg"})", v.version());
+    }
     DienstVerzoek dv{pad, bearer(v), v.body(), bron, systeem_ms() + scheef_nu};
     DienstAntwoord da = dienst->behandel(dv);
+    beurt.reset();
+    if (inst.storingen) {
+      std::lock_guard slot(mutex);
+      if (gebouwd.size() < 64 || gebouwd.contains(pad)) ++gebouwd[pad];
+    }
     verspreid(da);
     if (da.toelating) co_await wacht_op_afloop(da, scheef_nu, verbinding);
     log(da.status, pad);
@@ -600,26 +761,29 @@ struct Server::Binnen {
     dienst->zet_live(sessie->apparaat, false);
   }
 
-  // The device whose token a complete request shows, if any.
-  std::optional<std::string> apparaat_van(const Verzoek& v) {
+  // The device and group whose token a complete request shows, if any.
+  std::optional<LiveToegang> toegang_van(const Verzoek& v) {
     const auto token = bearer(v);
     if (!token) return std::nullopt;
     LiveToegang toegang = dienst->live_toegang(*token);
     if (toegang.status != 200) return std::nullopt;
-    return std::move(toegang.apparaat);
+    return toegang;
   }
 
-  // A complete request is being served. A device's holds a device's place, within the requests
-  // one device needs at once; beyond those it stays a stranger's that may be shed. Any other
-  // counts against its source until answered. Under mutex.
-  void bedien_verzoek(const std::shared_ptr<Verbinding>& v, const std::optional<std::string>& apparaat) {
-    if (apparaat) {
-      const auto it = bediend.find(*apparaat);
+  // A complete request is being served. Its place counts against its source, and a device's
+  // against its group too, whatever it carries. A device's is out of its source's cap for
+  // connections without a device, within the requests one device needs at once; beyond those it
+  // stays a stranger's that the cap may shed. Under mutex.
+  void bedien_verzoek(const std::shared_ptr<Verbinding>& v, const std::optional<LiveToegang>& toegang) {
+    zet_stand(v, Stand::Bediend);
+    zet_groep(v, toegang ? toegang->vuur : std::string());
+    if (toegang) {
+      const auto it = bediend.find(toegang->apparaat);
       if (it != bediend.end() && it->second >= inst.verzoekenPerApparaat) return;
-      v->apparaat = *apparaat;
+      v->apparaat = toegang->apparaat;
     }
     zet_afwerpbaar(v, false);
-    if (apparaat) zet_rol(v, Rol::Apparaat);
+    if (toegang) zet_rol(v, Rol::Apparaat);
   }
 
   template <typename Stroom>
@@ -643,6 +807,10 @@ struct Server::Binnen {
       // opening stays one until it has its place among the live ones.
       const bool opening = !fout && websocket::is_upgrade(parser.get());
       if (!fout) {
+        {
+          std::lock_guard slot(mutex);
+          zet_stand(verbinding, Stand::Komt);
+        }
         beast::get_lowest_layer(stroom).expires_at(begin + inst.leestijd);
         if (!parser.is_done()) std::tie(fout, n) = co_await http::async_read(stroom, buffer, parser, kTuple);
       }
@@ -657,24 +825,31 @@ struct Server::Binnen {
       }
       Verzoek v = parser.release();
       if (!opening) {
-        const auto apparaat = apparaat_van(v);
+        const auto toegang = toegang_van(v);
         std::lock_guard slot(mutex);
-        bedien_verzoek(verbinding, apparaat);
+        bedien_verzoek(verbinding, toegang);
       }
       if (websocket::is_upgrade(v)) {
         verbinding->sluit = nullptr;
         co_await live(std::move(stroom), std::move(v), verbinding);
         co_return;
       }
-      Antwoord a = co_await beantwoord(v, bron, verbinding);
+      Antwoord a = co_await beantwoord(v, bron, verbinding, [&stroom] {
+        return client_weg(beast::get_lowest_layer(stroom).socket().native_handle());
+      });
       // Only a request that got somewhere keeps its connection, unless its place was given up.
       a.keep_alive(v.keep_alive() && v.method() == http::verb::post && a.result_int() >= 200 && a.result_int() <= 299 &&
                    !verbinding->afgeworpen);
       beast::get_lowest_layer(stroom).expires_after(inst.leestijd);
+      {
+        std::lock_guard slot(mutex);
+        zet_stand(verbinding, Stand::Schrijft);
+      }
       auto [schrijffout, m] = co_await http::async_write(stroom, a, kTuple);
       if (schrijffout || !a.keep_alive()) break;
       std::lock_guard slot(mutex);
       zet_rol(verbinding, Rol::Vreemd);
+      zet_stand(verbinding, Stand::Wacht);
       zet_afwerpbaar(verbinding, true);
     }
     verbinding->sluit = nullptr;
@@ -831,6 +1006,12 @@ std::size_t Server::ontvangen(const std::string& pad) const {
   std::lock_guard slot(binnen_->mutex);
   const auto it = binnen_->ontvangen.find(pad);
   return it == binnen_->ontvangen.end() ? 0 : it->second;
+}
+
+std::size_t Server::gebouwd(const std::string& pad) const {
+  std::lock_guard slot(binnen_->mutex);
+  const auto it = binnen_->gebouwd.find(pad);
+  return it == binnen_->gebouwd.end() ? 0 : it->second;
 }
 
 std::size_t Server::live_sockets() const { return binnen_->open_sessies().size(); }

@@ -17,13 +17,21 @@
 //   an admission waiting to hear whether its device joined; a device's requests beyond what one
 //   device needs at once. A device's live socket and its sync never count there, so many devices
 //   behind one address all get in.
-// - A stranger's connection may be shed, except while a complete request on it is being answered
-//   within what one device needs. Shedding an admission's wait answers the admission at once.
+// - Its source's cap may shed a stranger's connection, except while a complete request on it is
+//   being answered within what one device needs. Shedding an admission's wait answers the
+//   admission at once.
 // - A crowd behind one address may arrive at once: a source may go over its cap while there is
-//   room, for `bronGeduld`; past that its slowest connections (a stranger's the longest) go,
-//   down to the cap, also when a new one of the source arrives.
-// - At the cap in all, a new connection sheds the slowest stranger's connection of the source
-//   that holds the most of them; only when there is none is the new one refused.
+//   room, for `bronGeduld`; past that its slowest connections go, down to the cap, also when a
+//   new one of the source arrives: those that wait (for a next request, or an admission's) before
+//   a request still arriving, so a slow upload outlasts its address's idle connections.
+// - A token is free, so at the cap in all no place is kept for what it carries. Every connection
+//   but a live socket counts against its source, and once a request on it showed a device's
+//   token, also against that device's group. An admission's wait is cut short first; else the
+//   source or group holding the most gives up its slowest place: an answer being written (one
+//   that is still being written is not being read), then one that waits, then a request still
+//   arriving, then one being served. A device from a source holding few always gets in.
+// - A group's syncs are built one at a time, in the order they came; the others wait their turn.
+//   None is built for a client that is gone by then (it reset the connection or closed its side).
 // - Live sockets: at most `livePerVuur` per group, and in all a quarter of the cap below it, so
 //   requests always find room. When those are full, a device from a source holding fewer live
 //   sockets than the source with the most (by two or more) takes the newest one of that source,
@@ -114,6 +122,8 @@ class Server {
   // Test view: how many POST requests reached a route, or "ping" texts the live sockets (counted
   // with `storingen` only).
   std::size_t ontvangen(const std::string& pad) const;
+  // Test view: how many answers the service built for a route (counted with `storingen` only).
+  std::size_t gebouwd(const std::string& pad) const;
 
   // Test view: how many live sockets are open now.
   std::size_t live_sockets() const;

@@ -2,6 +2,8 @@
 
 #include <fmt/core.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 
@@ -131,6 +133,20 @@ class Live {
   std::string begroeting_;
 };
 
+// A device that joins the group of `token` by its code, while the admission waits until the
+// device has picked up its token (however long the service lets an admission wait).
+Json sluit_aan(std::uint16_t poort, const std::string& token, const std::string& bron = "127.0.0.1") {
+  const Json v = post(poort, "/v1/verzoek", {{"naam", "Desktop"}, {"platform", "windows"}});
+  std::thread keur([&] { post(poort, "/v1/verzoek/keur", {{"code", v["code"]}}, token, bron); });
+  Json token_van;
+  wacht_op([&] {
+    token_van = post(poort, "/v1/verzoek/haal", {{"code", v["code"]}, {"geheim", v["geheim"]}});
+    return token_van.value("status", "") != "wacht";
+  });
+  keur.join();
+  return token_van;
+}
+
 class ServerTest : public ::testing::Test {
  protected:
   ServerTest()
@@ -141,14 +157,7 @@ class ServerTest : public ::testing::Test {
                                    .stiltijd = kNooitInEenTest,
                                    .keurWacht = kNooitInEenTest}) {
     laptop_ = post(poort(), "/v1/vuur", {{"naam", "Laptop"}, {"platform", "windows"}});
-    const Json v = post(poort(), "/v1/verzoek", {{"naam", "Desktop"}, {"platform", "windows"}});
-    // The admission answers once the desktop has picked up its token.
-    std::thread keur([&] { post(poort(), "/v1/verzoek/keur", {{"code", v["code"]}}, laptop_["token"]); });
-    wacht_op([&] {
-      desktop_ = post(poort(), "/v1/verzoek/haal", {{"code", v["code"]}, {"geheim", v["geheim"]}});
-      return desktop_.value("status", "") != "wacht";
-    });
-    keur.join();
+    desktop_ = sluit_aan(poort(), laptop_["token"]);
   }
   std::uint16_t poort() const { return server_.poort(); }
 
@@ -433,12 +442,43 @@ tcp::socket begin_verzoek(asio::io_context& io, std::uint16_t poort, const std::
   return s;
 }
 
+// An admission from 127.0.0.2 of the join request `code`, once the service has it: it waits for a
+// device that never picks up.
+tcp::socket wachtende_toelating(Server& server, asio::io_context& io, const std::string& token, const std::string& code) {
+  const std::string keur = Json{{"code", code}}.dump();
+  const std::size_t eerder = server.ontvangen("/v1/verzoek/keur");
+  tcp::socket s = begin_verzoek(io, server.poort(), "127.0.0.2", "/v1/verzoek/keur", token, keur.size(), keur);
+  EXPECT_TRUE(wacht_op([&] { return server.ontvangen("/v1/verzoek/keur") > eerder; }));
+  return s;
+}
+
+// A connection from `bron` as a slow link that never reads makes it: a 4 KB receive buffer and
+// small segments, so an answer of some size stays being written.
+tcp::socket verbind_als_trage_lezer(asio::io_context& io, std::uint16_t poort, const std::string& bron) {
+  tcp::socket s(io);
+  s.open(tcp::v4());
+  s.set_option(asio::socket_base::receive_buffer_size(4096));
+  const int segment = 536;
+  ::setsockopt(s.native_handle(), IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment);
+  s.bind({asio::ip::make_address(bron), 0});
+  s.connect({asio::ip::make_address("127.0.0.1"), poort});
+  return s;
+}
+
+// A group state of about 180 KB: three registers of 60 KB, as a group may keep.
+Json grote_sync() {
+  Json lichaam = kSync;
+  for (const char* naam : {"config", "bureaublad", "vangnet"}) lichaam["registers"][naam] = {{"w", std::string(60'000, 'x')}, {"b", 0}};
+  return lichaam;
+}
+
 TEST(Server, EenTokenKooptGeenPlekDieApparatenNodigHebben) {
   // Eight places. A stranger from 127.0.0.2 made a group of its own and holds seven of them, in
-  // one of three ways; a device on a slow link (127.0.0.3) is halfway through sending its sync.
+  // one of four ways; a device on a slow link (127.0.0.3) is halfway through sending its sync.
   // Another device's sync (127.0.0.1) gets in, the stranger's refill takes the stranger's own
   // place, and the slow device is served when the rest of its body arrives.
   std::vector<std::string> codes;  // join requests, made before the table fills
+  std::string tweede;  // a device that joined the stranger's group
   struct Geval {
     const char* naam;
     std::function<tcp::socket(Server&, asio::io_context&, const std::string& token, int i)> houd;
@@ -455,12 +495,25 @@ TEST(Server, EenTokenKooptGeenPlekDieApparatenNodigHebben) {
          EXPECT_TRUE(wacht_op([&] { return server.ontvangen("/v1/apparaat/naam") == static_cast<std::size_t>(i + 1); }));
          return s;
        }},
+      {"full syncs of the group's devices, whose answers are never read",
+       [&](Server& server, asio::io_context& io, const std::string& token, int i) {
+         // Two devices, four requests each: all within what a device needs at once.
+         if (i == 0) {
+           post(server.poort(), "/v1/sync", grote_sync(), token, "127.0.0.2");
+           tweede = sluit_aan(server.poort(), token, "127.0.0.2")["token"];
+         }
+         tcp::socket s = verbind_als_trage_lezer(io, server.poort(), "127.0.0.2");
+         stuur_verzoek(s, "/v1/sync", i < 4 ? token : tweede, kSync.dump());
+         // Its answer is being written.
+         EXPECT_TRUE(wacht_op([&] {
+           beast::error_code fout;
+           return s.available(fout) > 0;
+         }));
+         return s;
+       }},
       {"admissions waiting for a device that never picks up",
        [&](Server& server, asio::io_context& io, const std::string& token, int i) {
-         const std::string keur = Json{{"code", codes.at(i)}}.dump();
-         tcp::socket s = begin_verzoek(io, server.poort(), "127.0.0.2", "/v1/verzoek/keur", token, keur.size(), keur);
-         EXPECT_TRUE(wacht_op([&] { return server.ontvangen("/v1/verzoek/keur") == static_cast<std::size_t>(i + 1); }));
-         return s;
+         return wachtende_toelating(server, io, token, codes.at(i));
        }},
   };
   for (const Geval& geval : gevallen) {
@@ -537,6 +590,100 @@ TEST(Server, EenBronHoudtNaZijnGeduldNietMeerDanZijnGrens) {
   EXPECT_FALSE(gesloten(stil[3]));
   EXPECT_FALSE(gesloten(stil[4]));
   EXPECT_FALSE(gesloten(ander));
+}
+
+TEST(Server, EenTrageUploadWijktNietVoorDeWachtendeVerbindingenVanZijnAdres) {
+  // A device on a slow link (127.0.0.2) is halfway through sending its sync; then connections of
+  // its own address that wait, more than its source's cap, in one of two ways. They go once they
+  // had their time (a millisecond here); the upload is served when the rest of its body arrives.
+  struct Geval {
+    const char* naam;
+    std::function<tcp::socket(Server&, asio::io_context&, const std::string& token)> wacht;
+  };
+  const std::vector<Geval> gevallen = {
+      {"kept-alive connections that wait for a next request",
+       [](Server& server, asio::io_context& io, const std::string& token) {
+         tcp::socket s = verbind(io, server.poort(), "127.0.0.2");
+         stuur_verzoek(s, "/v1/sync", token, kSync.dump());
+         EXPECT_EQ(lees_antwoord(s).result_int(), 200u);
+         return s;
+       }},
+      {"admissions that wait for a device that never picks up",
+       [](Server& server, asio::io_context& io, const std::string& token) {
+         const Json verzoek = post(server.poort(), "/v1/verzoek", {{"naam", "Nieuw"}, {"platform", "x"}}, "", "127.0.0.5");
+         return wachtende_toelating(server, io, token, verzoek["code"]);
+       }},
+  };
+  for (const Geval& geval : gevallen) {
+    SCOPED_TRACE(geval.naam);
+    Server server(ruime_dienst(), {.leestijd = kNooitInEenTest,
+                                   .storingen = true,
+                                   .logboek = false,
+                                   .maxPerBron = 2,
+                                   .stiltijd = kNooitInEenTest,
+                                   .bronGeduld = std::chrono::milliseconds(1),
+                                   .keurWacht = kNooitInEenTest});
+    const std::uint16_t poort = server.poort();
+    const std::string token = nieuwe_groep(poort, "127.0.0.2")["token"];
+    ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 0; }));
+    asio::io_context io;
+    std::string lichaam = kSync.dump();
+    lichaam.resize(64 * 1024, ' ');
+    tcp::socket traag = begin_verzoek(io, poort, "127.0.0.2", "/v1/sync", token, lichaam.size(), lichaam.substr(0, 32 * 1024));
+    std::vector<tcp::socket> wachtend;
+    for (int i = 0; i < 4; ++i) wachtend.push_back(geval.wacht(server, io, token));
+    // The source keeps its cap: the upload and the newest that waits.
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(wordt_gesloten(wachtend[i])) << i;
+    ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 2; }));
+    asio::write(traag, asio::buffer(std::string_view(lichaam).substr(32 * 1024)));
+    EXPECT_EQ(lees_antwoord(traag).result_int(), 200u) << "the device on a slow link";
+  }
+}
+
+TEST(Server, EenVloedVanVolledigeSyncsVanEenTokenLaatAndereGroepenSyncen) {
+  // A stranger's group holds a state of some size and asks its full sync again and again on one
+  // token, each time resetting the connection before the answer comes. The group's syncs wait
+  // their turn behind the first (held here until the test lets it go), and no answer is built for
+  // those that went meanwhile; a device of another group syncs all the while.
+  Server server(ruime_dienst(), {.storingen = true, .logboek = false, .stiltijd = kNooitInEenTest});
+  const std::uint16_t poort = server.poort();
+  const std::string apparaat = nieuwe_groep(poort)["token"];
+  const std::string vreemd = nieuwe_groep(poort, "127.0.0.2")["token"];
+  const std::string tweede = sluit_aan(poort, vreemd, "127.0.0.2")["token"];
+  post(poort, "/v1/sync", grote_sync(), vreemd, "127.0.0.2");
+  const std::size_t gebouwd = server.gebouwd("/v1/sync");
+  const auto los = std::make_shared<std::atomic<bool>>(false);
+  server.zet_storing("/v1/sync", {.aantal = 1, .totDat = los});
+
+  asio::io_context io;
+  const std::string sync = kSync.dump();
+  std::size_t ontvangen = server.ontvangen("/v1/sync");
+  tcp::socket eerste = verbind(io, poort, "127.0.0.2");
+  stuur_verzoek(eerste, "/v1/sync", vreemd, sync);
+  ASSERT_TRUE(wacht_op([&] { return server.ontvangen("/v1/sync") == ontvangen + 1; }));
+  ++ontvangen;
+  constexpr int kVloed = 20;
+  for (int i = 0; i < kVloed; ++i) {
+    tcp::socket s = verbind(io, poort, "127.0.0.2");
+    stuur_verzoek(s, "/v1/sync", vreemd, sync);
+    ASSERT_TRUE(wacht_op([&] { return server.ontvangen("/v1/sync") == ontvangen + 1; }));
+    ++ontvangen;
+    s.set_option(asio::socket_base::linger(true, 0));
+    s.close();
+  }
+  // Another device of the group waits its turn and is answered once it comes.
+  tcp::socket zelfde = verbind(io, poort, "127.0.0.2");
+  stuur_verzoek(zelfde, "/v1/sync", tweede, sync);
+  ASSERT_TRUE(wacht_op([&] { return server.ontvangen("/v1/sync") == ontvangen + 1; }));
+
+  for (int i = 0; i < 3; ++i) EXPECT_NO_THROW(post(poort, "/v1/sync", kSync, apparaat)) << "another group's device";
+  EXPECT_EQ(server.gebouwd("/v1/sync"), gebouwd + 3) << "only the other group's answers, so far";
+
+  los->store(true);
+  EXPECT_EQ(lees_antwoord(eerste).result_int(), 200u);
+  EXPECT_EQ(lees_antwoord(zelfde).result_int(), 200u);
+  EXPECT_EQ(server.gebouwd("/v1/sync"), gebouwd + 5) << "none for the connections that were gone";
+  EXPECT_NO_THROW(post(poort, "/v1/sync", kSync, vreemd)) << "the group's turn goes on";
 }
 
 // How many of the connections got a 2xx answer.
