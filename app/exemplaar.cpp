@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <limits>
 
 #include "app/draad.h"
 #include "app/logboek.h"
@@ -25,6 +26,9 @@ constexpr std::size_t kMaxBericht = 1024 * 1024;
 // Every 100 ms while the holder's socket is not there yet: it may be starting.
 constexpr int kVerbindPogingen = 50;
 constexpr int kBewaakMs = 1000;
+// After the lock or the socket went from the folder: a removal of the whole folder finishes first,
+// or the program would put files back in a folder that is being emptied and make the removal fail.
+constexpr int kNaWeghalenMs = 50;
 
 // Closes a descriptor when it goes out of scope.
 struct Sluiter {
@@ -71,17 +75,45 @@ bool stuur_alles(int fd, std::string_view tekst) {
   return true;
 }
 
+// One connection attempt that never waits: a program that is stopped accepts nothing, and once its
+// queue is full a blocking connect would wait for as long as it stays stopped. The connection is
+// blocking again when made (the hand-over bounds its reads and writes by time). -1 with errno.
+int verbind_een_keer(const sockaddr_un& adres) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return -1;
+  int r;
+  do {
+    r = ::connect(fd, reinterpret_cast<const sockaddr*>(&adres), sizeof adres);
+  } while (r != 0 && errno == EINTR);
+  if (r != 0 && errno == EINPROGRESS) {
+    // Not what a Unix socket does today; should it ever, it gets the time of one attempt.
+    pollfd wacht{fd, POLLOUT, 0};
+    int fout = 0;
+    socklen_t lengte = sizeof fout;
+    if (::poll(&wacht, 1, 100) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &fout, &lengte) == 0 && fout == 0) {
+      r = 0;
+    } else {
+      errno = fout != 0 ? fout : EAGAIN;
+    }
+  }
+  if (r != 0) {
+    const int fout = errno;
+    ::close(fd);
+    errno = fout;
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 // Connects to the program listening at `adres`, trying `pogingen` times 100 ms apart while no one
-// listens there yet; -1 when no one answered.
+// listens there yet or its queue is full; -1 when no one answered.
 int verbind(const sockaddr_un& adres, int pogingen) {
   for (int poging = 0; poging < pogingen; ++poging) {
     if (poging > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&adres), sizeof adres) == 0) return fd;
-    const int fout = errno;
-    ::close(fd);
-    if (fout != ECONNREFUSED && fout != ENOENT && fout != EAGAIN) return -1;
+    const int fd = verbind_een_keer(adres);
+    if (fd >= 0) return fd;
+    if (errno != ECONNREFUSED && errno != ENOENT && errno != EAGAIN) return -1;
   }
   return -1;
 }
@@ -221,6 +253,7 @@ std::optional<Doorgegeven> geef_door(const std::filesystem::path& map, int map_f
                                     socket_pad.native())};
   }
   bool afgeleverd = false;
+  zet_wachttijd(fd, SO_SNDTIMEO, 10);
   if (stuur_alles(fd, maak_bericht(start)) && ::shutdown(fd, SHUT_WR) == 0) {
     zet_wachttijd(fd, SO_RCVTIMEO, 10);
     char antwoord = 0;
@@ -278,7 +311,7 @@ Exemplaar::Exemplaar(std::filesystem::path map, std::string naam, int slot_fd, i
       luister_fd_(luister_fd),
       socket_id_(socket_id) {
   struct stat info {};
-  if (::fstat(slot_fd_, &info) == 0) slot_id_ = id_van(info);
+  if (::fstat(slot_fd_, &info) == 0) slot_id_ = id_van(info);  // before any other thread runs
   if (::pipe2(wek_, O_CLOEXEC) != 0) wek_[0] = wek_[1] = -1;
 }
 
@@ -301,6 +334,13 @@ Exemplaar::~Exemplaar() {
   ::close(slot_fd_);
 }
 
+bool Exemplaar::houdt_map() const {
+  if (verloren_) return false;
+  const auto hier = id_op_pad(slot_pad_);
+  std::lock_guard slot(slot_id_mutex_);
+  return hier == slot_id_;
+}
+
 void Exemplaar::luister(Handler handler, Meldingen meldingen) {
   if (draad_.joinable()) return;
   if (wek_[0] < 0) {
@@ -316,32 +356,65 @@ void Exemplaar::luister(Handler handler, Meldingen meldingen) {
   if (fout) probleem_ = tekst("de draad voor een tweede start kon niet starten: {}", fout.message());
 }
 
-// Watches the folder itself, so that its removal is noticed at once. A file removed from it is
-// noticed on the next look, which gives a removal of the whole folder time to finish first.
+// Watches the folder for itself or its lock or socket going, and its parent folder for the
+// folder's name going from it: a removal ends with that, also while files in the folder are
+// still open.
 void Exemplaar::volg_map() {
   if (volger_ < 0) return;
   if (volg_nummer_ >= 0) ::inotify_rm_watch(volger_, volg_nummer_);
-  volg_nummer_ = ::inotify_add_watch(volger_, map_.c_str(), IN_DELETE_SELF | IN_MOVE_SELF);
+  volg_nummer_ = ::inotify_add_watch(volger_, map_.c_str(),
+                                     IN_DELETE_SELF | IN_MOVE_SELF | IN_DELETE | IN_MOVED_FROM | IN_ONLYDIR);
+  const std::filesystem::path ouder = map_.parent_path();
+  if (!ouder.empty()) ouder_nummer_ = ::inotify_add_watch(volger_, ouder.c_str(), IN_DELETE | IN_MOVED_FROM | IN_ONLYDIR);
+}
+
+// Reads what the watches tell: true when the folder went and the holder looks at once; after its
+// lock or socket went, the next look is brought forward.
+bool Exemplaar::lees_meldingen() {
+  const std::string slot_naam = slot_pad_.filename().native();
+  const std::string map_naam = map_.filename().native();
+  bool nu = false;
+  bool straks = false;
+  alignas(inotify_event) char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(volger_, buffer, sizeof buffer)) > 0) {
+    for (ssize_t plek = 0; plek + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+      inotify_event melding;
+      std::memcpy(&melding, buffer + plek, sizeof melding);
+      const std::string_view naam =
+          melding.len > 0 ? std::string_view(buffer + plek + sizeof melding) : std::string_view();
+      plek += static_cast<ssize_t>(sizeof melding + melding.len);
+      if ((melding.mask & IN_Q_OVERFLOW) != 0) {
+        nu = true;
+      } else if (melding.wd == ouder_nummer_ && melding.wd != volg_nummer_) {
+        nu = nu || naam == map_naam;
+      } else if ((melding.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) != 0) {
+        nu = true;
+      } else {
+        straks = straks || naam == slot_naam || naam == socket_naam_;
+      }
+    }
+  }
+  if (straks) {
+    const auto dan = std::chrono::steady_clock::now() + std::chrono::milliseconds(kNaWeghalenMs);
+    volgende_ = std::min(volgende_, dan);
+  }
+  return nu;
 }
 
 void Exemplaar::luister_lus() {
-  auto volgende = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBewaakMs);
+  volgende_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBewaakMs);
   while (true) {
     pollfd wacht[3] = {{luister_fd_, POLLIN, 0}, {wek_[0], POLLIN, 0}, {volger_, POLLIN, 0}};
-    const auto over = std::chrono::duration_cast<std::chrono::milliseconds>(volgende - std::chrono::steady_clock::now());
-    const int r = ::poll(wacht, 3, static_cast<int>(std::max<std::int64_t>(0, over.count())));
+    const int r = ::poll(wacht, 3, poll_wachttijd(volgende_ - std::chrono::steady_clock::now()));
     if (r < 0 && errno != EINTR) return;
     if (r > 0 && wacht[1].revents != 0) return;
-    bool kijk = std::chrono::steady_clock::now() >= volgende;
-    if (r > 0 && (wacht[2].revents & POLLIN) != 0) {
-      alignas(inotify_event) char buffer[4096];
-      while (::read(volger_, buffer, sizeof buffer) > 0) {
-      }
-      kijk = true;
-    }
+    bool kijk = false;
+    if (r > 0 && (wacht[2].revents & POLLIN) != 0) kijk = lees_meldingen();
+    kijk = kijk || std::chrono::steady_clock::now() >= volgende_;
     if (kijk) {
       vang_paniek("de greep op de map", [this] { bewaak(); });
-      volgende = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBewaakMs);
+      volgende_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBewaakMs);
     }
     if (r <= 0 || (wacht[0].revents & POLLIN) == 0 || wacht[0].fd != luister_fd_) continue;
     const int verbinding = ::accept4(luister_fd_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -450,13 +523,22 @@ void Exemplaar::neem_slot_terug(int map_fd) {
   ::close(slot_fd_);
   slot_fd_ = slot;
   struct stat info {};
-  if (::fstat(slot, &info) == 0) slot_id_ = id_van(info);
+  if (::fstat(slot, &info) == 0) {
+    std::lock_guard vast(slot_id_mutex_);
+    slot_id_ = id_van(info);
+  }
   if (luister_fd_ < 0 || id_op_pad(socket_pad_) != socket_id_) zet_socket_terug(map_fd, true);
   volg_map();
   klacht_.clear();
   // The program writes its files there again first, its log among them, which then tells of it.
   if (meldingen_.teruggenomen) zonder_uitzondering("torvel-tweede", meldingen_.teruggenomen);
   log_info("torvel_lib", "de map {} was weg of veranderd; Torvel heeft haar teruggenomen", map_.native());
+}
+
+int poll_wachttijd(std::chrono::steady_clock::duration over) {
+  if (over <= std::chrono::steady_clock::duration::zero()) return 0;
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(over).count();
+  return static_cast<int>(std::min<std::int64_t>(ms, std::numeric_limits<int>::max()));
 }
 
 ExemplaarUitkomst neem_exemplaar(const std::filesystem::path& map, std::string_view identificatie,

@@ -16,25 +16,32 @@
 // handler.
 //
 // The claim outlives what the user does to the folder. While it listens, the holder looks every
-// second, and at once when the folder itself goes, whether the files at the lock's and the
-// socket's paths are still the ones it holds (device and inode). When the folder was removed, or
-// either file removed or replaced, it makes the folder again, puts its socket back and takes the
-// lock again at the same path. The socket goes back first, and a start that gets the lock still
-// hands over when a program answers on the socket, so a start that comes while the holder takes
-// its folder back hands over instead of running. When another program took the folder while this
-// one could not look (it was stopped, say), this one is told, so that only one writes there.
+// second whether the files at the lock's and the socket's paths are still the ones it holds
+// (device and inode): at once when the folder goes from its parent folder or goes itself, and a
+// moment after the lock or the socket goes from it (so that a removal of the whole folder can
+// finish first). The folder's own going is not enough: the system tells of it only once no file
+// in it is open any more, and the program keeps its log open there. When the folder was removed,
+// or either file removed or replaced, it makes the folder again, puts its socket back and takes
+// the lock again at the same path. The socket goes back first, and a start that gets the lock
+// still hands over when a program answers on the socket, so a start that comes while the holder
+// takes its folder back hands over instead of running. When another program took the folder while
+// this one could not look (it was stopped, say), this one is told, so that only one writes there;
+// and before that, `houdt_map` tells every writer that the lock at the path is not this one's.
 //
 // On the wire: the working directory and then every argument (program path first), each followed
 // by a NUL byte, which no path or argument can contain; then the sender shuts down its writing
-// side and waits up to 10 s for one acknowledging byte. A start whose sender gave up before the
+// side and waits up to 10 s for one acknowledging byte. Every step of a start is bounded: the
+// connection too, also to a program that is stopped and whose queue of waiting starts is full. A start whose sender gave up before the
 // byte could be sent is dropped: that start already told its user it was not handed over.
 
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -84,6 +91,11 @@ class Exemplaar {
   // the socket's queue.
   void luister(Handler handler, Meldingen meldingen = {});
 
+  // Whether the lock at the lock file's path is still the one this program holds (one stat); false
+  // while the folder is gone, and for good once another program took it. Asked before every save,
+  // from any thread: a program that does not hold its folder writes nothing there.
+  bool houdt_map() const;
+
   // Why later starts cannot reach this one (the socket could not be made); empty when they can.
   const std::string& probleem() const { return probleem_; }
   void zet_probleem(std::string probleem) { probleem_ = std::move(probleem); }
@@ -95,19 +107,23 @@ class Exemplaar {
   void zet_socket_terug(int map_fd, bool vervang);
   void neem_slot_terug(int map_fd);
   void volg_map();
+  bool lees_meldingen();
 
   std::filesystem::path map_;
   std::string socket_naam_;  // "<id>.sock"
   std::filesystem::path slot_pad_;
   std::filesystem::path socket_pad_;
   int slot_fd_;
-  BestandsId slot_id_;
+  BestandsId slot_id_;  // guarded by slot_id_mutex_
   int luister_fd_;
   BestandsId socket_id_;
   int wek_[2] = {-1, -1};  // a byte on this pipe ends the listening thread
-  int volger_ = -1;        // inotify: the folder itself going
-  int volg_nummer_ = -1;
-  bool verloren_ = false;
+  int volger_ = -1;        // inotify: the folder, and its parent folder, for the folder going
+  int volg_nummer_ = -1;   // the watch on the folder
+  int ouder_nummer_ = -1;  // the watch on its parent folder
+  std::chrono::steady_clock::time_point volgende_;  // the next look
+  mutable std::mutex slot_id_mutex_;  // slot_id_ is read by every save, changed by a retake
+  std::atomic<bool> verloren_{false};
   std::string klacht_;  // the last problem logged while taking the folder back
   std::string probleem_;
   Handler handler_;
@@ -128,6 +144,11 @@ struct Doorgegeven {
 struct ZonderExemplaar {
   std::string reden;
 };
+
+// How long poll waits for `over` to pass: whole milliseconds rounded up, so that it never wakes
+// before the time and is not called again and again with 0 in the last part of a millisecond; 0
+// when the time has come.
+int poll_wachttijd(std::chrono::steady_clock::duration over);
 
 using ExemplaarUitkomst = std::variant<std::unique_ptr<Exemplaar>, Doorgegeven, ZonderExemplaar>;
 

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <future>
+#include <vector>
 
 #include <condition_variable>
 #include <mutex>
@@ -227,6 +229,77 @@ TEST(Exemplaar, DeGreepOpDeMapOverleeftWatDeGebruikerErMeeDoet) {
     ASSERT_TRUE(ontvanger.wacht_op(1));
     EXPECT_EQ(ontvanger.ontvangen.front(), tweede);
   }
+}
+
+// Whether the program still holds its folder is the lock at the lock file's path: not while the
+// folder is gone, and not once another start took the folder made anew.
+TEST(Exemplaar, HoudtDeMapZolangHetSlotOpHetPadHetZijneIs) {
+  proef::TijdelijkeMap basis;
+  const auto map = basis.pad() / "data";
+  const std::string id = "proef.torvel";
+  auto eerste = neem_exemplaar(map, id, {{"torvel"}, "/"});
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<Exemplaar>>(eerste));
+  EXPECT_TRUE(std::get<std::unique_ptr<Exemplaar>>(eerste)->houdt_map());
+  proef::haal_map_weg(map);
+  EXPECT_FALSE(std::get<std::unique_ptr<Exemplaar>>(eerste)->houdt_map());
+
+  // Not listening, the first cannot take its folder back: a later start takes it.
+  auto tweede = neem_exemplaar(map, id, {{"torvel"}, "/"});
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<Exemplaar>>(tweede));
+  EXPECT_TRUE(std::get<std::unique_ptr<Exemplaar>>(tweede)->houdt_map());
+  EXPECT_FALSE(std::get<std::unique_ptr<Exemplaar>>(eerste)->houdt_map());
+}
+
+// A program that accepts nothing (stopped, here: not yet listening) with its queue of waiting
+// starts full: a later start gives up after a while and says it was not handed over, instead of
+// waiting in connect for as long as the program stays stopped.
+TEST(Exemplaar, EenStartBijEenProgrammaDatNietsAanneemtWachtBegrensd) {
+  proef::TijdelijkeMap basis;
+  const auto map = basis.pad() / "data";
+  const std::string id = "proef.torvel";
+  auto eerste = neem_exemplaar(map, id, {{"torvel"}, "/"});
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<Exemplaar>>(eerste));
+  sockaddr_un adres{};
+  adres.sun_family = AF_UNIX;
+  const std::string pad = (map / (id + ".sock")).native();
+  ASSERT_LT(pad.size(), sizeof adres.sun_path);
+  std::memcpy(adres.sun_path, pad.c_str(), pad.size() + 1);
+  std::vector<int> wachtend;
+  while (true) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    ASSERT_GE(fd, 0);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&adres), sizeof adres) != 0) {
+      EXPECT_EQ(errno, EAGAIN);
+      ::close(fd);
+      break;
+    }
+    wachtend.push_back(fd);
+    ASSERT_LT(wachtend.size(), 1000u);
+  }
+
+  auto later = std::async(std::launch::async, [&] { return neem_exemplaar(map, id, {{"torvel", "--later"}, "/"}); });
+  const bool klaar = later.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  EXPECT_TRUE(klaar) << "de start wacht nog in connect";
+  // The first going away lets a start that still waits go on.
+  std::get<std::unique_ptr<Exemplaar>>(eerste).reset();
+  const auto uitkomst = later.get();
+  if (klaar) {
+    ASSERT_TRUE(std::holds_alternative<Doorgegeven>(uitkomst));
+    EXPECT_FALSE(std::get<Doorgegeven>(uitkomst).afgeleverd);
+  }
+  for (const int fd : wachtend) ::close(fd);
+}
+
+TEST(Exemplaar, PollWachtNooitKorterDanDeTijdDieOverIs) {
+  using namespace std::chrono;
+  const struct {
+    steady_clock::duration over;
+    int ms;
+  } gevallen[] = {
+      {-milliseconds(5), 0}, {nanoseconds(0), 0},      {nanoseconds(1), 1},         {microseconds(300), 1},
+      {milliseconds(1), 1},  {microseconds(1001), 2}, {microseconds(999'200), 1000}, {hours(24 * 365), 2'147'483'647},
+  };
+  for (const auto& g : gevallen) EXPECT_EQ(poll_wachttijd(g.over), g.ms) << g.over.count();
 }
 
 // A socket address holds about a hundred bytes; a data folder deep enough for its socket's path

@@ -106,6 +106,9 @@ struct Toestand {
   std::optional<std::uint64_t> bewaardBij;  // wijzigingen when laatstBewaard matched the state
   std::optional<std::uint64_t> sectiesGelijkBij;  // wijzigingen when no sync section differed
   bool bewarenMislukt = false;  // the last write of the main file failed; the user was told once
+  // The last save found the data folder not this program's (Mapgreep) and wrote nothing: a change
+  // is answered with a refusal then.
+  bool mapNietVast = false;
   std::optional<CodeAntwoord> lopendVerzoek;
   std::optional<SchildDoel> schildDoel;
   std::map<std::string, std::string> blindeBrowsers;  // lower-case executable -> display name

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -63,16 +64,14 @@ std::string werkmap() {
   return ::getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string();
 }
 
-// A start that ends because another program holds the data folder says why in one sentence, on
-// standard error and in the log of that folder, where the user looks for what Torvel did. Appended
-// as one line, beside the running program's own.
-void meld_niet_gestart(const std::filesystem::path& data, const std::string& zin) {
+// A start that does not run says why in one sentence, on standard error and in the log of the data
+// folder, where the user looks for what Torvel did. Appended as one line, beside the running
+// program's own; never in a folder of someone else.
+void meld_niet_gestart(const std::optional<std::filesystem::path>& data, Niveau niveau, const std::string& zin) {
   std::fprintf(stderr, "%s\n", zin.c_str());
-  const int fd = ::open((data / "torvel.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  const std::string regel = log_regel(log_tijdstempel(), Niveau::waarschuwing, zin);
-  [[maybe_unused]] const ssize_t n = ::write(fd, regel.data(), regel.size());
-  ::close(fd);
+  struct stat info {};
+  if (!data || ::stat(data->c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return;
+  voeg_logregel_toe(*data / "torvel.log", niveau, zin);
 }
 
 int toepassing_rol(const Argumenten& argumenten) {
@@ -89,15 +88,17 @@ int toepassing_rol(const Argumenten& argumenten) {
                                     : ExemplaarUitkomst(ZonderExemplaar{"er is geen map voor de gegevens"});
   if (const auto* doorgegeven = std::get_if<Doorgegeven>(&uitkomst)) {
     if (doorgegeven->afgeleverd) return 0;
-    meld_niet_gestart(*data, doorgegeven->weigering.empty()
+    meld_niet_gestart(data, Niveau::waarschuwing,
+                      doorgegeven->weigering.empty()
                                  ? "Torvel draait al maar kon niet worden bereikt, dus deze start is niet doorgegeven."
                                  : tekst("Torvel: {}. Torvel stopt.", doorgegeven->weigering));
     return 1;
   }
   // Two programs on one data folder write over each other's changes: without the lock, no start.
   if (const auto* zonder = std::get_if<ZonderExemplaar>(&uitkomst)) {
-    std::fprintf(stderr, "Torvel: %s. Torvel start niet: zonder slot kan het niet nagaan of het al draait.\n",
-                 zonder->reden.c_str());
+    meld_niet_gestart(data, Niveau::fout,
+                      tekst("Torvel: {}. Torvel start niet: zonder slot kan het niet nagaan of het al draait.",
+                            zonder->reden));
     return 1;
   }
   auto exemplaar = std::move(std::get<std::unique_ptr<Exemplaar>>(uitkomst));

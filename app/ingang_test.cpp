@@ -2,6 +2,7 @@
 // child subreaper, so a program that a helper role starts and leaves behind becomes its child and
 // can be waited for and cleaned up.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <arpa/inet.h>
@@ -21,8 +22,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "app/proef.h"
 #include "app/proces.h"
+#include "platform/schil/paginaproef.h"
 
 extern char** environ;
 
@@ -160,6 +164,69 @@ class Programma : public ::testing::Test {
     return argumenten;
   }
 
+  // A page channel of the main window of the start with this number, as the page opens it, once
+  // that start printed its address; none when it did not.
+  std::unique_ptr<schil::proef::WsProef> kanaal(int nummer) const {
+    std::string adres;
+    const std::string_view aankondiging = "Torvel: http://127.0.0.1:";
+    const bool gevonden = proef::wacht_tot([&] {
+      const std::string uit = uitvoer(nummer);
+      const std::size_t begin = uit.find(aankondiging);
+      const std::size_t eind = begin == std::string::npos ? begin : uit.find('\n', begin);
+      if (eind == std::string::npos) return false;
+      adres = uit.substr(begin + aankondiging.size(), eind - begin - aankondiging.size());
+      return true;
+    });
+    if (!gevonden) return nullptr;
+    const std::string poort = adres.substr(0, adres.find('/'));
+    const std::string sleutel = adres.substr(adres.find("#sleutel=") + 9);
+    auto ws = std::make_unique<schil::proef::WsProef>(static_cast<std::uint16_t>(std::stoi(poort)));
+    const std::string host = "127.0.0.1:" + poort;
+    if (ws->open("/_torvel/kanaal/hoofd", host, "http://" + host) != 101) return nullptr;
+    if (!ws->stuur(nlohmann::json{{"sleutel", sleutel}}.dump())) return nullptr;
+    while (true) {
+      const auto bericht = ws->ontvang();
+      if (!bericht) return nullptr;
+      if (bericht->find("\"welkom\"") != std::string::npos) return ws;
+    }
+  }
+
+  // Sends a command on the channel; its answer is read by `antwoord`.
+  static void vraag(schil::proef::WsProef& ws, std::uint64_t id, const std::string& opdracht, const nlohmann::json& args) {
+    EXPECT_TRUE(ws.stuur(nlohmann::json{{"id", id}, {"opdracht", opdracht}, {"args", args.dump()}}.dump()));
+  }
+  // The answer to command `id`: ok or the refusal's text; none when the channel closed first.
+  struct Antwoord {
+    bool ok = false;
+    std::string tekst;
+  };
+  static std::optional<Antwoord> antwoord(schil::proef::WsProef& ws, std::uint64_t id) {
+    while (const auto bericht = ws.ontvang()) {
+      const auto j = nlohmann::json::parse(*bericht, nullptr, false);
+      if (!j.is_object() || !j.contains("id") || j["id"] != id) continue;
+      return Antwoord{j.contains("ok"), j.contains("fout") ? j["fout"].dump() : std::string()};
+    }
+    return std::nullopt;
+  }
+  // Adds one site as the main window does; true when the program answered ok.
+  static bool site_erbij(schil::proef::WsProef& ws, std::uint64_t id, const std::string& site) {
+    vraag(ws, id, "sites_erbij", {{"invoer", {site}}});
+    const auto a = antwoord(ws, id);
+    return a && a->ok;
+  }
+
+  // The sites in the state file as the next start finds them: started, ended, read.
+  std::string sites_na_een_herstart() {
+    const pid_t pid = start({"--verborgen"});
+    EXPECT_TRUE(proef::wacht_tot([&] { return houder() == pid && uitvoer(gestart_).find("Torvel: http") != std::string::npos; }))
+        << uitvoer(gestart_);
+    EXPECT_EQ(stop(pid), 0);
+    const auto bestand =
+        nlohmann::json::parse(proef::lees_bestand(basis_.pad() / "data" / kId / "torvel.json"), nullptr, false);
+    return bestand.is_object() && bestand.contains("bureaublad") ? bestand["bureaublad"].value("sites", nlohmann::json()).dump()
+                                                                  : std::string();
+  }
+
   static std::vector<pid_t> kinderen() {
     std::vector<pid_t> uit;
     for (const auto& item : std::filesystem::directory_iterator("/proc")) {
@@ -289,6 +356,8 @@ TEST_F(Programma, EenGedeeldeRuntimemapLaatNooitTweeNaastElkaarDraaien) {
   const pid_t geweigerd = start({});
   EXPECT_EQ(einde(geweigerd), 1);
   EXPECT_THAT(uitvoer(gestart_), HasSubstr("is niet van deze gebruiker. Torvel start niet"));
+  EXPECT_THAT(log(), HasSubstr(" ERROR Torvel: het slotbestand " + slotbestand().string() +
+                               " is niet van deze gebruiker. Torvel start niet"));
 }
 
 // The user removes the data folder under a running program, as people do to start afresh. The
@@ -331,6 +400,78 @@ TEST_F(Programma, EenWeggehaaldeDatamapLaatGeenTweedeProgrammaToe) {
   EXPECT_EQ(einde(start({"--bij-de-vierde"})), 0);
   EXPECT_TRUE(proef::wacht_tot([&] { return log().find("[--bij-de-vierde]") != std::string::npos; })) << log();
   EXPECT_EQ(stop(vierde), 0);
+}
+
+// The folder removed the way a user does it, with a file in it held open as the program holds its
+// log, and Torvel started again at once, without waiting for anything: the running program saw the
+// removal and took its folder back in time, so the start hands over to it. Every change it answered
+// ok is in the file the next start reads.
+TEST_F(Programma, EenStartMeteenNaHetWeghalenGeeftDoorAanHetDraaiendeProgramma) {
+  const std::filesystem::path data = basis_.pad() / "data" / kId;
+  const pid_t eerste = start({"--verborgen"});
+  const auto kanaal_eerste = kanaal(1);
+  ASSERT_TRUE(kanaal_eerste) << uitvoer(1);
+  std::vector<std::string> bewaard;
+  for (int ronde = 1; ronde <= 5; ++ronde) {
+    SCOPED_TRACE(ronde);
+    ASSERT_TRUE(proef::wacht_tot([&] { return houder() == eerste; })) << uitvoer(1);
+    const int open = ::open((data / "open.txt").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(open, 0);
+    proef::haal_map_weg(data);
+    const std::string argument = "--meteen-" + std::to_string(ronde);
+    const pid_t tweede = start({argument});
+    const std::string site = "ronde-" + std::to_string(ronde) + ".example";
+    if (site_erbij(*kanaal_eerste, static_cast<std::uint64_t>(ronde), site)) bewaard.push_back(site);
+    EXPECT_EQ(einde(tweede), 0) << uitvoer(gestart_);
+    EXPECT_TRUE(proef::wacht_tot([&] { return log().find("[" + argument + "]") != std::string::npos; })) << log();
+    EXPECT_EQ(houder(), eerste);
+    ::close(open);
+  }
+  EXPECT_EQ(stop(eerste), 0);
+  const std::string sites = sites_na_een_herstart();
+  for (const auto& site : bewaard) EXPECT_THAT(sites, HasSubstr("\"" + site + "\"")) << site;
+}
+
+// The folder removed while the program is stopped, and another program started there that answers
+// changes: the first, back again, writes nothing into the folder of the other, refuses the change
+// that waited for it instead of answering ok, and ends, saying why in the log of the folder. Every
+// change answered ok is in the file the next start reads.
+TEST_F(Programma, EenProgrammaDatZijnMapKwijtIsBewaartNietsEnZegtGeenOk) {
+  const std::filesystem::path data = basis_.pad() / "data" / kId;
+  const pid_t eerste = start({"--verborgen"});
+  const auto kanaal_eerste = kanaal(1);
+  ASSERT_TRUE(kanaal_eerste) << uitvoer(1);
+  ASSERT_TRUE(site_erbij(*kanaal_eerste, 1, "eerste-voor.example"));
+
+  ASSERT_EQ(::kill(eerste, SIGSTOP), 0);
+  proef::haal_map_weg(data);
+  const pid_t tweede = start({"--verborgen"});
+  const auto kanaal_tweede = kanaal(gestart_);
+  ASSERT_TRUE(kanaal_tweede) << uitvoer(gestart_);
+  EXPECT_EQ(houder(), tweede);
+  // What the first saved before went with the folder, as the user wanted.
+  std::vector<std::string> bewaard;
+  std::uint64_t id = 0;
+  for (const char* site : {"tweede-a.example", "tweede-b.example"}) {
+    if (site_erbij(*kanaal_tweede, ++id, site)) bewaard.push_back(site);
+  }
+  EXPECT_EQ(bewaard.size(), 2u);
+  vraag(*kanaal_eerste, 2, "sites_erbij", {{"invoer", {"eerste-na.example"}}});
+
+  ASSERT_EQ(::kill(eerste, SIGCONT), 0);
+  // Refused, or not answered at all when the program ended first.
+  if (const auto geweigerd = antwoord(*kanaal_eerste, 2)) {
+    EXPECT_FALSE(geweigerd->ok);
+    EXPECT_THAT(geweigerd->tekst, HasSubstr("Deze wijziging is niet bewaard"));
+    if (geweigerd->ok) bewaard.push_back("eerste-na.example");
+  }
+  EXPECT_EQ(einde(eerste), 0);
+  EXPECT_THAT(log(), HasSubstr(" ERROR een ander Torvel-programma heeft de map " + data.string() +
+                               " in gebruik genomen nadat die was weggehaald; dit programma stopt"));
+  EXPECT_EQ(stop(tweede), 0);
+
+  const std::string sites = sites_na_een_herstart();
+  for (const auto& site : bewaard) EXPECT_THAT(sites, HasSubstr("\"" + site + "\"")) << site;
 }
 
 // Two data folders beside one runtime folder: each start reaches the program of its own folder,

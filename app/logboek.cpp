@@ -233,6 +233,14 @@ int open_logbestand(const std::filesystem::path& pad) {
   return fd;
 }
 
+void voeg_logregel_toe(const std::filesystem::path& pad, Niveau niveau, std::string_view bericht) {
+  const int fd = ::open(pad.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  const std::string regel = log_regel(log_tijdstempel(), niveau, bericht);
+  [[maybe_unused]] const ssize_t n = ::write(fd, regel.data(), regel.size());
+  ::close(fd);
+}
+
 void installeer_logboek(int bestand, std::filesystem::path pad) {
   Logboek& l = logboek();
   {

@@ -61,6 +61,12 @@ std::string log_tijdstempel_op(std::int64_t ms, const Zone& zone);
 // its folder when missing. Returns the descriptor, or -1 when the file cannot be opened.
 int open_logbestand(const std::filesystem::path& pad);
 
+// Appends one line of `niveau` to the log file at `pad` (created when missing, never through a
+// link), apart from the program's own log: for a program that does not start or ends, to tell the
+// user why in the log of the data folder, which the program that runs there writes too. Its
+// folder is not made; a line that cannot be written is lost.
+void voeg_logregel_toe(const std::filesystem::path& pad, Niveau niveau, std::string_view bericht);
+
 // Makes `bestand` (a descriptor from open_logbestand, or -1 for standard error only) the log file
 // and switches logging on. The logger owns the descriptor from then on. `pad`, the file's path,
 // lets a start-over keep the file before; without it a start-over only empties the file.

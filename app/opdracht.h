@@ -125,13 +125,24 @@ auto als_antwoord(F& f, Args&&... args) {
 }
 }  // namespace detail
 
+// The answer to a change while the program does not hold its data folder (Mapgreep): it was not
+// saved.
+inline constexpr std::string_view kMapNietVast =
+    "Deze wijziging is niet bewaard: je gegevensmap is weggehaald of in gebruik bij een ander Torvel-programma.";
+
 // The full frame. `verander(Toestand&, Tijd nu)` makes the command's tests and changes; it gives
 // the reply (a refusal as a Fout), or nothing for JSON null.
 template <typename F>
 Antwoord verander_staat(const Oproep& oproep, F&& verander) {
   const auto gedeeld = gedeeld_van(oproep);
   if (!gedeeld) return Fout{std::string(kOnverwacht)};
-  return gedeeld->schrijf([&](Toestand& t, Tijd nu) { return detail::als_antwoord(verander, t, nu); });
+  Antwoord antwoord = gedeeld->schrijf([&](Toestand& t, Tijd nu) { return detail::als_antwoord(verander, t, nu); });
+  // Every ok means saved: a change that could not be, because the program does not hold its data
+  // folder now, is refused.
+  if (antwoord && gedeeld->lees([](const Toestand& t, Tijd) { return t.mapNietVast; })) {
+    return Fout{std::string(kMapNietVast)};
+  }
+  return antwoord;
 }
 
 // The read frame. `lezer(const Toestand&, Tijd nu)` gives the reply (an Antwoord, or a

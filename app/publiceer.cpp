@@ -152,6 +152,13 @@ std::optional<std::string> maak_hoofd_vrij(Toestand& t) {
 // the text was built.
 bool bewaar(schil::App& app, Toestand& t) {
   if (t.bewaardBij == t.wijzigingen) return false;  // the file text depends on the state alone
+  // Neither the main file nor the reserve copy, which a later start may take over the main file.
+  // Nothing counts as saved, so the folder taken back is written with all of it.
+  if (const auto greep = app.zoek<Mapgreep>(); greep && greep->houdt && !greep->houdt()) {
+    t.mapNietVast = true;
+    return false;
+  }
+  t.mapNietVast = false;
   const auto bescherming = app.zoek<Bescherming>();
   if (!bescherming) {
     log_fout(kDoelKern, "de opslag is niet te schrijven: {}", "geen bescherming voor de geheimen");

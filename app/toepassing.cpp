@@ -19,6 +19,7 @@
 #include "config/vermogen.h"
 #include "app/draad.h"
 #include "app/opslag.h"
+#include "app/publiceer.h"
 #include "platform/nep/beschrijving.h"
 #include "platform/nep/bureau.h"
 #include "platform/schil/paginahost.h"
@@ -197,6 +198,10 @@ int draai_toepassing(Context context, OpstartOpties opties, Exemplaar* exemplaar
   schil.app->beheer(std::make_shared<windows::Systeem>(std::move(systeem)));
   schil::PaginaHost* host = start_paginahost(schil.app);
 
+  if (exemplaar != nullptr) {
+    schil.app->beheer(std::make_shared<Mapgreep>(Mapgreep{[exemplaar] { return exemplaar->houdt_map(); }}));
+  }
+
   int code = 0;
   schil.app->lus().op_hoofddraad([&] {
     if (auto fout = opstarten(schil.app, opties, instellingen)) {
@@ -219,7 +224,11 @@ int draai_toepassing(Context context, OpstartOpties opties, Exemplaar* exemplaar
         if (const auto app = zwak.lock()) neem_map_terug(app, host);
       };
       meldingen.verloren = [zwak](const std::string& waarom) {
-        log_fout("torvel_lib", "{}; dit programma stopt, zodat er maar één programma in je gegevens schrijft", waarom);
+        const std::string zin =
+            tekst("{}; dit programma stopt, zodat er maar één programma in je gegevens schrijft", waarom);
+        log_fout("torvel_lib", "{}", zin);
+        // The log this program writes went with the folder: the user finds the line in the log there.
+        if (const auto data = data_map()) voeg_logregel_toe(*data / "torvel.log", Niveau::fout, zin);
         if (const auto app = zwak.lock()) app->lus().sluit_af(0);
       };
       // A second start is handled on the main thread, as every window operation is.
