@@ -34,13 +34,13 @@
 //   printed: those answered;
 // - golf250: 250 live sockets opened at the same instant from the real device's address, each
 //   of its own group; printed: those up at the end and those the service closed.
-// - ongelezen: one address (127.0.0.2) makes 20 groups, gives each a state of about 180 KB (three
-//   registers of 60 KB) and keeps 4 connections per group's token, 80 in all, each sending the
+// - ongelezen: one address (127.0.0.2) makes 20 groups, gives each a state of about 180 KB (near
+//   the most a group keeps) and keeps 4 connections per group's token, 80 in all, each sending the
 //   full sync and never reading the answer, on sockets with a 4 KB receive buffer and 536-byte
 //   segments, as a slow link has (python3 holds them: node cannot set those); one the service
 //   closes is opened again a second later, as with the other floods;
-// - volsync: one address (127.0.0.2) makes a group with a state of about 360 KB (six registers of
-//   60 KB) and keeps 32 connections asking that group's full sync, each reset 0.2 s after its
+// - volsync: one address (127.0.0.2) makes a group with a state of about 180 KB (near the most a
+//   group keeps) and keeps 32 connections asking that group's full sync, each reset 0.2 s after its
 //   request and opened again at once; printed: the syncs asked, and how long after the flood
 //   stopped (halfway through the measured time) the device's first sync succeeded.
 // The flood keeps its connections open: one that closes is opened again a second later. The
@@ -309,10 +309,12 @@ const volledigeSync = (token) => {
     `Content-Length: ${lichaam.length}\r\n\r\n${lichaam}`;
 };
 
-// Gives the group of `token` a state of `aantal` registers of 60 KB, named as the program's.
-async function vulGroep(poort, token, bron, aantal) {
+// Gives the group of `token` a state of about 180 KB, near the most a group keeps: the program's two
+// large registers of 60 KB and its four small ones of 15 KB.
+async function vulGroep(poort, token, bron) {
   const registers = Object.fromEntries(
-    ["config", "bureaublad", "vangnet", "sessie", "scroll", "sleutel"].slice(0, aantal).map((naam) => [naam, { w: "x".repeat(60_000), b: 0 }]),
+    [["config", 60_000], ["bureaublad", 60_000], ["vangnet", 15_000], ["sessie", 15_000], ["scroll", 15_000], ["sleutel", 15_000]]
+      .map(([naam, grootte]) => [naam, { w: "x".repeat(grootte), b: 0 }]),
   );
   const a = await post(poort, "/v1/sync", { versie: 0, tijdperk: 0, registers }, { token, bron });
   if (a?.status !== 200) throw new Error(`staat van de groep uit ${bron}: ${a?.status ?? "geen antwoord"}`);
@@ -431,12 +433,12 @@ const ladingen = {
   },
   ongelezen: async (poort) => {
     const tokens = await groepen(poort, "127.0.0.2", 20);
-    for (const token of tokens) await vulGroep(poort, token, "127.0.0.2", 3);
+    for (const token of tokens) await vulGroep(poort, token, "127.0.0.2");
     return trageLezersVloed(poort, "127.0.0.2", tokens.flatMap((token) => bereik(4, () => volledigeSync(token))));
   },
   volsync: async (poort) => {
     const [token] = await groepen(poort, "127.0.0.2", 1);
-    await vulGroep(poort, token, "127.0.0.2", 6);
+    await vulGroep(poort, token, "127.0.0.2");
     const [ander] = await groepen(poort, "127.0.0.3", 1);
     let stoppen = false;
     let gevraagd = 0;

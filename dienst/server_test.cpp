@@ -465,10 +465,14 @@ tcp::socket verbind_als_trage_lezer(asio::io_context& io, std::uint16_t poort, c
   return s;
 }
 
-// A group state of about 180 KB: three registers of 60 KB, as a group may keep.
+// A group state of about 180 KB, near the most a group keeps: its two large registers of 60 KB and
+// four small ones of 15 KB.
 Json grote_sync() {
   Json lichaam = kSync;
-  for (const char* naam : {"config", "bureaublad", "vangnet"}) lichaam["registers"][naam] = {{"w", std::string(60'000, 'x')}, {"b", 0}};
+  for (const char* naam : {"config", "bureaublad"}) lichaam["registers"][naam] = {{"w", std::string(60'000, 'x')}, {"b", 0}};
+  for (const char* naam : {"vangnet", "sessie", "scroll", "sleutel"}) {
+    lichaam["registers"][naam] = {{"w", std::string(15'000, 'x')}, {"b", 0}};
+  }
   return lichaam;
 }
 
