@@ -131,6 +131,19 @@ class Programma : public ::testing::Test {
     return klaar && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  // Stops the program and returns once it has stopped: a stop signal takes effect a moment after
+  // kill() returns, and in that moment a program that sees its folder go may still take it back.
+  static void houd_stil(pid_t pid) {
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    int status = 0;
+    pid_t uit;
+    do {
+      uit = ::waitpid(pid, &status, WUNTRACED);
+    } while (uit < 0 && errno == EINTR);
+    ASSERT_EQ(uit, pid);
+    ASSERT_TRUE(WIFSTOPPED(status));
+  }
+
   static int stop(pid_t pid) {
     ::kill(pid, SIGTERM);
     return einde(pid);
@@ -382,7 +395,7 @@ TEST_F(Programma, EenWeggehaaldeDatamapLaatGeenTweedeProgrammaToe) {
   EXPECT_TRUE(proef::wacht_tot([&] { return log().find("[--na-het-weghalen]") != std::string::npos; })) << log();
   EXPECT_EQ(houder(), eerste);
 
-  ASSERT_EQ(::kill(eerste, SIGSTOP), 0);
+  ASSERT_NO_FATAL_FAILURE(houd_stil(eerste));
   proef::haal_map_weg(data);
   const pid_t derde = start({"--verborgen"});
   ASSERT_TRUE(proef::wacht_tot([&] { return houder() == derde && log().find("start (linux)") != std::string::npos; }))
@@ -443,7 +456,7 @@ TEST_F(Programma, EenProgrammaDatZijnMapKwijtIsBewaartNietsEnZegtGeenOk) {
   ASSERT_TRUE(kanaal_eerste) << uitvoer(1);
   ASSERT_TRUE(site_erbij(*kanaal_eerste, 1, "eerste-voor.example"));
 
-  ASSERT_EQ(::kill(eerste, SIGSTOP), 0);
+  ASSERT_NO_FATAL_FAILURE(houd_stil(eerste));
   proef::haal_map_weg(data);
   const pid_t tweede = start({"--verborgen"});
   const auto kanaal_tweede = kanaal(gestart_);
@@ -543,7 +556,7 @@ TEST_F(Programma, EenDatamapWordtVanuitElkeRuntimemapGevonden) {
 TEST_F(Programma, EenStartDieHetProgrammaNietBereiktZegtDatEnFaalt) {
   const pid_t eerste = start({"--verborgen"});
   ASSERT_TRUE(proef::wacht_tot([&] { return houder() == eerste && log().find("start (linux)") != std::string::npos; }));
-  ASSERT_EQ(::kill(eerste, SIGSTOP), 0);
+  ASSERT_NO_FATAL_FAILURE(houd_stil(eerste));
   const pid_t tweede = start({"--onbereikbaar"});
   EXPECT_EQ(einde(tweede), 1);
   const std::string zin = "Torvel draait al maar kon niet worden bereikt, dus deze start is niet doorgegeven.";
