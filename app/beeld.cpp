@@ -37,24 +37,6 @@ bool heeft_rondes(const std::map<std::string, DagStats>& stats, const Datum& dag
   return gevonden != stats.end() && gevonden->second.rounds > 0;
 }
 
-// A key of the exact form "YYYY-MM-DD" that names a real date.
-std::optional<Datum> lees_dag(const std::string& sleutel) {
-  if (sleutel.size() != 10 || sleutel[4] != '-' || sleutel[7] != '-') return std::nullopt;
-  int delen[3] = {0, 0, 0};
-  const std::size_t begin[3] = {0, 5, 8};
-  const std::size_t lengte[3] = {4, 2, 2};
-  for (int i = 0; i < 3; ++i) {
-    for (std::size_t j = begin[i]; j < begin[i] + lengte[i]; ++j) {
-      if (!is_ascii_cijfer(sleutel[j])) return std::nullopt;
-      delen[i] = delen[i] * 10 + (sleutel[j] - '0');
-    }
-  }
-  const Datum datum{date::year{delen[0]}, date::month{static_cast<unsigned>(delen[1])},
-                    date::day{static_cast<unsigned>(delen[2])}};
-  if (!datum.ok()) return std::nullopt;
-  return datum;
-}
-
 std::string sync_status(const Toestand& t) {
   if (!t.boek.koppeling) return "uit";
   switch (t.syncUitkomst) {
@@ -114,7 +96,7 @@ std::int64_t langste_dag_reeks(const std::map<std::string, DagStats>& stats) {
   std::vector<date::sys_days> dagen;
   for (const auto& [sleutel, d] : stats) {
     if (d.rounds <= 0) continue;
-    if (const auto datum = lees_dag(sleutel)) dagen.push_back(date::sys_days{*datum});
+    if (const auto datum = lees_dag_sleutel(sleutel)) dagen.push_back(date::sys_days{*datum});
   }
   std::sort(dagen.begin(), dagen.end());
   std::int64_t langste = 0;

@@ -3,7 +3,6 @@
 #include <sodium.h>
 
 #include <algorithm>
-#include <charconv>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string_view>
@@ -262,23 +261,6 @@ std::optional<SyncLichaam> lees_sync(const Json& o) {
   return l;
 }
 
-// A day key "%Y-%m-%d" of a real date; none for anything else.
-std::optional<date::sys_days> datum_van(std::string_view dag) {
-  if (dag.size() != 10 || dag[4] != '-' || dag[7] != '-') return std::nullopt;
-  const auto getal = [&](std::size_t van, std::size_t lengte) -> std::optional<unsigned> {
-    unsigned uit = 0;
-    const char* begin = dag.data() + van;
-    const auto [rest, fout] = std::from_chars(begin, begin + lengte, uit);
-    if (fout != std::errc() || rest != begin + lengte) return std::nullopt;
-    return uit;
-  };
-  const auto jaar = getal(0, 4), maand = getal(5, 2), d = getal(8, 2);
-  if (!jaar || !maand || !d) return std::nullopt;
-  const date::year_month_day datum{date::year{static_cast<int>(*jaar)}, date::month{*maand}, date::day{*d}};
-  if (!datum.ok()) return std::nullopt;
-  return date::sys_days{datum};
-}
-
 // Why the group may not keep this register value; none when it may.
 std::optional<DienstAntwoord> register_buiten_grens(const std::string& naam, const std::string& w) {
   const auto grens = std::find_if(std::begin(kRegisterGrenzen), std::end(kRegisterGrenzen),
@@ -299,14 +281,15 @@ std::optional<DienstAntwoord> feit_buiten_grens(const SyncFeit& f, std::int64_t 
     return fout(413, tekst("Het kenmerk van een feit is langer dan de {} tekens die een vuur bewaart.", kMaxFeitId));
   }
   if (!f.dag) return std::nullopt;
-  const auto datum = datum_van(*f.dag);
-  if (!datum) return fout(422, tekst("De dag {} is geen datum.", *f.dag));
+  const auto sleutel = lees_dag_sleutel(*f.dag);
+  if (!sleutel) return fout(422, tekst("De dag {} is geen datum.", *f.dag));
+  const date::sys_days datum{*sleutel};
   // In whole days since the epoch, counted wide: the service's clock is never read as a date beyond
   // the last day a key can name.
   constexpr std::int64_t kLaatsteSleutel = date::sys_days{date::year{9999} / date::December / 31}.time_since_epoch().count();
   const std::int64_t laatste = std::clamp(plus_sat(deel_omlaag(nu, 86'400'000), kDagenVooruit), std::int64_t{-1},
                                           kLaatsteSleutel);
-  if (*datum < kEersteDag || datum->time_since_epoch().count() > laatste) {
+  if (datum < kEersteDag || datum.time_since_epoch().count() > laatste) {
     const date::sys_days tot{date::days{static_cast<date::days::rep>(laatste)}};
     return fout(422, tekst("De dag {} ligt niet tussen {} en {}.", *f.dag, dag_sleutel(date::year_month_day(kEersteDag)),
                            dag_sleutel(date::year_month_day(tot))));

@@ -43,6 +43,23 @@ std::string dag_sleutel(const Datum& datum) {
 
 std::string dag_sleutel_van(const Zone& zone, Tijd t) { return dag_sleutel(lokale_datum(zone, t)); }
 
+std::optional<Datum> lees_dag_sleutel(std::string_view sleutel) {
+  if (sleutel.size() != 10 || sleutel[4] != '-' || sleutel[7] != '-') return std::nullopt;
+  int delen[3] = {0, 0, 0};
+  const std::size_t begin[3] = {0, 5, 8};
+  const std::size_t lengte[3] = {4, 2, 2};
+  for (int i = 0; i < 3; ++i) {
+    for (std::size_t j = begin[i]; j < begin[i] + lengte[i]; ++j) {
+      if (!is_ascii_cijfer(sleutel[j])) return std::nullopt;
+      delen[i] = delen[i] * 10 + (sleutel[j] - '0');
+    }
+  }
+  const Datum datum{date::year{delen[0]}, date::month{static_cast<unsigned>(delen[1])},
+                    date::day{static_cast<unsigned>(delen[2])}};
+  if (!datum.ok()) return std::nullopt;
+  return datum;
+}
+
 int weekdag_nummer(const Datum& datum) {
   return static_cast<int>(date::weekday{date::sys_days{datum}}.c_encoding()) + 1;
 }

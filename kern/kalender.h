@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <date/date.h>
@@ -38,6 +39,9 @@ UurMinuut lokaal_uur_minuut(const Zone& zone, Tijd t);
 std::string dag_sleutel(const Datum& datum);
 // The day key of the local date of t.
 std::string dag_sleutel_van(const Zone& zone, Tijd t);
+// The date a key of the exact form "%Y-%m-%d" names; none for anything else or a date that does
+// not exist.
+std::optional<Datum> lees_dag_sleutel(std::string_view sleutel);
 
 // 1 is Sunday, 2 Monday ... 7 Saturday: the numbering of Tijdvak::dagen.
 int weekdag_nummer(const Datum& datum);
