@@ -11,6 +11,7 @@
 #include "kern/kalender.h"
 #include "kern/reken.h"
 #include "kern/tekst.h"
+#include "kern/vuurgrenzen.h"
 
 namespace torvel::dienst {
 namespace {
@@ -23,36 +24,14 @@ constexpr std::size_t kMaxFeiten = 1000;      // per request
 constexpr std::size_t kMaxRegisters = 32;     // per request
 constexpr int kMaxDiepte = 32;
 
-// What one group keeps, from what the program sends, so that no stranger's token fills the disk or
-// makes every full sync of its group large. A request beyond these is refused whole, and what the
-// group held stays; what an older service stored beyond them stays readable.
-//
-// The registers: the six sections the program writes and `rollen`, which other devices of the
-// group write. The small ones hold a few hundred bytes; the settings and the block lists grow with
-// the user's opening times, sites and apps.
-struct RegisterGrens {
-  std::string_view naam;
-  std::size_t grootte;  // bytes of its value as compact JSON
-};
-constexpr std::size_t kKleinRegister = 16 * 1024;
-constexpr std::size_t kGrootRegister = 64 * 1024;
-constexpr RegisterGrens kRegisterGrenzen[] = {
-    {"bureaublad", kGrootRegister}, {"config", kGrootRegister}, {"rollen", kKleinRegister},
-    {"scroll", kKleinRegister},     {"sessie", kKleinRegister}, {"sleutel", kKleinRegister},
-    {"vangnet", kKleinRegister},
-};
-// Day keys: real dates from the Unix epoch, where a clock that was never set stands, to a year
-// after the service's today, so that a device whose clock ran ahead before it joined still brings
-// its days in. About 21,000 days in all.
-constexpr date::sys_days kEersteDag{date::year{1970} / date::January / 1};
-constexpr std::int64_t kDagenVooruit = 366;
-// Fact ids: the program's are under 40 characters.
-constexpr std::size_t kMaxFeitId = 100;
-// The fact ids an epoch remembers to recognise a repeat: years of a busy group (some 50 a day).
-// Beyond it the oldest are forgotten rather than new facts refused: a fact is only ever sent again
-// soon after its first sending (an answer lost on the way, or a round that several devices saw),
-// so an id forgotten after years of newer ones never comes back, and no rightful fact is lost.
-constexpr std::int64_t kMaxFeitIds = 100'000;
+// What one group keeps (kern/vuurgrenzen.h). A request beyond it is refused whole, and what the
+// group held stays; what an older service stored beyond it stays readable.
+using vuurgrens::kDagenVooruit;
+using vuurgrens::kEersteDag;
+using vuurgrens::kMaxFeitId;
+using vuurgrens::kMaxFeitIds;
+using vuurgrens::RegisterGrens;
+
 // Pairing codes: no 0/O, 1/I/L, so a code read aloud or off a screen cannot be mistaken.
 constexpr std::string_view kCodeTekens = "ABCDEFGHJKMNPQRSTUVWXYZ23456789";
 constexpr std::size_t kCodeLengte = 8;
@@ -263,9 +242,9 @@ std::optional<SyncLichaam> lees_sync(const Json& o) {
 
 // Why the group may not keep this register value; none when it may.
 std::optional<DienstAntwoord> register_buiten_grens(const std::string& naam, const std::string& w) {
-  const auto grens = std::find_if(std::begin(kRegisterGrenzen), std::end(kRegisterGrenzen),
+  const auto grens = std::find_if(vuurgrens::kRegisters.begin(), vuurgrens::kRegisters.end(),
                                   [&](const RegisterGrens& g) { return g.naam == naam; });
-  if (grens == std::end(kRegisterGrenzen)) {
+  if (grens == vuurgrens::kRegisters.end()) {
     return fout(422, tekst("Een vuur bewaart geen register met de naam {}.", naam));
   }
   if (w.size() > grens->grootte) {

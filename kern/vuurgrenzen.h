@@ -1,0 +1,50 @@
+#pragma once
+
+// What one group keeps on the sync service: one definition for the service, which refuses what
+// lies beyond it, and for the program, which tells the user where a list meets it. Changing a
+// bound here changes both sides at once.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include <date/date.h>
+
+namespace torvel::vuurgrens {
+
+// The registers: the six sections the program writes and `rollen`, which other devices of the
+// group write. The small ones hold a few hundred bytes; the settings and the block lists grow with
+// the user's opening times, sites and apps.
+struct RegisterGrens {
+  std::string_view naam;
+  std::size_t grootte;  // bytes of its value as compact JSON
+};
+inline constexpr std::size_t kKleinRegister = 16 * 1024;
+inline constexpr std::size_t kGrootRegister = 64 * 1024;
+inline constexpr std::array<RegisterGrens, 7> kRegisters = {{
+    {"bureaublad", kGrootRegister},
+    {"config", kGrootRegister},
+    {"rollen", kKleinRegister},
+    {"scroll", kKleinRegister},
+    {"sessie", kKleinRegister},
+    {"sleutel", kKleinRegister},
+    {"vangnet", kKleinRegister},
+}};
+
+// Day keys: real dates from the Unix epoch, where a clock that was never set stands, to a year
+// after the service's today, so that a device whose clock ran ahead before it joined still brings
+// its days in. About 21,000 days in all.
+inline constexpr date::sys_days kEersteDag{date::year{1970} / date::January / 1};
+inline constexpr std::int64_t kDagenVooruit = 366;
+
+// Fact ids: the program's are under 40 characters.
+inline constexpr std::size_t kMaxFeitId = 100;
+
+// The fact ids an epoch remembers to recognise a repeat: years of a busy group (some 50 a day).
+// Beyond it the oldest are forgotten rather than new facts refused: a fact is only ever sent again
+// soon after its first sending (an answer lost on the way, or a round that several devices saw),
+// so an id forgotten after years of newer ones never comes back, and no rightful fact is lost.
+inline constexpr std::int64_t kMaxFeitIds = 100'000;
+
+}  // namespace torvel::vuurgrens
