@@ -91,6 +91,14 @@ TEST(WijzigConfig, ArgumentEnOpgeslagenConfig) {
        met([](Config& c) { c.tijdvakken = {Tijdvak{"a", {1}, -1, 60}, Tijdvak{"b", {0}, 1500, 1600}}; })},
       {R"({"config":{"slotModus":"schema","uitweg":"kluis","tijdvakken":[["a",[8],540,1020]]}})", ok(),
        met([](Config& c) { c.slotModus = SlotModus::schema, c.tijdvakken = {Tijdvak{"a", {8}, 540, 1020}}; })},
+      // Minutes no midnight can be reckoned from count as no opening time: the vault would
+      // otherwise stay shut for good.
+      {R"({"config":{"slotModus":"schema","uitweg":"kluis","tijdvakken":[["a",[1,2,3,4,5,6,7],4611686018427387904,
+                     4611686018427387964]]}})",
+       ok(), met([](Config& c) {
+         c.slotModus = SlotModus::schema,
+         c.tijdvakken = {Tijdvak{"a", {1, 2, 3, 4, 5, 6, 7}, 4611686018427387904, 4611686018427387964}};
+       })},
   };
   for (const auto& g : gevallen) {
     OpdrachtOpstelling o(in_lage(Lage::ronde_voorbij));

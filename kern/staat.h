@@ -43,8 +43,14 @@ struct Tijdvak {
 // checked: minutes outside 0..1439 give lengths outside 1..1440 (even negative ones).
 std::int64_t tijdvak_lengte(const Tijdvak& t);
 
-// At least one day from Sunday (1) to Saturday (7), end different from start, and at least 15
-// minutes long. An invalid opening time stays stored and is ignored by every rule.
+// Whether its start and end, as offsets from a midnight, stay within the calendar's reach, so
+// that no occurrence from a day in the calendar overflows. Minutes from a file or another device
+// can be anything.
+bool tijdvak_te_rekenen(const Tijdvak& t);
+
+// At least one day from Sunday (1) to Saturday (7), end different from start, at least 15
+// minutes long, and within reach of the calendar (tijdvak_te_rekenen). An invalid opening time
+// stays stored and is ignored by every rule.
 bool tijdvak_geldig(const Tijdvak& t);
 
 struct Config {

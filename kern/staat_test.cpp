@@ -75,6 +75,13 @@ TEST(Config, GeldigheidVanOpeningstijden) {
       // Minutes are not held to the day.
       {vak({2}, 0, 1440), true},     {vak({2}, 1500, 1600), true},
       {vak({2}, -60, 60), true},
+      // Minutes whose start or end lies beyond the calendar from any midnight cannot be reckoned:
+      // the first would shut a vault for good.
+      {vak({1, 2, 3, 4, 5, 6, 7}, std::int64_t{1} << 62, (std::int64_t{1} << 62) + 60), false},
+      {vak({2}, 0, 4'223'371'680), false},   {vak({2}, -4'223'371'680, 60), false},
+      {vak({2}, kI64Max - 60, kI64Max), false},
+      {vak({2}, kI64Min, kI64Min + 60), false},
+      {vak({2}, 4'223'371'600, 4'223'371'679), true},  // the last minutes the calendar reaches
   };
   for (const auto& g : gevallen) {
     EXPECT_EQ(tijdvak_geldig(g.t), g.geldig) << g.t.startMinuut << "-" << g.t.eindMinuut;
@@ -94,6 +101,12 @@ TEST(Config, KluisZonderGeldigeOpeningstijdWordtSommen) {
   EXPECT_EQ(c.tijdvakken, ongeldig);  // invalid ones stay stored
   EXPECT_EQ(c.slotModus, SlotModus::schema);
   EXPECT_TRUE(c.strictChips && c.vangnet);
+
+  // One that overflows the reckoning is as good as none.
+  c.uitweg = Uitweg::kluis;
+  c.tijdvakken.push_back(vak({1, 2, 3, 4, 5, 6, 7}, std::int64_t{1} << 62, (std::int64_t{1} << 62) + 60));
+  normaliseer_config(c);
+  EXPECT_EQ(c.uitweg, Uitweg::sommen);
 
   c.uitweg = Uitweg::kluis;
   c.tijdvakken.push_back(vak({2}, 1320, 120));

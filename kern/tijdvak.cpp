@@ -13,7 +13,10 @@ std::optional<Voorkomen> voorkomen(const Tijdvak& tijdvak, const Datum& vandaag,
   const int dag = weekdag_nummer(*datum);
   if (!tijdvak.dagen.contains(static_cast<std::uint8_t>(dag))) return std::nullopt;
   const Tijd start = plus_sat(middernacht(zone, *datum), minuten_ms(tijdvak.startMinuut));
-  return Voorkomen{start, plus_sat(start, minuten_ms(tijdvak_lengte(tijdvak)))};
+  const Tijd eind = plus_sat(start, minuten_ms(tijdvak_lengte(tijdvak)));
+  // Beyond the calendar an instant has no local time, and no screen can show it.
+  if (!in_kalender(start) || !in_kalender(eind)) return std::nullopt;
+  return Voorkomen{start, eind};
 }
 
 bool bevat(const std::optional<Voorkomen>& v, Tijd t) { return v && v->start <= t && t < v->eind; }

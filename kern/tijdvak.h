@@ -4,8 +4,9 @@
 // midnight of its day plus startMinuut and lasts tijdvak_lengte minutes, both counted as elapsed
 // time: on a day the clock changes, an occurrence moves with the elapsed time, not with the wall
 // clock (a 01:00-04:00 opening time on the night the clock goes forward ends at 05:00 local).
-// The day numbers and minutes are used as they are; days outside 1..7 never match and wild
-// minutes saturate. The list functions skip invalid opening times (tijdvak_geldig).
+// The day numbers and minutes are used as they are; days outside 1..7 never match, and an
+// occurrence that would start or end beyond the calendar (in_kalender) does not occur. The list
+// functions skip invalid opening times (tijdvak_geldig).
 
 #include <cstdint>
 #include <optional>
@@ -23,7 +24,7 @@ struct Voorkomen {
 };
 
 // The occurrence on the local day n days after the local date of t (n may be negative); none when
-// that day is not one of its days or lies outside the calendar.
+// that day is not one of its days, or the day or the occurrence lies outside the calendar.
 std::optional<Voorkomen> tijdvak_op_dag(const Tijdvak& tijdvak, std::int64_t n, Tijd t, const Zone& zone);
 
 // The end of the occurrence that contains t: today's, else yesterday's (for opening times that run

@@ -105,5 +105,21 @@ TEST(Tijdvak, LijstenNemenAlleenGeldigeOpeningstijden) {
   EXPECT_EQ(volgend_tijdvak_start({tien_minuten, zonder_dagen}, maandag_13, amsterdam()), std::nullopt);
 }
 
+TEST(Tijdvak, GeenVoorkomenBuitenDeKalender) {
+  // Valid (every midnight in the calendar reckons it without overflow), but from 2026 its start
+  // lies past 9999: no local time, no date a screen can show, so no occurrence.
+  const Tijdvak ver = vak({1, 2, 3, 4, 5, 6, 7}, 4'223'371'600, 4'223'371'679, "ver");
+  ASSERT_TRUE(tijdvak_geldig(ver));
+  const Tijd nu = utc(2026, 3, 23, 12);
+  EXPECT_EQ(tijdvak_op_dag(ver, 0, nu, amsterdam()), std::nullopt);
+  EXPECT_EQ(volgend_tijdvak_start({ver}, nu, amsterdam()), std::nullopt);
+  // From the calendar's first years the same minutes land within it.
+  const Tijd vroeg = utc(-9000, 1, 1, 12);
+  const auto v = tijdvak_op_dag(ver, 0, vroeg, Zone::vaste_offset(0));
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->eind - v->start, 79 * test::kMinuut);
+  EXPECT_EQ(volgend_tijdvak_start({ver}, vroeg, Zone::vaste_offset(0)), v->start);
+}
+
 }  // namespace
 }  // namespace torvel

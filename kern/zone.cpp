@@ -52,7 +52,6 @@ struct ZoneRegels {
 namespace {
 
 constexpr std::int64_t kDag = 86'400;
-constexpr std::int64_t kKalenderGrens = 253'402'300'799LL;  // 9999-12-31T23:59:59Z
 constexpr std::int32_t kMaxOffset = 25 * 3600;
 
 // --- the rule text ---
@@ -400,8 +399,7 @@ std::optional<Zone> Zone::uit_regeltekst(std::string_view tekst) {
 Zone Zone::vaste_offset(std::int32_t seconden_oost) { return Zone(nullptr, seconden_oost); }
 
 std::int64_t kalender_seconden(std::int64_t t) {
-  const std::int64_t s = deel_omlaag(t, 1000);
-  return (s > kKalenderGrens || s < -kKalenderGrens) ? 0 : s;
+  return in_kalender(t) ? deel_omlaag(t, 1000) : 0;
 }
 
 std::int64_t Zone::offset_seconden(std::int64_t t) const {

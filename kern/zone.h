@@ -20,12 +20,23 @@
 #include <string>
 #include <string_view>
 
+#include "kern/reken.h"
+
 namespace torvel {
 
 // The whole seconds of t (ms since the epoch, floored) when t lies within the calendar this program
 // computes with (9999-12-31T23:59:59Z either side of the epoch); 0, the epoch, for any instant
 // beyond, so that a wild time from a file still gives a date instead of an overflow.
 std::int64_t kalender_seconden(std::int64_t t);
+
+// The calendar's edge in whole seconds either side of the epoch: 9999-12-31T23:59:59Z.
+inline constexpr std::int64_t kKalenderGrens = 253'402'300'799LL;
+
+// Whether t (ms since the epoch) lies within that calendar.
+constexpr bool in_kalender(std::int64_t t) {
+  const std::int64_t s = deel_omlaag(t, 1000);
+  return s >= -kKalenderGrens && s <= kKalenderGrens;
+}
 
 // The folder of the system's zone files.
 inline constexpr std::string_view kZoneMap = "/usr/share/zoneinfo";

@@ -38,6 +38,11 @@ describe("tijdTekst", () => {
     ["across the clock change", "2026-10-25T23:00:00", "2026-10-24T23:30:00", "morgen 23:00"],
     ["the clock change's short night", "2026-03-30T00:30:00", "2026-03-29T00:10:00", "morgen 00:30"],
   ])("%s", (_, wanneer, nu, tekst) => expect(tijdTekst(t(wanneer), t(nu))).toBe(tekst));
+
+  // The largest 64-bit time as JSON reads it lies beyond any date.
+  it.each([2 ** 63, -(2 ** 63), 8.64e15 + 1])("a time no date holds (%d) reads as words", (wanneer) => {
+    expect(tijdTekst(wanneer, t("2026-12-14T10:00:00"))).toBe("een onbekend tijdstip");
+  });
 });
 
 describe("minuutTekst", () => {

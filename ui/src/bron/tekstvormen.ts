@@ -27,9 +27,13 @@ function zelfdeDag(a: Date, b: Date): boolean {
   return a.getFullYear() === b.getFullYear() && a.getMonth() === b.getMonth() && a.getDate() === b.getDate();
 }
 
+// A time no date can hold (a wild value from a file or another device) still reads as words.
+export const ONBEKEND_TIJDSTIP = "een onbekend tijdstip";
+
 export function tijdTekst(t: number, nu: number = klokNu()): string {
   const d = new Date(t);
   const n = new Date(nu);
+  if (Number.isNaN(d.getTime()) || Number.isNaN(n.getTime())) return ONBEKEND_TIJDSTIP;
   const klok = `${twee(d.getHours())}:${twee(d.getMinutes())}`;
   if (zelfdeDag(d, n)) return klok;
   // The next calendar date, not 24 hours later: a clock change makes a day 23 or 25 hours.

@@ -13,6 +13,12 @@ describe("the verdict of an opening time", () => {
     ["no days", tv(600, 700, []), false, "Kies minstens één dag. Deze openingstijd telt nu niet mee."],
     ["only days outside the week", tv(600, 700, [0, 9]), false, "Kies minstens één dag. Deze openingstijd telt nu niet mee."],
     ["short across midnight", tv(1435, 5), false, "Minimaal 15 minuten open. Deze openingstijd telt nu niet mee."],
+    // Another device or a state file can hold minutes no day can reach; the last minute the
+    // calendar reaches still counts.
+    ["a start beyond the calendar", tv(2 ** 62, 2 ** 62 + 60), false, "Begin of eind valt buiten de kalender. Deze openingstijd telt nu niet mee."],
+    ["an end beyond the calendar", tv(0, 4_223_371_680), false, "Begin of eind valt buiten de kalender. Deze openingstijd telt nu niet mee."],
+    ["a start before the calendar", tv(-4_223_371_680, 60), false, "Begin of eind valt buiten de kalender. Deze openingstijd telt nu niet mee."],
+    ["the calendar's last minute", tv(4_223_371_600, 4_223_371_679), true, "Elke dag · 1 u 19 m open."],
   ])("%s", (_, t, telt, tekst) => expect(oordeel(t)).toEqual({ telt, tekst }));
 });
 

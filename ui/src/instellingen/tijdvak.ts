@@ -9,10 +9,18 @@ export function tijdvakLengte(t: Pick<Tijdvak, "startMinuut" | "eindMinuut">): n
   return t.eindMinuut > t.startMinuut ? t.eindMinuut - t.startMinuut : 1440 - t.startMinuut + t.eindMinuut;
 }
 
+// The calendar the core reckons with ends 9999-12-31T23:59:59Z either side of 1970; an opening
+// time whose start or end lies further from midnight than that never comes round.
+const KALENDER_GRENS_MS = 253_402_300_799_000;
+const binnenKalender = (minuten: number) => Math.abs(minuten) * 60_000 <= KALENDER_GRENS_MS;
+
 // Why an opening time does not count; null when it does.
 export function tijdvakReden(t: Tijdvak): string | null {
   // Day numbers outside 1 to 7 (another device may send them) never come round.
   if (!t.dagen.some((d) => d >= 1 && d <= 7)) return "Kies minstens één dag.";
+  // Before the other tests: minutes this large lose their last digits here, so two that differ
+  // in the file may read as equal.
+  if (!binnenKalender(t.startMinuut) || !binnenKalender(t.startMinuut + tijdvakLengte(t))) return "Begin of eind valt buiten de kalender.";
   if (t.startMinuut === t.eindMinuut) return "Begin en eind zijn gelijk.";
   if (tijdvakLengte(t) < MIN_OPEN) return `Minimaal ${MIN_OPEN} minuten open.`;
   return null;
