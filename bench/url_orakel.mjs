@@ -45,11 +45,21 @@ const NAMEN = [
   "[::ffff:0.0.0.0]", "[::1]", "[::ffff:0:c0a8:1]", "[2001:db8::ffff:c0a8:1]", "[::ffff:01.2.3.4]", "[::ffff:1.2.3]",
   "[::ffff:c0a8:1:2]", "[::ffff:c0a8:1", "[::ffff:010.2.3.4]", "[::ffff:0x1.2.3.4]", "[::ffff:08.2.3.4]",
   "[::ffff:1.2.3.4.]", "[::ffff:1.2.3.0377]", "[::ｆｆｆｆ:ｃ0a8:1]", "[::ffff:c0a8:1%25eth0]",
+  // A host in brackets is read through the widths and escapes of any host; the port follows the
+  // last ':' after the last ASCII ']'.
+  "［::ffff:7f00:1］:8999", "[%3A%3Affff:7f00:1]:8999", "[::ffff:7f00:%31]", "[::ffff:7f00:1]\u200b:8999",
+  "\u200b[::ffff:7f00:1]", "[::ffff:7f00:1]\u00ad:8999", "\ufe47::ffff:7f00:1\ufe48:80", "[::ffff:7f00:1%5D",
+  "［::ffff:7f00:1］", "［::1］", "%5B::ffff:7f00:1%5D", "[::ffff:7f00:1]。", "[::ffff:7f00:1]%00:80",
   // Refused labels are mapped and composed as newer tables map them; what the program answers for
   // a rule reads the same when typed.
   "\u{1FAE9}Ａ.example.org", "\u{1FAE9}e\u0301.ws", "\u{1FAE9}\u00adE\u0301.ws", "xn--a-cx5s.example.org",
   "xn--9ca5810x.ws", "\u{1FAE9}.bücher.de", "xn--b39h.bücher.de", "xn--a-cx5s.bücher.de", "xn--b39h-.bücher.de",
   "example.0x..", "www.example.0x..", "1.2.3.4..",
+  "xn--zz.xn--bcher-kva.de", "xn--.xn--p1ai", "xn--.рф",
+  // Where newer tables map otherwise than ours: the capital sharp s, and capitals of Unicode 16
+  // and 17.
+  "faẞ.de", "ẞ.de", "\u{1FAE9}ẞ.example.org", "\ua7cb.example.org", "\ua7dc.example.org", "\u1c89.example.org",
+  "\ua7cc.example.org", "\ua7d2.example.org", "\u{10D50}.example.org", "\u{16EA0}.example.org",
   // Length.
   "a".repeat(64) + ".example.org", "a".repeat(300) + ".example.org",
 ];

@@ -308,21 +308,42 @@ std::optional<std::array<std::uint16_t, 8>> ipv6(std::string_view tekst) {
   return stukken;
 }
 
-// A host in brackets, with any port behind it. An IPv4-mapped IPv6 address ("::ffff:c0a8:1")
-// reaches the IPv4 computer, so it is that IPv4 address in dotted decimals; any other IPv6 host
-// is no site this program can block.
-std::optional<std::string> lees_ipv6_host(std::string_view autoriteit) {
-  const auto sluit = autoriteit.find(']');
-  if (!autoriteit.starts_with('[') || sluit == std::string_view::npos) return std::nullopt;
-  const std::string_view na = autoriteit.substr(sluit + 1);
-  if (!na.empty() && (na.front() != ':' || !std::all_of(na.begin() + 1, na.end(), is_ascii_cijfer))) {
-    return std::nullopt;
-  }
-  // A browser maps the widths first, so "[::ｆｆｆｆ:c0a8:1]" is the same address. Far longer than
-  // any address, the text is none and is not mapped.
-  const std::string_view binnen = autoriteit.substr(1, sluit - 1);
-  if (binnen.size() > kLangsteNaam) return std::nullopt;
-  const auto stukken = ipv6(is_ascii(binnen) ? std::string(binnen) : uts46_vorm(binnen));
+// The host of an authority as a browser splits it from the port: the port follows the last ':'
+// after the last ']' (a host that starts with '[' and has no ']' runs to the end). Only ASCII
+// brackets count here, before escapes and widths are read: "［::1］:80" splits at its last ':'.
+struct HostEnPoort {
+  std::string_view host;
+  std::optional<std::string_view> poort;
+};
+
+HostEnPoort splits_poort_af(std::string_view autoriteit) {
+  std::size_t grens = autoriteit.starts_with('[') ? autoriteit.size() : std::string_view::npos;
+  if (const auto sluit = autoriteit.rfind(']'); sluit != std::string_view::npos) grens = sluit;
+  const auto dubbel = autoriteit.rfind(':');
+  if (dubbel == std::string_view::npos || (grens != std::string_view::npos && dubbel < grens)) return {autoriteit, {}};
+  return {autoriteit.substr(0, dubbel), autoriteit.substr(dubbel + 1)};
+}
+
+// A host in brackets, read through the same escapes and widths as any host: "[%3A%3Affff:7f00:1]",
+// "［::ffff:7f00:1］" and "[::ffff:7f00:1]" followed by a zero-width space are all "[::ffff:7f00:1]".
+// None when the host so read does not start with '['. Far longer than any address, a host is
+// not mapped: in brackets it stays as it is, else it is left to the reading of names.
+std::optional<std::string> haakjes_vorm(std::string_view host) {
+  const bool haakje = host.starts_with('[');
+  if (aantal_scalars(host) > kLangsteNaam) return haakje ? std::optional<std::string>(std::string(host)) : std::nullopt;
+  const std::string ontsleuteld = zonder_procenten(host);
+  std::string gelezen = is_ascii(ontsleuteld) ? ascii_klein(ontsleuteld) : uts46_vorm(ontsleuteld);
+  if (!gelezen.starts_with('[')) return std::nullopt;
+  return gelezen;
+}
+
+// A host in brackets as haakjes_vorm reads it, with the port behind it. An IPv4-mapped IPv6
+// address ("::ffff:c0a8:1") reaches the IPv4 computer, so it is that IPv4 address in dotted
+// decimals; any other IPv6 host is no site this program can block.
+std::optional<std::string> lees_ipv6_host(std::string_view gelezen, std::optional<std::string_view> poort) {
+  if (poort && !std::all_of(poort->begin(), poort->end(), is_ascii_cijfer)) return std::nullopt;
+  if (gelezen.size() < 2 || !gelezen.ends_with(']') || gelezen.size() > kLangsteNaam) return std::nullopt;
+  const auto stukken = ipv6(gelezen.substr(1, gelezen.size() - 2));
   if (!stukken || !std::all_of(stukken->begin(), stukken->begin() + 5, [](std::uint16_t s) { return s == 0; }) ||
       (*stukken)[5] != 0xffff) {
     return std::nullopt;
@@ -360,9 +381,13 @@ std::optional<std::string> lees_host(std::string_view naam, Lezing lezing) {
     auto gemapt = idna_unicode(ontsleuteld);
     if (gemapt) {
       host = std::move(*gemapt);
-    } else if (lezing == Lezing::adres || is_ascii(ontsleuteld)) {
-      // A browser does not map a name of ASCII alone, so it loads "xn--zz.example.org".
+    } else if (lezing == Lezing::adres) {
       host = per_label(ontsleuteld);
+    } else if (is_ascii(ontsleuteld)) {
+      // A browser does not map a name of ASCII alone, so it loads "xn--zz.example.org" as it
+      // stands. The rule keeps it so: with its other labels decoded, "xn--zz.bücher.de" is a name
+      // no browser loads, and the answer would be refused when typed.
+      host = ascii_klein(ontsleuteld);
     } else {
       // A browser with newer Unicode tables loads the name when it maps once the code points that
       // ours do not know yet are taken for letters, and the labels it loads as they stand for
@@ -417,8 +442,9 @@ std::optional<Adres> ontleed(std::string_view invoer, Lezing lezing) {
   }
   if (!met_schema && is_persoonsadres(gebruiker)) return std::nullopt;
   std::optional<std::string> host;
-  if (autoriteit.starts_with('[')) {
-    host = lees_ipv6_host(autoriteit);
+  const HostEnPoort delen = splits_poort_af(autoriteit);
+  if (const auto haakjes = haakjes_vorm(delen.host)) {
+    host = lees_ipv6_host(*haakjes, delen.poort);
   } else {
     if (!met_schema && !poort_zonder_schema_klopt(autoriteit)) return std::nullopt;
     if (const auto dubbel = autoriteit.find(':'); dubbel != std::string_view::npos) {

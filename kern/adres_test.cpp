@@ -67,6 +67,15 @@ TEST(Adres, Ontleden) {
       {"xn--zz.bücher.de", Adres{"xn--zz.bücher.de", "/"}},
       {"xn--zz.ＢÜＣＨＥＲ．de", Adres{"xn--zz.bücher.de", "/"}},
       {"a\u200db.com", Adres{"xn--ab-m1t.com", "/"}},  // a joiner where it may not stand
+      // Mapped as newer tables map them: the capital sharp s is "ß", and the capitals of Unicode
+      // 16 and 17 are their small letters.
+      {"https://fa\u1E9E.de/", Adres{"fa\u00DF.de", "/"}},
+      {"https://\U0001FAE9\u1E9E.example.org/", Adres{"xn--zca5020x.example.org", "/"}},
+      {"https://\uA7CB.example.org/", Adres{"\u0264.example.org", "/"}},
+      {"https://\uA7DC.example.org/", Adres{"\u019B.example.org", "/"}},
+      {"https://\u1C89.example.org/", Adres{"xn--d4f.example.org", "/"}},
+      {"https://\U00010D50.example.org/", Adres{"xn--dh0d.example.org", "/"}},
+      {"https://\U00016EA0.example.org/", Adres{"xn--zs0f.example.org", "/"}},
       {"https://exa_mple.com", Adres{"exa_mple.com", "/"}},
       {"https://exa＿mple.org/", Adres{"exa_mple.org", "/"}},  // full-width '_' is '_'
       {"https://a*b!c.example.org/", Adres{"a*b!c.example.org", "/"}},
@@ -163,6 +172,23 @@ TEST(Adres, Ontleden) {
       {"http://[::ffff:c0a8:1]x/", std::nullopt},
       {"mailto:jan@[::ffff:c0a8:1]", std::nullopt},
       {"http://[" + std::string(2'000, ':') + "]/", std::nullopt},
+      // A host in brackets is read through the widths and escapes of any host; the port is split
+      // off at the last ':' after the last ASCII ']', as a browser does.
+      {"http://\uFF3B::ffff:7f00:1\uFF3D:8999/", Adres{"127.0.0.1", "/"}},
+      {"http://\uFE47::ffff:7f00:1\uFE48:80/", Adres{"127.0.0.1", "/"}},
+      {"http://[%3A%3Affff:7f00:1]:8999/", Adres{"127.0.0.1", "/"}},
+      {"http://[::ffff:7f00:%31]/", Adres{"127.0.0.1", "/"}},
+      {"http://[::ffff:7f00:1%5D/x", Adres{"127.0.0.1", "/x"}},
+      {"http://[::ffff:7f00:1]\u200b:8999/", Adres{"127.0.0.1", "/"}},
+      {"http://\u200b[::ffff:7f00:1]/", Adres{"127.0.0.1", "/"}},
+      {"http://[::ffff:7f00:1]\u00ad:8999/", Adres{"127.0.0.1", "/"}},
+      {"\uFF3B::ffff:7f00:1\uFF3D:8999/pad", Adres{"127.0.0.1", "/pad"}},
+      {"http://\uFF3B::ffff:7f00:1\uFF3D/", std::nullopt},  // its last ':' makes "1］" the port
+      {"http://\uFF3B::1\uFF3D/", std::nullopt},
+      {"http://%5B::ffff:7f00:1%5D/", std::nullopt},
+      {"http://[::ffff:7f00:1]\u3002/", std::nullopt},
+      {"http://[::ffff:7f00:1]%00:80/", std::nullopt},
+      {"http://[::ffff:7f00:1]:8\u200b/", std::nullopt},
   };
   for (const auto& g : gevallen) {
     EXPECT_EQ(ontleed_adres(g.invoer), g.verwacht) << g.invoer;
@@ -218,6 +244,9 @@ TEST(Adres, NormaliseerSite) {
       {"\U0001FAE9Ａ.example.org", "xn--a-cx5s.example.org"},
       {"\U0001FAE9e\u0301.ws", "xn--9ca5810x.ws"},
       {"\U0001FAE9\u00ADE\u0301.ws", "xn--9ca5810x.ws"},
+      {"fa\u1E9E.de", "fa\u00DF.de"},
+      {"\uA7CB.example.org", "\u0264.example.org"},
+      {"\u1C89.example.org", "xn--d4f.example.org"},
       {"ex\xC3" "ample.org", std::nullopt},
       {"*.example.org", std::nullopt},
       {"a!b.example.org", std::nullopt},
@@ -272,6 +301,14 @@ TEST(Adres, EenAntwoordIsDezelfdeRegel) {
       {"www.example.0x..", std::nullopt},
       {"1.2.3.4..", "1.2.3.4"},
       {"http://[::ffff:c0a8:1]/a/", "192.168.0.1/a"},
+      {"http://\uFF3B::ffff:7f00:1\uFF3D:8999/", "127.0.0.1"},
+      {"[%3A%3Affff:7f00:1]", "127.0.0.1"},
+      // A name of ASCII alone that the mapping refuses is answered as it stands: with its other
+      // labels decoded it would be a name no browser loads.
+      {"xn--zz.xn--bcher-kva.de", "xn--zz.xn--bcher-kva.de"},
+      {"XN--ZZ.xn--BCHER-kva.de", "xn--zz.xn--bcher-kva.de"},
+      {"xn--.xn--p1ai", "xn--.xn--p1ai"},
+      {"\U0001FAE9\u1E9E.example.org", "xn--zca5020x.example.org"},
       {"a.nl/%4%31", "a.nl/%4%31"},  // not "%41", which would read as "A"
       {"a.nl/%%34%31", "a.nl/%%341"},
       {"a.nl/%4%3", "a.nl/%4%3"},
@@ -325,6 +362,12 @@ TEST(Adres, SiteRegelsPassen) {
       {"münchen.de", "munchen.de", false},
       {"münchen.de", "xn--mnchen-3ya.de.evil.net", false},
       {"faß.de", "fass.de", false},                     // IDNA 2008 keeps the sharp s
+      {"fa\u1E9E.de", "https://xn--fa-hia.de/", true},  // and so its capital since Unicode 15.1
+      {"fa\u1E9E.de", "https://fass.de/", false},
+      {"\U0001FAE9\u1E9E.example.org", "https://xn--zca5020x.example.org/", true},
+      {"\uA7CB.example.org", "https://xn--3na.example.org/", true},
+      {"\u1C89.example.org", "https://\u1C8A.example.org/", true},
+      {"xn--zz.xn--bcher-kva.de", "https://xn--zz.b\u00FCcher.de/", true},
       {"ab--c.münchen.de", "ab--c.xn--mnchen-3ya.de", true},
       {"example.com", "ｅxample.com", true},             // full-width letters map to ASCII
       {"example.org", "https://example.org。/", true},
@@ -358,6 +401,8 @@ TEST(Adres, SiteRegelsPassen) {
       {"10.1", "http://[::ffff:10.0.0.1]/", true},
       {"10.1", "http://[::ffff:10.0.0.2]/", false},
       {"xn--zz.example.org", "https://example.org/", false},
+      {"127.0.0.1", "http://\uFF3B::ffff:7f00:1\uFF3D:8999/", true},
+      {"127.0.0.1", "http://[%3A%3Affff:7f00:1]:8999/", true},
       // An IPv4 rule holds the address the browser makes of it, however either was written.
       {"127.0.0.1", "http://0x7f.0.0.1/", true},
       {"0x7f.0.0.1", "http://127.0.0.1/", true},  // as an earlier version stored it

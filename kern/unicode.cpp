@@ -7,6 +7,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -22,6 +23,45 @@ icu::UnicodeString als_icu(std::string_view s) {
   icu::UnicodeString uit;
   std::size_t pos = 0;
   while (pos < s.size()) uit.append(static_cast<UChar32>(lees_scalar(s, pos)));
+  return uit;
+}
+
+// Where the UTS #46 mapping of newer Unicode versions differs from the ICU tables we link: the
+// capital sharp s is "ß" since 15.1 (ours make it "ss"), and capitals new in 16 and 17 map to
+// their small letters (ours do not know them). Browsers with newer tables load these names in
+// lower case, so a rule and an address must name the same host. A range maps each code point
+// to the one `verschil` further on.
+struct NieuwereKleineLetter {
+  char32_t van;
+  char32_t tot;  // inclusive
+  std::int32_t verschil;
+};
+constexpr NieuwereKleineLetter kNieuwereKleineLetters[] = {
+    {0x1C89, 0x1C89, 0x1C8A - 0x1C89},    // Cyrillic capital tje
+    {0x1E9E, 0x1E9E, 0x00DF - 0x1E9E},    // capital sharp s
+    {0xA7CB, 0xA7CB, 0x0264 - 0xA7CB},    // Latin capital ram's horn
+    {0xA7CC, 0xA7CC, 1},                  // Latin capital s with diagonal stroke
+    {0xA7CE, 0xA7CE, 1},                  // Latin capital pharyngeal voiced fricative
+    {0xA7D2, 0xA7D2, 1},                  // Latin capital double thorn
+    {0xA7D4, 0xA7D4, 1},                  // Latin capital double wynn
+    {0xA7DA, 0xA7DA, 1},                  // Latin capital lambda
+    {0xA7DC, 0xA7DC, 0x019B - 0xA7DC},    // Latin capital lambda with stroke
+    {0x10D50, 0x10D65, 0x10D70 - 0x10D50},  // Garay capitals
+    {0x16EA0, 0x16EB8, 0x16EBB - 0x16EA0},  // Beria Erfe capitals
+};
+
+UChar32 nieuwere_kleine_letter(UChar32 c) {
+  for (const auto& r : kNieuwereKleineLetters) {
+    if (static_cast<char32_t>(c) >= r.van && static_cast<char32_t>(c) <= r.tot) return c + r.verschil;
+  }
+  return c;
+}
+
+// The text with those code points in their newer mapping; every other one as it is.
+icu::UnicodeString als_icu_met_nieuwere_letters(std::string_view s) {
+  icu::UnicodeString uit;
+  std::size_t pos = 0;
+  while (pos < s.size()) uit.append(nieuwere_kleine_letter(static_cast<UChar32>(lees_scalar(s, pos))));
   return uit;
 }
 
@@ -92,7 +132,7 @@ std::optional<std::string> idna_unicode(std::string_view naam) {
     return std::nullopt;
   }
   // Invalid UTF-8 becomes U+FFFD first, which the mapping refuses.
-  const icu::UnicodeString invoer = als_icu(naam);
+  const icu::UnicodeString invoer = als_icu_met_nieuwere_letters(naam);
   icu::UnicodeString uit;
   icu::IDNAInfo info;
   UErrorCode status = U_ZERO_ERROR;
@@ -118,7 +158,7 @@ std::string uts46_vorm(std::string_view label) {
     reeks.remove();
   };
   for (std::size_t pos = 0; pos < label.size();) {
-    const auto c = static_cast<UChar32>(lees_scalar(label, pos));
+    const auto c = nieuwere_kleine_letter(static_cast<UChar32>(lees_scalar(label, pos)));
     UErrorCode fout = U_ZERO_ERROR;
     const icu::UnicodeString los = uts46->normalize(icu::UnicodeString(c), fout);
     if (U_SUCCESS(fout) && los.indexOf(static_cast<UChar>(0xfffd)) < 0) {

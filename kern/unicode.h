@@ -28,15 +28,18 @@ std::u16string naar_utf16(std::string_view s);
 // the way browsers read a name before they look it up, written in its Unicode form: lower case,
 // NFC, a full stop of any width as ".", ignored characters such as the soft hyphen gone, and
 // "xn--" labels decoded. "MÜNCHEN.de", "xn--mnchen-3ya.de" and "ｍüｎｃｈｅｎ．de" all give
-// "münchen.de". Like the browsers, it does not insist on hyphen placement, DNS lengths or
-// non-empty labels. None when the name holds something the mapping refuses (a disallowed
-// character, a joiner where it may not stand, a broken "xn--" label, invalid UTF-8).
+// "münchen.de". The capital sharp s and the capitals of Unicode 16 and 17 are mapped as newer
+// tables map them ("faẞ.de" is "faß.de"), though the ICU we link is older. Like the browsers, it
+// does not insist on hyphen placement, DNS lengths or non-empty labels. None when the name holds
+// something the mapping refuses (a disallowed character, a joiner where it may not stand, a
+// broken "xn--" label, invalid UTF-8).
 std::optional<std::string> idna_unicode(std::string_view naam);
 
 // A label as the UTS #46 mapping writes it, without its checks: widths and case mapped, ignored
-// characters gone, composed (NFC). A code point the mapping does not allow or our tables do not
-// know yet stays as it is, in lower case. For a label the mapping refuses, so that it is still
-// written as a browser with newer tables writes it.
+// characters gone, composed (NFC), the capitals of newer tables in their small letters. A code
+// point the mapping does not allow or our tables do not know yet stays as it is, in lower case.
+// For a label the mapping refuses, so that it is still written as a browser with newer tables
+// writes it.
 std::string uts46_vorm(std::string_view label);
 
 // A code point that our Unicode tables do not assign yet, while a later version may (so not a

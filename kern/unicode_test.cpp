@@ -47,6 +47,32 @@ TEST(Unicode, Uts46VormVanEenGeweigerdLabel) {
   for (const auto& [label, vorm] : gevallen) EXPECT_EQ(uts46_vorm(label), vorm) << label;
 }
 
+// Where our ICU tables are older than the browsers': the capital sharp s is "ß" (not "ss"), and
+// the capitals of Unicode 16 and 17 are their small letters, whether the name maps as a whole or
+// a label is written as the newer tables write it.
+TEST(Unicode, NieuwereTabellenVoorHoofdletters) {
+  const std::pair<const char*, const char*> namen[] = {
+      {"faẞ.de", "faß.de"},
+      {"ẞ.de", "ß.de"},
+      {"Ɤ.example.org", "ɤ.example.org"},
+      {"Ƛ.example.org", "ƛ.example.org"},
+      {"xn--zca.de", "ß.de"},
+  };
+  for (const auto& [naam, gemapt] : namen) EXPECT_EQ(idna_unicode(naam), gemapt) << naam;
+  // A capital in an "xn--" label is refused by the newer tables too.
+  EXPECT_FALSE(idna_unicode(ace_label("faẞ") + ".de"));
+
+  const std::pair<const char*, const char*> labels[] = {
+      {"🫩ẞ", "🫩ß"},
+      {"Ᲊ", "ᲊ"},
+      {"Ꟍ꟎꟒꟔Ꟛ", "ꟍ꟏ꟓꟕꟛ"},
+      {"𐵐𐵥", "𐵰𐶅"},
+      {"𖺠𖺸", "𖺻𖻓"},
+      {"𐵦", "𐵦"},  // past the end of the Garay capitals
+  };
+  for (const auto& [label, vorm] : labels) EXPECT_EQ(uts46_vorm(label), vorm) << label;
+}
+
 TEST(Unicode, AceHeenEnTerug) {
   for (const char* label : {"b\u00FCcher", "\U0001FAE9", "\U0001FAE9a", "\u00E9\U0001FAE9"}) {
     EXPECT_EQ(ace_gedecodeerd(ace_label(label)), label) << label;

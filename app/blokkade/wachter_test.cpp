@@ -634,6 +634,40 @@ TEST_F(Wachter, EenIpv6VormEnEenGeweigerdLabelGaanNaarDeSlotpagina) {
   bezoek_elk(gevallen);
 }
 
+// A host in brackets reaches its computer in any width or escape, and the newer tables' capitals
+// name the site a browser loads; each rule is what sites_erbij answers, and typed again the same.
+TEST_F(Wachter, HaakjesEnNieuwereHoofdlettersGaanNaarDeSlotpagina) {
+  werker = windows::uia_werker(b.systeem()).maak();
+  sluit_lock();
+  o.gedeeld->zet_stil([](Toestand& t) { t.slotPoort = 47113; });
+  const std::vector<std::string> antwoord = {"127.0.0.1", "fa\u00DF.de", "xn--zca5020x.example.org",
+                                             "\u0264.example.org", "xn--zz.xn--bcher-kva.de", "xn--.xn--p1ai"};
+  const auto erbij = opdrachten::sites_erbij(Oproep{
+      o.app, "sites_erbij",
+      R"({"invoer":["http://\uff3b::ffff:7f00:1\uff3d:8999/","fa\u1e9e.de","\ud83e\udee9\u1e9e.example.org",
+                    "\ua7cb.example.org","xn--zz.xn--bcher-kva.de","xn--.xn--p1ai"]})"});
+  ASSERT_TRUE(erbij);
+  EXPECT_EQ(*erbij, AntwoordJson(antwoord));
+  nlohmann::json terug = {{"invoer", antwoord}};
+  const auto nogmaals = opdrachten::sites_erbij(Oproep{o.app, "sites_erbij", terug.dump()});
+  ASSERT_TRUE(nogmaals);
+  EXPECT_EQ(*nogmaals, AntwoordJson(antwoord));
+  const Bezoek gevallen[] = {
+      {nep::BrowserFamilie::chromium, "http://\uFF3B::ffff:7f00:1\uFF3D:8999/", "127.0.0.1"},
+      {nep::BrowserFamilie::firefox, "http://[%3A%3Affff:7f00:1]:8999/", "127.0.0.1"},
+      {nep::BrowserFamilie::chromium, "http://[::ffff:7f00:%31]/", "127.0.0.1"},
+      {nep::BrowserFamilie::firefox, "http://[::ffff:7f00:1]\u200B:8999/", "127.0.0.1"},
+      {nep::BrowserFamilie::chromium, "https://xn--fa-hia.de/", "fa\u00DF.de"},
+      {nep::BrowserFamilie::firefox, "https://xn--zca5020x.example.org/", "xn--zca5020x.example.org"},
+      {nep::BrowserFamilie::chromium, "https://xn--3na.example.org/", "\u0264.example.org"},
+      {nep::BrowserFamilie::firefox, "https://xn--zz.xn--bcher-kva.de/", "xn--zz.xn--bcher-kva.de"},
+      {nep::BrowserFamilie::chromium, "https://xn--.xn--p1ai/", "xn--.xn--p1ai"},
+      {nep::BrowserFamilie::firefox, "https://fass.de/", nullptr},
+      {nep::BrowserFamilie::chromium, "http://[::ffff:7f00:2]/", nullptr},
+  };
+  bezoek_elk(gevallen);
+}
+
 // Each time the lock opens the redirects start counting afresh, also when a pass never saw it
 // open: a browser sent once per round never goes behind the shield.
 TEST_F(Wachter, EenOpenSlotVergeetDeVerwijzingen) {
