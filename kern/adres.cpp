@@ -324,17 +324,30 @@ HostEnPoort splits_poort_af(std::string_view autoriteit) {
   return {autoriteit.substr(0, dubbel), autoriteit.substr(dubbel + 1)};
 }
 
+// Whether a host, once its widths are read, starts with '[': its first code point that the
+// mapping does not drop decides ("\u200b[" and "［" do). Looked for within as many code points as
+// a name may have; a longer run of dropped ones is no bracket.
+bool begint_met_haakje(std::string_view host) {
+  std::size_t gezien = 0;
+  for (std::size_t pos = 0; pos < host.size() && gezien++ < kLangsteNaam;) {
+    const std::size_t begin = pos;
+    const char32_t c = lees_scalar(host, pos);
+    if (c < 0x80) return c == '[';
+    const std::string vorm = uts46_vorm(host.substr(begin, pos - begin));
+    if (!vorm.empty()) return vorm.front() == '[';
+  }
+  return false;
+}
+
 // A host in brackets, read through the same escapes and widths as any host: "[%3A%3Affff:7f00:1]",
 // "［::ffff:7f00:1］" and "[::ffff:7f00:1]" followed by a zero-width space are all "[::ffff:7f00:1]".
-// None when the host so read does not start with '['. Far longer than any address, a host is
-// not mapped: in brackets it stays as it is, else it is left to the reading of names.
+// None when the host so read does not start with '['. Far longer than any address, it is not
+// mapped, and lees_ipv6_host refuses it.
 std::optional<std::string> haakjes_vorm(std::string_view host) {
-  const bool haakje = host.starts_with('[');
-  if (aantal_scalars(host) > kLangsteNaam) return haakje ? std::optional<std::string>(std::string(host)) : std::nullopt;
-  const std::string ontsleuteld = zonder_procenten(host);
-  std::string gelezen = is_ascii(ontsleuteld) ? ascii_klein(ontsleuteld) : uts46_vorm(ontsleuteld);
-  if (!gelezen.starts_with('[')) return std::nullopt;
-  return gelezen;
+  std::string ontsleuteld = zonder_procenten(host);
+  if (!begint_met_haakje(ontsleuteld)) return std::nullopt;
+  if (aantal_scalars(ontsleuteld) > kLangsteNaam) return ontsleuteld;
+  return is_ascii(ontsleuteld) ? ascii_klein(ontsleuteld) : uts46_vorm(ontsleuteld);
 }
 
 // A host in brackets as haakjes_vorm reads it, with the port behind it. An IPv4-mapped IPv6
