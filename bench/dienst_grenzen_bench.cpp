@@ -1,7 +1,7 @@
 // The largest full sync answer one group can cost the service: a group filled to every bound a
-// group keeps (the seven registers at their sizes, a figure on every day the service accepts, with
-// the largest numbers, and the fact ids an epoch remembers, each of the longest), in the SQLite
-// store. Measured: building the answer to a device that syncs from scratch, in the service's logic
+// group keeps (kern/vuurgrenzen.h: the seven registers at their sizes, the days a group keeps, with
+// the largest numbers, and the fact ids an epoch remembers, each of the longest kept), in the
+// SQLite store, whose file size is what a group at its bounds costs the disk. Measured: building the answer to a device that syncs from scratch, in the service's logic
 // (without HTTP), and its size; beside it the same for a group with a year of ordinary days, and
 // what one new fact costs a group whose epoch remembers all the fact ids it may.
 //
@@ -21,6 +21,7 @@
 #include "dienst/dienst.h"
 #include "kern/kalender.h"
 #include "kern/reken.h"
+#include "kern/vuurgrenzen.h"
 
 namespace torvel::dienst {
 namespace {
@@ -98,25 +99,23 @@ void meet(benchmark::State& state, Vuur& vuur) {
 // for one that remembers none yet.
 void BM_DienstEenFeitOpDeGrens(benchmark::State& state) {
   Vuur vuur("feiten");
-  vuur.vul_dagen(date::sys_days{date::year{2025} / date::December / 14}, 0, 0, static_cast<int>(state.range(0)), 100);
+  vuur.vul_dagen(date::sys_days{date::year{2025} / date::December / 14}, 0, 0, static_cast<int>(state.range(0)),
+                 vuurgrens::kMaxFeitId);
   int n = 0;
   for (auto _ : state) vuur.sync({{"feiten", {{{"k", fmt::format("y:{}", n++)}, {"dag", "2025-12-14"}, {"r", 1}}}}});
 }
-BENCHMARK(BM_DienstEenFeitOpDeGrens)->Arg(0)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DienstEenFeitOpDeGrens)->Arg(0)->Arg(vuurgrens::kMaxFeitIds)->Unit(benchmark::kMillisecond);
 
 void BM_DienstAntwoordVanEenVuurOpZijnGrenzen(benchmark::State& state) {
   Vuur vuur("grenzen");
   Json registers = Json::object();
-  for (const auto& [naam, grootte] : {std::pair{"bureaublad", 65'536}, {"config", 65'536}, {"rollen", 16'384},
-                                      {"scroll", 16'384}, {"sessie", 16'384}, {"sleutel", 16'384},
-                                      {"vangnet", 16'384}}) {
-    registers[naam] = {{"w", {{"x", std::string(grootte - 8, 'a')}}}, {"b", 0}};
+  for (const auto& g : vuurgrens::kRegisters) {
+    registers[std::string(g.naam)] = {{"w", {{"x", std::string(g.grootte - 8, 'a')}}}, {"b", 0}};
   }
   vuur.sync({{"registers", registers}});
   const date::sys_days eerste{date::year{1970} / date::January / 1};
-  const date::sys_days laatste = date::sys_days{date::year{2025} / date::December / 14} + date::days(366);
-  const int dagen = static_cast<int>((laatste - eerste).count()) + 1;
-  vuur.vul_dagen(eerste, dagen, kI64Max, 100'000 - dagen, 100);
+  const int dagen = static_cast<int>(vuurgrens::kMaxDagen);
+  vuur.vul_dagen(eerste, dagen, kI64Max, static_cast<int>(vuurgrens::kMaxFeitIds) - dagen, vuurgrens::kMaxFeitId);
   meet(state, vuur);
   state.counters["dagen"] = dagen;
 }

@@ -266,7 +266,10 @@ std::optional<DienstAntwoord> register_buiten_grens(const std::string& naam, con
 
 // The id a fact is remembered by: as sent, or for an id longer than a group keeps a digest of it,
 // which no id of the program's own forms ("{letter}:...") can equal.
-std::string feit_sleutel(const std::string& k);
+std::string feit_sleutel(const std::string& k) {
+  if (k.size() <= kMaxFeitId) return k;
+  return "#" + hash_van(k).substr(0, 32);
+}
 
 }  // namespace
 
@@ -286,15 +289,6 @@ std::optional<std::string> bearer_token(std::string_view kopwaarde) {
 }
 
 std::string nieuw_token() { return willekeurig_hex(32); }
-
-namespace {
-
-std::string feit_sleutel(const std::string& k) {
-  if (k.size() <= kMaxFeitId) return k;
-  return "#" + hash_van(k).substr(0, 32);
-}
-
-}  // namespace
 
 Dienst::Dienst(std::unique_ptr<Opslag> opslag, DienstInstellingen instellingen)
     : opslag_(std::move(opslag)),

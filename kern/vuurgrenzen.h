@@ -49,10 +49,10 @@ inline constexpr std::size_t kMaxFeitId = 40;
 inline constexpr std::int64_t kMaxFeitIds = 50'000;
 
 // What one source (an address, or an IPv6 /64) can make the service keep, in bytes: this much at
-// once, and this much more in every day after, so at most 1.25 GB in any day. A wider network (an
-// IPv4 /24 or an IPv6 /48) gets ten sources' worth. A device that joins with ten years of
-// statistics makes the service keep about 1 MB; an office behind one address whose hundred users
-// all join on one morning, about 100 MB. A request that would take a source past it is answered
+// once, and this much more in every day after, so about 1.25 GB at most in any day. A wider network
+// (an IPv4 /24 or an IPv6 /48) gets ten sources' worth. A device that joins with ten years of
+// statistics makes the service keep about 1.3 MB; an office behind one address whose hundred users
+// all join on one morning, about 130 MB. A request that would take a source past it is answered
 // "te vaak" and changes nothing, so the device sends it again a little later.
 inline constexpr std::int64_t kBronBewaardInEens = 250'000'000;
 inline constexpr std::int64_t kBronBewaardPerDag = 1'000'000'000;
