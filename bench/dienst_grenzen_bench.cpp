@@ -16,6 +16,7 @@
 
 #include <date/date.h>
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include "dienst/dienst.h"
@@ -82,7 +83,18 @@ struct Vuur {
   }
 };
 
+// The group's size on disk: the WAL written back into the file first, so that the file holds it all.
+std::uintmax_t bestand_na_checkpoint(const std::filesystem::path& bestand) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(bestand.c_str(), &db) == SQLITE_OK) {
+    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+  }
+  sqlite3_close(db);
+  return std::filesystem::file_size(bestand);
+}
+
 void meet(benchmark::State& state, Vuur& vuur) {
+  state.counters["bestand_bytes"] = static_cast<double>(bestand_na_checkpoint(vuur.bestand));
   std::size_t bytes = 0;
   for (auto _ : state) {
     const DienstAntwoord a = vuur.stuur("/v1/sync", R"({"versie":0,"tijdperk":0})");
@@ -91,7 +103,6 @@ void meet(benchmark::State& state, Vuur& vuur) {
     benchmark::DoNotOptimize(bytes);
   }
   state.counters["antwoord_bytes"] = static_cast<double>(bytes);
-  state.counters["bestand_bytes"] = static_cast<double>(std::filesystem::file_size(vuur.bestand));
   state.counters["wal_bytes"] = static_cast<double>(std::filesystem::file_size(vuur.bestand.string() + "-wal"));
 }
 
