@@ -2,10 +2,11 @@
 // group keeps (kern/vuurgrenzen.h: the seven registers at their sizes, the days a group keeps, with
 // the largest numbers, and the fact ids an epoch remembers, each of the longest kept), in the
 // SQLite store, whose file size is what a group at its bounds costs the disk. Measured: building the answer to a device that syncs from scratch, in the service's logic
-// (without HTTP), and its size; beside it the same for a group with a year of ordinary days, and
-// what one new fact costs a group whose epoch remembers all the fact ids it may.
+// (without HTTP), and its size; beside it the same for a group with a year of ordinary days, what
+// one new fact costs a group whose epoch remembers all the fact ids it may, and the WAL a wipe of a
+// group at its bounds leaves.
 //
-//   build/bench/torvel_bench --benchmark_filter=DienstAntwoord
+//   build/bench/torvel_bench --benchmark_filter='Dienst(Antwoord|EenFeit|Wis)'
 
 #include <benchmark/benchmark.h>
 #include <fmt/core.h>
@@ -117,8 +118,8 @@ void BM_DienstEenFeitOpDeGrens(benchmark::State& state) {
 }
 BENCHMARK(BM_DienstEenFeitOpDeGrens)->Arg(0)->Arg(vuurgrens::kMaxFeitIds)->Unit(benchmark::kMillisecond);
 
-void BM_DienstAntwoordVanEenVuurOpZijnGrenzen(benchmark::State& state) {
-  Vuur vuur("grenzen");
+// Every register at its size, every day a group keeps, every fact id an epoch remembers.
+void vul_tot_de_grenzen(Vuur& vuur) {
   Json registers = Json::object();
   for (const auto& g : vuurgrens::kRegisters) {
     registers[std::string(g.naam)] = {{"w", {{"x", std::string(g.grootte - 8, 'a')}}}, {"b", 0}};
@@ -127,10 +128,25 @@ void BM_DienstAntwoordVanEenVuurOpZijnGrenzen(benchmark::State& state) {
   const date::sys_days eerste{date::year{1970} / date::January / 1};
   const int dagen = static_cast<int>(vuurgrens::kMaxDagen);
   vuur.vul_dagen(eerste, dagen, kI64Max, static_cast<int>(vuurgrens::kMaxFeitIds) - dagen, vuurgrens::kMaxFeitId);
+}
+
+void BM_DienstAntwoordVanEenVuurOpZijnGrenzen(benchmark::State& state) {
+  Vuur vuur("grenzen");
+  vul_tot_de_grenzen(vuur);
   meet(state, vuur);
-  state.counters["dagen"] = dagen;
+  state.counters["dagen"] = static_cast<double>(vuurgrens::kMaxDagen);
 }
 BENCHMARK(BM_DienstAntwoordVanEenVuurOpZijnGrenzen)->Unit(benchmark::kMillisecond);
+
+// A wipe of a group at its bounds drops its epoch in one transaction: the WAL it leaves.
+void BM_DienstWisVanEenVuurOpZijnGrenzen(benchmark::State& state) {
+  Vuur vuur("wis");
+  vul_tot_de_grenzen(vuur);
+  state.counters["bestand_bytes"] = static_cast<double>(bestand_na_checkpoint(vuur.bestand));
+  for (auto _ : state) vuur.sync({{"wis", true}});
+  state.counters["wal_bytes"] = static_cast<double>(std::filesystem::file_size(vuur.bestand.string() + "-wal"));
+}
+BENCHMARK(BM_DienstWisVanEenVuurOpZijnGrenzen)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_DienstAntwoordVanEenVuurMetEenJaar(benchmark::State& state) {
   Vuur vuur("jaar");
