@@ -1,10 +1,11 @@
 // The largest full sync answer one group can cost the service: a group filled to every bound a
 // group keeps (kern/vuurgrenzen.h: the seven registers at their sizes, the days a group keeps, with
 // the largest numbers, and the fact ids an epoch remembers, each of the longest kept), in the
-// SQLite store, whose file size is what a group at its bounds costs the disk. Measured: building the answer to a device that syncs from scratch, in the service's logic
-// (without HTTP), and its size; beside it the same for a group with a year of ordinary days, what
-// one new fact costs a group whose epoch remembers all the fact ids it may, and the WAL a wipe of a
-// group at its bounds leaves.
+// SQLite store, whose file size is what a group at its bounds costs the disk. Measured: building
+// the answer to a device that syncs from scratch, in the service's logic (without HTTP), and its
+// size; beside it the same for a group with a year of ordinary days, what one new fact costs a
+// group whose epoch remembers all the fact ids it may, and the WAL a wipe of a group at its bounds
+// leaves.
 //
 //   build/bench/torvel_bench --benchmark_filter='Dienst(Antwoord|EenFeit|Wis)'
 
