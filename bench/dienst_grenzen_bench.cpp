@@ -1,11 +1,13 @@
 // The largest full sync answer one group can cost the service: a group filled to every bound a
-// group keeps (the seven registers at their sizes, a figure on every day the service accepts, with
-// the largest numbers, and the fact ids an epoch remembers, each of the longest), in the SQLite
-// store. Measured: building the answer to a device that syncs from scratch, in the service's logic
-// (without HTTP), and its size; beside it the same for a group with a year of ordinary days, and
-// what one new fact costs a group whose epoch remembers all the fact ids it may.
+// group keeps (kern/vuurgrenzen.h: the seven registers at their sizes, the days a group keeps, with
+// the largest numbers, and the fact ids an epoch remembers, each of the longest kept), in the
+// SQLite store, whose file size is what a group at its bounds costs the disk. Measured: building
+// the answer to a device that syncs from scratch, in the service's logic (without HTTP), and its
+// size; beside it the same for a group with a year of ordinary days, what one new fact costs a
+// group whose epoch remembers all the fact ids it may, and the WAL a wipe of a group at its bounds
+// leaves.
 //
-//   build/bench/torvel_bench --benchmark_filter=DienstAntwoord
+//   build/bench/torvel_bench --benchmark_filter='Dienst(Antwoord|EenFeit|Wis)'
 
 #include <benchmark/benchmark.h>
 #include <fmt/core.h>
@@ -16,11 +18,13 @@
 
 #include <date/date.h>
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include "dienst/dienst.h"
 #include "kern/kalender.h"
 #include "kern/reken.h"
+#include "kern/vuurgrenzen.h"
 
 namespace torvel::dienst {
 namespace {
@@ -81,7 +85,18 @@ struct Vuur {
   }
 };
 
+// The group's size on disk: the WAL written back into the file first, so that the file holds it all.
+std::uintmax_t bestand_na_checkpoint(const std::filesystem::path& bestand) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(bestand.c_str(), &db) == SQLITE_OK) {
+    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+  }
+  sqlite3_close(db);
+  return std::filesystem::file_size(bestand);
+}
+
 void meet(benchmark::State& state, Vuur& vuur) {
+  state.counters["bestand_bytes"] = static_cast<double>(bestand_na_checkpoint(vuur.bestand));
   std::size_t bytes = 0;
   for (auto _ : state) {
     const DienstAntwoord a = vuur.stuur("/v1/sync", R"({"versie":0,"tijdperk":0})");
@@ -90,7 +105,6 @@ void meet(benchmark::State& state, Vuur& vuur) {
     benchmark::DoNotOptimize(bytes);
   }
   state.counters["antwoord_bytes"] = static_cast<double>(bytes);
-  state.counters["bestand_bytes"] = static_cast<double>(std::filesystem::file_size(vuur.bestand));
   state.counters["wal_bytes"] = static_cast<double>(std::filesystem::file_size(vuur.bestand.string() + "-wal"));
 }
 
@@ -98,29 +112,42 @@ void meet(benchmark::State& state, Vuur& vuur) {
 // for one that remembers none yet.
 void BM_DienstEenFeitOpDeGrens(benchmark::State& state) {
   Vuur vuur("feiten");
-  vuur.vul_dagen(date::sys_days{date::year{2025} / date::December / 14}, 0, 0, static_cast<int>(state.range(0)), 100);
+  vuur.vul_dagen(date::sys_days{date::year{2025} / date::December / 14}, 0, 0, static_cast<int>(state.range(0)),
+                 vuurgrens::kMaxFeitId);
   int n = 0;
   for (auto _ : state) vuur.sync({{"feiten", {{{"k", fmt::format("y:{}", n++)}, {"dag", "2025-12-14"}, {"r", 1}}}}});
 }
-BENCHMARK(BM_DienstEenFeitOpDeGrens)->Arg(0)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DienstEenFeitOpDeGrens)->Arg(0)->Arg(vuurgrens::kMaxFeitIds)->Unit(benchmark::kMillisecond);
 
-void BM_DienstAntwoordVanEenVuurOpZijnGrenzen(benchmark::State& state) {
-  Vuur vuur("grenzen");
+// Every register at its size, every day a group keeps, every fact id an epoch remembers.
+void vul_tot_de_grenzen(Vuur& vuur) {
   Json registers = Json::object();
-  for (const auto& [naam, grootte] : {std::pair{"bureaublad", 65'536}, {"config", 65'536}, {"rollen", 16'384},
-                                      {"scroll", 16'384}, {"sessie", 16'384}, {"sleutel", 16'384},
-                                      {"vangnet", 16'384}}) {
-    registers[naam] = {{"w", {{"x", std::string(grootte - 8, 'a')}}}, {"b", 0}};
+  for (const auto& g : vuurgrens::kRegisters) {
+    registers[std::string(g.naam)] = {{"w", {{"x", std::string(g.grootte - 8, 'a')}}}, {"b", 0}};
   }
   vuur.sync({{"registers", registers}});
   const date::sys_days eerste{date::year{1970} / date::January / 1};
-  const date::sys_days laatste = date::sys_days{date::year{2025} / date::December / 14} + date::days(366);
-  const int dagen = static_cast<int>((laatste - eerste).count()) + 1;
-  vuur.vul_dagen(eerste, dagen, kI64Max, 100'000 - dagen, 100);
+  const int dagen = static_cast<int>(vuurgrens::kMaxDagen);
+  vuur.vul_dagen(eerste, dagen, kI64Max, static_cast<int>(vuurgrens::kMaxFeitIds) - dagen, vuurgrens::kMaxFeitId);
+}
+
+void BM_DienstAntwoordVanEenVuurOpZijnGrenzen(benchmark::State& state) {
+  Vuur vuur("grenzen");
+  vul_tot_de_grenzen(vuur);
   meet(state, vuur);
-  state.counters["dagen"] = dagen;
+  state.counters["dagen"] = static_cast<double>(vuurgrens::kMaxDagen);
 }
 BENCHMARK(BM_DienstAntwoordVanEenVuurOpZijnGrenzen)->Unit(benchmark::kMillisecond);
+
+// A wipe of a group at its bounds drops its epoch in one transaction: the WAL it leaves.
+void BM_DienstWisVanEenVuurOpZijnGrenzen(benchmark::State& state) {
+  Vuur vuur("wis");
+  vul_tot_de_grenzen(vuur);
+  state.counters["bestand_bytes"] = static_cast<double>(bestand_na_checkpoint(vuur.bestand));
+  for (auto _ : state) vuur.sync({{"wis", true}});
+  state.counters["wal_bytes"] = static_cast<double>(std::filesystem::file_size(vuur.bestand.string() + "-wal"));
+}
+BENCHMARK(BM_DienstWisVanEenVuurOpZijnGrenzen)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_DienstAntwoordVanEenVuurMetEenJaar(benchmark::State& state) {
   Vuur vuur("jaar");

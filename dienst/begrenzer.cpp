@@ -25,12 +25,13 @@ std::int64_t Begrenzer::stand(std::int64_t vol, std::int64_t nu) const {
   return std::max(vol, nu);
 }
 
-std::int64_t Begrenzer::na_een(std::int64_t vol, std::int64_t nu) const {
-  return std::min(plus_sat(stand(vol, nu), emmer_.perStuk), plus_sat(nu, diepte_));
+std::int64_t Begrenzer::na(std::int64_t vol, std::int64_t nu, std::int64_t gewicht) const {
+  return std::min(plus_sat(stand(vol, nu), maal_sat(gewicht, emmer_.perStuk)), plus_sat(nu, diepte_));
 }
 
-bool Begrenzer::heeft_ruimte(std::int64_t vol, std::int64_t nu) const {
-  return emmer_.inhoud > 0 && min_sat(plus_sat(stand(vol, nu), emmer_.perStuk), nu) <= diepte_;
+bool Begrenzer::heeft_ruimte(std::int64_t vol, std::int64_t nu, std::int64_t gewicht) const {
+  return gewicht <= std::int64_t{emmer_.inhoud} &&
+         min_sat(plus_sat(stand(vol, nu), maal_sat(gewicht, emmer_.perStuk)), nu) <= diepte_;
 }
 
 bool Begrenzer::past(std::int64_t nu) const {
@@ -45,50 +46,52 @@ void Begrenzer::ruim_op(std::int64_t nu) {
   }
 }
 
-bool Begrenzer::vrij(const std::string& sleutel, std::int64_t nu) const {
-  if (const auto it = vol_.find(sleutel); it != vol_.end()) return heeft_ruimte(it->second, nu);
-  if (past(nu)) return emmer_.inhoud > 0;
-  return heeft_ruimte(overloop_, nu);
+bool Begrenzer::vrij(const std::string& sleutel, std::int64_t nu, std::int64_t gewicht) const {
+  if (gewicht <= 0) return true;
+  if (const auto it = vol_.find(sleutel); it != vol_.end()) return heeft_ruimte(it->second, nu, gewicht);
+  if (past(nu)) return gewicht <= std::int64_t{emmer_.inhoud};
+  return heeft_ruimte(overloop_, nu, gewicht);
 }
 
-void Begrenzer::tel(const std::string& sleutel, std::int64_t nu) {
+void Begrenzer::tel(const std::string& sleutel, std::int64_t nu, std::int64_t gewicht) {
+  if (gewicht <= 0) return;
   if (auto it = vol_.find(sleutel); it != vol_.end()) {
     opVol_.erase({it->second, sleutel});
-    it->second = na_een(it->second, nu);
+    it->second = na(it->second, nu, gewicht);
     opVol_.emplace(it->second, sleutel);
     return;
   }
   ruim_op(nu);
   if (vol_.size() < maxSleutels_) {
-    const std::int64_t vol = na_een(kI64Min, nu);
+    const std::int64_t vol = na(kI64Min, nu, gewicht);
     vol_.emplace(sleutel, vol);
     opVol_.emplace(vol, sleutel);
   } else {
-    overloop_ = na_een(overloop_, nu);
+    overloop_ = na(overloop_, nu, gewicht);
   }
 }
 
-bool Begrenzer::neem(const std::string& sleutel, std::int64_t nu) {
-  if (!vrij(sleutel, nu)) return false;
-  tel(sleutel, nu);
+bool Begrenzer::neem(const std::string& sleutel, std::int64_t nu, std::int64_t gewicht) {
+  if (!vrij(sleutel, nu, gewicht)) return false;
+  tel(sleutel, nu, gewicht);
   return true;
 }
 
 BronGrens::BronGrens(Emmer perBron, Emmer perNet, std::size_t maxSleutels)
     : bron_(perBron, maxSleutels), net_(perNet, maxSleutels) {}
 
-bool BronGrens::vrij(const std::string& adres, std::int64_t nu) const {
-  return bron_.vrij(bron_sleutel(adres), nu) && net_.vrij(net_sleutel(adres), nu);
+bool BronGrens::vrij(const std::string& adres, std::int64_t nu, std::int64_t gewicht) const {
+  return bron_.vrij(bron_sleutel(adres), nu, gewicht) && net_.vrij(net_sleutel(adres), nu, gewicht);
 }
 
-void BronGrens::tel(const std::string& adres, std::int64_t nu) {
-  bron_.tel(bron_sleutel(adres), nu);
-  net_.tel(net_sleutel(adres), nu);
+void BronGrens::tel(const std::string& adres, std::int64_t nu, std::int64_t gewicht) {
+  bron_.tel(bron_sleutel(adres), nu, gewicht);
+  net_.tel(net_sleutel(adres), nu, gewicht);
 }
 
-bool BronGrens::neem(const std::string& adres, std::int64_t nu) {
-  if (!vrij(adres, nu)) return false;
-  tel(adres, nu);
+bool BronGrens::neem(const std::string& adres, std::int64_t nu, std::int64_t gewicht) {
+  if (!vrij(adres, nu, gewicht)) return false;
+  tel(adres, nu, gewicht);
   return true;
 }
 

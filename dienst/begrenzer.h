@@ -1,7 +1,8 @@
 #pragma once
 
 // Limits per key (a source address, a network, a group) as buckets: a key may have `inhoud`
-// events at once, and gets one back every `perStuk` ms, so after a burst the wait for the next
+// events at once, and gets one back every `perStuk` ms (an event may weigh several, such as the
+// kilobytes a request makes the service keep), so after a burst the wait for the next
 // event is one `perStuk`, never longer. A key whose bucket is full again is forgotten.
 //
 // The table holds at most `maxSleutels` keys. A count that still limits its key is never dropped
@@ -31,12 +32,13 @@ class Begrenzer {
  public:
   explicit Begrenzer(Emmer emmer, std::size_t maxSleutels = 10'000);
 
-  // Whether `sleutel` may have one more event at `nu`; nothing is counted.
-  bool vrij(const std::string& sleutel, std::int64_t nu) const;
-  // Counts one event for `sleutel` at `nu` (an empty bucket stays empty).
-  void tel(const std::string& sleutel, std::int64_t nu);
+  // Whether `sleutel` may have an event of `gewicht` more at `nu`; nothing is counted. Weight 0
+  // is always free.
+  bool vrij(const std::string& sleutel, std::int64_t nu, std::int64_t gewicht = 1) const;
+  // Counts an event of `gewicht` for `sleutel` at `nu` (an empty bucket stays empty).
+  void tel(const std::string& sleutel, std::int64_t nu, std::int64_t gewicht = 1);
   // vrij, and when so, tel.
-  bool neem(const std::string& sleutel, std::int64_t nu);
+  bool neem(const std::string& sleutel, std::int64_t nu, std::int64_t gewicht = 1);
 
   // Keys with a bucket of their own now (the overflow not included).
   std::size_t sleutels() const { return vol_.size(); }
@@ -44,8 +46,8 @@ class Begrenzer {
  private:
   // A bucket is kept as the time at which it is full again; `stand` is that time as it counts now.
   std::int64_t stand(std::int64_t vol, std::int64_t nu) const;
-  bool heeft_ruimte(std::int64_t vol, std::int64_t nu) const;
-  std::int64_t na_een(std::int64_t vol, std::int64_t nu) const;
+  bool heeft_ruimte(std::int64_t vol, std::int64_t nu, std::int64_t gewicht) const;
+  std::int64_t na(std::int64_t vol, std::int64_t nu, std::int64_t gewicht) const;
   // Whether a new key gets a bucket of its own at `nu` (after dropping full ones).
   bool past(std::int64_t nu) const;
   void ruim_op(std::int64_t nu);
@@ -63,9 +65,9 @@ class Begrenzer {
 class BronGrens {
  public:
   BronGrens(Emmer perBron, Emmer perNet, std::size_t maxSleutels);
-  bool vrij(const std::string& adres, std::int64_t nu) const;
-  void tel(const std::string& adres, std::int64_t nu);
-  bool neem(const std::string& adres, std::int64_t nu);
+  bool vrij(const std::string& adres, std::int64_t nu, std::int64_t gewicht = 1) const;
+  void tel(const std::string& adres, std::int64_t nu, std::int64_t gewicht = 1);
+  bool neem(const std::string& adres, std::int64_t nu, std::int64_t gewicht = 1);
 
  private:
   Begrenzer bron_;

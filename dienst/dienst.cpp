@@ -24,13 +24,23 @@ constexpr std::size_t kMaxFeiten = 1000;      // per request
 constexpr std::size_t kMaxRegisters = 32;     // per request
 constexpr int kMaxDiepte = 32;
 
-// What one group keeps (kern/vuurgrenzen.h). A request beyond it is refused whole, and what the
-// group held stays; what an older service stored beyond it stays readable.
-using vuurgrens::kDagenVooruit;
-using vuurgrens::kEersteDag;
+// What one group keeps (kern/vuurgrenzen.h). A register beyond it is refused with the whole
+// request, and what the group held stays; of a fact, the service leaves out what it will not keep
+// and counts the rest, so that no fact stops a device's queue. What an older service stored beyond
+// the bounds stays readable.
+using vuurgrens::kMaxDagen;
 using vuurgrens::kMaxFeitId;
 using vuurgrens::kMaxFeitIds;
 using vuurgrens::RegisterGrens;
+
+// What a request makes the store keep, in bytes of the database file, a little over what SQLite
+// takes for it (bench/dienst_bewaren.cpp measures the file): a remembered fact id with its text
+// twice (its row, and the index that forgets the oldest first; 163 bytes for an id of 40), a new
+// day with its six figures (154 bytes), a register's growth (its text and a sixteenth for its
+// pages, with its row when it is new). Counted against the source's budget before it is kept.
+constexpr std::int64_t kFeitBytes = 96;
+constexpr std::int64_t kDagBytes = 176;
+constexpr std::int64_t kRegisterBytes = 128;
 
 // Pairing codes: no 0/O, 1/I/L, so a code read aloud or off a screen cannot be mistaken.
 constexpr std::string_view kCodeTekens = "ABCDEFGHJKMNPQRSTUVWXYZ23456789";
@@ -254,26 +264,11 @@ std::optional<DienstAntwoord> register_buiten_grens(const std::string& naam, con
   return std::nullopt;
 }
 
-// Why the group may not count this fact; none when it may.
-std::optional<DienstAntwoord> feit_buiten_grens(const SyncFeit& f, std::int64_t nu) {
-  if (f.k.size() > kMaxFeitId) {
-    return fout(413, tekst("Het kenmerk van een feit is langer dan de {} tekens die een vuur bewaart.", kMaxFeitId));
-  }
-  if (!f.dag) return std::nullopt;
-  const auto sleutel = lees_dag_sleutel(*f.dag);
-  if (!sleutel) return fout(422, tekst("De dag {} is geen datum.", *f.dag));
-  const date::sys_days datum{*sleutel};
-  // In whole days since the epoch, counted wide: the service's clock is never read as a date beyond
-  // the last day a key can name.
-  constexpr std::int64_t kLaatsteSleutel = date::sys_days{date::year{9999} / date::December / 31}.time_since_epoch().count();
-  const std::int64_t laatste = std::clamp(plus_sat(deel_omlaag(nu, 86'400'000), kDagenVooruit), std::int64_t{-1},
-                                          kLaatsteSleutel);
-  if (datum < kEersteDag || datum.time_since_epoch().count() > laatste) {
-    const date::sys_days tot{date::days{static_cast<date::days::rep>(laatste)}};
-    return fout(422, tekst("De dag {} ligt niet tussen {} en {}.", *f.dag, dag_sleutel(date::year_month_day(kEersteDag)),
-                           dag_sleutel(date::year_month_day(tot))));
-  }
-  return std::nullopt;
+// The id a fact is remembered by: as sent, or for an id longer than a group keeps a digest of it,
+// which no id of the program's own forms ("{letter}:...") can equal.
+std::string feit_sleutel(const std::string& k) {
+  if (k.size() <= kMaxFeitId) return k;
+  return "#" + hash_van(k).substr(0, 32);
 }
 
 }  // namespace
@@ -303,7 +298,8 @@ Dienst::Dienst(std::unique_ptr<Opslag> opslag, DienstInstellingen instellingen)
       foutPerVuur_(instellingen.foutenPerVuur, instellingen.maxBronnen),
       vuren_(instellingen.vuren, voor_net(instellingen.vuren, instellingen.netMaal), instellingen.maxBronnen),
       verzoeken_(instellingen.verzoeken, voor_net(instellingen.verzoeken, instellingen.netMaal),
-                 instellingen.maxBronnen) {
+                 instellingen.maxBronnen),
+      bewaard_(instellingen.bewaren, voor_net(instellingen.bewaren, instellingen.netMaal), instellingen.maxBronnen) {
   if (sodium_init() < 0) throw std::runtime_error("libsodium start niet");
 }
 
@@ -502,27 +498,39 @@ DienstAntwoord Dienst::behandel_binnen(const DienstVerzoek& v) {
     // Nothing reads an earlier epoch again; kept, it would let wipes grow the group without end.
     db.wis_tijdperken_voor(vuur.id, vuur.tijdperk);
   }
+  // Bytes this request makes the store keep, for the source's budget.
+  std::int64_t bewaard = 0;
   // Facts of an older epoch no longer count; with a wipe they belong to the new one.
   if (sync->wis || sync->tijdperk == vuur.tijdperk) {
     std::int64_t geteld = 0;
+    std::optional<std::int64_t> dagenAantal;  // counted once, when a fact brings a new day
     for (const SyncFeit& f : sync->feiten) {
-      if (!db.voeg_feit_toe(vuur.id, vuur.tijdperk, f.k, nieuw)) continue;
-      // Only a fact that counts now is held to the bounds: one counted before is ignored anyway.
-      if (auto weigering = feit_buiten_grens(f, v.nu)) return std::move(*weigering);
+      const std::string k = feit_sleutel(f.k);
+      if (!db.voeg_feit_toe(vuur.id, vuur.tijdperk, k, nieuw)) continue;
       ++geteld;
+      bewaard = plus_sat(bewaard, kFeitBytes + 2 * static_cast<std::int64_t>(k.size()));
       veranderd = true;
       vuur.tegoed = plus_sat(vuur.tegoed, f.tg);
       vuur.rondes = plus_sat(vuur.rondes, f.tt);
-      if (!f.dag) continue;
-      DagRij dag = db.dag(vuur.id, vuur.tijdperk, *f.dag).value_or(DagRij{vuur.id, vuur.tijdperk, *f.dag});
-      dag.r = plus_sat(dag.r, f.r);
-      dag.a = plus_sat(dag.a, f.a);
-      dag.f = plus_sat(dag.f, f.f);
-      dag.e = plus_sat(dag.e, f.e);
-      dag.s = plus_sat(dag.s, f.s);
-      dag.sl = plus_sat(dag.sl, f.sl);
-      dag.v = nieuw;
-      db.zet_dag(dag);
+      // A day key that is no date, or a new day past the days a group keeps: the fact counts for
+      // the totals, and only its day figures are left out.
+      if (!f.dag || !lees_dag_sleutel(*f.dag)) continue;
+      std::optional<DagRij> dag = db.dag(vuur.id, vuur.tijdperk, *f.dag);
+      if (!dag) {
+        if (!dagenAantal) dagenAantal = db.dagen_aantal(vuur.id, vuur.tijdperk);
+        if (*dagenAantal >= kMaxDagen) continue;
+        ++*dagenAantal;
+        bewaard = plus_sat(bewaard, kDagBytes);
+        dag = DagRij{vuur.id, vuur.tijdperk, *f.dag};
+      }
+      dag->r = plus_sat(dag->r, f.r);
+      dag->a = plus_sat(dag->a, f.a);
+      dag->f = plus_sat(dag->f, f.f);
+      dag->e = plus_sat(dag->e, f.e);
+      dag->s = plus_sat(dag->s, f.s);
+      dag->sl = plus_sat(dag->sl, f.sl);
+      dag->v = nieuw;
+      db.zet_dag(*dag);
     }
     // The oldest ids make room, as many as came in: ids an older service kept beyond the bound stay.
     if (geteld > 0) {
@@ -543,11 +551,16 @@ DienstAntwoord Dienst::behandel_binnen(const DienstVerzoek& v) {
       continue;
     }
     RegisterRij rij{vuur.id, naam, bod.first, nieuw, ik.id};
+    const std::int64_t groei = static_cast<std::int64_t>(rij.w.size()) -
+                               (it == registers.end() ? -kRegisterBytes : static_cast<std::int64_t>(it->w.size()));
+    if (groei > 0) bewaard = plus_sat(bewaard, groei + groei / 16);
     db.zet_register(rij);
     if (it == registers.end()) registers.push_back(std::move(rij));
     else *it = std::move(rij);
     veranderd = true;
   }
+  // Past its budget the source waits, and the device sends the same again: nothing is lost.
+  if (!bewaard_.neem(bron, v.nu, deel_omhoog(bewaard, 1000))) return te_vaak();
   if (veranderd) vuur.versie = nieuw;
   db.zet_vuur(vuur);
 

@@ -10,14 +10,17 @@
 //   compared in constant time. No token or secret is ever logged.
 // - Semantics the client's merge relies on: the group version rises with every change; a register
 //   is accepted only when its `b` is its current version; a fact counts once per epoch by its
-//   id, and only when sent for the current epoch (or with a wipe, which starts a new epoch); 401
+//   id, and only when sent for the current epoch (or with a wipe, which starts a new epoch); a
+//   fact's day figures that the group does not keep (a day key that is no date, a new day past
+//   the days it keeps) are left out while the fact still counts for the totals; 401
 //   for an unknown token, 410 for a removed device or a wiped group.
 // - Limits, each answered with 429 (see DienstInstellingen), each a bucket that refills steadily:
 //   look-ups of a code per source; wrong codes per source (look-up and admission together) and
-//   per group (admission); new groups and new join requests per source. Every limit per source
-//   has a larger one per wider network beside it. Once a limit is reached, a right code gets 429
-//   too, so the answers tell a guesser nothing more. A source is an IPv4 address or an IPv6 /64
-//   network; a wider network an IPv4 /24 or an IPv6 /48.
+//   per group (admission); new groups and new join requests per source; the bytes a source's
+//   syncs make the store keep. Every limit per source has a larger one per wider network beside
+//   it. Once a limit is reached, a right code gets 429 too, so the answers tell a guesser nothing
+//   more. A source is an IPv4 address or an IPv6 /64 network; a wider network an IPv4 /24 or an
+//   IPv6 /48.
 // - A new join request withdraws only the asker's own earlier one, which it proves by sending
 //   that request's code and secret (`vorige`); a request without that proof withdraws nothing.
 //   The admitted device's poll gets the same token again for `ophaalGeldig` after its first
@@ -42,6 +45,7 @@
 
 #include "dienst/begrenzer.h"
 #include "dienst/opslag.h"
+#include "kern/vuurgrenzen.h"
 
 namespace torvel::dienst {
 
@@ -98,6 +102,9 @@ struct DienstInstellingen {
   Emmer foutenPerVuur{20, 60'000};               // wrong codes admitted by one group: 20, then one a minute
   Emmer vuren{20, 60'000};                       // new groups per source: 20, then one a minute
   Emmer verzoeken{60, 60'000};                   // new join requests per source: 60, then one a minute
+  // Kilobytes (of 1,000 bytes) a source's syncs make the store keep: 250 MB at once, then 1 GB a day.
+  Emmer bewaren{static_cast<unsigned>(vuurgrens::kBronBewaardInEens / 1000),
+                86'400'000 / (vuurgrens::kBronBewaardPerDag / 1000)};
   // A wider network gets this many sources' budget (as many times more at once, and as many times
   // faster back: new groups 200, then one every 6 s), so that strangers who share it with an office
   // or a household cannot use it up without spending that many sources' budgets, and its wait is
@@ -145,6 +152,7 @@ class Dienst {
   Begrenzer foutPerVuur_;
   BronGrens vuren_;
   BronGrens verzoeken_;
+  BronGrens bewaard_;
   std::map<std::string, int> live_;  // device -> open sockets; guarded
   std::atomic<std::uint64_t> verzoekStand_{0};
   bool afloopVeranderd_ = false;  // this request changed what `afloop` reads; guarded by mutex_

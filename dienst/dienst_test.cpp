@@ -11,7 +11,9 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include "kern/kalender.h"
 #include "kern/reken.h"
+#include "kern/vuurgrenzen.h"
 
 namespace torvel::dienst {
 namespace {
@@ -162,14 +164,6 @@ TEST_F(DienstTest, EenVuurDatVoorbijEenGrensGaatWordtGeweigerdEnHoudtWatHetHad) 
        "Het register sessie is groter dan de 16384 bytes die een vuur ervan bewaart."},
       {"the block lists over their size", {{"bureaublad", {{"w", waarde_van(65'537)}, {"b", v}}}}, nullptr, 413,
        "Het register bureaublad is groter dan de 65536 bytes die een vuur ervan bewaart."},
-      {"a day that is no date", nullptr, feit("r:9", "2025-02-29", 1, 60), 422, "De dag 2025-02-29 is geen datum."},
-      {"a day key of another form", nullptr, feit("r:9", "2025-2-28", 1, 60), 422, "De dag 2025-2-28 is geen datum."},
-      {"a day before the epoch", nullptr, feit("r:9", "1969-12-31", 1, 60), 422,
-       "De dag 1969-12-31 ligt niet tussen 1970-01-01 en 2026-12-15."},
-      {"a day over a year ahead", nullptr, feit("r:9", "2026-12-16", 1, 60), 422,
-       "De dag 2026-12-16 ligt niet tussen 1970-01-01 en 2026-12-15."},
-      {"a long fact id", nullptr, feit(std::string(101, 'k'), "2025-12-14", 1, 60), 413,
-       "Het kenmerk van een feit is langer dan de 100 tekens die een vuur bewaart."},
   };
   for (const auto& g : gevallen) {
     SCOPED_TRACE(g.wat);
@@ -186,6 +180,139 @@ TEST_F(DienstTest, EenVuurDatVoorbijEenGrensGaatWordtGeweigerdEnHoudtWatHetHad) 
     EXPECT_TRUE(u.ruw.berichten.empty());
     EXPECT_EQ(volledig(*dienst_, token), voor);
   }
+}
+
+// What a group does not keep of a fact holds nothing else back: the fact counts for the totals
+// and by its id, and only its day figures are left out. A day is any real date, also one a clock
+// that ran ahead made.
+TEST_F(DienstTest, WatEenVuurVanEenFeitNietBewaartHoudtDeRestNietTegen) {
+  const Json dag = {{"r", 1}, {"a", 0}, {"f", 25}, {"e", 0}, {"s", 0}, {"sl", 0}};
+  const struct {
+    const char* wat;
+    Json feit;
+    Json dagen;  // the group's days after it
+  } gevallen[] = {
+      {"a day 400 days ahead", feit("b:ap:2027-01-18", "2027-01-18", 1, 60), {{"2027-01-18", dag}}},
+      {"a day years ahead", feit("b:ap:2099-12-31", "2099-12-31", 1, 60), {{"2099-12-31", dag}}},
+      {"a day before the epoch", feit("b:ap:1969-12-31", "1969-12-31", 1, 60), {{"1969-12-31", dag}}},
+      {"a day that is no date", feit("r:9", "2025-02-29", 1, 60), Json::object()},
+      {"a day key of another form", feit("r:9", "2025-2-28", 1, 60), Json::object()},
+      {"an id longer than a group keeps", feit(std::string(200, 'k'), "2025-12-13", 1, 60), {{"2025-12-13", dag}}},
+  };
+  for (const auto& g : gevallen) {
+    SCOPED_TRACE(g.wat);
+    const std::string token = maak_vuur()["token"];
+    std::int64_t versie = 0;
+    // With a rightful fact and register; the same request twice, as a device sends it again when
+    // an answer got lost: counted once.
+    for (int keer = 0; keer < 2; ++keer) {
+      Json l = leeg_sync(versie);
+      l["registers"] = {{"config", {{"w", {{"focusMinuten", 30 + keer}}}, {"b", versie}}}};
+      l["feiten"] = {g.feit, feit("r:goed", "2025-12-14", 1, 60)};
+      const Uit u = sync(token, l);
+      ASSERT_EQ(u.status, 200u) << u.lichaam;
+      EXPECT_EQ(u.lichaam["totalen"], (Json{{"tegoed", 120}, {"rondes", 2}}));
+      EXPECT_TRUE(u.lichaam["afgewezen"].empty());
+      EXPECT_EQ(u.lichaam["registers"]["config"]["w"]["focusMinuten"], 30 + keer);
+      versie = u.lichaam["versie"];
+    }
+    Json dagen = volledig(*dienst_, token)["dagen"];
+    EXPECT_EQ(dagen["2025-12-14"], dag);
+    dagen.erase("2025-12-14");
+    EXPECT_EQ(dagen, g.dagen);
+  }
+}
+
+// Past the days a group keeps, a fact on a day it holds still adds to it, and a fact on a new day
+// counts for the totals without its day figures.
+TEST(DienstGrenzen, EenVuurVolDagenTeltDeFeitenVanEenNieuweDagZonderDieDag) {
+  auto opslag = maak_geheugen_opslag();
+  const std::string token = "t0k3n";
+  opslag->begin();
+  opslag->zet_vuur({"v1", 1, 0, false, 0, 0});
+  opslag->zet_apparaat({"a1", "v1", "Laptop", "windows", hash_van(token), kNu, false});
+  opslag->zet_dag({"v1", 0, "2025-12-13", 1, 0, 25, 0, 0, 0, 1});
+  // The rest as an older service may have kept them: their keys need not be dates.
+  for (std::int64_t i = 1; i < vuurgrens::kMaxDagen; ++i) opslag->zet_dag({"v1", 0, fmt::format("d{:05}", i), 1, 0, 25, 0, 0, 0, 1});
+  opslag->bevestig();
+  Dienst d(std::move(opslag));
+  const Json l = {{"versie", 1}, {"tijdperk", 0},
+                  {"feiten", {{{"k", "r:oud"}, {"dag", "2025-12-13"}, {"r", 1}, {"tt", 1}},
+                              {{"k", "r:nieuw"}, {"dag", "2025-12-14"}, {"r", 1}, {"tt", 1}, {"tg", 60}}}}};
+  ASSERT_EQ(d.behandel({"/v1/sync", token, l.dump(), "x", kNu}).status, 200u);
+  const Json na = volledig(d, token);
+  EXPECT_EQ(na["totalen"], (Json{{"tegoed", 60}, {"rondes", 2}}));
+  EXPECT_EQ(na["dagen"].size(), static_cast<std::size_t>(vuurgrens::kMaxDagen));
+  EXPECT_EQ(na["dagen"]["2025-12-13"]["r"], 2);
+  EXPECT_FALSE(na["dagen"].contains("2025-12-14"));
+}
+
+// A sync of `aantal` facts without a day, ids from `van`.
+Json feiten_sync(std::int64_t versie, int van, int aantal) {
+  Json l = {{"versie", versie}, {"tijdperk", 0}, {"feiten", Json::array()}};
+  for (int i = van; i < van + aantal; ++i) l["feiten"].push_back({{"k", fmt::format("x:{:06}", i)}, {"tt", 1}});
+  return l;
+}
+
+// What one source's syncs make the service keep is bounded over all its groups: past its budget a
+// sync that would keep more waits (429) and changes nothing, while a sync that keeps nothing, and
+// another source, go on; the source's budget comes back with time.
+TEST(DienstBewaren, EenBronDieZijnBudgetOpheeftWachtEnAnderenGaanDoor) {
+  DienstInstellingen inst;
+  inst.bewaren = {20, 60'000};  // 20 KB at once, then 1 KB a minute
+  Dienst d(maak_geheugen_opslag(), inst);
+  const auto token = [&](const char* bron) {
+    return Json::parse(d.behandel({"/v1/vuur", std::nullopt, R"({"naam":"L","platform":"windows"})", bron, kNu}).lichaam)
+        .at("token")
+        .get<std::string>();
+  };
+  const std::string a = token("10.0.0.1");
+  const std::string b = token("10.0.0.1");
+  // 150 ids of 8 characters: more than half the budget.
+  ASSERT_EQ(d.behandel({"/v1/sync", a, feiten_sync(0, 0, 150).dump(), "10.0.0.1", kNu}).status, 200u);
+  const Json voor = volledig(d, b);
+  const DienstAntwoord te_veel = d.behandel({"/v1/sync", b, feiten_sync(0, 0, 150).dump(), "10.0.0.1", kNu});
+  EXPECT_EQ(te_veel.status, 429u) << "the budget is one for all the source's groups";
+  EXPECT_TRUE(te_veel.berichten.empty());
+  EXPECT_EQ(volledig(d, b), voor);
+  EXPECT_EQ(d.behandel({"/v1/sync", b, R"({"versie":0,"tijdperk":0})", "10.0.0.1", kNu}).status, 200u)
+      << "a sync that keeps nothing is answered";
+  EXPECT_EQ(d.behandel({"/v1/sync", b, feiten_sync(0, 0, 150).dump(), "10.0.0.2", kNu}).status, 200u)
+      << "the same group's device at another address";
+  EXPECT_EQ(d.behandel({"/v1/sync", a, feiten_sync(1, 150, 150).dump(), "10.0.0.1", kNu + 20 * 60'000}).status,
+            200u)
+      << "the source's budget came back";
+}
+
+// An office behind one address: a hundred users, each joining a group of their own with ten years
+// of statistics (a fact per day and one for the totals, in requests of 500 as the program sends
+// them), all on one morning. Every request is kept.
+TEST(DienstBewaren, EenKantoorAchterEenAdresKomtMetTienJaarPerApparaatBinnen) {
+  const auto bestand = std::filesystem::temp_directory_path() / fmt::format("torvel-dienst-kantoor-{}.db", ::getpid());
+  std::filesystem::remove(bestand);
+  Dienst d(open_sqlite_opslag(bestand));
+  const date::sys_days eerste{date::year{2015} / date::December / 15};
+  for (int apparaat = 0; apparaat < 100; ++apparaat) {
+    SCOPED_TRACE(apparaat);
+    // Groups are made over time and from home; the joins all come from the office.
+    const Json k = Json::parse(d.behandel({"/v1/vuur", std::nullopt, R"({"naam":"L","platform":"windows"})",
+                                           fmt::format("10.1.{}.1", apparaat), kNu}).lichaam);
+    const std::string id = k["apparaat"];
+    std::vector<Json> feiten = {{{"k", "b:" + id}, {"dag", nullptr}, {"tg", 3600}, {"tt", 3650}}};
+    for (int i = 0; i < 3650; ++i) {
+      const std::string dag = dag_sleutel(date::year_month_day(eerste + date::days(i)));
+      feiten.push_back({{"k", "b:" + id + ":" + dag}, {"dag", dag}, {"r", 1}, {"f", 25}});
+    }
+    std::int64_t versie = 0;
+    for (std::size_t van = 0; van < feiten.size(); van += 500) {
+      const Json l = {{"versie", versie}, {"tijdperk", 0},
+                      {"feiten", std::vector<Json>(feiten.begin() + van, feiten.begin() + std::min(van + 500, feiten.size()))}};
+      const DienstAntwoord a = d.behandel({"/v1/sync", k["token"], l.dump(), "192.0.2.10", kNu + 60'000});
+      ASSERT_EQ(a.status, 200u) << a.lichaam;
+      versie = Json::parse(a.lichaam)["versie"];
+    }
+  }
+  for (const char* eind : {"", "-wal", "-shm"}) std::filesystem::remove(bestand.string() + eind);
 }
 
 TEST(DienstGrenzen, WatEenOudereDienstVoorbijDeGrenzenBewaardeBlijftLeesbaar) {
@@ -236,13 +363,14 @@ void een_vuur_vergeet_de_oudste_feit_ids(std::unique_ptr<Opslag> opslag) {
     versie = j["versie"];
     return j["totalen"]["rondes"].get<std::int64_t>();
   };
-  for (int i = 0; i < 100'000; i += 1000) stuur(i, i + 1000);
-  EXPECT_EQ(stuur(0, 1), 100'000) << "every id is still known";
-  EXPECT_EQ(stuur(100'000, 100'010), 100'010);
+  constexpr int n = static_cast<int>(vuurgrens::kMaxFeitIds);
+  for (int i = 0; i < n; i += 1000) stuur(i, std::min(i + 1000, n));
+  EXPECT_EQ(stuur(0, 1), n) << "every id is still known";
+  EXPECT_EQ(stuur(n, n + 10), n + 10);
   // The ten oldest made room; the newest are still recognised.
-  EXPECT_EQ(stuur(99'990, 100'010), 100'010);
-  EXPECT_EQ(stuur(10, 11), 100'010);
-  EXPECT_EQ(stuur(9, 10), 100'011) << "a forgotten id counts again";
+  EXPECT_EQ(stuur(n - 10, n + 10), n + 10);
+  EXPECT_EQ(stuur(10, 11), n + 10);
+  EXPECT_EQ(stuur(9, 10), n + 11) << "a forgotten id counts again";
 }
 
 TEST(DienstGrenzen, EenVuurVergeetDeOudsteFeitIds) {
@@ -706,6 +834,22 @@ TEST(Begrenzer, EmmersEnEenVolleTabelVergetenGeenLevendeTelling) {
   EXPECT_FALSE(b.vrij("g", 2000));
   EXPECT_EQ(b.sleutels(), 3u);
   EXPECT_TRUE(b.vrij("f", 2000)) << "the overflow gets one back like any bucket";
+}
+
+// An event may weigh several (the kilobytes a request makes the service keep).
+TEST(Begrenzer, EenZwaarDerGebeurtenisNeemtZijnGewicht) {
+  Begrenzer b({10, 100}, 3);
+  EXPECT_FALSE(b.vrij("a", 0, 11)) << "heavier than a full bucket: never";
+  EXPECT_TRUE(b.neem("a", 0, 6));
+  EXPECT_FALSE(b.neem("a", 0, 5));
+  EXPECT_TRUE(b.vrij("a", 0, 4));
+  EXPECT_TRUE(b.vrij("a", 0, 0)) << "weight 0 costs nothing";
+  EXPECT_TRUE(b.neem("a", 100, 5)) << "one back after 100 ms";
+  EXPECT_FALSE(b.vrij("a", 100, 1));
+  EXPECT_FALSE(b.vrij("a", 1099, 10));
+  EXPECT_TRUE(b.vrij("a", 1100, 10)) << "full again once the ten taken came back";
+  b.tel("a", 1100, 0);
+  EXPECT_TRUE(b.vrij("a", 1100, 10));
 }
 
 TEST(Begrenzer, BronSleutels) {

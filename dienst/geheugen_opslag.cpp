@@ -91,6 +91,14 @@ class GeheugenOpslag final : public Opslag {
   std::optional<DagRij> dag(const std::string& vuur, std::int64_t tijdperk, const std::string& dag) override {
     return zoek(g_.dagen, std::tuple{vuur, tijdperk, dag});
   }
+  std::int64_t dagen_aantal(const std::string& vuur, std::int64_t tijdperk) override {
+    std::int64_t n = 0;
+    for (auto it = g_.dagen.lower_bound(std::tuple{vuur, tijdperk, std::string()});
+         it != g_.dagen.end() && std::get<0>(it->first) == vuur && std::get<1>(it->first) == tijdperk; ++it) {
+      ++n;
+    }
+    return n;
+  }
   void zet_dag(const DagRij& rij) override { g_.dagen[{rij.vuur, rij.tijdperk, rij.dag}] = rij; }
 
   std::optional<VerzoekRij> verzoek(const std::string& code) override { return zoek(g_.verzoeken, code); }

@@ -112,6 +112,8 @@ class Opslag {
   // The days of an epoch changed after version `na`, in order of day key.
   virtual std::vector<DagRij> dagen(const std::string& vuur, std::int64_t tijdperk, std::int64_t na) = 0;
   virtual std::optional<DagRij> dag(const std::string& vuur, std::int64_t tijdperk, const std::string& dag) = 0;
+  // How many days an epoch holds.
+  virtual std::int64_t dagen_aantal(const std::string& vuur, std::int64_t tijdperk) = 0;
   virtual void zet_dag(const DagRij& rij) = 0;
 
   virtual std::optional<VerzoekRij> verzoek(const std::string& code) = 0;

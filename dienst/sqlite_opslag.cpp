@@ -227,6 +227,11 @@ class SqliteOpslag final : public Opslag {
     if (!o.stap()) return std::nullopt;
     return dag_uit(o);
   }
+  std::int64_t dagen_aantal(const std::string& vuur, std::int64_t tijdperk) override {
+    auto o = maak("SELECT COUNT(*) FROM dag WHERE vuur = ? AND tijdperk = ?");
+    o.bind(vuur).bind(tijdperk);
+    return o.stap() ? o.getal(0) : 0;
+  }
   void zet_dag(const DagRij& r) override {
     maak("INSERT OR REPLACE INTO dag VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
         .bind(r.vuur).bind(r.tijdperk).bind(r.dag).bind(r.r).bind(r.a).bind(r.f).bind(r.e).bind(r.s).bind(r.sl)

@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include <date/date.h>
-
 namespace torvel::vuurgrens {
 
 // The registers: the six sections the program writes and `rollen`, which other devices of the
@@ -32,19 +30,31 @@ inline constexpr std::array<RegisterGrens, 7> kRegisters = {{
     {"vangnet", kKleinRegister},
 }};
 
-// Day keys: real dates from the Unix epoch, where a clock that was never set stands, to a year
-// after the service's today, so that a device whose clock ran ahead before it joined still brings
-// its days in. About 21,000 days in all.
-inline constexpr date::sys_days kEersteDag{date::year{1970} / date::January / 1};
-inline constexpr std::int64_t kDagenVooruit = 366;
+// Days: a figure per day of the program's statistics, kept per epoch: more than fifty years of
+// daily use, so that a device that joins with ten years of statistics, or whose clock once ran
+// ahead or was never set, brings every day in. Any real date counts as a day, also one far ahead:
+// refusing it would stop that device's queue. Past the bound the group keeps the totals of a fact
+// on a new day and leaves out only its day figures.
+inline constexpr std::int64_t kMaxDagen = 20'000;
 
-// Fact ids: the program's are under 40 characters.
-inline constexpr std::size_t kMaxFeitId = 100;
+// Fact ids: the program's are under 40 characters ("b:{device}:{day}" is 37). A longer id is
+// remembered by a digest of it, no longer than this, so that a repeat is still recognised.
+inline constexpr std::size_t kMaxFeitId = 40;
 
-// The fact ids an epoch remembers to recognise a repeat: years of a busy group (some 50 a day).
-// Beyond it the oldest are forgotten rather than new facts refused: a fact is only ever sent again
-// soon after its first sending (an answer lost on the way, or a round that several devices saw),
-// so an id forgotten after years of newer ones never comes back, and no rightful fact is lost.
-inline constexpr std::int64_t kMaxFeitIds = 100'000;
+// The fact ids an epoch remembers to recognise a repeat: some fifty a day for two and a half years,
+// or a dozen devices joining with ten years of statistics each. Beyond it the oldest are forgotten
+// rather than new facts refused: a fact is only ever sent again soon after its first sending (an
+// answer lost on the way, or a round that several devices saw), so an id forgotten after years of
+// newer ones never comes back, and no rightful fact is lost.
+inline constexpr std::int64_t kMaxFeitIds = 50'000;
+
+// What one source (an address, or an IPv6 /64) can make the service keep, in bytes: this much at
+// once, and this much more in every day after, so about 1.25 GB at most in any day. A wider network
+// (an IPv4 /24 or an IPv6 /48) gets ten sources' worth. A device that joins with ten years of
+// statistics makes the service keep about 1.3 MB; an office behind one address whose hundred users
+// all join on one morning, about 130 MB. A request that would take a source past it is answered
+// "te vaak" and changes nothing, so the device sends it again a little later.
+inline constexpr std::int64_t kBronBewaardInEens = 250'000'000;
+inline constexpr std::int64_t kBronBewaardPerDag = 1'000'000'000;
 
 }  // namespace torvel::vuurgrens

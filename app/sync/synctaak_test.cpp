@@ -5,7 +5,9 @@
 
 #include "app/logboek.h"
 #include "app/proef.h"
+#include "app/sync/koppeling.h"
 #include "app/sync/sync_testhulp.h"
+#include "kern/kalender.h"
 #include "kern/kern.h"
 #include "kern/ronde.h"
 #include "kern/sectie.h"
@@ -206,6 +208,44 @@ TEST(SyncTaak, EenApparaatVoorbijDeGrenzenVanZijnVuurHoudtZijnGegevens) {
   EXPECT_TRUE(a.toestand().boek.wachtrij.empty());
   EXPECT_EQ(a.toestand().boek.server.totalen.tegoed, 300);
   EXPECT_EQ(a.toestand().bureaublad.sites, sites);
+}
+
+// A device whose statistics hold a day far ahead (its clock once ran 400 days ahead) joins a group
+// bringing its progress: the day stops nothing, its later changes reach the other device, and its
+// own statistics keep the day.
+TEST(SyncTaak, EenDagVerVooruitHoudtDeWachtrijVanEenNieuwLidNietTegen) {
+  ProefDienst d;
+  ProefApparaat laptop(d.adres());
+  ProefApparaat desktop(d.adres());
+  // Ahead of the service's own clock, which is this machine's.
+  const std::string vooruit = dag_sleutel(
+      date::year_month_day(date::floor<date::days>(std::chrono::system_clock::now()) + date::days(400)));
+  const DagStats dagVooruit{.rounds = 2, .focusMinutes = 50};
+  const DagStats gisteren{.rounds = 1, .focusMinutes = 25};
+  laptop.zet([&](Toestand& t) {
+    t.kern.staat.stats = {{"2025-12-13", gisteren}, {vooruit, dagVooruit}};
+    t.kern.staat.totalRounds = 3;
+    t.kern.staat.tegoedSeconds = 600;
+  });
+  const Koppeling k = proef::maak_vuur(*laptop.net(), "Laptop");
+  pas_koppeling_toe(*laptop.app(), {k.vuur, k.apparaat, k.token, ""}, true);
+  desktop.koppel(proef::sluit_aan(*desktop.net(), k, "Desktop"));
+  ASSERT_EQ(laptop.tot_bij(), SyncAfloop::gedaan);
+  EXPECT_TRUE(laptop.toestand().boek.wachtrij.empty());
+
+  laptop.zet([](Toestand& t) { t.bureaublad.sites.push_back("nieuws.nl"); });
+  krijg_tegoed(laptop, "x:later", 60);
+  EXPECT_EQ(laptop.tot_bij(), SyncAfloop::gedaan);
+  EXPECT_EQ(desktop.tot_bij(), SyncAfloop::gedaan);
+  const Toestand l = laptop.toestand();
+  const Toestand t = desktop.toestand();
+  EXPECT_EQ(t.bureaublad.sites, std::vector<std::string>{"nieuws.nl"});
+  EXPECT_EQ(t.kern.staat.tegoedSeconds, 660);
+  EXPECT_EQ(t.kern.staat.totalRounds, 3);
+  EXPECT_EQ(t.kern.staat.stats, (std::map<std::string, DagStats>{{"2025-12-13", gisteren}, {vooruit, dagVooruit}}));
+  EXPECT_EQ(l.kern.staat.stats, t.kern.staat.stats) << "the device's own statistics stay as they were";
+  EXPECT_TRUE(l.boek.wachtrij.empty());
+  EXPECT_EQ(l.syncUitkomst, SyncUitkomst::gelukt);
 }
 
 TEST(SyncTaak, Bij401VerlaatHetApparaatDeGroepHier) {
