@@ -21,6 +21,7 @@
 #include "dienst/dienst.h"
 #include "kern/kalender.h"
 #include "kern/reken.h"
+#include "kern/vuurgrenzen.h"
 
 namespace torvel::dienst {
 namespace {
@@ -107,10 +108,8 @@ BENCHMARK(BM_DienstEenFeitOpDeGrens)->Arg(0)->Arg(100'000)->Unit(benchmark::kMil
 void BM_DienstAntwoordVanEenVuurOpZijnGrenzen(benchmark::State& state) {
   Vuur vuur("grenzen");
   Json registers = Json::object();
-  for (const auto& [naam, grootte] : {std::pair{"bureaublad", 65'536}, {"config", 65'536}, {"rollen", 16'384},
-                                      {"scroll", 16'384}, {"sessie", 16'384}, {"sleutel", 16'384},
-                                      {"vangnet", 16'384}}) {
-    registers[naam] = {{"w", {{"x", std::string(grootte - 8, 'a')}}}, {"b", 0}};
+  for (const vuurgrens::RegisterGrens& grens : vuurgrens::kRegisters) {
+    registers[std::string(grens.naam)] = {{"w", {{"x", std::string(grens.grootte - 8, 'a')}}}, {"b", 0}};
   }
   vuur.sync({{"registers", registers}});
   const date::sys_days eerste{date::year{1970} / date::January / 1};

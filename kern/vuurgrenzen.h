@@ -17,11 +17,11 @@ namespace torvel::vuurgrens {
 // group write. The small ones hold a few hundred bytes. The block lists and the settings grow with
 // the user's sites, apps and opening times, and are sized for a heavy user with room to spare: the
 // block lists of 10,000 sites of the catalogue's length and 500 apps named by their Windows paths
-// are @BUREAUBLAD@ bytes, the settings with 200 opening times @CONFIG@ bytes. The program refuses a
+// are about 230 KB, the settings with 200 opening times about 19 KB. The program refuses a
 // change that would take a list past its register's size, and leaves a register that is past it
 // (an older version made it) out of its syncs, so a device never sends what the group refuses.
-// A full request (every register at its size and a batch of facts) stays well within the body the
-// service reads.
+// A full request (every register at its size and a batch of 500 facts, under 0.8 MB) stays within
+// the 1 MB body the service reads.
 struct RegisterGrens {
   std::string_view naam;
   std::size_t grootte;    // bytes of its value as compact JSON

@@ -4,17 +4,11 @@
 
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { bedien, merkBeeld, tweeProgrammasPerBestand } from "./vuurhulp.mjs";
+import { merkBeeld, openTab, tweeProgrammasPerBestand } from "./vuurhulp.mjs";
 
 const stand = tweeProgrammasPerBestand();
 
-// A tab on the program's main window page, with `roep` and `wacht` of `bedien`.
-async function open(programma) {
-  const tab = await stand.context.newPage();
-  await tab.goto(programma.adressen().hoofd);
-  await tab.waitForFunction(() => window.__TORVEL_BRUG__?.status === "verbonden");
-  return { tab, ...bedien(tab) };
-}
+const open = (programma) => openTab(stand, programma);
 
 test("two programs form a group, share a round at once, rename and part", { timeout: 240_000 }, async () => {
   const pa = await open(stand.a);

@@ -70,6 +70,15 @@ export function bedien(tab) {
   return { roep, wacht };
 }
 
+// A tab on the main window page of `programma` once its channel is up, with `roep` and `wacht` of
+// `bedien`.
+export async function openTab(stand, programma) {
+  const tab = await stand.context.newPage();
+  await tab.goto(programma.adressen().hoofd);
+  await tab.waitForFunction(() => window.__TORVEL_BRUG__?.status === "verbonden");
+  return { tab, ...bedien(tab) };
+}
+
 // The main window of `programma`, past its onboarding and named `naam`, on the devices screen, with
 // `roep` and `wacht` of `bedien`.
 export async function apparatenScherm(stand, programma, naam) {
