@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "app/opdrachten_lijsten.h"
 #include "kern/instellingen.h"
 #include "kern/staat_json.h"
 
@@ -12,7 +13,15 @@ Antwoord wijzig_config(const Oproep& oproep) {
   if (!waarde) return Fout{waarde.fout()};
   auto config = lees_config_waarde(*waarde);
   if (!config) return argument_afwijzing(oproep, "config", config.fout());
-  return verander_staat(oproep, [&](Toestand& t, Tijd nu) { vervang_config(t.kern, std::move(*config), nu); });
+  return verander_staat(oproep, [&](Toestand& t, Tijd nu) -> Antwoord {
+    // Made on a copy, which takes the vault's rules and settles a running unlock, so that a refusal
+    // leaves everything as it was.
+    Kern na = t.kern;
+    vervang_config(na, std::move(*config), nu);
+    if (auto fout = lijst_vol(t, "config", na.staat, t.bureaublad, nu)) return std::move(*fout);
+    t.kern = std::move(na);
+    return antwoord_null();
+  });
 }
 
 Antwoord zet_bereik(const Oproep& oproep) {

@@ -11,7 +11,8 @@ namespace torvel::opdrachten {
 // {config: the whole configuration} -> null. Refused, before the state is locked, when the value
 // cannot be read as a configuration (the frame's rejection with the reader's message) or holds an
 // opening time that can never open (a Dutch sentence). Otherwise the settings are replaced with
-// the protections of `vervang_config`; this never refuses.
+// the protections of `vervang_config`, unless the settings would grow past what a group keeps
+// (lijst_vol's refusal, which names the opening times).
 Antwoord wijzig_config(const Oproep& oproep);
 
 // {bereik: "altijd" | "ronde", or {"altijd": null} | {"ronde": null}} -> null. Only the move from

@@ -161,6 +161,27 @@ TEST(WijzigConfig, OpeningstijdenVanElkeWegBlijvenBijEenLatereWijziging) {
   }
 }
 
+// Opening times past what a group keeps are refused with a sentence that names them, and nothing
+// changes; settings past it already (an older version made them) still change in place.
+TEST(WijzigConfig, OpeningstijdenVoorbijWatEenVuurBewaartWordenGeweigerd) {
+  const auto argument = [](const Config& c) { return json_tekst(Json{{"config", config_json<Json>(c)}}); };
+  Config veel;
+  for (int i = 0; i < 1000; ++i) veel.tijdvakken.push_back({tekst("vak-{:04}", i), {1, 2, 3, 4, 5, 6, 7}, 600, 700});
+  {
+    OpdrachtOpstelling o;
+    EXPECT_EQ(o.roep("wijzig_config", argument(veel)),
+              nee("Je lijst met openingstijden is vol: haal er eerst een paar weg voordat je er meer toevoegt."));
+    EXPECT_EQ(o.staat().config, Config{});
+  }
+  Toestand t;
+  t.kern.staat.config = veel;
+  OpdrachtOpstelling o(std::move(t));
+  Config anders = veel;
+  anders.focusMinutes = 50;
+  EXPECT_EQ(o.roep("wijzig_config", argument(anders)), ok());
+  EXPECT_EQ(o.staat().config, anders);
+}
+
 TEST(WijzigConfig, BeschermingenHoudenWaardenStil) {
   const std::string losser =
       R"({"config":{"focusMinutes":50,"shortBreakMinutes":10,"longBreakMinutes":30,"earnMinutes":20,"dailyGoal":8,

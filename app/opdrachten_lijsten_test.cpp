@@ -5,10 +5,13 @@
 #include "app/lage_testhulp.h"
 #include "app/opdracht_testhulp.h"
 #include "kern/catalogus.h"
+#include "kern/testhulp.h"
+#include "kern/vuurgrenzen.h"
 
 namespace torvel {
 namespace {
 
+using proef::kNu;
 using proef::in_lage;
 using proef::Lage;
 using proef::nee;
@@ -111,6 +114,43 @@ TEST(Blokkeerlijsten, OpdrachtenPerLage) {
     EXPECT_EQ(o.uitzendingen("bericht").size(), g.lage == Lage::ronde_voorbij ? 1u : 0u)
         << g.opdracht << " " << g.argumenten;
     EXPECT_TRUE(na.kern.nieuweFeiten.empty()) << g.opdracht << " " << g.argumenten;
+  }
+}
+
+// A list that would grow past what a group keeps is refused with a sentence naming it, and nothing
+// changes; a list past it already (an older version made it) still takes every change that does
+// not grow it, and always shrinks.
+TEST(Blokkeerlijsten, EenVolleLijstNeemtNietsMeerAan) {
+  const Reactie vol = nee("Je lijst met websites en apps is vol: haal er eerst een paar weg voordat je er meer toevoegt.");
+  const std::size_t grens = vuurgrens::register_grens("bureaublad")->grootte;
+  struct Geval {
+    const char* wat;
+    std::size_t bytes;  // the block lists before
+    const char* opdracht;
+    const char* argumenten;
+    Reactie antwoord;
+    bool verandert;
+  };
+  const Geval gevallen[] = {
+      {"a site that fits", grens - 7, "sites_erbij", R"({"invoer":["a.nl"]})", ok(R"(["a.nl"])"), true},
+      {"a site past it", grens - 6, "sites_erbij", R"({"invoer":["a.nl"]})", vol, false},
+      {"a pasted list past it, of which some fit", grens - 7, "sites_erbij", R"({"invoer":["a.nl","b.nl"]})", vol,
+       false},
+      {"a site already listed", grens, "sites_erbij", R"({"invoer":["site1.nl"]})", ok(R"(["site1.nl"])"), false},
+      {"an app past it", grens - 20, "app_erbij", R"({"id":"steam.exe","naam":"Steam"})", vol, false},
+      {"an app already listed", grens + 100, "app_erbij", R"({"id":"DISCORD.exe","naam":"Discord"})", ok(), false},
+      {"removing from a list past it", grens + 100, "sites_weg", R"({"sites":["site1.nl"]})", ok(), true},
+  };
+  for (const auto& g : gevallen) {
+    SCOPED_TRACE(g.wat);
+    Toestand t = in_lage(Lage::vrij);
+    t.bureaublad = test::blad_van(g.bytes - 37);
+    t.bureaublad.appsWindows = {{"discord.exe", "Discord"}};  // 37 bytes
+    ASSERT_EQ(bewaarde_grootte(*sectie_waarde("bureaublad", t.kern.staat, t.bureaublad, kNu)), g.bytes);
+    const Bureaublad voor = t.bureaublad;
+    OpdrachtOpstelling o(std::move(t));
+    EXPECT_EQ(o.roep(g.opdracht, g.argumenten), g.antwoord);
+    EXPECT_EQ(o.toestand().bureaublad != voor, g.verandert);
   }
 }
 

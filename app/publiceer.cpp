@@ -19,6 +19,7 @@
 #include "kern/reken.h"
 #include "kern/sectie.h"
 #include "kern/slot.h"
+#include "kern/syncverzoek.h"
 #include "kern/tekst.h"
 
 namespace torvel {
@@ -272,8 +273,9 @@ void wek_sync_waar_nodig(schil::App& app, Toestand& t, Tijd nu) {
   }
   // After the time step the sections depend on the state alone: compare them after a change only.
   if (t.sectiesGelijkBij == t.wijzigingen) return;
+  // A section past what the group keeps is not sent (bouw_syncverzoek): waking for it would loop.
   for (std::string_view sectie : kSecties) {
-    if (sectie_gewijzigd(t.boek.basis, sectie, t.kern.staat, t.bureaublad, nu)) {
+    if (sectie_te_sturen(t.boek, sectie, t.kern.staat, t.bureaublad, nu)) {
       wek_sync(app);
       return;
     }

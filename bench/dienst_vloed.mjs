@@ -34,12 +34,12 @@
 //   printed: those answered;
 // - golf250: 250 live sockets opened at the same instant from the real device's address, each
 //   of its own group; printed: those up at the end and those the service closed.
-// - ongelezen: one address (127.0.0.2) makes 20 groups, gives each a state of about 180 KB (near
+// - ongelezen: one address (127.0.0.2) makes 20 groups, gives each a state of about 640 KB (near
 //   the most a group keeps) and keeps 4 connections per group's token, 80 in all, each sending the
 //   full sync and never reading the answer, on sockets with a 4 KB receive buffer and 536-byte
 //   segments, as a slow link has (python3 holds them: node cannot set those); one the service
 //   closes is opened again a second later, as with the other floods;
-// - volsync: one address (127.0.0.2) makes a group with a state of about 180 KB (near the most a
+// - volsync: one address (127.0.0.2) makes a group with a state of about 640 KB (near the most a
 //   group keeps) and keeps 32 connections asking that group's full sync, each reset 0.2 s after its
 //   request and opened again at once; printed: the syncs asked, and how long after the flood
 //   stopped (halfway through the measured time) the device's first sync succeeded.
@@ -309,11 +309,11 @@ const volledigeSync = (token) => {
     `Content-Length: ${lichaam.length}\r\n\r\n${lichaam}`;
 };
 
-// Gives the group of `token` a state of about 180 KB, near the most a group keeps: the program's two
-// large registers of 60 KB and its four small ones of 15 KB.
+// Gives the group of `token` a state of about 640 KB, near the most a group keeps (kern/vuurgrenzen.h):
+// the block lists of 510 KB, the settings of 60 KB and the program's four small registers of 15 KB.
 async function vulGroep(poort, token, bron) {
   const registers = Object.fromEntries(
-    [["config", 60_000], ["bureaublad", 60_000], ["vangnet", 15_000], ["sessie", 15_000], ["scroll", 15_000], ["sleutel", 15_000]]
+    [["config", 60_000], ["bureaublad", 510_000], ["vangnet", 15_000], ["sessie", 15_000], ["scroll", 15_000], ["sleutel", 15_000]]
       .map(([naam, grootte]) => [naam, { w: "x".repeat(grootte), b: 0 }]),
   );
   const a = await post(poort, "/v1/sync", { versie: 0, tijdperk: 0, registers }, { token, bron });

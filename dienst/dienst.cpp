@@ -252,9 +252,8 @@ std::optional<SyncLichaam> lees_sync(const Json& o) {
 
 // Why the group may not keep this register value; none when it may.
 std::optional<DienstAntwoord> register_buiten_grens(const std::string& naam, const std::string& w) {
-  const auto grens = std::find_if(vuurgrens::kRegisters.begin(), vuurgrens::kRegisters.end(),
-                                  [&](const RegisterGrens& g) { return g.naam == naam; });
-  if (grens == vuurgrens::kRegisters.end()) {
+  const RegisterGrens* grens = vuurgrens::register_grens(naam);
+  if (!grens) {
     return fout(422, tekst("Een vuur bewaart geen register met de naam {}.", naam));
   }
   if (w.size() > grens->grootte) {

@@ -139,7 +139,7 @@ TEST_F(DienstTest, EenVuurDatVoorbijEenGrensGaatWordtGeweigerdEnHoudtWatHetHad) 
   // What the program itself sends fits: every register at its largest, the first and the last day.
   Json l = leeg_sync();
   for (const auto& [naam, grootte] : std::map<std::string, std::size_t>{
-           {"bureaublad", 65'536}, {"config", 65'536}, {"rollen", 16'384}, {"scroll", 16'384},
+           {"bureaublad", 524'288}, {"config", 65'536}, {"rollen", 16'384}, {"scroll", 16'384},
            {"sessie", 16'384}, {"sleutel", 16'384}, {"vangnet", 16'384}}) {
     l["registers"][naam] = {{"w", waarde_van(grootte)}, {"b", 0}};
   }
@@ -162,8 +162,8 @@ TEST_F(DienstTest, EenVuurDatVoorbijEenGrensGaatWordtGeweigerdEnHoudtWatHetHad) 
        "Een vuur bewaart geen register met de naam extra."},
       {"a small register over its size", {{"sessie", {{"w", waarde_van(16'385)}, {"b", v}}}}, nullptr, 413,
        "Het register sessie is groter dan de 16384 bytes die een vuur ervan bewaart."},
-      {"the block lists over their size", {{"bureaublad", {{"w", waarde_van(65'537)}, {"b", v}}}}, nullptr, 413,
-       "Het register bureaublad is groter dan de 65536 bytes die een vuur ervan bewaart."},
+      {"the block lists over their size", {{"bureaublad", {{"w", waarde_van(524'289)}, {"b", v}}}}, nullptr, 413,
+       "Het register bureaublad is groter dan de 524288 bytes die een vuur ervan bewaart."},
   };
   for (const auto& g : gevallen) {
     SCOPED_TRACE(g.wat);

@@ -9,6 +9,8 @@
 
 #include "kern/feit.h"
 #include "kern/sectie.h"
+#include "kern/tekst.h"
+#include "kern/vuurgrenzen.h"
 
 namespace torvel {
 
@@ -96,6 +98,64 @@ Json te_sturen_waarde(const Boek& boek, std::string_view naam, const Json& secti
                   naam == "config");
 }
 
+std::size_t bewaarde_grootte(const Json& waarde) {
+  return waarde.dump(-1, ' ', false, Json::error_handler_t::replace).size();
+}
+
+bool vuur_bewaart(std::string_view naam, const Json& w) {
+  const vuurgrens::RegisterGrens* grens = vuurgrens::register_grens(naam);
+  return grens && bewaarde_grootte(w) <= grens->grootte;
+}
+
+namespace {
+
+// Whether the group keeps the value to send of a section whose value here is `sectie`. The value to
+// send is made of members of `sectie` and of the raw value last received, each taken at most once
+// (te_sturen_waarde), so their sizes added bound its size: only a list near its bound pays for
+// laying the one over the other.
+bool bewaart_sectie(const Boek& boek, std::string_view naam, const Json& sectie, const Staat& staat,
+                    const Bureaublad& bureaublad, Tijd now) {
+  const vuurgrens::RegisterGrens* grens = vuurgrens::register_grens(naam);
+  if (!grens) return false;
+  const std::size_t eigen = bewaarde_grootte(sectie);
+  const auto ruw = boek.ruw.find(std::string(naam));
+  if (ruw == boek.ruw.end() || !ruw->second.is_object() || !sectie.is_object()) return eigen <= grens->grootte;
+  if (eigen + bewaarde_grootte(ruw->second) <= grens->grootte) return true;
+  return vuur_bewaart(naam, te_sturen_waarde(boek, naam, sectie, staat, bureaublad, now));
+}
+
+}  // namespace
+
+bool sectie_te_sturen(const Boek& boek, std::string_view naam, const Staat& staat, const Bureaublad& bureaublad,
+                      Tijd now) {
+  if (!sectie_gewijzigd(boek.basis, naam, staat, bureaublad, now)) return false;
+  return bewaart_sectie(boek, naam, *sectie_waarde(naam, staat, bureaublad, now), staat, bureaublad, now);
+}
+
+bool groeit_voorbij_grens(const Boek& boek, std::string_view naam, const Staat& voor, const Bureaublad& bladVoor,
+                          const Staat& na, const Bureaublad& bladNa, Tijd now) {
+  const std::optional<Json> sectie = sectie_waarde(naam, na, bladNa, now);
+  if (!sectie || !vuurgrens::register_grens(naam) || bewaart_sectie(boek, naam, *sectie, na, bladNa, now)) {
+    return false;
+  }
+  const auto grootte = [&](const Json& w, const Staat& s, const Bureaublad& b) {
+    return bewaarde_grootte(te_sturen_waarde(boek, naam, w, s, b, now));
+  };
+  return grootte(*sectie, na, bladNa) > grootte(*sectie_waarde(naam, voor, bladVoor, now), voor, bladVoor);
+}
+
+std::string lijst_vol_tekst(std::string_view naam) {
+  const vuurgrens::RegisterGrens* grens = vuurgrens::register_grens(naam);
+  return tekst("Je {} is vol: haal er eerst een paar weg voordat je er meer toevoegt.",
+               grens ? grens->lijst : naam);
+}
+
+std::string lijst_te_groot_tekst(std::string_view naam) {
+  const vuurgrens::RegisterGrens* grens = vuurgrens::register_grens(naam);
+  return tekst("Je {} is te groot om met je andere apparaten te delen; al het andere wordt wel bijgewerkt.",
+               grens ? grens->lijst : naam);
+}
+
 SyncVerzoek bouw_syncverzoek(const Boek& boek, const Staat& staat, const Bureaublad& bureaublad, Tijd now,
                              std::string_view appVersie) {
   SyncVerzoek verzoek;
@@ -107,9 +167,14 @@ SyncVerzoek bouw_syncverzoek(const Boek& boek, const Staat& staat, const Bureaub
   for (const std::string_view naam : gewijzigde_secties(boek, staat, bureaublad, now)) {
     const std::string sleutel(naam);
     Json waarde = *sectie_waarde(naam, staat, bureaublad, now);
+    Json w = te_sturen_waarde(boek, naam, waarde, staat, bureaublad, now);
+    if (!vuur_bewaart(naam, w)) {
+      verzoek.voorbijGrens.push_back(naam);
+      continue;
+    }
     const auto basis = boek.basis.find(sleutel);
     nlohmann::ordered_json bod;
-    bod["w"] = nlohmann::ordered_json(te_sturen_waarde(boek, naam, waarde, staat, bureaublad, now));
+    bod["w"] = nlohmann::ordered_json(std::move(w));
     bod["b"] = basis == boek.basis.end() ? 0 : basis->second.v;
     registers.emplace(sleutel, std::move(bod));
     pakket.registers.emplace(sleutel, std::move(waarde));

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,7 +25,38 @@ struct SyncVerzoek {
   // registers in ascending byte order of their names.
   nlohmann::ordered_json lichaam;
   SyncPakket pakket;
+  // Changed sections left out because the group would not keep their value (vuur_bewaart), in the
+  // order of kSecties.
+  std::vector<std::string_view> voorbijGrens;
 };
+
+// ---- What a group keeps (kern/vuurgrenzen.h)
+
+// The bytes the service counts of a register's value: its compact JSON, with invalid UTF-8
+// replaced as the request's writer replaces it.
+std::size_t bewaarde_grootte(const Json& waarde);
+
+// Whether a group keeps `w` as the value of the register `naam`: a register it keeps, no larger
+// than its size.
+bool vuur_bewaart(std::string_view naam, const Json& w);
+
+// Whether the section must go to the group: it changed (sectie_gewijzigd) and the group keeps its
+// value to send.
+bool sectie_te_sturen(const Boek& boek, std::string_view naam, const Staat& staat, const Bureaublad& bureaublad,
+                      Tijd now);
+
+// Whether a change takes the section `naam` past what a group keeps of it: its value to send after
+// the change (`na`, `bladNa`) is larger than the register's size and larger than before (`voor`,
+// `bladVoor`). A list already past it (an older version made it) may still shrink or change in
+// place. Asked also while the device is in no group, so that it can always join one.
+bool groeit_voorbij_grens(const Boek& boek, std::string_view naam, const Staat& voor, const Bureaublad& bladVoor,
+                          const Staat& na, const Bureaublad& bladNa, Tijd now);
+
+// The refusal of such a change, naming the list that is full.
+std::string lijst_vol_tekst(std::string_view naam);
+
+// What a device whose section is past its size is told (once): the list that stays here.
+std::string lijst_te_groot_tekst(std::string_view naam);
 
 // The sections whose value differs from what the group last agreed on, in the order of kSecties.
 std::vector<std::string_view> gewijzigde_secties(const Boek& boek, const Staat& staat, const Bureaublad& bureaublad,
@@ -43,9 +75,10 @@ std::vector<std::string_view> gewijzigde_secties(const Boek& boek, const Staat& 
 Json te_sturen_waarde(const Boek& boek, std::string_view naam, const Json& sectie, const Staat& staat,
                       const Bureaublad& bureaublad, Tijd now);
 
-// The request: the oldest facts of the queue, every changed section with the version its change
-// starts from (`b`, 0 without a base), the book's versions and wipe flag, and the program's
-// version. The SyncPakket keeps the section values without the raw overlay.
+// The request: the oldest facts of the queue, every changed section the group keeps with the
+// version its change starts from (`b`, 0 without a base), the book's versions and wipe flag, and
+// the program's version. The SyncPakket keeps the section values without the raw overlay. A
+// section past what the group keeps stays out, so the rest of the device's state still syncs.
 SyncVerzoek bouw_syncverzoek(const Boek& boek, const Staat& staat, const Bureaublad& bureaublad, Tijd now,
                              std::string_view appVersie);
 

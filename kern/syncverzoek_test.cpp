@@ -5,14 +5,17 @@
 #include <functional>
 #include <string>
 
+#include "kern/catalogus.h"
 #include "kern/samenvoegen.h"
 #include "kern/sectie.h"
 #include "kern/tekst.h"
 #include "kern/testhulp.h"
+#include "kern/vuurgrenzen.h"
 
 namespace torvel {
 namespace {
 
+using test::blad_van;
 using test::heeft_leden;
 
 constexpr Tijd kNu = 1'000'000;
@@ -195,6 +198,132 @@ TEST(SyncVerzoek, HoogstensVijfhonderdFeitenDeOudsteEerst) {
   EXPECT_EQ(verzoek.pakket.feiten.back(), "x:499");
   EXPECT_EQ(verzoek.lichaam["feiten"].size(), kFeitenPerVerzoek);
   EXPECT_EQ(verzoek.pakket.registers.size(), kSecties.size()) << "without a base every section goes";
+}
+
+// ---- What a group keeps
+
+// A heavy user's lists: `sites` site rules of the catalogue's length (each catalogue rule with a
+// number in its first label), `apps` apps named by a Windows path, `vakken` opening times with the
+// ids the settings screen makes, every day of the week.
+void vul_zwaar(Staat& staat, Bureaublad& blad, int sites, int apps, int vakken) {
+  const auto rijen = catalogus();
+  std::vector<std::string_view> regels;
+  for (const CatalogusRij& rij : rijen) regels.insert(regels.end(), rij.domeinen.begin(), rij.domeinen.end());
+  for (int i = 0; i < sites; ++i) {
+    const std::string_view r = regels[static_cast<std::size_t>(i) % regels.size()];
+    const std::size_t punt = r.find('.');
+    blad.sites.push_back(tekst("{}{}{}", r.substr(0, punt), i, r.substr(punt)));
+  }
+  const std::array<const char*, 3> paden = {R"(C:\Program Files\Uitgever {0}\Programma {0}\programma{0}.exe)",
+                                            R"(C:\Program Files (x86)\Steam\steamapps\common\Spel {0}\bin\win64\spel{0}.exe)",
+                                            R"(C:\Users\gebruiker\AppData\Local\Programs\app-{0}\app-{0}.exe)"};
+  for (int i = 0; i < apps; ++i) {
+    blad.appsWindows.push_back({fmt::format(fmt::runtime(paden[static_cast<std::size_t>(i) % paden.size()]), i),
+                                tekst("Programma {}", i)});
+  }
+  for (int i = 0; i < vakken; ++i) {
+    staat.config.tijdvakken.push_back(
+        {tekst("{:08x}-4b1e-4c2a-9f3d-{:012x}", i, i), {1, 2, 3, 4, 5, 6, 7}, 60 * (i % 24), 60 * (i % 24) + 45});
+  }
+}
+
+std::size_t verstuurd(std::string_view naam, const Staat& staat, const Bureaublad& blad) {
+  return bewaarde_grootte(*sectie_waarde(naam, staat, blad, kNu));
+}
+
+TEST(VuurGrenzen, EenZwareGebruikerSynctAlZijnLijsten) {
+  Staat staat;
+  Bureaublad blad;
+  vul_zwaar(staat, blad, 10'000, 500, 200);
+  const SyncVerzoek verzoek = bouw_syncverzoek(nieuw_boek(), staat, blad, kNu, "1");
+  EXPECT_TRUE(verzoek.voorbijGrens.empty());
+  EXPECT_EQ(sleutels(verzoek.lichaam["registers"]),
+            (std::vector<std::string>{"bureaublad", "config", "scroll", "sessie", "sleutel", "vangnet"}));
+  // With room to spare: twice as much still fits.
+  EXPECT_LE(2 * verstuurd("bureaublad", staat, blad), vuurgrens::register_grens("bureaublad")->grootte);
+  EXPECT_LE(2 * verstuurd("config", staat, blad), vuurgrens::register_grens("config")->grootte);
+}
+
+TEST(VuurGrenzen, EenSectieVoorbijZijnGrensBlijftHierEnDeRestGaat) {
+  const std::size_t grens = vuurgrens::register_grens("bureaublad")->grootte;
+  ASSERT_EQ(verstuurd("bureaublad", Staat{}, blad_van(grens)), grens);
+  const struct {
+    const char* wat;
+    std::size_t bytes;
+    Json ruw;  // the block lists last received
+    bool gaat;
+  } gevallen[] = {
+      {"at the size", grens, nullptr, true},
+      {"a byte past it", grens + 1, nullptr, false},
+      // What goes is the section with the members another program wrote, so those count too.
+      {"at the size with a member of a newer program", grens, Json{{"toekomst", 1}}, false},
+      {"below it with that member", grens - 14, Json{{"toekomst", 1}}, true},
+  };
+  for (const auto& g : gevallen) {
+    SCOPED_TRACE(g.wat);
+    Staat staat;
+    staat.config.focusMinutes = 30;
+    const Bureaublad blad = blad_van(g.bytes);
+    Boek boek = nieuw_boek();
+    boek.wachtrij = {{.k = "r:1", .dag = "2026-05-04", .r = 1}};
+    for (const std::string_view naam : kSecties)
+      boek.basis[std::string(naam)] = {*sectie_waarde(naam, Staat{}, Bureaublad{}, kNu), 1};
+    if (!g.ruw.is_null()) boek.ruw["bureaublad"] = g.ruw;
+
+    const SyncVerzoek verzoek = bouw_syncverzoek(boek, staat, blad, kNu, "1");
+    EXPECT_EQ(sleutels(verzoek.lichaam["registers"]),
+              (g.gaat ? std::vector<std::string>{"bureaublad", "config"} : std::vector<std::string>{"config"}));
+    EXPECT_EQ(verzoek.pakket.registers.contains("bureaublad"), g.gaat);
+    EXPECT_EQ(verzoek.voorbijGrens, (g.gaat ? std::vector<std::string_view>{} : std::vector<std::string_view>{"bureaublad"}));
+    EXPECT_EQ(verzoek.lichaam["feiten"].size(), 1u);
+    if (g.gaat) {
+      EXPECT_LE(bewaarde_grootte(Json(verzoek.lichaam["registers"]["bureaublad"]["w"])), grens);
+    }
+    // The publish step wakes the sync only for what it will send.
+    EXPECT_EQ(sectie_te_sturen(boek, "bureaublad", staat, blad, kNu), g.gaat);
+    EXPECT_TRUE(sectie_te_sturen(boek, "config", staat, blad, kNu));
+  }
+}
+
+TEST(VuurGrenzen, EenWijzigingDieEenLijstVoorbijZijnGrensBrengt) {
+  const std::size_t grens = vuurgrens::register_grens("bureaublad")->grootte;
+  Staat vol;
+  Bureaublad leeg;
+  vul_zwaar(vol, leeg, 0, 0, 2000);
+  ASSERT_GT(verstuurd("config", vol, leeg), vuurgrens::register_grens("config")->grootte);
+  Staat minder = vol;
+  minder.config.tijdvakken.pop_back();
+  const struct {
+    const char* wat;
+    std::string_view naam;
+    Staat voor, na;
+    Bureaublad bladVoor, bladNa;
+    Json ruw;
+    bool te_groot;
+  } gevallen[] = {
+      {"up to the size", "bureaublad", {}, {}, blad_van(100), blad_van(grens), nullptr, false},
+      {"a byte past it", "bureaublad", {}, {}, blad_van(100), blad_van(grens + 1), nullptr, true},
+      {"a member of a newer program takes it past", "bureaublad", {}, {}, blad_van(100), blad_van(grens),
+       Json{{"toekomst", 1}}, true},
+      // A list an older version took past the size may shrink and change in place, never grow.
+      {"past it, growing", "bureaublad", {}, {}, blad_van(grens + 10), blad_van(grens + 11), nullptr, true},
+      {"past it, the same size", "bureaublad", {}, {}, blad_van(grens + 10), blad_van(grens + 10), nullptr, false},
+      {"past it, shrinking", "bureaublad", {}, {}, blad_van(grens + 10), blad_van(grens + 5), nullptr, false},
+      {"the opening times past their size", "config", {}, vol, {}, {}, nullptr, true},
+      {"past it, one opening time less", "config", vol, minder, {}, {}, nullptr, false},
+  };
+  for (const auto& g : gevallen) {
+    SCOPED_TRACE(g.wat);
+    Boek boek = nieuw_boek();
+    if (!g.ruw.is_null()) boek.ruw["bureaublad"] = g.ruw;
+    EXPECT_EQ(groeit_voorbij_grens(boek, g.naam, g.voor, g.bladVoor, g.na, g.bladNa, kNu), g.te_groot);
+  }
+  EXPECT_EQ(lijst_vol_tekst("bureaublad"),
+            "Je lijst met websites en apps is vol: haal er eerst een paar weg voordat je er meer toevoegt.");
+  EXPECT_EQ(lijst_vol_tekst("config"),
+            "Je lijst met openingstijden is vol: haal er eerst een paar weg voordat je er meer toevoegt.");
+  EXPECT_EQ(lijst_te_groot_tekst("bureaublad"), "Je lijst met websites en apps is te groot om met je andere "
+                                                "apparaten te delen; al het andere wordt wel bijgewerkt.");
 }
 
 }  // namespace

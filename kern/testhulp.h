@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <date/date.h>
@@ -14,6 +15,7 @@
 #include "kern/kern.h"
 #include "kern/sectie.h"
 #include "kern/staat.h"
+#include "kern/syncverzoek.h"
 #include "kern/zone.h"
 
 namespace torvel::test {
@@ -61,6 +63,21 @@ inline testing::AssertionResult heeft_leden(const std::optional<Json>& waarde, s
     }
   }
   return testing::AssertionSuccess();
+}
+
+// Block lists whose section, as a group keeps it, is exactly `bytes` bytes: numbered sites, the
+// last one padded. At least 60 bytes.
+inline Bureaublad blad_van(std::size_t bytes) {
+  Bureaublad blad;
+  std::size_t n = bewaarde_grootte(*sectie_waarde("bureaublad", Staat{}, blad, 0));
+  const auto erbij = [&](std::string site) {
+    n += site.size() + (blad.sites.empty() ? 2 : 3);  // quotes, and a comma after the first
+    blad.sites.push_back(std::move(site));
+  };
+  for (int i = 0; n + 30 < bytes; ++i) erbij("site" + std::to_string(i) + ".nl");
+  erbij(std::string(bytes - n - 3 - 3, 'x') + ".nl");
+  EXPECT_EQ(bewaarde_grootte(*sectie_waarde("bureaublad", Staat{}, blad, 0)), bytes);
+  return blad;
 }
 
 }  // namespace torvel::test

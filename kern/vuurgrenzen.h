@@ -12,23 +12,37 @@
 namespace torvel::vuurgrens {
 
 // The registers: the six sections the program writes and `rollen`, which other devices of the
-// group write. The small ones hold a few hundred bytes; the settings and the block lists grow with
-// the user's opening times, sites and apps.
+// group write. The small ones hold a few hundred bytes. The block lists and the settings grow with
+// the user's sites, apps and opening times, and are sized for a heavy user with room to spare: the
+// block lists of 10,000 sites of the catalogue's length and 500 apps named by their Windows paths
+// are about 230 KB, the settings with 200 opening times about 19 KB. The program refuses a
+// change that would take a list past its register's size, and leaves a register that is past it
+// (an older version made it) out of its syncs, so a device never sends what the group refuses.
+// A full request (every register at its size and a batch of 500 facts, under 0.8 MB) stays within
+// the 1 MB body the service reads.
 struct RegisterGrens {
   std::string_view naam;
-  std::size_t grootte;  // bytes of its value as compact JSON
+  std::size_t grootte;    // bytes of its value as compact JSON
+  std::string_view lijst;  // what fills it, as the user knows it: "Je {lijst} is vol"
 };
 inline constexpr std::size_t kKleinRegister = 16 * 1024;
-inline constexpr std::size_t kGrootRegister = 64 * 1024;
 inline constexpr std::array<RegisterGrens, 7> kRegisters = {{
-    {"bureaublad", kGrootRegister},
-    {"config", kGrootRegister},
-    {"rollen", kKleinRegister},
-    {"scroll", kKleinRegister},
-    {"sessie", kKleinRegister},
-    {"sleutel", kKleinRegister},
-    {"vangnet", kKleinRegister},
+    {"bureaublad", 512 * 1024, "lijst met websites en apps"},
+    {"config", 64 * 1024, "lijst met openingstijden"},
+    {"rollen", kKleinRegister, "lijst met chiprollen"},
+    {"scroll", kKleinRegister, "scrolltijd"},
+    {"sessie", kKleinRegister, "ronde"},
+    {"sleutel", kKleinRegister, "sleutel"},
+    {"vangnet", kKleinRegister, "vangnet"},
 }};
+
+// The bound of the register `naam`; none for a name a group does not keep.
+constexpr const RegisterGrens* register_grens(std::string_view naam) {
+  for (const RegisterGrens& g : kRegisters) {
+    if (g.naam == naam) return &g;
+  }
+  return nullptr;
+}
 
 // Days: a figure per day of the program's statistics, kept per epoch: more than fifty years of
 // daily use, so that a device that joins with ten years of statistics, or whose clock once ran

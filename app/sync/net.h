@@ -49,6 +49,9 @@ struct Net {
   schil::Melder syncNu;
   std::atomic<std::uint64_t> verzoekGeneratie{0};
   std::atomic<std::uint16_t> laatsteFout{0};
+  // The sections past what the group keeps that the user was told of, bit i for kSecties[i]: told
+  // once while it stays past, again once it has fitted in between.
+  std::atomic<std::uint32_t> voorbijGemeld{0};
   // The one permit to create a group: held across the request, so that two creations at once
   // make one group. nieuw_net gives it out once.
   schil::Melder vuurMaken;

@@ -1,5 +1,6 @@
 #include "app/sync/synctaak.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "app/klok.h"
@@ -8,6 +9,7 @@
 #include "app/publiceer.h"
 #include "kern/kalender.h"
 #include "kern/registerstand.h"
+#include "kern/sectie.h"
 #include "kern/syncverzoek.h"
 #include "kern/tekst.h"
 
@@ -49,6 +51,19 @@ schil::Taak<SyncAfloop> mislukt(schil::App& app, std::shared_ptr<Gedeeld> gedeel
   co_return SyncAfloop::mislukt;
 }
 
+// A section left out of the request because the group would not keep it stays on this device: the
+// user hears which list once, and the rest syncs as ever.
+void meld_voorbij_grens(schil::App& app, Net& net, const std::vector<std::string_view>& voorbij) {
+  std::uint32_t nu = 0;
+  for (std::size_t i = 0; i < kSecties.size(); ++i) {
+    if (std::find(voorbij.begin(), voorbij.end(), kSecties[i]) != voorbij.end()) nu |= 1u << i;
+  }
+  const std::uint32_t nieuw = nu & ~net.voorbijGemeld.exchange(nu);
+  for (std::size_t i = 0; i < kSecties.size(); ++i) {
+    if (nieuw & (1u << i)) toon_bericht(app, lijst_te_groot_tekst(kSecties[i]), Stijl::waarschuwing);
+  }
+}
+
 }  // namespace
 
 std::optional<RondeBericht> ronde_bericht(const Staat& voor, const Staat& na, std::string_view apparaat, Tijd nu,
@@ -75,6 +90,7 @@ schil::Taak<SyncAfloop> sync_ronde(std::shared_ptr<schil::App> app, std::shared_
   };
   std::optional<Verzending> verzending = gedeeld->lees(bouw);
   if (!verzending) co_return SyncAfloop::ongekoppeld;
+  meld_voorbij_grens(*app, *net, verzending->verzoek.voorbijGrens);
   const std::string token = verzending->koppeling.token;
 
   const std::int64_t t0 = wandklok_ms();

@@ -12,6 +12,9 @@
 #include "kern/ronde.h"
 #include "kern/sectie.h"
 #include "kern/staat_json.h"
+#include "kern/syncverzoek.h"
+#include "kern/testhulp.h"
+#include "kern/vuurgrenzen.h"
 
 namespace torvel {
 namespace {
@@ -178,36 +181,43 @@ TEST(SyncTaak, StoringenVanDeDienst) {
   EXPECT_EQ(a.berichten().size(), 3u);
 }
 
-// The service keeps a group within its bounds; a device past one (here block lists larger than a
-// group keeps) is told once, backs off as after any refusal, and loses nothing of its own: once
-// it is back within the bounds, everything it held goes to the group.
+// A device whose block lists are past what a group keeps (an older version let them grow) keeps
+// syncing everything else: its credit reaches the other device, the user is told once which list
+// stays here, and the list keeps every site. Once it fits again it goes, and a later overflow is
+// told again.
 TEST(SyncTaak, EenApparaatVoorbijDeGrenzenVanZijnVuurHoudtZijnGegevens) {
-  ProefDienst d;
-  ProefApparaat a(d.adres());
-  a.koppel(proef::maak_vuur(*a.net(), "Laptop"));
-  ASSERT_EQ(a.tot_bij(), SyncAfloop::gedaan);
-  std::vector<std::string> sites;
-  for (int i = 0; i < 3000; ++i) sites.push_back("site-nummer-" + std::to_string(i) + ".voorbeeld.nl");
-  a.zet([&](Toestand& t) { t.bureaublad.sites = sites; });
-  krijg_tegoed(a, "x:tegoed", 300);
+  Groep g;
+  const std::size_t grens = vuurgrens::register_grens("bureaublad")->grootte;
+  const std::string melding = lijst_te_groot_tekst("bureaublad");
+  const Bureaublad te_groot = test::blad_van(grens + 1);
+  g.laptop.zet([&](Toestand& t) { t.bureaublad = te_groot; });
+  krijg_tegoed(g.laptop, "x:tegoed", 300);
 
-  EXPECT_EQ(a.ronde(), SyncAfloop::mislukt);
-  EXPECT_EQ(a.ronde(), SyncAfloop::mislukt);
-  EXPECT_EQ(a.berichten(), std::vector<std::string>{"Bijwerken met je andere apparaten lukt niet (fout 413). Kijk of "
-                                                    "er een nieuwe versie van Torvel is."});
-  EXPECT_EQ(a.net()->laatsteFout.load(), 413);
-  EXPECT_EQ(a.toestand().syncUitkomst, SyncUitkomst::mislukt);
-  EXPECT_EQ(a.toestand().bureaublad.sites, sites);
-  ASSERT_EQ(a.toestand().boek.wachtrij.size(), 1u);
-  EXPECT_EQ(a.toestand().kern.staat.tegoedSeconds, 300);
-  EXPECT_TRUE(a.toestand().boek.koppeling) << "a refusal is no reason to leave the group";
+  EXPECT_EQ(g.laptop.tot_bij(), SyncAfloop::gedaan);
+  krijg_tegoed(g.laptop, "x:meer", 60);
+  EXPECT_EQ(g.laptop.tot_bij(), SyncAfloop::gedaan);
+  EXPECT_EQ(g.laptop.berichten(), std::vector<std::string>{melding});
+  const Toestand l = g.laptop.toestand();
+  EXPECT_EQ(l.syncUitkomst, SyncUitkomst::gelukt);
+  EXPECT_EQ(g.laptop.net()->laatsteFout.load(), 0);
+  EXPECT_TRUE(l.boek.wachtrij.empty());
+  EXPECT_EQ(l.bureaublad, te_groot);
+  EXPECT_EQ(g.desktop.tot_bij(), SyncAfloop::gedaan);
+  EXPECT_EQ(g.desktop.staat().tegoedSeconds, 360);
+  EXPECT_TRUE(g.desktop.toestand().bureaublad.sites.empty());
 
-  sites.resize(1000);
-  a.zet([&](Toestand& t) { t.bureaublad.sites = sites; });
-  EXPECT_EQ(a.tot_bij(), SyncAfloop::gedaan);
-  EXPECT_TRUE(a.toestand().boek.wachtrij.empty());
-  EXPECT_EQ(a.toestand().boek.server.totalen.tegoed, 300);
-  EXPECT_EQ(a.toestand().bureaublad.sites, sites);
+  Bureaublad past = te_groot;
+  past.sites.pop_back();
+  g.laptop.zet([&](Toestand& t) { t.bureaublad = past; });
+  EXPECT_EQ(g.laptop.tot_bij(), SyncAfloop::gedaan);
+  EXPECT_EQ(g.desktop.tot_bij(), SyncAfloop::gedaan);
+  EXPECT_EQ(g.desktop.toestand().bureaublad, past);
+
+  g.laptop.zet([&](Toestand& t) { t.bureaublad = te_groot; });
+  EXPECT_EQ(g.laptop.tot_bij(), SyncAfloop::gedaan);
+  EXPECT_EQ(g.laptop.berichten(), (std::vector<std::string>{melding, melding}));
+  EXPECT_EQ(g.desktop.tot_bij(), SyncAfloop::gedaan);
+  EXPECT_EQ(g.desktop.toestand().bureaublad, past);
 }
 
 // A device whose statistics hold a day far ahead (its clock once ran 400 days ahead) joins a group
