@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <tuple>
 #include <fstream>
 #include <future>
 #include <set>
@@ -125,8 +124,15 @@ TEST(Verdeling, ElkeNaamVanDeLijstKrijgtEenAntwoord) {
   }
 }
 
-// What the state file keeps of a state.
-auto bewaard_deel(const Toestand& t) { return std::tie(t.kern.staat, t.bureaublad, t.voorkeuren, t.boek); }
+// The parts of what the state file keeps in which two states differ, by name.
+std::vector<std::string> verschil(const Toestand& a, const Toestand& b) {
+  std::vector<std::string> uit;
+  if (!(a.kern.staat == b.kern.staat)) uit.emplace_back("staat");
+  if (!(a.bureaublad == b.bureaublad)) uit.emplace_back("bureaublad");
+  if (!(a.voorkeuren == b.voorkeuren)) uit.emplace_back("voorkeuren");
+  if (!(a.boek == b.boek)) uit.emplace_back("boek");
+  return uit;
+}
 
 // Commands that change what the state file keeps, each called while the data folder is swapped for
 // a plain file: refused, and the state, the window's snapshot and the file stay as they were. The
@@ -165,12 +171,12 @@ TEST(Verdeling, EenWijzigingZonderDatamapWordtGeweigerdEnNietGemaakt) {
       const Toestand na = o.toestand();
       if (vast) {
         EXPECT_TRUE(antwoord.gelukt) << antwoord;
-        EXPECT_NE(bewaard_deel(na), bewaard_deel(voor));
+        EXPECT_NE(verschil(na, voor), std::vector<std::string>{});
         EXPECT_NE(proef::lees_bestand(o.map() / "torvel.json"), bestand);
         continue;
       }
       EXPECT_EQ(antwoord, proef::nee(std::string(kMapNietVast)));
-      EXPECT_EQ(bewaard_deel(na), bewaard_deel(voor));
+      EXPECT_EQ(verschil(na, voor), std::vector<std::string>{});
       EXPECT_EQ(na.laatsteBeeld, voor.laatsteBeeld);
       EXPECT_EQ(proef::lees_bestand(o.map() / "torvel.json"), bestand);
     }

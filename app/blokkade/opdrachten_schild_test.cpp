@@ -221,6 +221,9 @@ TEST_F(SchildOpdrachten, ZonderDatamapOntsteektNietsEnOpentNiets) {
   EXPECT_FALSE(opdrachten::schild_ontsteek(*o.app()));
   blad_knop(*o.app());
   EXPECT_EQ(o.staat(), voor);
+  const auto berichten = o.uitzendingen("bericht");  // the tray tells why nothing happened
+  ASSERT_FALSE(berichten.empty());
+  EXPECT_EQ(nlohmann::json::parse(berichten.back())["tekst"], kMapNietVast);
   EXPECT_EQ(o.roep("schild_actie", R"({"actie":"ontsteek"})"), niet_bewaard);
   EXPECT_EQ(o.staat(), voor);
   EXPECT_FALSE(heeft_doel());
