@@ -15,6 +15,7 @@
 // - The publish hook runs with the lock held too; it may only enqueue work for the shell, never
 //   call back into code that takes the state lock.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -233,6 +234,10 @@ class Gedeeld {
 
   Klok& klok() { return klok_; }
 
+  // Whether the last save found the data folder not held (Toestand::mapNietVast), without the lock:
+  // for the dispatch, which must not wait for a save on a thread of the task runtime.
+  bool map_niet_vast() const { return mapNietVast_.load(); }
+
  private:
   void na_verandering(Tijd nu);
 
@@ -240,6 +245,7 @@ class Gedeeld {
   Toestand toestand_;  // guarded by mutex_
   Klok& klok_;
   Publiceer publiceer_;  // set once before the first writer
+  std::atomic<bool> mapNietVast_{false};  // Toestand::mapNietVast after the last publish
 };
 
 using GedeeldPtr = std::shared_ptr<Gedeeld>;

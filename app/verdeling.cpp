@@ -129,10 +129,11 @@ constexpr Opdracht kOpdrachten[] = {
 std::string als_tekst(const AntwoordJson& waarde) { return json_tekst(waarde); }
 std::string als_tekst(JsonTekst& waarde) { return std::move(waarde.tekst); }
 
-// Whether the last save found the data folder held.
+// Whether the last save found the data folder held. Asked without the state lock: this runs on a
+// thread of the task runtime.
 bool bewaard_gebleven(schil::App& app) {
   const auto gedeeld = app.zoek<Gedeeld>();
-  return !gedeeld || !gedeeld->lees([](const Toestand& t, Tijd) { return t.mapNietVast; });
+  return !gedeeld || !gedeeld->map_niet_vast();
 }
 
 template <typename T>
