@@ -508,8 +508,9 @@ TEST_F(Programma, EenWijzigingTerwijlDeDatamapEenBestandIsWordtGeweigerdEnNietGe
   };
   const nlohmann::json voor = beeld();
 
-  std::filesystem::rename(data, opzij);
-  proef::schrijf_bestand(data, "geen map");
+  // In one step, so the program cannot make the folder again in between.
+  proef::schrijf_bestand(opzij, "geen map");
+  ASSERT_EQ(::renameat2(AT_FDCWD, opzij.c_str(), AT_FDCWD, data.c_str(), RENAME_EXCHANGE), 0) << std::strerror(errno);
   const std::pair<const char*, nlohmann::json> wijzigingen[] = {
       {"hernoem_apparaat", {{"naam", "Zolder"}}},
       {"zet_voorkeur", {{"naam", "meldingen"}, {"waarde", false}}},

@@ -164,16 +164,18 @@ class GehoudenMap {
   }
   std::filesystem::path pad() const { return basis_ / "data"; }
   void vervang_door_bestand() {
-    std::filesystem::rename(pad(), basis_ / "opzij");
-    std::ofstream(pad()) << "geen map";
+    std::ofstream(basis_ / "opzij") << "geen map";
+    wissel();
   }
-  void zet_terug() {
+  void zet_terug() { wissel(); }
+
+ private:
+  void wissel() {
     if (::renameat2(AT_FDCWD, (basis_ / "opzij").c_str(), AT_FDCWD, pad().c_str(), RENAME_EXCHANGE) != 0) {
       std::perror("renameat2");
     }
   }
 
- private:
   TestMap basis_;
 };
 
