@@ -6,6 +6,8 @@
 
 #include "app/draad.h"
 #include "app/logboek.h"
+#include "app/opdracht.h"
+#include "app/publiceer.h"
 #include "app/stoppen.h"
 #include "app/vensters.h"
 #include "kern/ronde.h"
@@ -126,7 +128,8 @@ void blad_icoon_gebeurtenis(const std::shared_ptr<schil::App>& app, const schil:
 void blad_knop(schil::App& app) {
   const auto gedeeld = app.zoek<Gedeeld>();
   if (!gedeeld) return;
-  gedeeld->schrijf([](Toestand& t, Tijd nu) {
+  // A click the program could not keep is told in the windows, as a refused command is.
+  const auto bewaard = verander_bewaard(app, *gedeeld, [](Toestand& t, Tijd nu) {
     const Staat& s = t.kern.staat;
     // With chips in use only a chip lights or counts; the menu says so and does nothing.
     if (s.config.strictChips && !s.knownRoles.empty()) return;
@@ -142,6 +145,7 @@ void blad_knop(schil::App& app) {
         break;
     }
   });
+  if (!bewaard) toon_bericht(app, bewaard.fout(), Stijl::waarschuwing);
 }
 
 void blad_bijwerken(schil::App& app) { open_scherm(app, "instellingen", "bijwerken"); }

@@ -29,6 +29,7 @@ void Gedeeld::na_verandering(Tijd nu) {
   tik(toestand_.kern, nu);
   if (toestand_.kern.gewijzigd) ++toestand_.wijzigingen;
   if (publiceer_) publiceer_(toestand_, nu);
+  mapNietVast_.store(toestand_.mapNietVast);
 }
 
 }  // namespace torvel

@@ -15,6 +15,7 @@
 // - The publish hook runs with the lock held too; it may only enqueue work for the shell, never
 //   call back into code that takes the state lock.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -25,6 +26,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "app/beeldmerk.h"
 #include "app/bestand.h"
@@ -119,12 +121,25 @@ struct Toestand {
   SyncUitkomst syncUitkomst = SyncUitkomst::geen;
 };
 
+// Whether this program still holds its data folder, asked before every change a user makes and
+// before every save: a program whose folder was removed writes nothing there until it took the
+// folder back, and nothing at all once another program took it. Managed state of the shell;
+// without it the folder counts as held.
+struct Mapgreep {
+  std::function<bool()> houdt;
+};
+
 // Why stopping or updating must wait now.
 enum class StopBlokkade : std::uint8_t { ronde = 0, kluis = 1, vrij = 2 };
 StopBlokkade stop_blokkade(const Kern& kern, Tijd t);
 
 class Gedeeld {
  public:
+  // What a change through schrijf_bewaard gives: its callback's result, a monostate for none.
+  template <typename F>
+  using BewaardeUitkomst = std::conditional_t<std::is_void_v<std::invoke_result_t<F, Toestand&, Tijd>>,
+                                              std::monostate, std::invoke_result_t<F, Toestand&, Tijd>>;
+
   // Runs at the end of every write, with the lock held: the publish step.
   using Publiceer = std::function<void(Toestand&, Tijd)>;
 
@@ -151,6 +166,34 @@ class Gedeeld {
       na_verandering(nu);
       return uitkomst;
     }
+  }
+
+  // The calling pattern for a change that counts only when it is kept: the change a user makes.
+  // `greep` (none: held) is asked under the lock right before `verander`: while the folder is not
+  // held `verander` does not run, so the state, the windows and the file stay as they were. The
+  // save of the publish step asks again; when the folder went in between, the change stays in
+  // memory and goes into the file once the folder is taken back, but does not count as kept. The
+  // time step and the publish run either way. Gives what `verander` returned (a monostate for
+  // none) when it ran and its save found the folder held; none otherwise.
+  template <typename F>
+  auto schrijf_bewaard(const Mapgreep* greep, F&& verander) -> std::optional<BewaardeUitkomst<F>> {
+    std::lock_guard slot(mutex_);
+    const Tijd nu = klok_.nu();
+    ++toestand_.wijzigingen;
+    if (greep && greep->houdt && !greep->houdt()) {
+      na_verandering(nu);
+      return std::nullopt;
+    }
+    std::optional<BewaardeUitkomst<F>> uitkomst;
+    if constexpr (std::is_void_v<std::invoke_result_t<F, Toestand&, Tijd>>) {
+      std::forward<F>(verander)(toestand_, nu);
+      uitkomst.emplace();
+    } else {
+      uitkomst.emplace(std::forward<F>(verander)(toestand_, nu));
+    }
+    na_verandering(nu);
+    if (toestand_.mapNietVast) return std::nullopt;
+    return uitkomst;
   }
 
   // The calling pattern with no change of its own: the time step and the publish. Only the time
@@ -191,6 +234,10 @@ class Gedeeld {
 
   Klok& klok() { return klok_; }
 
+  // Whether the last save found the data folder not held (Toestand::mapNietVast), without the lock:
+  // for the dispatch, which must not wait for a save on a thread of the task runtime.
+  bool map_niet_vast() const { return mapNietVast_.load(); }
+
  private:
   void na_verandering(Tijd nu);
 
@@ -198,6 +245,7 @@ class Gedeeld {
   Toestand toestand_;  // guarded by mutex_
   Klok& klok_;
   Publiceer publiceer_;  // set once before the first writer
+  std::atomic<bool> mapNietVast_{false};  // Toestand::mapNietVast after the last publish
 };
 
 using GedeeldPtr = std::shared_ptr<Gedeeld>;

@@ -212,12 +212,13 @@ class Programma : public ::testing::Test {
   struct Antwoord {
     bool ok = false;
     std::string tekst;
+    nlohmann::json waarde;  // the reply's value when ok
   };
   static std::optional<Antwoord> antwoord(schil::proef::WsProef& ws, std::uint64_t id) {
     while (const auto bericht = ws.ontvang()) {
       const auto j = nlohmann::json::parse(*bericht, nullptr, false);
       if (!j.is_object() || !j.contains("id") || j["id"] != id) continue;
-      return Antwoord{j.contains("ok"), j.contains("fout") ? j["fout"].dump() : std::string()};
+      return Antwoord{j.contains("ok"), j.contains("fout") ? j["fout"].dump() : std::string(), j.value("ok", nlohmann::json())};
     }
     return std::nullopt;
   }
@@ -485,6 +486,55 @@ TEST_F(Programma, EenProgrammaDatZijnMapKwijtIsBewaartNietsEnZegtGeenOk) {
 
   const std::string sites = sites_na_een_herstart();
   for (const auto& site : bewaard) EXPECT_THAT(sites, HasSubstr("\"" + site + "\"")) << site;
+}
+
+// The data folder swapped for a plain file under the running program: a change of any kind, the
+// name of this computer, a preference, a site, is refused, and the window's state stays as it
+// was. With the folder put back in one step, the next change is saved, and the file the next start
+// reads holds none of the refused ones.
+TEST_F(Programma, EenWijzigingTerwijlDeDatamapEenBestandIsWordtGeweigerdEnNietGemaakt) {
+  const std::filesystem::path data = basis_.pad() / "data" / kId;
+  const std::filesystem::path opzij = basis_.pad() / "data" / "opzij";
+  const pid_t eerste = start({"--verborgen"});
+  const auto k = kanaal(1);
+  ASSERT_TRUE(k) << uitvoer(1);
+  std::uint64_t id = 0;
+  ASSERT_TRUE(site_erbij(*k, ++id, "voor.example"));
+  const auto beeld = [&] {
+    vraag(*k, ++id, "beeld", nlohmann::json::object());
+    const auto a = antwoord(*k, id);
+    EXPECT_TRUE(a && a->ok);
+    return a ? a->waarde : nlohmann::json();
+  };
+  const nlohmann::json voor = beeld();
+
+  // In one step, so the program cannot make the folder again in between.
+  proef::schrijf_bestand(opzij, "geen map");
+  ASSERT_EQ(::renameat2(AT_FDCWD, opzij.c_str(), AT_FDCWD, data.c_str(), RENAME_EXCHANGE), 0) << std::strerror(errno);
+  const std::pair<const char*, nlohmann::json> wijzigingen[] = {
+      {"hernoem_apparaat", {{"naam", "Zolder"}}},
+      {"zet_voorkeur", {{"naam", "meldingen"}, {"waarde", false}}},
+      {"sites_erbij", {{"invoer", {"weg.example"}}}},
+  };
+  for (const auto& [opdracht, argumenten] : wijzigingen) {
+    vraag(*k, ++id, opdracht, argumenten);
+    const auto a = antwoord(*k, id);
+    ASSERT_TRUE(a) << opdracht;
+    EXPECT_FALSE(a->ok) << opdracht;
+    EXPECT_THAT(a->tekst, HasSubstr("Deze wijziging is niet bewaard")) << opdracht;
+  }
+  const nlohmann::json na = beeld();
+  for (const char* deel : {"staat", "bureaublad", "voorkeuren"}) EXPECT_EQ(na[deel], voor[deel]) << deel;
+
+  ASSERT_EQ(::renameat2(AT_FDCWD, opzij.c_str(), AT_FDCWD, data.c_str(), RENAME_EXCHANGE), 0) << std::strerror(errno);
+  EXPECT_TRUE(proef::wacht_tot([&] { return site_erbij(*k, ++id, "na.example"); })) << log();
+  EXPECT_EQ(stop(eerste), 0);
+
+  const auto bestand = nlohmann::json::parse(proef::lees_bestand(data / "torvel.json"), nullptr, false);
+  ASSERT_TRUE(bestand.is_object());
+  EXPECT_EQ(bestand["bureaublad"]["sites"], nlohmann::json({"voor.example", "na.example"}));
+  EXPECT_EQ(bestand["voorkeuren"]["apparaatNaam"], voor["voorkeuren"]["apparaatNaam"]);
+  EXPECT_EQ(bestand["voorkeuren"]["meldingen"], true);
 }
 
 // Two data folders beside one runtime folder: each start reaches the program of its own folder,

@@ -10,6 +10,11 @@ std::shared_ptr<Gedeeld> gedeeld_van(const Oproep& oproep) {
   return gedeeld;
 }
 
+bool houdt_map(schil::App& app) {
+  const auto greep = app.zoek<Mapgreep>();
+  return !greep || !greep->houdt || greep->houdt();
+}
+
 std::optional<Fout> versoepeling_geweigerd(const Kern& kern, Tijd nu) {
   switch (stop_blokkade(kern, nu)) {
     case StopBlokkade::ronde: return Fout{std::string(kWeigerTijdensRonde)};

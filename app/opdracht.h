@@ -126,23 +126,40 @@ auto als_antwoord(F& f, Args&&... args) {
 }  // namespace detail
 
 // The answer to a change while the program does not hold its data folder (Mapgreep): it was not
-// saved.
+// made, or (when the folder went while it was being made) not saved.
 inline constexpr std::string_view kMapNietVast =
     "Deze wijziging is niet bewaard: je gegevensmap is weggehaald of in gebruik bij een ander Torvel-programma.";
 
+// Whether this program holds its data folder now (Mapgreep); without one it counts as held.
+bool houdt_map(schil::App& app);
+
+// The one way a change the user asked for reaches the shared state, from a command or from anywhere
+// else a user changes something (the tray, the lock page): Gedeeld::schrijf_bewaard with this
+// program's Mapgreep. Gives what `verander(Toestand&, Tijd nu)` returned (a monostate for none),
+// or kMapNietVast when the change was not made or not saved.
+template <typename F>
+auto verander_bewaard(schil::App& app, Gedeeld& gedeeld, F&& verander) -> Uitkomst<Gedeeld::BewaardeUitkomst<F>> {
+  const auto greep = app.zoek<Mapgreep>();
+  auto uitkomst = gedeeld.schrijf_bewaard(greep.get(), std::forward<F>(verander));
+  if (!uitkomst) return Fout{std::string(kMapNietVast)};
+  return std::move(*uitkomst);
+}
+
 // The full frame. `verander(Toestand&, Tijd nu)` makes the command's tests and changes; it gives
-// the reply (a refusal as a Fout), or nothing for JSON null.
+// the reply (a refusal as a Fout), or nothing for JSON null. Every ok means saved: while the
+// program does not hold its data folder the change is not made and the reply is kMapNietVast. A
+// refusal of the command's own is given as it is, as it changed nothing.
 template <typename F>
 Antwoord verander_staat(const Oproep& oproep, F&& verander) {
   const auto gedeeld = gedeeld_van(oproep);
   if (!gedeeld) return Fout{std::string(kOnverwacht)};
-  Antwoord antwoord = gedeeld->schrijf([&](Toestand& t, Tijd nu) { return detail::als_antwoord(verander, t, nu); });
-  // Every ok means saved: a change that could not be, because the program does not hold its data
-  // folder now, is refused.
-  if (antwoord && gedeeld->lees([](const Toestand& t, Tijd) { return t.mapNietVast; })) {
-    return Fout{std::string(kMapNietVast)};
-  }
-  return antwoord;
+  std::optional<Antwoord> antwoord;
+  const auto bewaard = verander_bewaard(*oproep.app, *gedeeld, [&](Toestand& t, Tijd nu) {
+    antwoord.emplace(detail::als_antwoord(verander, t, nu));
+  });
+  if (antwoord && !*antwoord) return std::move(*antwoord);
+  if (!bewaard) return Fout{bewaard.fout()};
+  return std::move(*antwoord);
 }
 
 // The read frame. `lezer(const Toestand&, Tijd nu)` gives the reply (an Antwoord, or a

@@ -92,6 +92,12 @@ schil::Taak<Antwoord> breekt_midden_in(Oproep o) {
   });
 }
 
+// Writes around the frame, as no command should.
+schil::Taak<Antwoord> schrijft_zelf(Oproep o) {
+  o.app->zoek<Gedeeld>()->schrijf([](Toestand& t, Tijd) { t.kern.staat.streak += 1; });
+  co_return antwoord_null();
+}
+
 Toestand ronde_net_voorbij() {
   Toestand t;
   t.kern.staat.phase = Fase::burning;
@@ -179,6 +185,42 @@ TEST(Opdrachtkader, MisluktOnverwachtEenKeerEnLaatDeStaatBruikbaar) {
   // The lock was released and the next call works on the state as the failed one left it.
   EXPECT_EQ(o.voer_uit(niets), ok());
   EXPECT_EQ(o.staat().streak, 7);
+}
+
+// Whether the data folder is held is asked under the lock right before the change: while it is not,
+// the change is not made and the reply says it was not saved. When the folder goes between that
+// look and the save (here: the folder is held for a set number of looks), the change stays in
+// memory and reaches the file once the folder is held again, and the reply still says it was not
+// saved. A command that writes around the frame gets the same reply from the dispatch.
+TEST(Opdrachtkader, EenWijzigingTerwijlDeMapNietVastIsWordtNietGemaaktEnNietOkGenoemd) {
+  std::atomic<int> gevraagd{0};
+  std::atomic<int> vast_tot{0};  // looks answered "held"
+  OpdrachtOpstelling o;
+  o.app()->beheer(std::make_shared<Mapgreep>(Mapgreep{[&] { return ++gevraagd <= vast_tot.load(); }}));
+  const auto bestand = o.map() / "torvel.json";
+  const auto een_erbij = [&] {
+    return verander_staat(Oproep{o.app(), "proef", ""}, [](Toestand& t, Tijd) { t.kern.staat.streak += 1; });
+  };
+  const std::string niet_bewaard(kMapNietVast);
+
+  EXPECT_EQ(een_erbij().fout(), niet_bewaard);
+  EXPECT_EQ(o.staat().streak, 0);
+  EXPECT_FALSE(std::filesystem::exists(bestand));
+
+  vast_tot = gevraagd + 1;
+  EXPECT_EQ(een_erbij().fout(), niet_bewaard);
+  EXPECT_EQ(o.staat().streak, 1);
+  EXPECT_FALSE(std::filesystem::exists(bestand));
+
+  vast_tot = gevraagd + 1;  // the dispatch's look
+  EXPECT_EQ(o.voer_uit(schrijft_zelf), nee(niet_bewaard));
+  EXPECT_EQ(o.staat().streak, 2);
+
+  vast_tot = 1'000'000;
+  EXPECT_TRUE(een_erbij());
+  EXPECT_EQ(o.staat().streak, 3);
+  EXPECT_EQ(Json::parse(lees_bestand(bestand))["staat"]["streak"], 3);
+  EXPECT_EQ(o.voer_uit(schrijft_zelf), ok());
 }
 
 TEST(Opdrachtkader, VersoepelingsPoortHeeftTweeZinnen) {

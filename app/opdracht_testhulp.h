@@ -6,8 +6,12 @@
 // clock the test moves. Replies are journaled too ("antwoord ok {json}" or "antwoord nee {text}"),
 // so a test sees whether an event went out before the reply. Tests only.
 
+#include <fcntl.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -17,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/exemplaar.h"
 #include "app/gedeeld.h"
 #include "app/geheim.h"
 #include "app/publiceer.h"
@@ -145,6 +150,33 @@ class OpdrachtOpstelling {
   Klok klok_{[this] { return wand_.load(); }, [this] { return tik_.load(); }};
   schil::GeheugenSchil schil_;
   std::shared_ptr<Gedeeld> gedeeld_;
+};
+
+// The data folder as the running program holds it: the single-instance lock taken in a fresh
+// folder, registered as the app's Mapgreep. A test swaps the folder for a plain file, as a user
+// might, and puts it back in one step.
+class GehoudenMap {
+ public:
+  explicit GehoudenMap(schil::App& app) {
+    auto uitkomst = neem_exemplaar(pad(), "proef.torvel", {{"torvel"}, "/"});
+    std::shared_ptr<Exemplaar> exemplaar = std::move(std::get<std::unique_ptr<Exemplaar>>(uitkomst));
+    app.beheer(std::make_shared<Mapgreep>(Mapgreep{[exemplaar] { return exemplaar->houdt_map(); }}));
+  }
+  std::filesystem::path pad() const { return basis_ / "data"; }
+  void vervang_door_bestand() {
+    std::ofstream(basis_ / "opzij") << "geen map";
+    wissel();
+  }
+  void zet_terug() { wissel(); }
+
+ private:
+  void wissel() {
+    if (::renameat2(AT_FDCWD, (basis_ / "opzij").c_str(), AT_FDCWD, pad().c_str(), RENAME_EXCHANGE) != 0) {
+      std::perror("renameat2");
+    }
+  }
+
+  TestMap basis_;
 };
 
 // One command on one state, for tables of cases.

@@ -47,13 +47,6 @@ struct BladRecord {
   Ververs ververs;                     // set once before the record is registered
 };
 
-// Whether this program still holds its data folder, asked before every save: a program whose
-// folder was removed writes nothing there until it took the folder back, and nothing at all once
-// another program took it. Managed state of the shell; without it the folder counts as held.
-struct Mapgreep {
-  std::function<bool()> houdt;
-};
-
 // Sends the event "bericht" {tekst, stijl} to all windows. Never fails.
 void toon_bericht(schil::App& app, std::string_view tekst, Stijl stijl);
 // Shows a toast; a failure is logged as a warning.

@@ -55,10 +55,22 @@ schil::Taak<Antwoord> bijwerk_opdracht(Oproep oproep) {
 // A command whose reply is JSON text already (JsonTekst).
 using TekstTaak = schil::Taak<TekstAntwoord> (*)(Oproep);
 
+// Whether a command changes what the state file keeps. Such a command starts only while this
+// program holds its data folder, and its ok stands only when the last save found the folder held:
+// so no command, also one that changes the state other than through verander_bewaard, answers ok
+// for a change that was not saved. A row changes the state unless it says otherwise; one says so
+// only when it changes nothing the file keeps, or only through verander_bewaard and answers that
+// refusal itself (keur_code admits another device at the service, schild_actie also closes the
+// shield).
+enum class Soort : std::uint8_t { bewaart, bewaartNiets };
+
 struct Opdracht {
   std::string_view naam;
   std::variant<OpdrachtTaak, TekstTaak> taak;
+  Soort soort = Soort::bewaart;
 };
+
+constexpr Soort kBewaartNiets = Soort::bewaartNiets;
 
 // Every command the pages may call, by its exact name.
 constexpr Opdracht kOpdrachten[] = {
@@ -74,42 +86,42 @@ constexpr Opdracht kOpdrachten[] = {
     {"vangnet_uit_aanvragen", synchroon<opdrachten::vangnet_uit_aanvragen>},
     {"vangnet_uit_annuleren", synchroon<opdrachten::vangnet_uit_annuleren>},
     {"schone_lei", synchroon<opdrachten::schone_lei>},
-    {"beeld", TekstTaak{synchroon<opdrachten::beeld>}},
-    {"log_regel", direct<opdrachten::log_regel>},
-    {"proef", direct<opdrachten::proef>},
+    {"beeld", TekstTaak{synchroon<opdrachten::beeld>}, kBewaartNiets},
+    {"log_regel", direct<opdrachten::log_regel>, kBewaartNiets},
+    {"proef", direct<opdrachten::proef>, kBewaartNiets},
     {"wijzig_config", synchroon<opdrachten::wijzig_config>},
     {"app_weg", synchroon<opdrachten::app_weg>},
     {"app_erbij", synchroon<opdrachten::app_erbij>},
     {"sites_weg", synchroon<opdrachten::sites_weg>},
     {"sites_erbij", synchroon<opdrachten::sites_erbij>},
-    {"site_catalogus", direct<opdrachten::site_catalogus>},
+    {"site_catalogus", direct<opdrachten::site_catalogus>, kBewaartNiets},
     {"zet_bereik", synchroon<opdrachten::zet_bereik>},
     {"zet_voorkeur", synchroon<opdrachten::zet_voorkeur>},
-    {"zoek_bijwerking", bijwerk_opdracht<zoek_bijwerking>},
-    {"werk_bij", bijwerk_opdracht<werk_bij>},
-    {"browsers", opdrachten::browsers},
-    {"toestemming", direct<opdrachten::toestemming>},
-    {"apps_lijst", opdrachten::apps_lijst},
-    {"app_icoon", opdrachten::app_icoon},
-    {"zet_autostart", synchroon<opdrachten::zet_autostart>},
-    {"autostart_staat", synchroon<opdrachten::autostart_staat>},
-    {"venster", synchroon<opdrachten::venster>},
-    {"stop_app", synchroon<opdrachten::stop_app>},
+    {"zoek_bijwerking", bijwerk_opdracht<zoek_bijwerking>, kBewaartNiets},
+    {"werk_bij", bijwerk_opdracht<werk_bij>, kBewaartNiets},
+    {"browsers", opdrachten::browsers, kBewaartNiets},
+    {"toestemming", direct<opdrachten::toestemming>, kBewaartNiets},
+    {"apps_lijst", opdrachten::apps_lijst, kBewaartNiets},
+    {"app_icoon", opdrachten::app_icoon, kBewaartNiets},
+    {"zet_autostart", synchroon<opdrachten::zet_autostart>, kBewaartNiets},
+    {"autostart_staat", synchroon<opdrachten::autostart_staat>, kBewaartNiets},
+    {"venster", synchroon<opdrachten::venster>, kBewaartNiets},
+    {"stop_app", synchroon<opdrachten::stop_app>, kBewaartNiets},
     // The shield and the browser permissions.
-    {"schild_stand", synchroon<opdrachten::schild_stand>},
-    {"schild_actie", synchroon<opdrachten::schild_actie>},
-    {"toon_schild_voorbeeld", synchroon<opdrachten::toon_schild_voorbeeld>},
-    {"vraag_toestemming", opdrachten::vraag_toestemming},
-    {"open_toestemmingen", synchroon<opdrachten::open_toestemmingen>},
+    {"schild_stand", synchroon<opdrachten::schild_stand>, kBewaartNiets},
+    {"schild_actie", synchroon<opdrachten::schild_actie>, kBewaartNiets},
+    {"toon_schild_voorbeeld", synchroon<opdrachten::toon_schild_voorbeeld>, kBewaartNiets},
+    {"vraag_toestemming", opdrachten::vraag_toestemming, kBewaartNiets},
+    {"open_toestemmingen", synchroon<opdrachten::open_toestemmingen>, kBewaartNiets},
     // The device group.
-    {"sync_nu", synchroon<opdrachten::sync_nu>},
+    {"sync_nu", synchroon<opdrachten::sync_nu>, kBewaartNiets},
     {"maak_vuur", opdrachten::maak_vuur},
     {"vraag_code", opdrachten::vraag_code},
-    {"annuleer_code", synchroon<opdrachten::annuleer_code>},
-    {"bekijk_code", opdrachten::bekijk_code},
-    {"keur_code", opdrachten::keur_code},
+    {"annuleer_code", synchroon<opdrachten::annuleer_code>, kBewaartNiets},
+    {"bekijk_code", opdrachten::bekijk_code, kBewaartNiets},
+    {"keur_code", opdrachten::keur_code, kBewaartNiets},
     {"hernoem_apparaat", opdrachten::hernoem_apparaat},
-    {"verwijder_apparaat", opdrachten::verwijder_apparaat},
+    {"verwijder_apparaat", opdrachten::verwijder_apparaat, kBewaartNiets},
     {"verlaat_vuur", opdrachten::verlaat_vuur},
     {"wis_vuur", opdrachten::wis_vuur},
 };
@@ -117,12 +129,26 @@ constexpr Opdracht kOpdrachten[] = {
 std::string als_tekst(const AntwoordJson& waarde) { return json_tekst(waarde); }
 std::string als_tekst(JsonTekst& waarde) { return std::move(waarde.tekst); }
 
+// Whether the last save found the data folder held. Asked without the state lock: this runs on a
+// thread of the task runtime.
+bool bewaard_gebleven(schil::App& app) {
+  const auto gedeeld = app.zoek<Gedeeld>();
+  return !gedeeld || !gedeeld->map_niet_vast();
+}
+
 template <typename T>
-schil::Taak<void> beantwoord(schil::Taak<T> (*taak)(Oproep), Oproep oproep, Antwoorder antwoord) {
+schil::Taak<void> beantwoord(schil::Taak<T> (*taak)(Oproep), Oproep oproep, Antwoorder antwoord, Soort soort) {
   const std::string naam = oproep.naam;
+  const auto app = oproep.app;
+  const bool bewaart = soort == Soort::bewaart;
   std::optional<T> uitkomst;
   try {
-    uitkomst.emplace(co_await taak(std::move(oproep)));
+    if (bewaart && !houdt_map(*app)) {
+      uitkomst.emplace(Fout{std::string(kMapNietVast)});
+    } else {
+      uitkomst.emplace(co_await taak(std::move(oproep)));
+      if (bewaart && *uitkomst && !bewaard_gebleven(*app)) uitkomst.emplace(Fout{std::string(kMapNietVast)});
+    }
   } catch (const std::exception& e) {
     log_fout(kDoelOpdrachten, "opdracht {} mislukt: {}", naam, Extern{e.what()});
   } catch (...) {
@@ -143,16 +169,16 @@ schil::Taak<void> beantwoord(schil::Taak<T> (*taak)(Oproep), Oproep oproep, Antw
 }
 
 template <typename T>
-void start(schil::Taak<T> (*taak)(Oproep), Oproep oproep, Antwoorder antwoord) {
+void start(schil::Taak<T> (*taak)(Oproep), Oproep oproep, Antwoorder antwoord, Soort soort) {
   const auto app = oproep.app;
   std::string naam = oproep.naam;
-  app->taken().start(std::move(naam), beantwoord(taak, std::move(oproep), std::move(antwoord)));
+  app->taken().start(std::move(naam), beantwoord(taak, std::move(oproep), std::move(antwoord), soort));
 }
 
 }  // namespace
 
 void start_opdracht(OpdrachtTaak taak, Oproep oproep, Antwoorder antwoord) {
-  start(taak, std::move(oproep), std::move(antwoord));
+  start(taak, std::move(oproep), std::move(antwoord), Soort::bewaart);
 }
 
 bool verdeel_opdracht(const std::shared_ptr<schil::App>& app, std::string naam, std::string argumenten_json,
@@ -164,7 +190,7 @@ bool verdeel_opdracht(const std::shared_ptr<schil::App>& app, std::string naam, 
       antwoord(false, std::move(afwijzing->tekst));
       return true;
     }
-    std::visit([&](auto taak) { start(taak, std::move(oproep), std::move(antwoord)); }, opdracht.taak);
+    std::visit([&](auto taak) { start(taak, std::move(oproep), std::move(antwoord), opdracht.soort); }, opdracht.taak);
     return true;
   }
   return false;

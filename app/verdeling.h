@@ -19,6 +19,11 @@
 // Thread-safe; may be called from any thread, also with the state lock held: it only starts a task,
 // and the task takes the lock later on a thread of its own.
 //
+// A command that changes what the state file keeps answers ok only when that was saved: the
+// dispatch starts it only while the program holds its data folder and turns its ok into the
+// refusal kMapNietVast when the last save found the folder not held. Every row counts as such a
+// command unless it says otherwise (verdeling.cpp).
+//
 // Adding a command: one row in the table. A command that does its work at once is a function
 // `Antwoord f(const Oproep&)`, written `synchroon<f>` in its row; it runs on the blocking pool,
 // because its publish step may write the state file. One that takes no lock (the logger's aside)
@@ -49,8 +54,8 @@ std::string opdracht_onbekend(std::string_view naam);
 // The task of one command.
 using OpdrachtTaak = schil::Taak<Antwoord> (*)(Oproep);
 
-// What verdeel_opdracht does once the name is known; for tests of the frame with commands of
-// their own.
+// What verdeel_opdracht does once the name is known, for a command that changes the state; for
+// tests of the frame with commands of their own.
 void start_opdracht(OpdrachtTaak taak, Oproep oproep, Antwoorder antwoord);
 
 }  // namespace torvel

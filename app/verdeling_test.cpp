@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <future>
 #include <set>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "app/opdracht_testhulp.h"
+#include "app/proef.h"
+#include "kern/ronde.h"
 #include "kern/tekst.h"
 
 namespace torvel {
@@ -117,6 +120,65 @@ TEST(Verdeling, ElkeNaamVanDeLijstKrijgtEenAntwoord) {
     } else {
       EXPECT_NE(antwoord, onbekend) << naam;
       EXPECT_NE(antwoord, proef::nee("<geen antwoord>")) << naam;
+    }
+  }
+}
+
+// The parts of what the state file keeps in which two states differ, by name.
+std::vector<std::string> verschil(const Toestand& a, const Toestand& b) {
+  std::vector<std::string> uit;
+  if (!(a.kern.staat == b.kern.staat)) uit.emplace_back("staat");
+  if (!(a.bureaublad == b.bureaublad)) uit.emplace_back("bureaublad");
+  if (!(a.voorkeuren == b.voorkeuren)) uit.emplace_back("voorkeuren");
+  if (!(a.boek == b.boek)) uit.emplace_back("boek");
+  return uit;
+}
+
+// Commands that change what the state file keeps, each called while the data folder is swapped for
+// a plain file: refused, and the state, the window's snapshot and the file stay as they were. The
+// same call with the folder held makes its change, so every row asks for a real one.
+TEST(Verdeling, EenWijzigingZonderDatamapWordtGeweigerdEnNietGemaakt) {
+  struct Geval {
+    const char* naam;
+    const char* argumenten;
+    std::function<void(Toestand&)> voor = [](Toestand&) {};
+  };
+  const Geval gevallen[] = {
+      {"start_ronde", "{}"},
+      {"doof", "{}", [](Toestand& t) { ontsteek(t.kern, proef::kNu); }},
+      {"start_scroll", R"({"minuten":5})", [](Toestand& t) { t.kern.staat.tegoedSeconds = 600; }},
+      {"vangnet_aan", "{}"},
+      {"sites_erbij", R"({"invoer":["voorbeeld.nl"]})"},
+      {"sites_weg", R"({"sites":["voorbeeld.nl"]})", [](Toestand& t) { t.bureaublad.sites = {"voorbeeld.nl"}; }},
+      {"app_erbij", R"({"id":"spel.exe","naam":"Spel"})"},
+      {"zet_voorkeur", R"({"naam":"meldingen","waarde":false})"},
+      {"zet_bereik", R"({"bereik":"ronde"})"},
+      {"hernoem_apparaat", R"({"naam":"Zolder"})"},
+  };
+  for (const Geval& g : gevallen) {
+    for (const bool vast : {true, false}) {
+      SCOPED_TRACE(std::string(g.naam) + (vast ? ", map vast" : ", map een bestand"));
+      Toestand begin;
+      g.voor(begin);
+      OpdrachtOpstelling o(std::move(begin));
+      proef::GehoudenMap map(*o.app());
+      o.zet([](Toestand&) {});  // the first save and snapshot
+      const Toestand voor = o.toestand();
+      const std::string bestand = proef::lees_bestand(o.map() / "torvel.json");
+      ASSERT_FALSE(bestand.empty());
+      if (!vast) map.vervang_door_bestand();
+      const auto antwoord = o.roep(g.naam, g.argumenten);
+      const Toestand na = o.toestand();
+      if (vast) {
+        EXPECT_TRUE(antwoord.gelukt) << antwoord;
+        EXPECT_NE(verschil(na, voor), std::vector<std::string>{});
+        EXPECT_NE(proef::lees_bestand(o.map() / "torvel.json"), bestand);
+        continue;
+      }
+      EXPECT_EQ(antwoord, proef::nee(std::string(kMapNietVast)));
+      EXPECT_EQ(verschil(na, voor), std::vector<std::string>{});
+      EXPECT_EQ(na.laatsteBeeld, voor.laatsteBeeld);
+      EXPECT_EQ(proef::lees_bestand(o.map() / "torvel.json"), bestand);
     }
   }
 }

@@ -71,19 +71,19 @@ Antwoord schild_stand(const Oproep& oproep) {
   });
 }
 
-bool schild_ontgrendel(schil::App& app) {
+Uitkomst<bool> schild_ontgrendel(schil::App& app) {
   const auto gedeeld = app.zoek<Gedeeld>();
   if (!gedeeld) return false;
-  return gedeeld->schrijf([](Toestand& t, Tijd nu) {
+  return verander_bewaard(app, *gedeeld, [](Toestand& t, Tijd nu) {
     const auto uitkomst = ontgrendel_met_tegoed(t.kern, nu);
     return uitkomst.soort == OntgrendelUitkomst::Soort::Open || uitkomst.soort == OntgrendelUitkomst::Soort::AlOpen;
   });
 }
 
-bool schild_ontsteek(schil::App& app) {
+Uitkomst<bool> schild_ontsteek(schil::App& app) {
   const auto gedeeld = app.zoek<Gedeeld>();
   if (!gedeeld) return false;
-  return gedeeld->schrijf([](Toestand& t, Tijd nu) {
+  return verander_bewaard(app, *gedeeld, [](Toestand& t, Tijd nu) {
     return mag_handmatig_ontsteken(t.kern.staat) && t.bijwerken.stand != BijwerkFase::installeren &&
            ontsteek(t.kern, nu);
   });
@@ -105,14 +105,17 @@ Antwoord schild_actie(const Oproep& oproep) {
     haal_terug(app, false);
     open_scherm(app, "vlam", "sleutel");
   } else if (*actie == "ontsteek") {
-    schild_ontsteek(app);
+    const auto ontstoken = schild_ontsteek(app);
     haal_terug(app, false);
+    if (!ontstoken) return Fout{ontstoken.fout()};
   } else if (*actie == "ontgrendel") {
-    if (schild_ontgrendel(app)) {
+    const auto open = schild_ontgrendel(app);
+    if (open && *open) {
       haal_terug(app, true);
     } else {
       stuur_schild(app);  // the page reads its changed text again
     }
+    if (!open) return Fout{open.fout()};
   } else if (*actie == "toestemming") {
     haal_terug(app, false);
     open_scherm(app, "slot", "browsers");

@@ -22,7 +22,8 @@ namespace torvel::opdrachten {
 Antwoord schild_stand(const Oproep& oproep);
 
 // {actie: "verder" | "sleutel" | "ontsteek" | "ontgrendel" | "toestemming" | anything else} -> null.
-// A preview is only closed, whatever the action.
+// A preview is only closed, whatever the action. A flame or an opening that could not be kept is
+// refused with kMapNietVast; the shield still closes or stays as it would.
 Antwoord schild_actie(const Oproep& oproep);
 
 // {} -> null: shows the shield for "Instagram" as a preview, in place of any target.
@@ -31,10 +32,12 @@ Antwoord toon_schild_voorbeeld(const Oproep& oproep);
 // The parts, for tests and for the lock page.
 // The text for the target at `nu`, by its kind.
 SchildTekst schild_doel_tekst(const Toestand& t, const SchildDoel& doel, Tijd nu);
-// Opens the lock with credit when it can; true when the lock is open afterwards.
-bool schild_ontgrendel(schil::App& app);
-// Lights the flame when that may be done by hand and no update is being installed; true when it lit.
-bool schild_ontsteek(schil::App& app);
+// Opens the lock with credit when it can; true when the lock is open afterwards. A change the user
+// asked for (verander_bewaard): kMapNietVast when it was not made or not saved.
+Uitkomst<bool> schild_ontgrendel(schil::App& app);
+// Lights the flame when that may be done by hand and no update is being installed; true when it
+// lit. kMapNietVast as above.
+Uitkomst<bool> schild_ontsteek(schil::App& app);
 // The flame may be lit from this computer: not when strict mode leaves it to a known chip.
 bool mag_handmatig_ontsteken(const Staat& s);
 

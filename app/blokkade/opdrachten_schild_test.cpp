@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "app/blad.h"
 #include "app/blokkade/opdrachten_toestemming.h"
 #include "app/opdracht_testhulp.h"
 #include "app/vensters.h"
@@ -200,6 +201,31 @@ TEST_F(SchildOpdrachten, OntgrendelEnOntsteek) {
   doel(SchildDoel{"Spel", std::nullopt, proef::kNu, false, false, SchildSoort::app});
   EXPECT_EQ(o.roep("schild_actie", R"({"actie":"ontsteek"})"), ok());
   EXPECT_EQ(o.staat().phase, Fase::atHearth);
+  EXPECT_FALSE(heeft_doel());
+}
+
+// While the data folder is a plain file, the flame is not lit and the lock not opened, from the
+// shield, the lock page or the tray, and the shield does not answer ok for it. It closes all the
+// same when asked to.
+TEST_F(SchildOpdrachten, ZonderDatamapOntsteektNietsEnOpentNiets) {
+  proef::GehoudenMap map(*o.app());
+  o.zet([](Toestand& t) { t.kern.staat.tegoedSeconds = 600; });
+  doel(SchildDoel{"Spel", std::nullopt, proef::kNu, false, false, SchildSoort::app});
+  map.vervang_door_bestand();
+  const proef::Reactie niet_bewaard = proef::nee(std::string(kMapNietVast));
+  const Staat voor = o.staat();
+
+  EXPECT_EQ(o.roep("schild_actie", R"({"actie":"ontgrendel"})"), niet_bewaard);
+  EXPECT_TRUE(heeft_doel());
+  EXPECT_FALSE(opdrachten::schild_ontgrendel(*o.app()));
+  EXPECT_FALSE(opdrachten::schild_ontsteek(*o.app()));
+  blad_knop(*o.app());
+  EXPECT_EQ(o.staat(), voor);
+  const auto berichten = o.uitzendingen("bericht");  // the tray tells why nothing happened
+  ASSERT_FALSE(berichten.empty());
+  EXPECT_EQ(nlohmann::json::parse(berichten.back())["tekst"], kMapNietVast);
+  EXPECT_EQ(o.roep("schild_actie", R"({"actie":"ontsteek"})"), niet_bewaard);
+  EXPECT_EQ(o.staat(), voor);
   EXPECT_FALSE(heeft_doel());
 }
 

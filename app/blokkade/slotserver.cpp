@@ -226,10 +226,14 @@ SlotAntwoord slot_actie_afhandelen(Binnen& b, std::string_view lichaam) {
     open_scherm(*app, "vlam", "sleutel");
     return stuur_actie_antwoord(true, false);
   }
-  if (actie == "ontsteek") return stuur_actie_antwoord(opdrachten::schild_ontsteek(*app), false);
+  // A change this program could not keep counts as not done.
+  if (actie == "ontsteek") {
+    const auto ontstoken = opdrachten::schild_ontsteek(*app);
+    return stuur_actie_antwoord(ontstoken && *ontstoken, false);
+  }
   if (actie == "ontgrendel") {
-    const bool open = opdrachten::schild_ontgrendel(*app);
-    return stuur_actie_antwoord(open, open);
+    const auto open = opdrachten::schild_ontgrendel(*app);
+    return stuur_actie_antwoord(open && *open, open && *open);
   }
   return stuur_actie_antwoord(false, false);
 }

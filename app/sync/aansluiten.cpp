@@ -1,6 +1,7 @@
 #include "app/sync/aansluiten.h"
 
 #include "app/logboek.h"
+#include "app/opdracht.h"
 #include "app/publiceer.h"
 #include "kern/slot.h"
 #include "kern/tekst.h"
@@ -10,22 +11,23 @@ namespace {
 
 constexpr std::string_view kDoel = "torvel_lib::syncnet";
 
-enum class Goedkeuring : std::uint8_t { ingetrokken, kluisDicht, gekoppeld };
+// gekoppeld and kluisDicht are kept; nietBewaard is coupled in memory only (the folder went while
+// it was made), nietGemaakt not at all (the folder was not held).
+enum class Goedkeuring : std::uint8_t { ingetrokken, kluisDicht, gekoppeld, nietBewaard, nietGemaakt };
 
 std::string debugvorm(const NetFout& fout) {
   if (fout.soort == NetFout::Soort::verbinding) return "Verbinding";
   return tekst("Status({})", fout.status);
 }
 
-// The request expired or the service does not know it: it leaves the state when it is still this
-// one, and only then is the user told.
-void vergeet_verzoek(schil::App& app, Gedeeld& gedeeld, const std::string& code) {
-  const bool weg = gedeeld.schrijf([&](Toestand& t, Tijd) {
+// The request leaves the state when it is still this one; whether it did. Nothing the state file
+// keeps changes.
+bool vergeet_verzoek(Gedeeld& gedeeld, const std::string& code) {
+  return gedeeld.schrijf([&](Toestand& t, Tijd) {
     if (!t.lopendVerzoek || t.lopendVerzoek->code != code) return false;
     t.lopendVerzoek.reset();
     return true;
   });
-  if (weg) toon_bericht(app, kCodeVerlopen, Stijl::info);
 }
 
 }  // namespace
@@ -49,7 +51,10 @@ schil::Taak<void> haal_taak(std::shared_ptr<schil::App> app, CodeAntwoord verzoe
     if (nu <= verzoek.verloopt) antwoord = co_await net_verzoek(app, net, "/v1/verzoek/haal", lichaam, std::nullopt);
     if (!antwoord) {
       if (antwoord.fout() != NetFout::met_status(404)) continue;
-      auto vergeet = [app, gedeeld, code = verzoek.code] { vergeet_verzoek(*app, *gedeeld, code); };
+      // Expired or unknown to the service: the user is told only when it was still this one.
+      auto vergeet = [app, gedeeld, code = verzoek.code] {
+        if (vergeet_verzoek(*gedeeld, code)) toon_bericht(*app, kCodeVerlopen, Stijl::info);
+      };
       co_await app->taken().blokkerend(std::move(vergeet));
       co_return;
     }
@@ -64,16 +69,22 @@ schil::Taak<void> haal_taak(std::shared_ptr<schil::App> app, CodeAntwoord verzoe
       co_return;
     }
     const std::string welkom = welkom_tekst(koppeling->door);
-    auto pas_toe = [net, gedeeld, generatie, k = *koppeling] {
-      return gedeeld->schrijf([&](Toestand& t, Tijd tijd) {
+    auto pas_toe = [app, net, gedeeld, generatie, code = verzoek.code, k = *koppeling] {
+      bool gekoppeld = false;
+      const auto uit = verander_bewaard(*app, *gedeeld, [&](Toestand& t, Tijd tijd) {
         if (net->verzoekGeneratie.load() != generatie) return Goedkeuring::ingetrokken;
         if (kluis_dicht(t.kern.staat, tijd, t.kern.zone)) {
           t.lopendVerzoek.reset();
           return Goedkeuring::kluisDicht;
         }
         koppel_in(t, k, std::nullopt);
+        gekoppeld = true;
         return Goedkeuring::gekoppeld;
       });
+      if (uit) return *uit;
+      if (gekoppeld) return Goedkeuring::nietBewaard;
+      vergeet_verzoek(*gedeeld, code);
+      return Goedkeuring::nietGemaakt;
     };
     const Goedkeuring uit = co_await app->taken().blokkerend(std::move(pas_toe));
     switch (uit) {
@@ -87,6 +98,14 @@ schil::Taak<void> haal_taak(std::shared_ptr<schil::App> app, CodeAntwoord verzoe
         break;
       case Goedkeuring::ingetrokken:
         co_await stap_uit(app, std::move(*koppeling));
+        break;
+      case Goedkeuring::nietBewaard:
+        meld_koppeling(*app);
+        toon_bericht(*app, kMapNietVast, Stijl::waarschuwing);
+        break;
+      case Goedkeuring::nietGemaakt:
+        co_await stap_uit(app, std::move(*koppeling));
+        toon_bericht(*app, kMapNietVast, Stijl::waarschuwing);
         break;
     }
     co_return;

@@ -1,6 +1,8 @@
 #include "app/sync/koppeling.h"
 
+#include "app/opdracht.h"
 #include "app/opstarten.h"
+#include "app/logboek.h"
 #include "kern/feit.h"
 #include "kern/tekst.h"
 
@@ -12,6 +14,12 @@ struct Vergunning {
   schil::Melder& melder;
   ~Vergunning() { melder.meld(); }
 };
+
+// Wipes the group of `token` at the service; a failure is only logged.
+schil::Taak<void> wis_op_dienst(std::shared_ptr<schil::App> app, std::string token) {
+  const NetAntwoord a = co_await net_verzoek(app, "/v1/vuur/wis", nlohmann::ordered_json::object(), std::move(token));
+  if (!a) log_waarschuwing("torvel_lib::syncnet", "een vuur dat hier niet bewaard kon worden, bleef bij de dienst staan");
+}
 
 }  // namespace
 
@@ -63,15 +71,24 @@ void koppel_in(Toestand& t, NieuweKoppeling k, std::optional<bool> meenemen) {
   t.liveVerbonden = false;
 }
 
-void pas_koppeling_toe(schil::App& app, NieuweKoppeling koppeling, std::optional<bool> meenemen) {
+std::optional<std::string> pas_koppeling_toe(schil::App& app, NieuweKoppeling koppeling, std::optional<bool> meenemen) {
   const auto gedeeld = app.zoek<Gedeeld>();
-  if (!gedeeld) return;
-  gedeeld->schrijf([&](Toestand& t, Tijd) { koppel_in(t, std::move(koppeling), meenemen); });
-  meld_koppeling(app);
+  if (!gedeeld) return std::string(kOnverwacht);
+  bool gekoppeld = false;
+  const auto bewaard = verander_bewaard(app, *gedeeld, [&](Toestand& t, Tijd) {
+    koppel_in(t, std::move(koppeling), meenemen);
+    gekoppeld = true;
+  });
+  // Made but not saved (the folder went meanwhile), the coupling holds here as the state does.
+  if (gekoppeld) meld_koppeling(app);
+  if (!bewaard) return bewaard.fout();
+  return std::nullopt;
 }
 
 schil::Taak<std::optional<std::string>> zorg_voor_vuur(std::shared_ptr<schil::App> app) {
   if (kopie_koppeling(*app)) co_return std::nullopt;
+  // Not even asked of the service while the change could not be kept here.
+  if (!houdt_map(*app)) co_return std::string(kMapNietVast);
   const auto net = app->zoek<Net>();
   if (!net) co_return fout_tekst(NetFout::verbinding());
   co_await net->vuurMaken.wacht();
@@ -82,9 +99,13 @@ schil::Taak<std::optional<std::string>> zorg_voor_vuur(std::shared_ptr<schil::Ap
   if (!antwoord) co_return fout_tekst(antwoord.fout());
   auto koppeling = lees_nieuwe_koppeling(*antwoord);
   if (!koppeling) co_return fout_tekst(NetFout::verbinding());
-  auto toepassen = [app, k = std::move(*koppeling)]() mutable { pas_koppeling_toe(*app, std::move(k), true); };
-  co_await app->taken().blokkerend(std::move(toepassen));
-  co_return std::nullopt;
+  const std::string token = koppeling->token;
+  auto toepassen = [app, k = std::move(*koppeling)]() mutable { return pas_koppeling_toe(*app, std::move(k), true); };
+  auto geweigerd = co_await app->taken().blokkerend(std::move(toepassen));
+  // A group this device could not join here is of use to no one: it is wiped, so that the service
+  // keeps no group without devices. One that was joined in memory stays.
+  if (geweigerd && !kopie_koppeling(*app)) co_await wis_op_dienst(app, token);
+  co_return geweigerd;
 }
 
 }  // namespace torvel

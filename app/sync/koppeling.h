@@ -41,10 +41,13 @@ nlohmann::ordered_json apparaat_lichaam(schil::App& app);
 // sync yet", not live. The caller publishes (Gedeeld::schrijf does) and then runs meld_koppeling.
 void koppel_in(Toestand& t, NieuweKoppeling koppeling, std::optional<bool> meenemen);
 
-// koppel_in under one hold of the state lock, then meld_koppeling. Blocking.
-void pas_koppeling_toe(schil::App& app, NieuweKoppeling koppeling, std::optional<bool> meenemen);
+// koppel_in under one hold of the state lock, as a change the user asked for (verander_bewaard),
+// then meld_koppeling. None when it is kept, else the user's sentence. Blocking.
+std::optional<std::string> pas_koppeling_toe(schil::App& app, NieuweKoppeling koppeling, std::optional<bool> meenemen);
 
-// None when the device is in a group now, else the user's sentence.
+// None when the device is in a group now, else the user's sentence. Nothing is asked of the service
+// while this program does not hold its data folder; a group made there that could not be kept here
+// is wiped again.
 schil::Taak<std::optional<std::string>> zorg_voor_vuur(std::shared_ptr<schil::App> app);
 
 }  // namespace torvel

@@ -216,16 +216,18 @@ void meld_koppeling(schil::App& app) {
   wek_sync(app);
 }
 
+bool reset_in(Toestand& t, const std::string& token) {
+  if (!t.boek.koppeling || t.boek.koppeling->token != token) return false;
+  t.boek = nieuw_boek();
+  t.liveVerbonden = false;
+  t.syncUitkomst = SyncUitkomst::geen;
+  return true;
+}
+
 bool reset_als_zelfde_token(schil::App& app, const std::string& token) {
   const auto gedeeld = app.zoek<Gedeeld>();
   if (!gedeeld) return false;
-  const bool gereset = gedeeld->schrijf([&](Toestand& t, Tijd) {
-    if (!t.boek.koppeling || t.boek.koppeling->token != token) return false;
-    t.boek = nieuw_boek();
-    t.liveVerbonden = false;
-    t.syncUitkomst = SyncUitkomst::geen;
-    return true;
-  });
+  const bool gereset = gedeeld->schrijf([&](Toestand& t, Tijd) { return reset_in(t, token); });
   if (gereset) meld_koppeling(app);
   return gereset;
 }

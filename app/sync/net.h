@@ -33,6 +33,8 @@
 
 namespace torvel {
 
+struct Toestand;
+
 // The HTTP client's settings. The time-outs and the CA file are injectable for tests.
 struct HttpInstellingen {
   std::string gebruiker;                        // User-Agent; none when empty
@@ -118,6 +120,8 @@ void meld_koppeling(schil::App& app);
 // sync yet", published; then the missing token is announced. Whether it reset. A coupling that
 // replaced the one a request was made with is never reset for that request's outcome.
 bool reset_als_zelfde_token(schil::App& app, const std::string& token);
+// That reset inside the lock; whether it reset. The caller publishes and then runs meld_koppeling.
+bool reset_in(Toestand& t, const std::string& token);
 
 // Leaves the group locally when the coupling still carries `token`: a new empty book, not live,
 // status "no sync yet"; then announces the missing token and shows `tekst` as a warning. With

@@ -19,10 +19,19 @@ constexpr std::string_view kAlWeg = "Dat apparaat zit al niet meer in je vuur.";
 
 Antwoord weiger(const NetFout& fout) { return Fout{fout_tekst(fout)}; }
 
-// The local reset after leaving or wiping, for the coupling the request was made with only.
-schil::Taak<void> reset_na(std::shared_ptr<schil::App> app, std::string token) {
-  auto reset = [app, token = std::move(token)] { reset_als_zelfde_token(*app, token); };
-  co_await app->taken().blokkerend(std::move(reset));
+// The local reset after leaving or wiping, for the coupling the request was made with only: null,
+// or kMapNietVast when it could not be kept here.
+schil::Taak<Antwoord> reset_na(std::shared_ptr<schil::App> app, std::string token) {
+  auto reset = [app, token = std::move(token)]() -> Antwoord {
+    const auto gedeeld = app->zoek<Gedeeld>();
+    if (!gedeeld) return Fout{std::string(kOnverwacht)};
+    bool gereset = false;
+    const auto bewaard = verander_bewaard(*app, *gedeeld, [&](Toestand& t, Tijd) { gereset = reset_in(t, token); });
+    if (gereset) meld_koppeling(*app);
+    if (!bewaard) return Fout{bewaard.fout()};
+    return antwoord_null();
+  };
+  co_return co_await app->taken().blokkerend(std::move(reset));
 }
 
 }  // namespace
@@ -107,8 +116,13 @@ schil::Taak<Antwoord> hernoem_apparaat(Oproep oproep) {
   if (naam.empty()) co_return Fout{std::string(kGeefNaam)};
   const auto gedeeld = gedeeld_van(oproep);
   if (!gedeeld) co_return Fout{std::string(kOnverwacht)};
-  auto bewaar = [gedeeld, naam] { gedeeld->schrijf([&](Toestand& t, Tijd) { t.voorkeuren.apparaatNaam = naam; }); };
-  co_await oproep.app->taken().blokkerend(std::move(bewaar));
+  // Kept here first: the service hears only of a name this computer keeps.
+  auto bewaar = [app = oproep.app, gedeeld, naam] {
+    return verander_bewaard(*app, *gedeeld, [&](Toestand& t, Tijd) { t.voorkeuren.apparaatNaam = naam; });
+  };
+  if (const auto bewaard = co_await oproep.app->taken().blokkerend(std::move(bewaar)); !bewaard) {
+    co_return Fout{bewaard.fout()};
+  }
   const auto koppeling = kopie_koppeling(*oproep.app);
   if (!koppeling) co_return antwoord_null();
   nlohmann::ordered_json lichaam = {{"naam", naam}};
@@ -139,8 +153,7 @@ schil::Taak<Antwoord> verlaat_vuur(Oproep oproep) {
   if (!koppeling) co_return antwoord_null();
   nlohmann::ordered_json lichaam = {{"apparaat", koppeling->apparaat}};
   co_await net_verzoek(oproep.app, "/v1/apparaat/weg", std::move(lichaam), koppeling->token);
-  co_await reset_na(oproep.app, koppeling->token);
-  co_return antwoord_null();
+  co_return co_await reset_na(oproep.app, koppeling->token);
 }
 
 schil::Taak<Antwoord> wis_vuur(Oproep oproep) {
@@ -149,8 +162,7 @@ schil::Taak<Antwoord> wis_vuur(Oproep oproep) {
   nlohmann::ordered_json leeg = nlohmann::ordered_json::object();
   const NetAntwoord a = co_await net_verzoek(oproep.app, "/v1/vuur/wis", std::move(leeg), koppeling->token);
   if (!a) co_return weiger(a.fout());
-  co_await reset_na(oproep.app, koppeling->token);
-  co_return antwoord_null();
+  co_return co_await reset_na(oproep.app, koppeling->token);
 }
 
 }  // namespace torvel::opdrachten

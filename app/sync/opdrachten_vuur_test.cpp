@@ -128,6 +128,30 @@ TEST(Koppeling, NaTwintigNieuweVurenVanEenAdresGaatHetVolgendeEenMinuutLaterDoor
   EXPECT_EQ(d.server().ontvangen("/v1/vuur"), 24u);
 }
 
+// The data folder swapped for a plain file while the service makes the group: the group is not
+// joined here, and it is wiped at the service, where it would stay without devices. With the folder
+// back the next try makes one.
+TEST(Koppeling, EenVuurDatHierNietBewaardKanWordenWordtWeerGewist) {
+  ProefDienst d;
+  ProefApparaat a(d.adres());
+  proef::GehoudenMap map(*a.app());
+  const auto los = std::make_shared<std::atomic<bool>>(false);
+  d.server().zet_storing("/v1/vuur", Storing{.totDat = los});
+  auto antwoord = a.start("maak_vuur");
+  ASSERT_TRUE(wacht_tot([&] { return d.server().ontvangen("/v1/vuur") == 1; }));
+  map.vervang_door_bestand();
+  los->store(true);
+  EXPECT_EQ(proef::OpdrachtOpstelling::wacht(std::move(antwoord)), proef::nee(std::string(kMapNietVast)));
+  EXPECT_FALSE(a.toestand().boek.koppeling);
+  EXPECT_EQ(a.net()->koppelingWacht.lees().waarde, std::nullopt);
+  EXPECT_EQ(d.server().ontvangen("/v1/vuur/wis"), 1u);
+
+  map.zet_terug();
+  EXPECT_EQ(a.roep("maak_vuur"), proef::ok());
+  EXPECT_TRUE(a.toestand().boek.koppeling);
+  EXPECT_EQ(d.server().ontvangen("/v1/vuur"), 2u);
+}
+
 // ---- The group commands
 
 struct Groep {
@@ -234,6 +258,46 @@ TEST(GroepOpdrachten, EenNieuwereKoppelingBlijftNaVertrekken) {
     EXPECT_EQ(proef::OpdrachtOpstelling::wacht(std::move(antwoord)), proef::ok()) << opdracht;
     EXPECT_EQ(g.desktop.toestand().boek.koppeling, nieuw) << opdracht;
   }
+}
+
+// Every group command that changes what this computer keeps, called while the data folder is a
+// plain file: refused before anything is asked of the service, and nothing changes here or there.
+TEST(GroepOpdrachten, ZonderDatamapWordtNietsGevraagdEnNietsVeranderd) {
+  Groep g;
+  ProefApparaat los(g.dienst.adres());
+  proef::GehoudenMap map_desktop(*g.desktop.app());
+  proef::GehoudenMap map_los(*los.app());
+  map_desktop.vervang_door_bestand();
+  map_los.vervang_door_bestand();
+  struct Geval {
+    ProefApparaat* apparaat;
+    const char* naam;
+    std::string argumenten;
+  };
+  const Geval gevallen[] = {
+      {&los, "maak_vuur", "{}"},
+      {&los, "vraag_code", "{}"},
+      {&los, "keur_code", arg("code", "ABCD1234")},
+      {&los, "hernoem_apparaat", arg("naam", "Kelder")},
+      {&g.desktop, "hernoem_apparaat", arg("naam", "Zolder")},
+      {&g.desktop, "verlaat_vuur", "{}"},
+      {&g.desktop, "wis_vuur", "{}"},
+  };
+  const char* paden[] = {"/v1/vuur", "/v1/verzoek", "/v1/verzoek/keur", "/v1/apparaat/naam", "/v1/apparaat/weg",
+                         "/v1/vuur/wis"};
+  std::vector<std::size_t> ervoor;
+  for (const char* pad : paden) ervoor.push_back(g.dienst.server().ontvangen(pad));
+  for (const Geval& geval : gevallen) {
+    SCOPED_TRACE(geval.naam);
+    const Toestand voor = geval.apparaat->toestand();
+    EXPECT_EQ(geval.apparaat->roep(geval.naam, geval.argumenten), proef::nee(std::string(kMapNietVast)));
+    const Toestand na = geval.apparaat->toestand();
+    EXPECT_EQ(na.voorkeuren, voor.voorkeuren);
+    EXPECT_EQ(na.boek, voor.boek);
+    EXPECT_EQ(na.lopendVerzoek, voor.lopendVerzoek);
+  }
+  for (std::size_t i = 0; i < std::size(paden); ++i) EXPECT_EQ(g.dienst.server().ontvangen(paden[i]), ervoor[i]) << paden[i];
+  EXPECT_EQ(g.namen(g.laptop), (std::vector<std::string>{"Desktop", "Laptop"}));
 }
 
 // ---- Joining by code and admitting
@@ -386,6 +450,24 @@ TEST(Aansluiten, EenGoedkeuringTerwijlDeKluisDichtIsStaptUit) {
   EXPECT_FALSE(a.toestand().lopendVerzoek);
   EXPECT_EQ(a.roep("vraag_code"),
             proef::nee("De kluis is dicht. Aansluiten bij een ander vuur kan tijdens een openingstijd."));
+}
+
+// An admission that arrives once the data folder is a plain file is not joined here: the device
+// steps out of the group again, and the user is told that it was not saved.
+TEST(Aansluiten, EenGoedkeuringZonderDatamapStaptUit) {
+  Groep g;
+  ProefApparaat a(g.dienst.adres());
+  proef::GehoudenMap map(*a.app());
+  EXPECT_EQ(a.roep("vraag_code"), proef::ok());
+  const auto code = a.toestand().lopendVerzoek->code;
+  map.vervang_door_bestand();
+  EXPECT_EQ(g.laptop.roep("keur_code", arg("code", code)), proef::ok(R"("Windows-pc")"));
+  ASSERT_TRUE(wacht_tot([&] { return !a.berichten().empty(); }));
+  EXPECT_EQ(a.berichten(), std::vector<std::string>{std::string(kMapNietVast)});
+  EXPECT_FALSE(a.toestand().boek.koppeling);
+  EXPECT_FALSE(a.toestand().lopendVerzoek);
+  EXPECT_EQ(g.dienst.server().ontvangen("/v1/apparaat/weg"), 1u);
+  EXPECT_EQ(g.namen(g.laptop), (std::vector<std::string>{"Desktop", "Laptop"}));
 }
 
 TEST(Aansluiten, Welkomsttekst) {
