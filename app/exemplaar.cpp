@@ -382,20 +382,21 @@ void Exemplaar::luister(Handler handler, Meldingen meldingen, MapGeduld geduld) 
 // the nearest folder there and its parent for theirs, since a folder with files still open in it
 // tells of its own going only once they are closed. While the program waits for a removal to end,
 // the nearest folder is also watched for the next folder of the path being made again. True when a
-// folder of the path that had gone is there again: nearer than the nearest before, or made anew.
+// folder of the path is there that was not, or is another than before: made again.
 bool Exemplaar::volg() {
   if (volger_ < 0 || keten_.empty()) return false;
-  const auto dichtstbij = [this] {
-    std::size_t i = 0;
-    std::optional<BestandsId> id;
-    while (i + 1 < keten_.size() && !(id = map_op_pad(keten_[i]))) ++i;
-    if (!id) id = map_op_pad(keten_[i]);
-    return std::pair{i, id};
+  const auto kijk = [this] {
+    std::vector<std::optional<BestandsId>> ids(keten_.size());
+    for (std::size_t i = 0; i < keten_.size(); ++i) ids[i] = map_op_pad(keten_[i]);
+    return ids;
   };
-  auto [dichtst, id] = dichtstbij();
+  std::vector<std::optional<BestandsId>> ids = kijk();
   std::vector<int> nieuw(keten_.size(), -1);
   // The folders are looked at again once watched: what changes after that look is told.
   for (int poging = 0; poging < 8; ++poging) {
+    std::size_t dichtst = 0;
+    while (dichtst + 1 < ids.size() && !ids[dichtst]) ++dichtst;
+    dichtstbij_ = dichtst;
     std::fill(nieuw.begin(), nieuw.end(), -1);
     for (std::size_t i = dichtst; i < keten_.size(); ++i) {
       std::uint32_t masker = IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
@@ -403,19 +404,20 @@ bool Exemplaar::volg() {
       if (weg_ && i == dichtst && i > 0) masker |= IN_CREATE | IN_MOVED_TO;
       nieuw[i] = ::inotify_add_watch(volger_, keten_[i].c_str(), masker);
     }
-    const auto weer = dichtstbij();
-    if (weer.first == dichtst && weer.second == id) break;
-    dichtst = weer.first;
-    id = weer.second;
+    auto weer = kijk();
+    if (weer == ids) break;
+    ids = std::move(weer);
   }
   // A folder still watched under the same number is the same folder, its watch changed in place.
   for (const int oud : nummers_) {
     if (oud >= 0 && std::find(nieuw.begin(), nieuw.end(), oud) == nieuw.end()) ::inotify_rm_watch(volger_, oud);
   }
   nummers_ = std::move(nieuw);
-  const bool terug = dichtst < dichtstbij_ || (dichtst == dichtstbij_ && id != dichtstbij_id_);
-  dichtstbij_ = dichtst;
-  dichtstbij_id_ = id;
+  bool terug = false;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    terug = terug || (ids[i] && (i >= keten_ids_.size() || ids[i] != keten_ids_[i]));
+  }
+  keten_ids_ = std::move(ids);
   return terug;
 }
 

@@ -138,8 +138,8 @@ class Exemplaar {
   // there. The watches are those of the path's folders as they are now: one per folder.
   std::vector<std::filesystem::path> keten_;
   std::vector<int> nummers_;
+  std::vector<std::optional<BestandsId>> keten_ids_;  // which folder each was when watched
   std::size_t dichtstbij_ = 0;  // the first folder of `keten_` that is there
-  std::optional<BestandsId> dichtstbij_id_;
   std::chrono::steady_clock::time_point volgende_;  // the next look
   MapGeduld geduld_;
   bool weg_ = false;  // the folder, its lock or its socket went: waiting for the removal to end
