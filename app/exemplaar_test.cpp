@@ -278,8 +278,8 @@ void vul_met_anderen(const std::filesystem::path& ouder) {
 // as `rm -rf ~/.local/share` or `rm -rf ~/.local` does. The running program makes nothing there
 // while that goes on, so the removal finishes; it takes its folder back once the removal is done
 // (the folder made again, or a quiet moment after a move), with no watch left on a folder that is
-// no longer on its path, and a later start hands over to it. The program saves its reserve copy
-// beside the state folder, as the real one does when it has taken its folder back.
+// no longer on its path, and a later start hands over to it. Having taken its folder back, the
+// program writes its reserve copy in the state folder, as the real one does.
 TEST(Exemplaar, EenWeghalenBovenDeMapMaaktAfEnDaarnaNeemtHijDeMapTerug) {
   namespace fs = std::filesystem;
   using namespace std::chrono_literals;
@@ -288,8 +288,8 @@ TEST(Exemplaar, EenWeghalenBovenDeMapMaaktAfEnDaarnaNeemtHijDeMapTerug) {
     const char* naam;
     fs::path boven;  // the folder removed or moved, under the test's folder
     bool verplaats;
-    // Long in the removals: no moment of a loaded machine passes for the end of one. The folder
-    // made again then tells the program that the removal is done.
+    // Long in the removals, so that no pause of a loaded machine passes for a removal's end; the
+    // folder made again then tells the program that the removal is done.
     MapGeduld geduld;
   };
   const Geval gevallen[] = {
