@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -26,9 +27,6 @@ constexpr std::size_t kMaxBericht = 1024 * 1024;
 // Every 100 ms while the holder's socket is not there yet: it may be starting.
 constexpr int kVerbindPogingen = 50;
 constexpr int kBewaakMs = 1000;
-// After the lock or the socket went from the folder: a removal of the whole folder finishes first,
-// or the program would put files back in a folder that is being emptied and make the removal fail.
-constexpr int kNaWeghalenMs = 50;
 
 // Closes a descriptor when it goes out of scope.
 struct Sluiter {
@@ -46,6 +44,26 @@ void zet_wachttijd(int fd, int optie, int seconden) {
 bool is_van_mij(const struct stat& info) { return info.st_uid == ::geteuid(); }
 
 BestandsId id_van(const struct stat& info) { return {info.st_dev, info.st_ino}; }
+
+std::optional<BestandsId> map_op_pad(const std::filesystem::path& pad) {
+  struct stat info {};
+  if (::stat(pad.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+  return id_van(info);
+}
+
+// The folder and every folder above it, nearest first.
+std::vector<std::filesystem::path> pad_omhoog(const std::filesystem::path& map) {
+  std::vector<std::filesystem::path> keten;
+  std::filesystem::path pad = map.lexically_normal();
+  if (!pad.has_filename() && pad.has_relative_path()) pad = pad.parent_path();
+  while (!pad.empty()) {
+    keten.push_back(pad);
+    std::filesystem::path ouder = pad.parent_path();
+    if (ouder == pad) break;
+    pad = std::move(ouder);
+  }
+  return keten;
+}
 
 std::optional<BestandsId> id_op_pad(const std::filesystem::path& pad) {
   struct stat info {};
@@ -309,7 +327,8 @@ Exemplaar::Exemplaar(std::filesystem::path map, std::string naam, int slot_fd, i
       socket_pad_(map_ / socket_naam_),
       slot_fd_(slot_fd),
       luister_fd_(luister_fd),
-      socket_id_(socket_id) {
+      socket_id_(socket_id),
+      keten_(pad_omhoog(map_)) {
   struct stat info {};
   if (::fstat(slot_fd_, &info) == 0) slot_id_ = id_van(info);  // before any other thread runs
   if (::pipe2(wek_, O_CLOEXEC) != 0) wek_[0] = wek_[1] = -1;
@@ -341,7 +360,7 @@ bool Exemplaar::houdt_map() const {
   return hier == slot_id_;
 }
 
-void Exemplaar::luister(Handler handler, Meldingen meldingen) {
+void Exemplaar::luister(Handler handler, Meldingen meldingen, MapGeduld geduld) {
   if (draad_.joinable()) return;
   if (wek_[0] < 0) {
     probleem_ = "de socket voor een tweede start kan niet worden bediend";
@@ -349,32 +368,79 @@ void Exemplaar::luister(Handler handler, Meldingen meldingen) {
   }
   handler_ = std::move(handler);
   meldingen_ = std::move(meldingen);
+  geduld_ = geduld;
   volger_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  volg_map();
+  volg();
   std::error_code fout;
   draad_ = start_draad("torvel-tweede", [this] { luister_lus(); }, fout);
   if (fout) probleem_ = tekst("de draad voor een tweede start kon niet starten: {}", fout.message());
 }
 
-// Watches the folder for itself or its lock or socket going, and its parent folder for the
-// folder's name going from it: a removal ends with that, also while files in the folder are
-// still open.
-void Exemplaar::volg_map() {
-  if (volger_ < 0) return;
-  if (volg_nummer_ >= 0) ::inotify_rm_watch(volger_, volg_nummer_);
-  volg_nummer_ = ::inotify_add_watch(volger_, map_.c_str(),
-                                     IN_DELETE_SELF | IN_MOVE_SELF | IN_DELETE | IN_MOVED_FROM | IN_ONLYDIR);
-  const std::filesystem::path ouder = map_.parent_path();
-  if (!ouder.empty()) ouder_nummer_ = ::inotify_add_watch(volger_, ouder.c_str(), IN_DELETE | IN_MOVED_FROM | IN_ONLYDIR);
+// Watches the folders of the path as they are now, one watch each, and gives up the watches of
+// folders that are no longer on it (moved away, or gone and made again). Every folder there is
+// watched for going or being moved itself; the folder for its entries going (the lock, the socket);
+// the nearest folder there and its parent for theirs, since a folder with files still open in it
+// tells of its own going only once they are closed. While the program waits for a removal to end,
+// the nearest folder is also watched for the next folder of the path being made again. True when a
+// folder of the path is there that was not, or is another than before: made again.
+bool Exemplaar::volg() {
+  if (volger_ < 0 || keten_.empty()) return false;
+  const auto kijk = [this] {
+    std::vector<std::optional<BestandsId>> ids(keten_.size());
+    for (std::size_t i = 0; i < keten_.size(); ++i) ids[i] = map_op_pad(keten_[i]);
+    return ids;
+  };
+  std::vector<std::optional<BestandsId>> ids = kijk();
+  std::vector<int> nieuw(keten_.size(), -1);
+  // The folders are looked at again once watched: what changes after that look is told.
+  for (int poging = 0; poging < 8; ++poging) {
+    std::size_t dichtst = 0;
+    while (dichtst + 1 < ids.size() && !ids[dichtst]) ++dichtst;
+    dichtstbij_ = dichtst;
+    std::fill(nieuw.begin(), nieuw.end(), -1);
+    for (std::size_t i = dichtst; i < keten_.size(); ++i) {
+      std::uint32_t masker = IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+      if (i <= dichtst + 1) masker |= IN_DELETE | IN_MOVED_FROM;
+      if (weg_ && i == dichtst && i > 0) masker |= IN_CREATE | IN_MOVED_TO;
+      nieuw[i] = ::inotify_add_watch(volger_, keten_[i].c_str(), masker);
+    }
+    auto weer = kijk();
+    if (weer == ids) break;
+    ids = std::move(weer);
+  }
+  // A folder still watched under the same number is the same folder, its watch changed in place.
+  for (const int oud : nummers_) {
+    if (oud >= 0 && std::find(nieuw.begin(), nieuw.end(), oud) == nieuw.end()) ::inotify_rm_watch(volger_, oud);
+  }
+  nummers_ = std::move(nieuw);
+  bool terug = false;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    terug = terug || (ids[i] && (i >= keten_ids_.size() || ids[i] != keten_ids_[i]));
+  }
+  keten_ids_ = std::move(ids);
+  return terug;
 }
 
-// Reads what the watches tell: true when the folder went and the holder looks at once; after its
-// lock or socket went, the next look is brought forward.
+// Something went from around the folder: the folder is taken back only once nothing has gone for
+// the quiet moment, and no later than the longest wait after the first.
+void Exemplaar::onrustig(std::chrono::steady_clock::time_point nu) {
+  if (!weg_) {
+    weg_ = true;
+    weg_sinds_ = nu;
+  }
+  rustig_om_ = std::min(nu + geduld_.stilte, weg_sinds_ + geduld_.hoogstens);
+  volgende_ = std::min(volgende_, rustig_om_);
+}
+
+// Reads what the watches tell. Whatever goes from the folder's path (the lock, the socket, the
+// folder or a folder above it, and while waiting anything from the nearest folder there) starts or
+// prolongs the wait for the removal to end; a folder of the path that went, made again, ends the
+// wait, since a removal makes nothing. True when the holder looks at once.
 bool Exemplaar::lees_meldingen() {
   const std::string slot_naam = slot_pad_.filename().native();
-  const std::string map_naam = map_.filename().native();
+  bool onrust = false;
+  bool gemaakt = false;
   bool nu = false;
-  bool straks = false;
   alignas(inotify_event) char buffer[4096];
   ssize_t n;
   while ((n = ::read(volger_, buffer, sizeof buffer)) > 0) {
@@ -386,19 +452,27 @@ bool Exemplaar::lees_meldingen() {
       plek += static_cast<ssize_t>(sizeof melding + melding.len);
       if ((melding.mask & IN_Q_OVERFLOW) != 0) {
         nu = true;
-      } else if (melding.wd == ouder_nummer_ && melding.wd != volg_nummer_) {
-        nu = nu || naam == map_naam;
-      } else if ((melding.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) != 0) {
-        nu = true;
+        continue;
+      }
+      const auto waar = std::find(nummers_.begin(), nummers_.end(), melding.wd);
+      if (waar == nummers_.end()) continue;  // a watch given up, telling of its end
+      const auto i = static_cast<std::size_t>(waar - nummers_.begin());
+      const bool kind_op_pad = i > 0 && naam == keten_[i - 1].filename().native();
+      if ((melding.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) != 0) {
+        onrust = true;
+      } else if ((melding.mask & (IN_CREATE | IN_MOVED_TO)) != 0) {
+        gemaakt = gemaakt || kind_op_pad;
+      } else if (i == 0) {
+        onrust = onrust || weg_ || naam == slot_naam || naam == socket_naam_;
       } else {
-        straks = straks || naam == slot_naam || naam == socket_naam_;
+        onrust = onrust || kind_op_pad || (weg_ && i == dichtstbij_);
       }
     }
   }
-  if (straks) {
-    const auto dan = std::chrono::steady_clock::now() + std::chrono::milliseconds(kNaWeghalenMs);
-    volgende_ = std::min(volgende_, dan);
-  }
+  const auto tijd = std::chrono::steady_clock::now();
+  if (onrust) onrustig(tijd);
+  if ((onrust || gemaakt || nu) && volg() && weg_) nu = true;
+  if (nu && weg_) rustig_om_ = tijd;
   return nu;
 }
 
@@ -414,7 +488,9 @@ void Exemplaar::luister_lus() {
     kijk = kijk || std::chrono::steady_clock::now() >= volgende_;
     if (kijk) {
       vang_paniek("de greep op de map", [this] { bewaak(); });
-      volgende_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBewaakMs);
+      const auto nu = std::chrono::steady_clock::now();
+      volgende_ = nu + std::chrono::milliseconds(kBewaakMs);
+      if (weg_ && rustig_om_ > nu) volgende_ = std::min(volgende_, rustig_om_);
     }
     if (r <= 0 || (wacht[0].revents & POLLIN) == 0 || wacht[0].fd != luister_fd_) continue;
     const int verbinding = ::accept4(luister_fd_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -452,9 +528,25 @@ void Exemplaar::bedien(int verbinding) {
 
 void Exemplaar::bewaak() {
   if (verloren_) return;
-  const bool slot_hier = id_op_pad(slot_pad_) == slot_id_;
-  const bool socket_hier = luister_fd_ >= 0 && id_op_pad(socket_pad_) == socket_id_;
-  if (slot_hier && socket_hier) return;
+  const auto slot_is_hier = [this] { return id_op_pad(slot_pad_) == slot_id_; };
+  const auto socket_is_hier = [this] { return luister_fd_ >= 0 && id_op_pad(socket_pad_) == socket_id_; };
+  const bool slot_hier = slot_is_hier();
+  const bool socket_hier = socket_is_hier();
+  if (slot_hier && socket_hier) {
+    if (weg_) {
+      weg_ = false;
+      volg();
+    }
+    return;
+  }
+  const auto nu = std::chrono::steady_clock::now();
+  if (!weg_) {
+    // Found by a look rather than told: the removal may still go on.
+    onrustig(nu);
+    volg();
+    return;
+  }
+  if (nu < rustig_om_) return;
   std::string reden;
   const int map_fd = open_eigen_map(map_, reden);
   if (map_fd < 0) {
@@ -466,6 +558,10 @@ void Exemplaar::bewaak() {
   // The socket first: a start that takes the new lock before this program does finds it answering.
   if (!socket_hier) zet_socket_terug(map_fd, slot_hier);
   if (!slot_hier) neem_slot_terug(map_fd);
+  if (!verloren_ && slot_is_hier() && socket_is_hier()) {
+    weg_ = false;
+    volg();
+  }
 }
 
 void Exemplaar::zet_socket_terug(int map_fd, bool vervang) {
@@ -528,7 +624,6 @@ void Exemplaar::neem_slot_terug(int map_fd) {
     slot_id_ = id_van(info);
   }
   if (luister_fd_ < 0 || id_op_pad(socket_pad_) != socket_id_) zet_socket_terug(map_fd, true);
-  volg_map();
   klacht_.clear();
   // The program writes its files there again first, its log among them, which then tells of it.
   if (meldingen_.teruggenomen) zonder_uitzondering("torvel-tweede", meldingen_.teruggenomen);

@@ -17,16 +17,22 @@
 //
 // The claim outlives what the user does to the folder. While it listens, the holder looks every
 // second whether the files at the lock's and the socket's paths are still the ones it holds
-// (device and inode): at once when the folder goes from its parent folder or goes itself, and a
-// moment after the lock or the socket goes from it (so that a removal of the whole folder can
-// finish first). The folder's own going is not enough: the system tells of it only once no file
-// in it is open any more, and the program keeps its log open there. When the folder was removed,
-// or either file removed or replaced, it makes the folder again, puts its socket back and takes
-// the lock again at the same path. The socket goes back first, and a start that gets the lock
-// still hands over when a program answers on the socket, so a start that comes while the holder
-// takes its folder back hands over instead of running. When another program took the folder while
-// this one could not look (it was stopped, say), this one is told, so that only one writes there;
-// and before that, `houdt_map` tells every writer that the lock at the path is not this one's.
+// (device and inode), and sooner when its watches tell that the lock or the socket went from the
+// folder, the folder from its parent, or the parent or a folder above it was removed or moved.
+// The folder's own going is not enough: the system tells of it only once no file in it is open any
+// more, and the program keeps its log open there. When the folder was removed, or either file
+// removed or replaced, it makes the folder again, puts its socket back and takes the lock again at
+// the same path; but only once the removal is done: the folder may be going as part of a removal
+// of its parent or of a folder above that, and a folder made again inside one that is being
+// emptied makes that removal fail. So it waits until the nearest folder on its path that is still
+// there has had nothing removed or moved from it for a quiet moment (`MapGeduld`), or until the
+// folder that went was made again, which no removal does. A start within that moment may run
+// instead of handing over: this program then finds the folder taken and is told. The socket goes
+// back first, and a start that gets the lock still hands over when a program answers on the
+// socket, so a start that comes while the holder takes its folder back hands over instead of
+// running. When another program took the folder while this one could not look (it was stopped,
+// say) or waited, this one is told, so that only one writes there; and before that, `houdt_map`
+// tells every writer that the lock at the path is not this one's.
 //
 // On the wire: the working directory and then every argument (program path first), each followed
 // by a NUL byte, which no path or argument can contain; then the sender shuts down its writing
@@ -47,6 +53,7 @@
 #include <string_view>
 #include <thread>
 #include <variant>
+#include <vector>
 
 #include "app/proces.h"
 
@@ -66,6 +73,13 @@ struct BestandsId {
   dev_t apparaat = 0;
   ino_t inode = 0;
   friend bool operator==(const BestandsId&, const BestandsId&) = default;
+};
+
+// How long nothing may go from the folders around the data folder before the program takes the
+// folder back after it went, and the longest it waits for that while removals go on there.
+struct MapGeduld {
+  std::chrono::milliseconds stilte{500};
+  std::chrono::milliseconds hoogstens{30'000};
 };
 
 // Held by the first start. Not copyable. Destroying it stops listening, removes the socket (when
@@ -89,7 +103,7 @@ class Exemplaar {
   // Hands every later start to `handler`, called on the thread `torvel-tweede`, which also keeps
   // the claim on the folder and calls `meldingen`; call once. Starts arriving before this wait in
   // the socket's queue.
-  void luister(Handler handler, Meldingen meldingen = {});
+  void luister(Handler handler, Meldingen meldingen = {}, MapGeduld geduld = {});
 
   // Whether the lock at the lock file's path is still the one this program holds (one stat); false
   // while the folder is gone, and for good once another program took it. Asked before every save,
@@ -106,7 +120,8 @@ class Exemplaar {
   void bewaak();
   void zet_socket_terug(int map_fd, bool vervang);
   void neem_slot_terug(int map_fd);
-  void volg_map();
+  bool volg();
+  void onrustig(std::chrono::steady_clock::time_point nu);
   bool lees_meldingen();
 
   std::filesystem::path map_;
@@ -118,10 +133,18 @@ class Exemplaar {
   int luister_fd_;
   BestandsId socket_id_;
   int wek_[2] = {-1, -1};  // a byte on this pipe ends the listening thread
-  int volger_ = -1;        // inotify: the folder, and its parent folder, for the folder going
-  int volg_nummer_ = -1;   // the watch on the folder
-  int ouder_nummer_ = -1;  // the watch on its parent folder
+  int volger_ = -1;        // inotify: the folder and every folder above it
+  // The folder, its parent, and so on up to the root; beside each its watch, -1 while it is not
+  // there. The watches are those of the path's folders as they are now: one per folder.
+  std::vector<std::filesystem::path> keten_;
+  std::vector<int> nummers_;
+  std::vector<std::optional<BestandsId>> keten_ids_;  // which folder each was when watched
+  std::size_t dichtstbij_ = 0;  // the first folder of `keten_` that is there
   std::chrono::steady_clock::time_point volgende_;  // the next look
+  MapGeduld geduld_;
+  bool weg_ = false;  // the folder, its lock or its socket went: waiting for the removal to end
+  std::chrono::steady_clock::time_point weg_sinds_;
+  std::chrono::steady_clock::time_point rustig_om_;  // while `weg_`: the earliest retake
   mutable std::mutex slot_id_mutex_;  // slot_id_ is read by every save, changed by a retake
   std::atomic<bool> verloren_{false};
   std::string klacht_;  // the last problem logged while taking the folder back

@@ -4,13 +4,16 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <spawn.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstring>
 #include <functional>
 #include <future>
+#include <sstream>
 #include <vector>
 
 #include <condition_variable>
@@ -19,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include "app/proef.h"
+
+extern char** environ;
 
 namespace torvel {
 namespace {
@@ -176,6 +181,16 @@ TEST(Exemplaar, EenStartMetEenNieuwSlotGeeftDoorAanWieOpDeSocketAntwoordt) {
   EXPECT_FALSE(slot_bezet(basis.pad() / (id + ".lock")));
 }
 
+// A later start in `map` is handed to the program holding it, which receives it first.
+void later_geeft_door(const std::filesystem::path& map, const std::string& id, Ontvanger& ontvanger) {
+  const TweedeStart tweede{{"torvel", "--daarna"}, "/werk"};
+  const auto later = neem_exemplaar(map, id, tweede);
+  ASSERT_TRUE(std::holds_alternative<Doorgegeven>(later));
+  EXPECT_TRUE(std::get<Doorgegeven>(later).afgeleverd);
+  ASSERT_TRUE(ontvanger.wacht_op(1));
+  EXPECT_EQ(ontvanger.ontvangen.front(), tweede);
+}
+
 // Whatever the user does to the data folder under a running program, the program takes it back
 // (the lock at its path, the socket beside it), and a later start hands over to it.
 TEST(Exemplaar, DeGreepOpDeMapOverleeftWatDeGebruikerErMeeDoet) {
@@ -222,12 +237,117 @@ TEST(Exemplaar, DeGreepOpDeMapOverleeftWatDeGebruikerErMeeDoet) {
     ASSERT_EQ(::stat(map.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 
-    const TweedeStart tweede{{"torvel", "--daarna"}, "/werk"};
-    const auto later = neem_exemplaar(map, id, tweede);
-    ASSERT_TRUE(std::holds_alternative<Doorgegeven>(later));
-    EXPECT_TRUE(std::get<Doorgegeven>(later).afgeleverd);
-    ASSERT_TRUE(ontvanger.wacht_op(1));
-    EXPECT_EQ(ontvanger.ontvangen.front(), tweede);
+    ASSERT_NO_FATAL_FAILURE(later_geeft_door(map, id, ontvanger));
+  }
+}
+
+// How many inotify watches this process holds, over all its descriptors.
+std::size_t aantal_watches() {
+  std::size_t aantal = 0;
+  for (const auto& item : std::filesystem::directory_iterator("/proc/self/fdinfo")) {
+    std::istringstream inhoud(proef::lees_bestand(item.path()));
+    for (std::string regel; std::getline(inhoud, regel);) aantal += regel.starts_with("inotify wd:") ? 1 : 0;
+  }
+  return aantal;
+}
+
+// Runs `rm -rf pad` as a user does; its exit status and what it said.
+std::pair<int, std::string> rm_rf(const std::filesystem::path& pad, const std::filesystem::path& uitvoer) {
+  posix_spawn_file_actions_t acties;
+  posix_spawn_file_actions_init(&acties);
+  posix_spawn_file_actions_addopen(&acties, STDERR_FILENO, uitvoer.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::string rm = "rm", rf = "-rf", doel = pad.native();
+  char* argv[] = {rm.data(), rf.data(), doel.data(), nullptr};
+  pid_t pid = -1;
+  int status = -1;
+  if (::posix_spawnp(&pid, "rm", &acties, nullptr, argv, environ) == 0) ::waitpid(pid, &status, 0);
+  posix_spawn_file_actions_destroy(&acties);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, proef::lees_bestand(uitvoer)};
+}
+
+// Forty programs' folders beside the data folder, each with files and a folder of its own.
+void vul_met_anderen(const std::filesystem::path& ouder) {
+  for (int i = 0; i < 40; ++i) {
+    const auto ander = ouder / ("programma-" + std::to_string(i));
+    proef::schrijf_bestand(ander / "instellingen.json", "{}");
+    proef::schrijf_bestand(ander / "cache" / "blok", std::string(512, 'x'));
+  }
+}
+
+// The user removes or moves a folder above the data folder that holds other programs' folders too,
+// as `rm -rf ~/.local/share` or `rm -rf ~/.local` does. The running program makes nothing there
+// while that goes on, so the removal finishes; it takes its folder back once the removal is done
+// (the folder made again, or a quiet moment after a move), with no watch left on a folder that is
+// no longer on its path, and a later start hands over to it. Having taken its folder back, the
+// program writes its reserve copy in the state folder, as the real one does.
+TEST(Exemplaar, EenWeghalenBovenDeMapMaaktAfEnDaarnaNeemtHijDeMapTerug) {
+  namespace fs = std::filesystem;
+  using namespace std::chrono_literals;
+  const std::string id = "proef.torvel";
+  struct Geval {
+    const char* naam;
+    fs::path boven;  // the folder removed or moved, under the test's folder
+    bool verplaats;
+    // Long in the removals, so that no pause of a loaded machine passes for a removal's end; the
+    // folder made again then tells the program that the removal is done.
+    MapGeduld geduld;
+  };
+  const Geval gevallen[] = {
+      {"de ouder weggehaald", "local/share", false, {10min, 10min}},
+      {"de grootouder weggehaald", "local", false, {10min, 10min}},
+      {"de ouder verplaatst", "local/share", true, {}},
+  };
+  for (const auto& g : gevallen) {
+    SCOPED_TRACE(g.naam);
+    proef::TijdelijkeMap basis;
+    const fs::path share = basis.pad() / "local" / "share";
+    const fs::path map = share / "data";
+    const fs::path reserve = basis.pad() / "local" / "state" / "data" / "logs" / "reserve.json";
+    vul_met_anderen(share);
+    vul_met_anderen(basis.pad() / "local" / "state");
+    proef::schrijf_bestand(reserve, "{}");
+    auto uitkomst = neem_exemplaar(map, id, {{"torvel"}, "/"});
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<Exemplaar>>(uitkomst));
+    auto& eerste = *std::get<std::unique_ptr<Exemplaar>>(uitkomst);
+    // The program keeps its log open in the folder.
+    const int log = ::open((map / "torvel.log").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(log, 0);
+    Ontvanger ontvanger;
+    std::atomic<int> teruggenomen{0};
+    Exemplaar::Meldingen meldingen;
+    meldingen.teruggenomen = [&] {
+      proef::schrijf_bestand(reserve, "{}");
+      ++teruggenomen;
+    };
+    meldingen.verloren = [](std::string waarom) { ADD_FAILURE() << waarom; };
+    eerste.luister(ontvanger.handler(), std::move(meldingen), g.geduld);
+    const std::size_t watches = aantal_watches();
+
+    const fs::path boven = basis.pad() / g.boven;
+    if (g.verplaats) {
+      fs::rename(boven, boven.string() + ".oud");
+    } else {
+      const auto [status, gezegd] = rm_rf(boven, basis.pad() / "rm.txt");
+      EXPECT_EQ(status, 0) << gezegd;
+      EXPECT_FALSE(fs::exists(boven));
+      EXPECT_FALSE(eerste.houdt_map());
+      fs::create_directory(boven);
+    }
+    ASSERT_TRUE(proef::wacht_tot([&] {
+      return teruggenomen > 0 && fs::is_socket(map / (id + ".sock")) && slot_bezet(map / (id + ".lock"));
+    }));
+    EXPECT_TRUE(eerste.houdt_map());
+    EXPECT_EQ(proef::lees_bestand(reserve), "{}");
+    if (g.verplaats) {
+      // What was moved is left as it was, the program's old folder in it too.
+      EXPECT_TRUE(fs::exists(boven.string() + ".oud/programma-39/cache/blok"));
+      EXPECT_TRUE(fs::exists(boven.string() + ".oud/data/torvel.log"));
+    }
+    EXPECT_TRUE(proef::wacht_tot([&] { return aantal_watches() == watches; }))
+        << aantal_watches() << " watches, eerst " << watches;
+
+    ASSERT_NO_FATAL_FAILURE(later_geeft_door(map, id, ontvanger));
+    ::close(log);
   }
 }
 

@@ -417,31 +417,54 @@ TEST_F(Programma, EenWeggehaaldeDatamapLaatGeenTweedeProgrammaToe) {
 }
 
 // The folder removed the way a user does it, with a file in it held open as the program holds its
-// log, and Torvel started again at once, without waiting for anything: the running program saw the
-// removal and took its folder back in time, so the start hands over to it. Every change it answered
-// ok is in the file the next start reads.
-TEST_F(Programma, EenStartMeteenNaHetWeghalenGeeftDoorAanHetDraaiendeProgramma) {
+// log, and Torvel started again at once, without waiting for anything. The running program takes
+// its folder back only after a quiet moment, since the removal may go on above the folder, so the
+// start either hands over to it or runs; then the first finds the folder taken, says why in the
+// folder's log and ends. Either way one program holds the folder afterwards, and every change
+// answered ok by either is in the file the next start reads.
+TEST_F(Programma, EenStartMeteenNaHetWeghalenLaatEenProgrammaDatAllesBewaart) {
   const std::filesystem::path data = basis_.pad() / "data" / kId;
-  const pid_t eerste = start({"--verborgen"});
-  const auto kanaal_eerste = kanaal(1);
-  ASSERT_TRUE(kanaal_eerste) << uitvoer(1);
+  pid_t houdend = start({"--verborgen"});
+  auto kanaal_houdend = kanaal(1);
+  ASSERT_TRUE(kanaal_houdend) << uitvoer(1);
   std::vector<std::string> bewaard;
-  for (int ronde = 1; ronde <= 5; ++ronde) {
+  std::uint64_t id = 0;
+  for (int ronde = 1; ronde <= 3; ++ronde) {
     SCOPED_TRACE(ronde);
-    ASSERT_TRUE(proef::wacht_tot([&] { return houder() == eerste; })) << uitvoer(1);
+    ASSERT_TRUE(proef::wacht_tot([&] { return houder() == houdend; })) << log();
     const int open = ::open((data / "open.txt").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(open, 0);
     proef::haal_map_weg(data);
     const std::string argument = "--meteen-" + std::to_string(ronde);
     const pid_t tweede = start({argument});
+    const int nummer = gestart_;
     const std::string site = "ronde-" + std::to_string(ronde) + ".example";
-    if (site_erbij(*kanaal_eerste, static_cast<std::uint64_t>(ronde), site)) bewaard.push_back(site);
-    EXPECT_EQ(einde(tweede), 0) << uitvoer(gestart_);
-    EXPECT_TRUE(proef::wacht_tot([&] { return log().find("[" + argument + "]") != std::string::npos; })) << log();
-    EXPECT_EQ(houder(), eerste);
+    if (site_erbij(*kanaal_houdend, ++id, site)) bewaard.push_back(site);
+    int status = 0;
+    bool geeindigd = false;
+    ASSERT_TRUE(proef::wacht_tot([&] {
+      geeindigd = ::waitpid(tweede, &status, WNOHANG) == tweede;
+      return geeindigd || houder() == tweede;
+    })) << uitvoer(nummer);
+    if (geeindigd) {
+      // Handed over: the first acknowledged the start. It may have come while the first had put
+      // its socket back but not yet its lock, and then went to the log the first had before.
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << uitvoer(nummer);
+      EXPECT_TRUE(proef::wacht_tot([&] { return houder() == houdend; })) << log();
+    } else {
+      auto kanaal_tweede = kanaal(nummer);
+      ASSERT_TRUE(kanaal_tweede) << uitvoer(nummer);
+      const std::string ook = "ronde-" + std::to_string(ronde) + "-tweede.example";
+      if (site_erbij(*kanaal_tweede, ++id, ook)) bewaard.push_back(ook);
+      EXPECT_EQ(einde(houdend), 0);
+      EXPECT_THAT(log(), HasSubstr(" in gebruik genomen nadat die was weggehaald; dit programma stopt"));
+      EXPECT_EQ(houder(), tweede);
+      houdend = tweede;
+      kanaal_houdend = std::move(kanaal_tweede);
+    }
     ::close(open);
   }
-  EXPECT_EQ(stop(eerste), 0);
+  EXPECT_EQ(stop(houdend), 0);
   const std::string sites = sites_na_een_herstart();
   for (const auto& site : bewaard) EXPECT_THAT(sites, HasSubstr("\"" + site + "\"")) << site;
 }
