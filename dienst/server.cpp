@@ -699,14 +699,15 @@ struct Server::Binnen {
     }
     DienstVerzoek dv{pad, bearer(v), v.body(), bron, systeem_ms() + scheef_nu};
     DienstAntwoord da = dienst->behandel(dv);
-    bouw.reset();
-    beurt.reset();
     if (inst.storingen) {
       std::lock_guard slot(mutex);
       if (gebouwd.size() < 64 || gebouwd.contains(pad)) ++gebouwd[pad];
+      // Within the turn, so that the list is in the order of building.
       bouwvolgorde.push_back(verbinding->bron);
       if (bouwvolgorde.size() > 1000) bouwvolgorde.pop_front();
     }
+    bouw.reset();
+    beurt.reset();
     verspreid(da);
     if (da.toelating) co_await wacht_op_afloop(da, scheef_nu, verbinding);
     log(da.status, pad);
