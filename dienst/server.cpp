@@ -838,8 +838,10 @@ struct Server::Binnen {
   }
 
   // Writes an answer. While its client takes it, however slowly, the request is being served; one
-  // that takes nothing for `leesGeduld` counts as unread (the first place to give way) until it
-  // takes some again. Whether writing failed.
+  // whose client took nothing for `leesGeduld` counts as unread (the first place to give way) for
+  // the rest of its writing: a client that comes back to it after that long still has it, unless
+  // a full table needs the place, and a socket's buffers that take a few bytes more now and then
+  // do not make it count as read. Whether writing failed.
   template <typename Stroom>
   asio::awaitable<bool> schrijf(Stroom& stroom, Antwoord& a, const std::shared_ptr<Verbinding>& verbinding) {
     http::serializer<false, http::string_body> serie(a);
@@ -848,19 +850,17 @@ struct Server::Binnen {
     const auto ongelezen = std::make_shared<bool>(false);
     beast::error_code fout;
     while (!fout && !serie.is_done()) {
-      wekker.expires_after(inst.leesGeduld);
-      wekker.async_wait([this, verbinding, ongelezen](beast::error_code afgebroken) {
-        if (afgebroken) return;
-        *ongelezen = true;
-        std::lock_guard slot(mutex);
-        zet_stand(verbinding, Stand::Ongelezen);
-      });
+      if (!*ongelezen) {
+        wekker.expires_after(inst.leesGeduld);
+        wekker.async_wait([this, verbinding, ongelezen](beast::error_code afgebroken) {
+          if (afgebroken) return;
+          *ongelezen = true;
+          std::lock_guard slot(mutex);
+          zet_stand(verbinding, Stand::Ongelezen);
+        });
+      }
       std::size_t n = 0;
       std::tie(fout, n) = co_await http::async_write_some(stroom, serie, kTuple);
-      if (n > 0 && std::exchange(*ongelezen, false)) {
-        std::lock_guard slot(mutex);
-        zet_stand(verbinding, Stand::Bediend);
-      }
     }
     wekker.cancel();
     co_return static_cast<bool>(fout);

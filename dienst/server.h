@@ -86,7 +86,7 @@ struct ServerInstellingen {
   // behind one address that arrives at once); then its slowest go, down to the cap. 0: at once.
   std::chrono::milliseconds bronGeduld{2'000};
   // How long an answer may lie unread (nothing taken by its client) before its place is the first
-  // to give way; an answer being read, however slowly, is being served.
+  // to give way, until it is written; an answer being read, however slowly, is being served.
   std::chrono::milliseconds leesGeduld{2'000};
   std::size_t verzoekenPerApparaat = 4;  // requests of one device served at once in a device's place
   std::size_t reserve = 48;            // descriptors kept free below the process's limit

@@ -743,7 +743,8 @@ TEST(Server, EenAntwoordDatNietGelezenWordtGeeftAlsEersteZijnPlek) {
   // A table of 8: seven addresses hold one idle connection each; then a device asks its group's
   // full sync of some 180 KB on a link that never reads. Once its answer lay unread (a
   // millisecond here), it gives way before the older idle ones.
-  Server server(ruime_dienst(), {.storingen = true,
+  Server server(ruime_dienst(), {.leestijd = kNooitInEenTest,
+                                 .storingen = true,
                                  .logboek = false,
                                  .maxVerbindingen = 8,
                                  .stiltijd = kNooitInEenTest,
@@ -760,7 +761,9 @@ TEST(Server, EenAntwoordDatNietGelezenWordtGeeftAlsEersteZijnPlek) {
   stuur_verzoek(lezer, "/v1/sync", token, kSync.dump());
   ASSERT_TRUE(wacht_op([&] { return server.plaatsen_in(Stand::Ongelezen) == 1; }));
   tcp::socket nieuw = verbind(io, poort, "127.0.0.9");
-  EXPECT_TRUE(wordt_gesloten(lezer));
+  // Told by the service's books: the client's side of a socket closed with an unread answer in it
+  // may take the kernel's time to see the end.
+  EXPECT_TRUE(wacht_op([&] { return server.plaatsen_in(Stand::Ongelezen) == 0 && server.open_verbindingen() == 8; }));
   for (auto& s : stil) EXPECT_FALSE(gesloten(s));
   EXPECT_FALSE(gesloten(nieuw));
 }
