@@ -194,7 +194,9 @@ struct Server::Binnen {
   // Answers are built one at a time, shared by source; the requests waiting for their turn.
   Bouwbeurten bouwbeurten;
   std::map<std::uint64_t, std::shared_ptr<Wachter>> bouwWachters;
-  std::size_t wachtendGeboekt = 0;  // times a connection began to wait after an answer or in an admission
+  // Per source, times a connection began to wait after an answer or in an admission; with
+  // `storingen` only.
+  std::map<std::string, std::size_t> wachtendGeboekt;
   std::deque<std::string> bouwvolgorde;  // the sources of the last answers built, with `storingen` only
   // Syncs of a group are built one at a time; those waiting for their turn, in order.
   std::map<std::string, std::deque<std::shared_ptr<Wachter>>> syncBeurten;
@@ -330,6 +332,11 @@ struct Server::Binnen {
     }
     v->rol = rol;
     in_lijsten(v);
+  }
+
+  // For the test view. Under mutex.
+  void boek_wachtend(const Verbinding& v) {
+    if (inst.storingen && (wachtendGeboekt.size() < 64 || wachtendGeboekt.contains(v.bron))) ++wachtendGeboekt[v.bron];
   }
 
   // Takes a connection out of every count. Under mutex.
@@ -526,7 +533,7 @@ struct Server::Binnen {
       zet_stand(verbinding, Stand::Wacht);
       zet_afwerpbaar(verbinding, true);
       if (verbinding->afwerpbaar) herplaats(verbinding, [&] { verbinding->keurt = true; });
-      ++wachtendGeboekt;
+      boek_wachtend(*verbinding);
     }
     // The store is asked again when a join request or a device changed, and once a second for a
     // code that expires meanwhile.
@@ -926,7 +933,7 @@ struct Server::Binnen {
       zet_rol(verbinding, Rol::Vreemd);
       zet_stand(verbinding, Stand::Wacht);
       zet_afwerpbaar(verbinding, true);
-      ++wachtendGeboekt;
+      boek_wachtend(*verbinding);
     }
     verbinding->sluit = nullptr;
     if constexpr (std::is_same_v<Stroom, TlsStroom>) {
@@ -1105,9 +1112,10 @@ std::size_t Server::plaatsen_in(Stand stand) const {
   return binnen_->plekken.plaatsen_in(stand);
 }
 
-std::size_t Server::wachtend_geboekt() const {
+std::size_t Server::wachtend_geboekt(const std::string& bron) const {
   std::lock_guard slot(binnen_->mutex);
-  return binnen_->wachtendGeboekt;
+  const auto it = binnen_->wachtendGeboekt.find(bron_sleutel(bron));
+  return it == binnen_->wachtendGeboekt.end() ? 0 : it->second;
 }
 
 std::size_t Server::live_sockets() const { return binnen_->open_sessies().size(); }

@@ -142,10 +142,11 @@ class Server {
   // many requests wait for their turn to build.
   std::vector<std::string> bouwvolgorde() const;
   std::size_t wachtend_op_bouw() const;
-  // Test views: how many connections' places are in a stand now; how many times a connection
-  // began to wait (after its answer for a next request, or in an admission's wait).
+  // Test views: how many connections' places are in a stand now; how many times a connection from
+  // the source of `bron` began to wait (after its answer for a next request, or in an admission's
+  // wait; counted with `storingen` only).
   std::size_t plaatsen_in(Stand stand) const;
-  std::size_t wachtend_geboekt() const;
+  std::size_t wachtend_geboekt(const std::string& bron) const;
 
   // Test view: how many live sockets are open now.
   std::size_t live_sockets() const;

@@ -446,9 +446,9 @@ tcp::socket begin_verzoek(asio::io_context& io, std::uint16_t poort, const std::
 // waiting for a device that never picks up.
 tcp::socket wachtende_toelating(Server& server, asio::io_context& io, const std::string& token, const std::string& code) {
   const std::string keur = Json{{"code", code}}.dump();
-  const std::size_t eerder = server.wachtend_geboekt();
+  const std::size_t eerder = server.wachtend_geboekt("127.0.0.2");
   tcp::socket s = begin_verzoek(io, server.poort(), "127.0.0.2", "/v1/verzoek/keur", token, keur.size(), keur);
-  EXPECT_TRUE(wacht_op([&] { return server.wachtend_geboekt() > eerder; }));
+  EXPECT_TRUE(wacht_op([&] { return server.wachtend_geboekt("127.0.0.2") > eerder; }));
   return s;
 }
 
@@ -609,11 +609,11 @@ TEST(Server, EenTrageUploadWijktNietVoorDeWachtendeVerbindingenVanZijnAdres) {
   const std::vector<Geval> gevallen = {
       {"kept-alive connections that wait for a next request",
        [](Server& server, asio::io_context& io, const std::string& token) {
-         const std::size_t eerder = server.wachtend_geboekt();
+         const std::size_t eerder = server.wachtend_geboekt("127.0.0.2");
          tcp::socket s = verbind(io, server.poort(), "127.0.0.2");
          stuur_verzoek(s, "/v1/sync", token, kSync.dump());
          EXPECT_EQ(lees_antwoord(s).result_int(), 200u);
-         EXPECT_TRUE(wacht_op([&] { return server.wachtend_geboekt() > eerder; }));
+         EXPECT_TRUE(wacht_op([&] { return server.wachtend_geboekt("127.0.0.2") > eerder; }));
          return s;
        }},
       {"admissions that wait for a device that never picks up",
@@ -672,11 +672,12 @@ TEST(Server, EenApparaatTussenBronnenMetElkEenVerbindingHoudtZijnSync) {
       asio::io_context io;
       std::optional<tcp::socket> apparaat;
       if (bewaard) {
-        const std::size_t eerder = server.wachtend_geboekt();
+        const std::string bron = ipv6 ? als_ipv6("127.0.0.1") : "127.0.0.1";
+        const std::size_t eerder = server.wachtend_geboekt(bron);
         apparaat.emplace(verbind(io, poort));
         stuur_verzoek(*apparaat, "/v1/sync", token, kSync.dump());
         ASSERT_EQ(lees_antwoord(*apparaat).result_int(), 200u);
-        ASSERT_TRUE(wacht_op([&] { return server.wachtend_geboekt() > eerder; }));
+        ASSERT_TRUE(wacht_op([&] { return server.wachtend_geboekt(bron) > eerder; }));
       }
       std::vector<tcp::socket> stil;
       for (int i = 2; i < 80; ++i) stil.push_back(verbind(io, poort, fmt::format("127.0.0.{}", i)));
