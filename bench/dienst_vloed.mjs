@@ -43,6 +43,10 @@
 //   group keeps) and keeps 32 connections asking that group's full sync, each reset 0.2 s after its
 //   request and opened again at once; printed: the syncs asked, and how long after the flood
 //   stopped (halfway through the measured time) the device's first sync succeeded.
+// - grenzen: one address (127.0.0.2) makes 20 groups, fills each to what a group keeps (every
+//   register at its size, a figure on every day the service accepts; some 1.3 MB of full answer)
+//   and asks their full syncs on 4 kept-alive connections per group, 80 in all, reading every
+//   answer and asking again at once; printed: the answers read, and their size.
 // The flood keeps its connections open: one that closes is opened again a second later. The
 // device syncs from 127.0.0.1 on a fresh connection every half second. Printed per load: the
 // service's CPU share over the measured time, and the device's sync times (median and longest;
@@ -51,7 +55,7 @@
 
 import { spawn } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { request } from "node:http";
+import { Agent, request } from "node:http";
 import { connect } from "node:net";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
@@ -320,6 +324,70 @@ async function vulGroep(poort, token, bron) {
   if (a?.status !== 200) throw new Error(`staat van de groep uit ${bron}: ${a?.status ?? "geen antwoord"}`);
 }
 
+// Fills the group of `token` to what a group keeps: every register at its size (as compact JSON)
+// and a figure on every day from 1970-01-01 to a year after today, in requests of 1,000 facts.
+// The size of its full answer.
+async function vulTotDeGrenzen(poort, token, bron) {
+  let versie = 0;
+  const sync = async (lichaam, wat) => {
+    const a = await post(poort, "/v1/sync", { versie, tijdperk: 0, ...lichaam }, { token, bron });
+    if (a?.status !== 200) throw new Error(`${wat} uit ${bron}: ${a?.status ?? "geen antwoord"} ${a?.body ?? ""}`);
+    versie = JSON.parse(a.body).versie;
+    return a.body.length;
+  };
+  const registers = Object.fromEntries(
+    [["bureaublad", 65_536], ["config", 65_536], ["rollen", 16_384], ["scroll", 16_384], ["sessie", 16_384], ["sleutel", 16_384], ["vangnet", 16_384]]
+      .map(([naam, grootte]) => [naam, { w: { x: "a".repeat(grootte - 8) }, b: 0 }]),
+  );
+  await sync({ registers }, "registers");
+  const dag = 86_400_000;
+  const laatste = Math.floor(Date.now() / dag) + 365;
+  for (let begin = 0; begin <= laatste; begin += 1000) {
+    const feiten = bereik(Math.min(1000, laatste + 1 - begin), (i) => ({
+      k: `grens:${begin + i}`,
+      dag: new Date((begin + i) * dag).toISOString().slice(0, 10),
+      r: 1, a: 2, f: 3, e: 4, s: 5, sl: 6,
+    }));
+    await sync({ feiten }, `dagen vanaf ${begin}`);
+  }
+  versie = 0;
+  return sync({}, "volledige sync");
+}
+
+// Asks the full sync of `token` again and again on one kept-alive connection from `bron`, reading
+// each answer whole; one that fails is asked again a second later on a new connection.
+function leesVloed(poort, token, bron, stand) {
+  const agent = new Agent({ keepAlive: true, maxSockets: 1 });
+  const lichaam = JSON.stringify({ versie: 0, tijdperk: 0 });
+  const een = () =>
+    new Promise((los) => {
+      const v = request({
+        host: "127.0.0.1", port: poort, path: "/v1/sync", method: "POST", localAddress: bron, agent,
+        headers: { "content-type": "application/json", "content-length": lichaam.length, authorization: `Bearer ${token}` },
+      });
+      v.on("response", (a) => {
+        let n = 0;
+        a.on("data", (d) => (n += d.length));
+        a.on("end", () => los(a.statusCode === 200 ? n : 0));
+        a.on("error", () => los(0));
+      });
+      v.on("error", () => los(0));
+      v.end(lichaam);
+    });
+  (async () => {
+    while (!stand.stoppen) {
+      const n = await een();
+      if (n > 0) {
+        stand.gelezen++;
+        stand.bytes = n;
+      } else if (!stand.stoppen) {
+        await slaap(1000);
+      }
+    }
+    agent.destroy();
+  })();
+}
+
 const ladingen = {
   rust: async () => () => {},
   stil: async (poort) => vloed(poort, 200, null),
@@ -435,6 +503,21 @@ const ladingen = {
     const tokens = await groepen(poort, "127.0.0.2", 20);
     for (const token of tokens) await vulGroep(poort, token, "127.0.0.2");
     return trageLezersVloed(poort, "127.0.0.2", tokens.flatMap((token) => bereik(4, () => volledigeSync(token))));
+  },
+  grenzen: async (poort) => {
+    const tokens = await groepen(poort, "127.0.0.2", 20);
+    const grootte = (await Promise.all(tokens.map((token) => vulTotDeGrenzen(poort, token, "127.0.0.2"))))[0];
+    const stand = { stoppen: false, gelezen: 0, bytes: 0 };
+    for (const token of tokens) bereik(4, () => leesVloed(poort, token, "127.0.0.2", stand));
+    const stop = () => {
+      stand.stoppen = true;
+    };
+    stop.tijdens = async (ms) => {
+      const voor = stand.gelezen;
+      await slaap(ms);
+      return `grenzen: ${stand.gelezen - voor} antwoorden van ${(grootte / 1e6).toFixed(2)} MB gelezen`;
+    };
+    return stop;
   },
   volsync: async (poort) => {
     const [token] = await groepen(poort, "127.0.0.2", 1);

@@ -3,6 +3,7 @@
 #include "dienst/server.h"
 
 #include "dienst/begrenzer.h"
+#include "dienst/verdeler.h"
 
 #include <fmt/core.h>
 #include <poll.h>
@@ -75,17 +76,6 @@ enum class Rol {
   Live,      // a device's live socket
   Los,       // no longer counted
 };
-
-// Where a connection is in its request, in the order in which a full table sheds them: an answer
-// that is not being read first, then a connection that waits (for a next request, or for an
-// admitted device), then a request still arriving, and a request being served last.
-enum class Stand {
-  Schrijft,  // its answer is being written
-  Wacht,
-  Komt,      // a request whose header is in and whose body is arriving
-  Bediend,
-};
-using Volgorde = std::pair<Stand, std::uint64_t>;  // the stand, then since when: the lowest goes first
 
 // One open connection. Its counts live in the server's tables while `geteld`; shedding it
 // removes them at once, and closes the socket on its own strand.
@@ -198,9 +188,16 @@ struct Server::Binnen {
   std::map<Volgorde, std::shared_ptr<Verbinding>> keurWachten;  // admissions' waits, the first to go first
   // Every place but a live socket, whatever it carries, under its source ("b " and the source key)
   // and, once a request showed a device's token, under that device's group ("g " and the group);
-  // a full table takes from the holder with the most.
-  std::map<std::string, std::map<Volgorde, std::shared_ptr<Verbinding>>> houders;
-  std::set<std::pair<std::size_t, std::string>> opPlekken;  // holders by places
+  // a full table takes from the holders with the most (see verdeler.h). By the connection's number.
+  Plekken plekken;
+  std::map<std::uint64_t, std::shared_ptr<Verbinding>> geplaatst;
+  // Answers are built one at a time, shared by source; the requests waiting for their turn.
+  Bouwbeurten bouwbeurten;
+  std::map<std::uint64_t, std::shared_ptr<Wachter>> bouwWachters;
+  // Per source, times a connection began to wait after an answer or in an admission; with
+  // `storingen` only.
+  std::map<std::string, std::size_t> wachtendGeboekt;
+  std::deque<std::string> bouwvolgorde;  // the sources of the last answers built, with `storingen` only
   // Syncs of a group are built one at a time; those waiting for their turn, in order.
   std::map<std::string, std::deque<std::shared_ptr<Wachter>>> syncBeurten;
   std::atomic<bool> zwijg{false};                       // live "ping"s go unanswered
@@ -255,11 +252,8 @@ struct Server::Binnen {
       if (v->keurt) keurWachten.erase(v->volgorde());
     }
     if (std::exchange(v->geplaatst, false)) {
-      for (const std::string& sleutel : houders_van(*v)) {
-        auto& plekken = houders[sleutel];
-        herorden(opPlekken, sleutel, plekken, [&] { plekken.erase(v->volgorde()); });
-        if (plekken.empty()) houders.erase(sleutel);
-      }
+      plekken.haal_weg(v->nummer);
+      geplaatst.erase(v->nummer);
     }
   }
 
@@ -273,10 +267,8 @@ struct Server::Binnen {
     }
     if (v->rol != Rol::Live && v->rol != Rol::Los) {
       v->geplaatst = true;
-      for (const std::string& sleutel : houders_van(*v)) {
-        auto& plekken = houders[sleutel];
-        herorden(opPlekken, sleutel, plekken, [&] { plekken.emplace(v->volgorde(), v); });
-      }
+      plekken.zet(v->nummer, v->volgorde(), houders_van(*v));
+      geplaatst[v->nummer] = v;
     }
   }
 
@@ -340,6 +332,11 @@ struct Server::Binnen {
     }
     v->rol = rol;
     in_lijsten(v);
+  }
+
+  // For the test view. Under mutex.
+  void boek_wachtend(const Verbinding& v) {
+    if (inst.storingen && (wachtendGeboekt.size() < 64 || wachtendGeboekt.contains(v.bron))) ++wachtendGeboekt[v.bron];
   }
 
   // Takes a connection out of every count. Under mutex.
@@ -423,11 +420,11 @@ struct Server::Binnen {
       werp_af(it->second.afwerpbaar.begin()->second);
     }
     // At the cap in all, an admission's wait is cut short first (it is answered, so nothing is
-    // lost); else the source or group that holds the most places gives up its slowest, whatever
-    // it carries: a device from a source holding few always gets in.
+    // lost); else the sources or groups that hold the most places give up their slowest,
+    // whatever it carries: a device from a source holding few always gets in.
     if (open >= grens) {
       if (!keurWachten.empty()) werp_af(keurWachten.begin()->second);
-      else if (!opPlekken.empty()) werp_af(houders[opPlekken.rbegin()->second].begin()->second);
+      else if (const auto plek = plekken.wijkt()) werp_af(geplaatst.at(*plek));
       else return std::nullopt;
     }
     auto v = std::make_shared<Verbinding>(bron, std::move(ex), volgende++);
@@ -536,6 +533,7 @@ struct Server::Binnen {
       zet_stand(verbinding, Stand::Wacht);
       zet_afwerpbaar(verbinding, true);
       if (verbinding->afwerpbaar) herplaats(verbinding, [&] { verbinding->keurt = true; });
+      boek_wachtend(*verbinding);
     }
     // The store is asked again when a join request or a device changed, and once a second for a
     // code that expires meanwhile.
@@ -613,6 +611,69 @@ struct Server::Binnen {
     if (!gestopt) asio::post(volgende_wachter->wekker.get_executor(), [volgende_wachter] { volgende_wachter->wekker.cancel(); });
   }
 
+  // The turn to build an answer (see Bouwbeurten), held until the guard goes, which counts the
+  // time it took against the source.
+  class BouwBeurt {
+   public:
+    explicit BouwBeurt(Binnen* b) : b_(b), begin_(std::chrono::steady_clock::now()) {}
+    BouwBeurt(BouwBeurt&& o) noexcept : b_(std::exchange(o.b_, nullptr)), begin_(o.begin_) {}
+    BouwBeurt& operator=(BouwBeurt&&) = delete;
+    ~BouwBeurt() {
+      if (b_ == nullptr) return;
+      const auto duur = std::chrono::steady_clock::now() - begin_;
+      b_->geef_bouwbeurt(std::chrono::duration_cast<std::chrono::microseconds>(duur).count());
+    }
+
+   private:
+    Binnen* b_;
+    std::chrono::steady_clock::time_point begin_;
+  };
+
+  asio::awaitable<BouwBeurt> neem_bouwbeurt(const std::string& bron) {
+    auto wachter = std::make_shared<Wachter>(co_await asio::this_coro::executor);
+    {
+      std::lock_guard slot(mutex);
+      const std::uint64_t nummer = volgende++;
+      if (bouwbeurten.vraag(nummer, bron)) co_return BouwBeurt(this);
+      bouwWachters.emplace(nummer, wachter);
+    }
+    for (;;) {
+      {
+        std::lock_guard slot(mutex);
+        if (wachter->aanDeBeurt) co_return BouwBeurt(this);
+      }
+      co_await wachter->wekker.async_wait(kTuple);
+    }
+  }
+
+  void geef_bouwbeurt(std::int64_t kosten) {
+    std::lock_guard slot(mutex);
+    const auto volgende_verzoek = bouwbeurten.klaar(kosten);
+    if (!volgende_verzoek) return;
+    const auto it = bouwWachters.find(*volgende_verzoek);
+    if (it == bouwWachters.end()) return;
+    auto wachter = std::move(it->second);
+    bouwWachters.erase(it);
+    wachter->aanDeBeurt = true;
+    if (!gestopt) asio::post(wachter->wekker.get_executor(), [wachter] { wachter->wekker.cancel(); });
+  }
+
+  // What a fault asks of a request before its answer: a wait, and an answer of its own, if any.
+  asio::awaitable<std::optional<Antwoord>> pas_storing_toe(const Storing& storing, const Verzoek& v, const std::string& pad) {
+    if (storing.vertraging.count() > 0 || storing.totDat) {
+      asio::steady_timer wacht(co_await asio::this_coro::executor, storing.vertraging);
+      co_await wacht.async_wait(kTuple);
+      while (storing.totDat && !storing.totDat->load()) {
+        wacht.expires_after(std::chrono::milliseconds(5));
+        co_await wacht.async_wait(kTuple);
+      }
+    }
+    if (!storing.status && !storing.lichaam) co_return std::nullopt;
+    const unsigned status = storing.status.value_or(200);
+    log(status, pad);
+    co_return maak_antwoord(status, storing.lichaam.value_or(R"({"fout":"storing"})"), v.version());
+  }
+
   // `weg` tells whether the client is gone, so that no answer is built for it.
   asio::awaitable<Antwoord> beantwoord(const Verzoek& v, const std::string& bron,
                                        const std::shared_ptr<Verbinding>& verbinding, std::function<bool()> weg) {
@@ -624,20 +685,13 @@ struct Server::Binnen {
     }
     std::optional<SyncBeurt> beurt;
     if (pad == "/v1/sync" && !verbinding->groep.empty()) beurt.emplace(co_await neem_sync_beurt(verbinding->groep));
-    if (auto storing = inst.storingen ? neem_storing(pad) : std::nullopt) {
-      if (storing->vertraging.count() > 0 || storing->totDat) {
-        asio::steady_timer wacht(co_await asio::this_coro::executor, storing->vertraging);
-        co_await wacht.async_wait(kTuple);
-        while (storing->totDat && !storing->totDat->load()) {
-          wacht.expires_after(std::chrono::milliseconds(5));
-          co_await wacht.async_wait(kTuple);
-        }
-      }
-      if (storing->status || storing->lichaam) {
-        const unsigned status = storing->status.value_or(200);
-        log(status, pad);
-        co_return maak_antwoord(status, storing->lichaam.value_or(R"({"fout":"storing"})"), v.version());
-      }
+    const auto storing = inst.storingen ? neem_storing(pad) : std::nullopt;
+    if (storing && !storing->bouwend) {
+      if (auto a = co_await pas_storing_toe(*storing, v, pad)) co_return std::move(*a);
+    }
+    std::optional<BouwBeurt> bouw(co_await neem_bouwbeurt(verbinding->bron));
+    if (storing && storing->bouwend) {
+      if (auto a = co_await pas_storing_toe(*storing, v, pad)) co_return std::move(*a);
     }
     std::int64_t scheef_nu = 0;
     {
@@ -652,11 +706,15 @@ struct Server::Binnen {
     }
     DienstVerzoek dv{pad, bearer(v), v.body(), bron, systeem_ms() + scheef_nu};
     DienstAntwoord da = dienst->behandel(dv);
-    beurt.reset();
     if (inst.storingen) {
       std::lock_guard slot(mutex);
       if (gebouwd.size() < 64 || gebouwd.contains(pad)) ++gebouwd[pad];
+      // Within the turn, so that the list is in the order of building.
+      bouwvolgorde.push_back(verbinding->bron);
+      if (bouwvolgorde.size() > 1000) bouwvolgorde.pop_front();
     }
+    bouw.reset();
+    beurt.reset();
     verspreid(da);
     if (da.toelating) co_await wacht_op_afloop(da, scheef_nu, verbinding);
     log(da.status, pad);
@@ -786,6 +844,35 @@ struct Server::Binnen {
     if (toegang) zet_rol(v, Rol::Apparaat);
   }
 
+  // Writes an answer. While its client takes it, however slowly, the request is being served; one
+  // whose client took nothing for `leesGeduld` counts as unread (the first place to give way) for
+  // the rest of its writing: a client that comes back to it after that long still has it, unless
+  // a full table needs the place, and a socket's buffers that take a few bytes more now and then
+  // do not make it count as read. Whether writing failed.
+  template <typename Stroom>
+  asio::awaitable<bool> schrijf(Stroom& stroom, Antwoord& a, const std::shared_ptr<Verbinding>& verbinding) {
+    http::serializer<false, http::string_body> serie(a);
+    asio::steady_timer wekker(co_await asio::this_coro::executor);
+    // Touched only on this strand, by this coroutine and the timer's handler.
+    const auto ongelezen = std::make_shared<bool>(false);
+    beast::error_code fout;
+    while (!fout && !serie.is_done()) {
+      if (!*ongelezen) {
+        wekker.expires_after(inst.leesGeduld);
+        wekker.async_wait([this, verbinding, ongelezen](beast::error_code afgebroken) {
+          if (afgebroken) return;
+          *ongelezen = true;
+          std::lock_guard slot(mutex);
+          zet_stand(verbinding, Stand::Ongelezen);
+        });
+      }
+      std::size_t n = 0;
+      std::tie(fout, n) = co_await http::async_write_some(stroom, serie, kTuple);
+    }
+    wekker.cancel();
+    co_return static_cast<bool>(fout);
+  }
+
   template <typename Stroom>
   asio::awaitable<void> bedien(Stroom stroom, std::string bron, Plek plek) {
     const std::shared_ptr<Verbinding>& verbinding = plek.verbinding();
@@ -841,16 +928,12 @@ struct Server::Binnen {
       a.keep_alive(v.keep_alive() && v.method() == http::verb::post && a.result_int() >= 200 && a.result_int() <= 299 &&
                    !verbinding->afgeworpen);
       beast::get_lowest_layer(stroom).expires_after(inst.leestijd);
-      {
-        std::lock_guard slot(mutex);
-        zet_stand(verbinding, Stand::Schrijft);
-      }
-      auto [schrijffout, m] = co_await http::async_write(stroom, a, kTuple);
-      if (schrijffout || !a.keep_alive()) break;
+      if (co_await schrijf(stroom, a, verbinding) || !a.keep_alive()) break;
       std::lock_guard slot(mutex);
       zet_rol(verbinding, Rol::Vreemd);
       zet_stand(verbinding, Stand::Wacht);
       zet_afwerpbaar(verbinding, true);
+      boek_wachtend(*verbinding);
     }
     verbinding->sluit = nullptr;
     if constexpr (std::is_same_v<Stroom, TlsStroom>) {
@@ -1012,6 +1095,27 @@ std::size_t Server::gebouwd(const std::string& pad) const {
   std::lock_guard slot(binnen_->mutex);
   const auto it = binnen_->gebouwd.find(pad);
   return it == binnen_->gebouwd.end() ? 0 : it->second;
+}
+
+std::vector<std::string> Server::bouwvolgorde() const {
+  std::lock_guard slot(binnen_->mutex);
+  return {binnen_->bouwvolgorde.begin(), binnen_->bouwvolgorde.end()};
+}
+
+std::size_t Server::wachtend_op_bouw() const {
+  std::lock_guard slot(binnen_->mutex);
+  return binnen_->bouwbeurten.wachtend();
+}
+
+std::size_t Server::plaatsen_in(Stand stand) const {
+  std::lock_guard slot(binnen_->mutex);
+  return binnen_->plekken.plaatsen_in(stand);
+}
+
+std::size_t Server::wachtend_geboekt(const std::string& bron) const {
+  std::lock_guard slot(binnen_->mutex);
+  const auto it = binnen_->wachtendGeboekt.find(bron_sleutel(bron));
+  return it == binnen_->wachtendGeboekt.end() ? 0 : it->second;
 }
 
 std::size_t Server::live_sockets() const { return binnen_->open_sessies().size(); }

@@ -26,10 +26,16 @@
 //   a request still arriving, so a slow upload outlasts its address's idle connections.
 // - A token is free, so at the cap in all no place is kept for what it carries. Every connection
 //   but a live socket counts against its source, and once a request on it showed a device's
-//   token, also against that device's group. An admission's wait is cut short first; else the
-//   source or group holding the most gives up its slowest place: an answer being written (one
-//   that is still being written is not being read), then one that waits, then a request still
-//   arriving, then one being served. A device from a source holding few always gets in.
+//   token, also against that device's group. An admission's wait is cut short first; else, among
+//   the sources and groups holding the most, the place first in this order gives way, across all
+//   of them and never by name: an answer its client has not read for `leesGeduld`, then one that
+//   waits, then a request still arriving, then one being served (an answer being read, however
+//   slowly, included); within each, the oldest. A device from a source holding few always gets
+//   in, also among thousands of sources holding one each (see verdeler.h).
+// - Answers are built one at a time, shared by source as the places are: a source's requests
+//   wait their turn behind other sources', so that one address's many groups get no more than
+//   its share of the building, while a source asking little (an office's small syncs) is built
+//   almost at once (see Bouwbeurten in verdeler.h).
 // - A group's syncs are built one at a time, in the order they came; the others wait their turn.
 //   None is built for a client that is gone by then (it reset the connection or closed its side).
 // - Live sockets: at most `livePerVuur` per group, and in all a quarter of the cap below it, so
@@ -54,8 +60,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dienst/dienst.h"
+#include "dienst/verdeler.h"
 
 namespace torvel::dienst {
 
@@ -77,6 +85,9 @@ struct ServerInstellingen {
   // How long a source may hold more connections without a device than `maxPerBron` (a crowd
   // behind one address that arrives at once); then its slowest go, down to the cap. 0: at once.
   std::chrono::milliseconds bronGeduld{2'000};
+  // How long an answer may lie unread (nothing taken by its client) before its place is the first
+  // to give way, until it is written; an answer being read, however slowly, is being served.
+  std::chrono::milliseconds leesGeduld{2'000};
   std::size_t verzoekenPerApparaat = 4;  // requests of one device served at once in a device's place
   std::size_t reserve = 48;            // descriptors kept free below the process's limit
   std::size_t livePerApparaat = 1;     // live sockets of one device; a newer one closes the oldest
@@ -98,6 +109,8 @@ struct Storing {
   std::chrono::milliseconds vertraging{0};  // wait this long first (then answer normally unless status)
   // ...and then until this is set, so a test decides when the answer goes, whatever the load.
   std::shared_ptr<const std::atomic<bool>> totDat;
+  // The wait comes while the request holds the service's turn to build answers, as a slow build.
+  bool bouwend = false;
 };
 
 class Server {
@@ -124,6 +137,16 @@ class Server {
   std::size_t ontvangen(const std::string& pad) const;
   // Test view: how many answers the service built for a route (counted with `storingen` only).
   std::size_t gebouwd(const std::string& pad) const;
+
+  // Test views: the sources of the last answers built, in order (kept with `storingen` only); how
+  // many requests wait for their turn to build.
+  std::vector<std::string> bouwvolgorde() const;
+  std::size_t wachtend_op_bouw() const;
+  // Test views: how many connections' places are in a stand now; how many times a connection from
+  // the source of `bron` began to wait (after its answer for a next request, or in an admission's
+  // wait; counted with `storingen` only).
+  std::size_t plaatsen_in(Stand stand) const;
+  std::size_t wachtend_geboekt(const std::string& bron) const;
 
   // Test view: how many live sockets are open now.
   std::size_t live_sockets() const;

@@ -442,13 +442,13 @@ tcp::socket begin_verzoek(asio::io_context& io, std::uint16_t poort, const std::
   return s;
 }
 
-// An admission from 127.0.0.2 of the join request `code`, once the service has it: it waits for a
-// device that never picks up.
+// An admission from 127.0.0.2 of the join request `code`, once the service has booked it as
+// waiting for a device that never picks up.
 tcp::socket wachtende_toelating(Server& server, asio::io_context& io, const std::string& token, const std::string& code) {
   const std::string keur = Json{{"code", code}}.dump();
-  const std::size_t eerder = server.ontvangen("/v1/verzoek/keur");
+  const std::size_t eerder = server.wachtend_geboekt("127.0.0.2");
   tcp::socket s = begin_verzoek(io, server.poort(), "127.0.0.2", "/v1/verzoek/keur", token, keur.size(), keur);
-  EXPECT_TRUE(wacht_op([&] { return server.ontvangen("/v1/verzoek/keur") > eerder; }));
+  EXPECT_TRUE(wacht_op([&] { return server.wachtend_geboekt("127.0.0.2") > eerder; }));
   return s;
 }
 
@@ -598,8 +598,10 @@ TEST(Server, EenBronHoudtNaZijnGeduldNietMeerDanZijnGrens) {
 
 TEST(Server, EenTrageUploadWijktNietVoorDeWachtendeVerbindingenVanZijnAdres) {
   // A device on a slow link (127.0.0.2) is halfway through sending its sync; then connections of
-  // its own address that wait, more than its source's cap, in one of two ways. They go once they
-  // had their time (a millisecond here); the upload is served when the rest of its body arrives.
+  // its own address that wait, more than its source's cap, in one of two ways, each opened once
+  // the service booked the one before as waiting (a client may well open the next sooner, but
+  // then the service's order of waiting is not the order the test sees). They go once they had
+  // their time (a millisecond here); the upload is served when the rest of its body arrives.
   struct Geval {
     const char* naam;
     std::function<tcp::socket(Server&, asio::io_context&, const std::string& token)> wacht;
@@ -607,9 +609,11 @@ TEST(Server, EenTrageUploadWijktNietVoorDeWachtendeVerbindingenVanZijnAdres) {
   const std::vector<Geval> gevallen = {
       {"kept-alive connections that wait for a next request",
        [](Server& server, asio::io_context& io, const std::string& token) {
+         const std::size_t eerder = server.wachtend_geboekt("127.0.0.2");
          tcp::socket s = verbind(io, server.poort(), "127.0.0.2");
          stuur_verzoek(s, "/v1/sync", token, kSync.dump());
          EXPECT_EQ(lees_antwoord(s).result_int(), 200u);
+         EXPECT_TRUE(wacht_op([&] { return server.wachtend_geboekt("127.0.0.2") > eerder; }));
          return s;
        }},
       {"admissions that wait for a device that never picks up",
@@ -642,6 +646,181 @@ TEST(Server, EenTrageUploadWijktNietVoorDeWachtendeVerbindingenVanZijnAdres) {
     asio::write(traag, asio::buffer(std::string_view(lichaam).substr(32 * 1024)));
     EXPECT_EQ(lees_antwoord(traag).result_int(), 200u) << "the device on a slow link";
   }
+}
+
+// Stands IPv6 /64s, all within one /52, in for loopback addresses: 127.0.X.N is 2001:db8:0:XXNN::1.
+std::string als_ipv6(const std::string& adres) {
+  const auto a = asio::ip::make_address_v4(adres).to_bytes();
+  return fmt::format("2001:db8:0:{:x}::1", a[2] * 256 + a[3]);
+}
+
+TEST(Server, EenApparaatTussenBronnenMetElkEenVerbindingHoudtZijnSync) {
+  // A table of 80. A device (127.0.0.1) is sending its next sync, on its kept-alive connection,
+  // which carries its group, or on a fresh one; 78 other addresses hold one idle connection each,
+  // older than the device's request; then three more addresses come. Every source and the group
+  // hold one place: the oldest idle ones give way, never the device's sync, as IPv4 addresses and
+  // as IPv6 /64s of one /52.
+  for (const bool ipv6 : {false, true}) {
+    for (const bool bewaard : {true, false}) {
+      SCOPED_TRACE(fmt::format("{}, {} connection", ipv6 ? "IPv6" : "IPv4", bewaard ? "kept-alive" : "fresh"));
+      ServerInstellingen inst{.storingen = true, .logboek = false, .maxVerbindingen = 80, .stiltijd = kNooitInEenTest};
+      if (ipv6) inst.bronAdres = als_ipv6;
+      Server server(ruime_dienst(), inst);
+      const std::uint16_t poort = server.poort();
+      const std::string token = nieuwe_groep(poort)["token"];
+      ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 0; }));
+      asio::io_context io;
+      std::optional<tcp::socket> apparaat;
+      if (bewaard) {
+        const std::string bron = ipv6 ? als_ipv6("127.0.0.1") : "127.0.0.1";
+        const std::size_t eerder = server.wachtend_geboekt(bron);
+        apparaat.emplace(verbind(io, poort));
+        stuur_verzoek(*apparaat, "/v1/sync", token, kSync.dump());
+        ASSERT_EQ(lees_antwoord(*apparaat).result_int(), 200u);
+        ASSERT_TRUE(wacht_op([&] { return server.wachtend_geboekt(bron) > eerder; }));
+      }
+      std::vector<tcp::socket> stil;
+      for (int i = 2; i < 80; ++i) stil.push_back(verbind(io, poort, fmt::format("127.0.0.{}", i)));
+      if (!bewaard) apparaat.emplace(verbind(io, poort));
+      ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 79; }));
+      std::string lichaam = kSync.dump();
+      lichaam.resize(100, ' ');
+      stuur_verzoek(*apparaat, "/v1/sync", token, lichaam.substr(0, 10), lichaam.size());
+      ASSERT_TRUE(wacht_op([&] { return server.plaatsen_in(Stand::Komt) == 1; }));
+      for (int i = 2; i < 5; ++i) stil.push_back(verbind(io, poort, fmt::format("127.0.1.{}", i)));
+      EXPECT_TRUE(wordt_gesloten(stil[0]));
+      EXPECT_TRUE(wordt_gesloten(stil[1]));
+      asio::write(*apparaat, asio::buffer(std::string_view(lichaam).substr(10)));
+      EXPECT_EQ(lees_antwoord(*apparaat).result_int(), 200u);
+      EXPECT_FALSE(gesloten(stil[2]));
+    }
+  }
+}
+
+TEST(Server, EenTrageLezerTussenBronnenMetElkEenVerbindingKrijgtZijnHeleAntwoord) {
+  // A table of 80. A device on a slow link (4 KB receive buffer) asks its group's full sync of
+  // some 180 KB and reads it piece by piece; between every two pieces another address opens one
+  // idle connection, so that each takes the place of an older one (a hundred addresses in turn).
+  // The answer being read is being served: it arrives whole.
+  Server server(ruime_dienst(), {.storingen = true,
+                                 .logboek = false,
+                                 .maxVerbindingen = 80,
+                                 .stiltijd = kNooitInEenTest,
+                                 .leesGeduld = kNooitInEenTest});
+  const std::uint16_t poort = server.poort();
+  const std::string token = nieuwe_groep(poort)["token"];
+  post(poort, "/v1/sync", grote_sync(), token);
+  const std::size_t gebouwd = server.gebouwd("/v1/sync");
+  ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 0; }));
+  asio::io_context io;
+  tcp::socket lezer = verbind_als_trage_lezer(io, poort, "127.0.0.1");
+  Waakhond waakhond(lezer.native_handle());
+  stuur_verzoek(lezer, "/v1/sync", token, kSync.dump());
+  ASSERT_TRUE(wacht_op([&] { return server.gebouwd("/v1/sync") == gebouwd + 1; }));
+  std::vector<tcp::socket> stil;
+  int volgende = 0;
+  auto nog_een = [&] {
+    stil.push_back(verbind(io, poort, fmt::format("127.0.0.{}", 2 + volgende++ % 100)));
+  };
+  for (int i = 0; i < 79; ++i) nog_een();
+  ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 80; }));
+  http::response_parser<http::string_body> antwoord;
+  antwoord.body_limit(1 << 20);
+  beast::flat_buffer buffer;
+  beast::error_code fout;
+  int stukken = 0;
+  while (!fout && !antwoord.is_done()) {
+    http::read_some(lezer, buffer, antwoord, fout);
+    nog_een();
+    ++stukken;
+  }
+  ASSERT_FALSE(fout) << fout.message() << " after " << stukken << " pieces";
+  EXPECT_GT(stukken, 10) << "read piece by piece";
+  EXPECT_EQ(antwoord.get().result_int(), 200u);
+  EXPECT_EQ(Json::parse(antwoord.get().body())["registers"]["config"]["w"], std::string(60'000, 'x'));
+}
+
+TEST(Server, EenAntwoordDatNietGelezenWordtGeeftAlsEersteZijnPlek) {
+  // A table of 8: seven addresses hold one idle connection each; then a device asks its group's
+  // full sync of some 180 KB on a link that never reads. Once its answer lay unread (a
+  // millisecond here), it gives way before the older idle ones.
+  Server server(ruime_dienst(), {.leestijd = kNooitInEenTest,
+                                 .storingen = true,
+                                 .logboek = false,
+                                 .maxVerbindingen = 8,
+                                 .stiltijd = kNooitInEenTest,
+                                 .leesGeduld = std::chrono::milliseconds(1)});
+  const std::uint16_t poort = server.poort();
+  const std::string token = nieuwe_groep(poort)["token"];
+  post(poort, "/v1/sync", grote_sync(), token);
+  ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 0; }));
+  asio::io_context io;
+  std::vector<tcp::socket> stil;
+  for (int i = 2; i < 9; ++i) stil.push_back(verbind(io, poort, fmt::format("127.0.0.{}", i)));
+  ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 7; }));
+  tcp::socket lezer = verbind_als_trage_lezer(io, poort, "127.0.0.1");
+  stuur_verzoek(lezer, "/v1/sync", token, kSync.dump());
+  ASSERT_TRUE(wacht_op([&] { return server.plaatsen_in(Stand::Ongelezen) == 1; }));
+  tcp::socket nieuw = verbind(io, poort, "127.0.0.9");
+  // Told by the service's books: the client's side of a socket closed with an unread answer in it
+  // may take the kernel's time to see the end.
+  EXPECT_TRUE(wacht_op([&] { return server.plaatsen_in(Stand::Ongelezen) == 0 && server.open_verbindingen() == 8; }));
+  for (auto& s : stil) EXPECT_FALSE(gesloten(s));
+  EXPECT_FALSE(gesloten(nieuw));
+}
+
+TEST(Server, DeGroepenVanEenAdresKrijgenNietMeerDanHunDeelVanHetBouwen) {
+  // One address (127.0.0.2) has twenty groups with a state of some 180 KB each and asks their full
+  // syncs, two connections per group, reading every answer. While one of its answers is being
+  // built (held here until the test lets it go), the rest wait their turn; a device of another
+  // address asks its sync after them all, and is built next.
+  Server server(ruime_dienst(), {.storingen = true, .logboek = false, .stiltijd = kNooitInEenTest});
+  const std::uint16_t poort = server.poort();
+  const std::string apparaat = nieuwe_groep(poort)["token"];
+  std::vector<std::string> groepen;
+  for (int i = 0; i < 20; ++i) {
+    groepen.push_back(nieuwe_groep(poort, "127.0.0.2")["token"]);
+    post(poort, "/v1/sync", grote_sync(), groepen.back(), "127.0.0.2");
+  }
+  const auto los = std::make_shared<std::atomic<bool>>(false);
+  server.zet_storing("/v1/sync", {.aantal = 1, .totDat = los, .bouwend = true});
+  const std::size_t gebouwd = server.gebouwd("/v1/sync");
+  const std::size_t ontvangen = server.ontvangen("/v1/sync");
+
+  asio::io_context io;
+  const std::string sync = kSync.dump();
+  std::vector<tcp::socket> vloed;
+  vloed.push_back(verbind(io, poort, "127.0.0.2"));
+  stuur_verzoek(vloed.back(), "/v1/sync", groepen[0], sync);
+  ASSERT_TRUE(wacht_op([&] { return server.ontvangen("/v1/sync") == ontvangen + 1; }));
+  for (std::size_t i = 1; i < 40; ++i) {
+    vloed.push_back(verbind(io, poort, "127.0.0.2"));
+    stuur_verzoek(vloed.back(), "/v1/sync", groepen[i % 20], sync);
+  }
+  // One of them holds the turn; each other group's first waits for it (or, had it come before the
+  // held one took its turn, was built), the group's second behind it.
+  ASSERT_TRUE(wacht_op([&] {
+    return server.ontvangen("/v1/sync") == ontvangen + 40 &&
+           server.wachtend_op_bouw() + (server.gebouwd("/v1/sync") - gebouwd) == 19;
+  }));
+  const std::size_t wachtend = server.wachtend_op_bouw();
+  ASSERT_GT(wachtend, 0u);
+  tcp::socket ander = verbind(io, poort);
+  stuur_verzoek(ander, "/v1/sync", apparaat, sync);
+  ASSERT_TRUE(wacht_op([&] { return server.wachtend_op_bouw() == wachtend + 1; }));
+  const std::size_t voor = server.bouwvolgorde().size();
+
+  los->store(true);
+  EXPECT_EQ(lees_antwoord(ander).result_int(), 200u);
+  for (auto& s : vloed) {
+    const auto a = lees_antwoord(s);
+    EXPECT_EQ(a.result_int(), 200u);
+    EXPECT_GT(a.body().size(), 180'000u);
+  }
+  const auto volgorde = server.bouwvolgorde();
+  ASSERT_GE(volgorde.size(), voor + 2);
+  EXPECT_EQ(volgorde.at(voor), "127.0.0.2") << "the held one";
+  EXPECT_EQ(volgorde.at(voor + 1), "127.0.0.1") << "the other address's, before the rest of the flood";
 }
 
 TEST(Server, EenVloedVanVolledigeSyncsVanEenTokenLaatAndereGroepenSyncen) {

@@ -1,0 +1,231 @@
+#include "dienst/verdeler.h"
+
+#include <fmt/core.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dienst/begrenzer.h"
+
+namespace torvel::dienst {
+namespace {
+
+// A full table as the server runs it: every new place first takes the one that gives way.
+class Tafel {
+ public:
+  explicit Tafel(std::size_t grens) : grens_(grens) {}
+  // A new connection from `bron` (a source key), waiting for its first request.
+  std::uint64_t open(const std::string& bron) {
+    if (plekken.plaatsen() >= grens_) {
+      const auto wijkt = plekken.wijkt();
+      if (!wijkt) return 0;
+      plekken.haal_weg(*wijkt);
+      gesloten.push_back(*wijkt);
+    }
+    const std::uint64_t plek = ++teller_;
+    plekken.zet(plek, {Stand::Wacht, ++teller_}, {"b " + bron});
+    return plek;
+  }
+  void zet(std::uint64_t plek, Stand stand, const std::vector<std::string>& houders) {
+    plekken.zet(plek, {stand, ++teller_}, houders);
+  }
+  bool open_nog(std::uint64_t plek) const { return std::find(gesloten.begin(), gesloten.end(), plek) == gesloten.end(); }
+
+  Plekken plekken;
+  std::vector<std::uint64_t> gesloten;
+
+ private:
+  std::size_t grens_;
+  std::uint64_t teller_ = 0;
+};
+
+TEST(Plekken, EenApparaatUitEenBronMetWeinigKomtAltijdBinnen) {
+  // A table of 80: a device's kept-alive connection (127.0.0.1, its group "g G") sends its next
+  // sync; one-connection sources that send nothing fill the rest and keep coming. While its
+  // request arrives or is served, the device's place outlasts them all, whatever their names: the IPv4
+  // addresses of the sockets, and 4,096 IPv6 /64 sources, all within one /52, at the default
+  // table.
+  struct Geval {
+    const char* naam;
+    std::size_t grens;
+    std::function<std::string(int)> bron;
+  };
+  const std::vector<Geval> gevallen = {
+      {"78 IPv4 addresses", 80, [](int i) { return bron_sleutel(fmt::format("127.0.{}.{}", i / 250, 2 + i % 250)); }},
+      {"IPv6 /64s of one /52", 4096,
+       [](int i) { return bron_sleutel(fmt::format("2001:db8:0:{:x}::1", i % 4096)); }},
+  };
+  for (const Geval& geval : gevallen) {
+    for (const Stand stand : {Stand::Komt, Stand::Bediend}) {
+      SCOPED_TRACE(fmt::format("{}, stand {}", geval.naam, static_cast<int>(stand)));
+      Tafel tafel(geval.grens);
+      const std::uint64_t apparaat = tafel.open(bron_sleutel("127.0.0.1"));
+      tafel.zet(apparaat, Stand::Bediend, {"b 127.0.0.1", "g G"});
+      tafel.zet(apparaat, Stand::Wacht, {"b 127.0.0.1", "g G"});
+      for (int i = 0; i + 1 < static_cast<int>(geval.grens); ++i) tafel.open(geval.bron(i));
+      // The device's request comes in after them all.
+      tafel.zet(apparaat, stand, {"b 127.0.0.1", "g G"});
+      for (int i = 0; i < 3 * static_cast<int>(geval.grens); ++i) tafel.open(geval.bron(geval.grens + i));
+      EXPECT_TRUE(tafel.open_nog(apparaat));
+      EXPECT_EQ(tafel.gesloten.size(), 3 * geval.grens);
+    }
+  }
+}
+
+TEST(Plekken, DeHouderMetDeMeesteGeeftEerstEnDanGaatDeVolgordeVanDePlaatsen) {
+  struct Plaats {
+    std::uint64_t plek;
+    Stand stand;
+    std::uint64_t sinds;
+    std::vector<std::string> houders;
+  };
+  struct Geval {
+    const char* naam;
+    std::vector<Plaats> plaatsen;
+    std::uint64_t wijkt;
+  };
+  const std::vector<Geval> gevallen = {
+      {"the holder with the most gives up its first, even a request being served",
+       {{1, Stand::Ongelezen, 1, {"b a"}}, {2, Stand::Bediend, 5, {"b z"}}, {3, Stand::Bediend, 2, {"b z"}}},
+       3},
+      {"a group counts the places of its devices from many sources",
+       {{1, Stand::Wacht, 1, {"b a"}}, {2, Stand::Komt, 3, {"b b", "g G"}}, {3, Stand::Komt, 2, {"b c", "g G"}}},
+       3},
+      {"among equals an unread answer goes first, whatever the names",
+       {{1, Stand::Wacht, 1, {"b a"}}, {2, Stand::Ongelezen, 9, {"b b", "g z"}}, {3, Stand::Komt, 0, {"b c"}}},
+       2},
+      {"then one that waits, before a request arriving or being served",
+       {{1, Stand::Bediend, 1, {"b a", "g a"}}, {2, Stand::Komt, 2, {"b b"}}, {3, Stand::Wacht, 3, {"b c"}}},
+       3},
+      {"within a stand, the oldest",
+       {{1, Stand::Komt, 7, {"b a"}}, {2, Stand::Komt, 4, {"b z", "g z"}}, {3, Stand::Komt, 6, {"b m"}}},
+       2},
+  };
+  for (const Geval& geval : gevallen) {
+    SCOPED_TRACE(geval.naam);
+    Plekken plekken;
+    for (const Plaats& p : geval.plaatsen) plekken.zet(p.plek, {p.stand, p.sinds}, p.houders);
+    EXPECT_EQ(plekken.wijkt(), geval.wijkt);
+  }
+}
+
+TEST(Plekken, EenPlaatsDieVerandertOfGaatTeltBijAlZijnHoudersMee) {
+  Plekken plekken;
+  EXPECT_EQ(plekken.wijkt(), std::nullopt);
+  plekken.zet(1, {Stand::Wacht, 1}, {"b a"});
+  plekken.zet(2, {Stand::Wacht, 2}, {"b b", "g G"});
+  plekken.zet(3, {Stand::Wacht, 3}, {"b c", "g G"});
+  EXPECT_EQ(plekken.plaatsen_van("g G"), 2u);
+  EXPECT_EQ(plekken.wijkt(), 2u);
+  // A request on it moves the place; its group gives up its other place first.
+  plekken.zet(2, {Stand::Bediend, 4}, {"b b", "g G"});
+  EXPECT_EQ(plekken.wijkt(), 3u);
+  // A later request shows another group: the place leaves the first.
+  plekken.zet(2, {Stand::Bediend, 5}, {"b b", "g H"});
+  EXPECT_EQ(plekken.plaatsen_van("g G"), 1u);
+  EXPECT_EQ(plekken.wijkt(), 1u) << "all hold one now: the oldest that waits";
+  for (std::uint64_t plek : {1, 2, 3}) plekken.haal_weg(plek);
+  plekken.haal_weg(3);
+  EXPECT_EQ(plekken.plaatsen(), 0u);
+  EXPECT_EQ(plekken.plaatsen_van("g H"), 0u);
+  EXPECT_EQ(plekken.wijkt(), std::nullopt);
+}
+
+// Runs a service that builds one answer at a time: `vragen` are the requests in the order they
+// ask (their source and the cost of their build), all while `bezig` builds first. The order in
+// which they are built, by their index.
+struct Vraag {
+  std::string bron;
+  std::int64_t kosten;
+};
+std::vector<std::size_t> bouwvolgorde(const Vraag& bezig, const std::vector<Vraag>& vragen) {
+  Bouwbeurten beurten;
+  EXPECT_TRUE(beurten.vraag(0, bezig.bron));
+  std::vector<std::int64_t> kosten{bezig.kosten};
+  for (std::size_t i = 0; i < vragen.size(); ++i) {
+    EXPECT_FALSE(beurten.vraag(i + 1, vragen[i].bron));
+    kosten.push_back(vragen[i].kosten);
+  }
+  EXPECT_EQ(beurten.wachtend(), vragen.size());
+  std::vector<std::size_t> volgorde;
+  std::int64_t nu = kosten[0];
+  while (const auto volgende = beurten.klaar(nu)) {
+    volgorde.push_back(*volgende - 1);
+    nu = kosten[*volgende];
+  }
+  EXPECT_EQ(beurten.wachtend(), 0u);
+  EXPECT_EQ(beurten.bronnen(), 0u) << "nothing kept once all is built";
+  return volgorde;
+}
+
+TEST(Bouwbeurten, EenBronKrijgtNietMeerDanZijnDeelEnEenKantoorMetKleineAntwoordenGaatMeteen) {
+  // One address's twenty groups at their bounds (cost 60 each) ask their full syncs; then another
+  // device's small sync (cost 1). It is built next, after the one going on.
+  std::vector<Vraag> vloed(20, {"127.0.0.2", 60});
+  vloed.push_back({"127.0.0.1", 1});
+  EXPECT_EQ(bouwvolgorde({"127.0.0.2", 60}, vloed).front(), 20u);
+
+  // An office of 80 small syncs behind one address, asked after the flood's: all built while the
+  // flood gets its share, one build of 60.
+  std::vector<Vraag> met_kantoor(20, {"127.0.0.2", 60});
+  for (int i = 0; i < 80; ++i) met_kantoor.push_back({"127.0.0.3", 1});
+  const auto volgorde = bouwvolgorde({"127.0.0.2", 60}, met_kantoor);
+  const auto laatste_kantoor = std::find(volgorde.begin(), volgorde.end(), 99u);
+  EXPECT_EQ(std::count_if(volgorde.begin(), laatste_kantoor, [](std::size_t i) { return i < 20; }), 1);
+
+  // Two sources of equal builds take turns; one whose builds cost three times as much gets a
+  // third as many; a source's own requests keep their order.
+  std::vector<Vraag> twee;
+  for (int i = 0; i < 6; ++i) twee.push_back({"a", 30});
+  for (int i = 0; i < 6; ++i) twee.push_back({"b", 10});
+  EXPECT_EQ(bouwvolgorde({"c", 10}, twee), (std::vector<std::size_t>{0, 6, 7, 8, 1, 9, 10, 11, 2, 3, 4, 5}));
+  EXPECT_EQ(bouwvolgorde({"c", 10}, {{"a", 5}, {"a", 5}, {"b", 5}, {"b", 5}}), (std::vector<std::size_t>{0, 2, 1, 3}));
+}
+
+TEST(Bouwbeurten, EenBronAlleenBouwtMeteenEnWieWachtGaatVoorWieNetKlaarWas) {
+  Bouwbeurten beurten;
+  // Alone, every request builds at once, whatever it cost before.
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(beurten.vraag(i, "a"));
+    EXPECT_EQ(beurten.klaar(1'000), std::nullopt);
+  }
+  EXPECT_EQ(beurten.bronnen(), 0u);
+  // A source whose long build just ended comes after one that waited meanwhile, but a request of
+  // a source that was idle while others built is no further behind than the clock.
+  EXPECT_TRUE(beurten.vraag(10, "a"));
+  EXPECT_FALSE(beurten.vraag(11, "b"));
+  EXPECT_EQ(beurten.klaar(1'000), 11u);
+  EXPECT_FALSE(beurten.vraag(12, "a"));
+  EXPECT_FALSE(beurten.vraag(13, "c"));
+  EXPECT_FALSE(beurten.vraag(14, "b"));
+  EXPECT_EQ(beurten.klaar(1), 13u) << "c is at the clock, a at the end of its long build";
+  EXPECT_EQ(beurten.klaar(1), 14u);
+  EXPECT_EQ(beurten.klaar(1), 12u);
+  EXPECT_EQ(beurten.klaar(1), std::nullopt);
+  EXPECT_EQ(beurten.bronnen(), 0u);
+}
+
+TEST(Bouwbeurten, VeleBronnenNaElkaarHoudenHunTellingBegrensd) {
+  // 10,000 sources, each one request, two waiting at any time: newcomers all start at the clock,
+  // which so stands still, and the counts kept stay within their bound.
+  Bouwbeurten beurten(100);
+  ASSERT_TRUE(beurten.vraag(0, "bron 0"));
+  std::size_t meeste = 0;
+  for (std::uint64_t i = 1; i < 10'000; ++i) {
+    EXPECT_FALSE(beurten.vraag(i, fmt::format("bron {}", i)));
+    if (i >= 2) {
+      EXPECT_EQ(beurten.klaar(static_cast<std::int64_t>(i % 7)), i - 1);
+    }
+    meeste = std::max(meeste, beurten.bronnen());
+  }
+  EXPECT_LE(meeste, 100u + 3);
+  EXPECT_EQ(beurten.klaar(1), 9'999u);
+  EXPECT_EQ(beurten.klaar(1), std::nullopt);
+  EXPECT_EQ(beurten.bronnen(), 0u);
+}
+
+}  // namespace
+}  // namespace torvel::dienst
