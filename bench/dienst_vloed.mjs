@@ -44,8 +44,9 @@
 //   request and opened again at once; printed: the syncs asked, and how long after the flood
 //   stopped (halfway through the measured time) the device's first sync succeeded.
 // - grenzen: one address (127.0.0.2) makes 20 groups, fills each to what a group keeps (every
-//   register at its size, a figure on every day the service accepts; some 1.3 MB of full answer)
-//   and asks their full syncs on 4 kept-alive connections per group, 80 in all, reading every
+//   register at its size, a figure on every day from 1970 to a year ahead; some 1.8 MB of full
+//   answer; each from an address of its own, 127.0.3.x, as one address may make the service keep
+//   only so much) and asks their full syncs on 4 kept-alive connections per group, 80 in all, reading every
 //   answer and asking again at once; printed: the answers read, and their size.
 // The flood keeps its connections open: one that closes is opened again a second later. The
 // device syncs from 127.0.0.1 on a fresh connection every half second. Printed per load: the
@@ -336,7 +337,7 @@ async function vulTotDeGrenzen(poort, token, bron) {
     return a.body.length;
   };
   const registers = Object.fromEntries(
-    [["bureaublad", 65_536], ["config", 65_536], ["rollen", 16_384], ["scroll", 16_384], ["sessie", 16_384], ["sleutel", 16_384], ["vangnet", 16_384]]
+    [["bureaublad", 524_288], ["config", 65_536], ["rollen", 16_384], ["scroll", 16_384], ["sessie", 16_384], ["sleutel", 16_384], ["vangnet", 16_384]]
       .map(([naam, grootte]) => [naam, { w: { x: "a".repeat(grootte - 8) }, b: 0 }]),
   );
   await sync({ registers }, "registers");
@@ -506,7 +507,9 @@ const ladingen = {
   },
   grenzen: async (poort) => {
     const tokens = await groepen(poort, "127.0.0.2", 20);
-    const grootte = (await Promise.all(tokens.map((token) => vulTotDeGrenzen(poort, token, "127.0.0.2"))))[0];
+    // Each group is filled from an address of its own, as what one address makes the service keep
+    // is bounded; the flood that reads them all comes from one.
+    const grootte = (await Promise.all(tokens.map((token, i) => vulTotDeGrenzen(poort, token, `127.0.3.${i + 1}`))))[0];
     const stand = { stoppen: false, gelezen: 0, bytes: 0 };
     for (const token of tokens) bereik(4, () => leesVloed(poort, token, "127.0.0.2", stand));
     const stop = () => {
