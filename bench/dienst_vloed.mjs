@@ -44,7 +44,7 @@
 //   request and opened again at once; printed: the syncs asked, and how long after the flood
 //   stopped (halfway through the measured time) the device's first sync succeeded.
 // - grenzen: one address (127.0.0.2) makes 20 groups, fills each to what a group keeps (every
-//   register at its size, a figure on every day from 1970 to a year ahead; some 1.8 MB of full
+//   register at its size, a figure on every day from 1970 to a year ahead; some 1.7 MB of full
 //   answer; each from an address of its own, 127.0.3.x, as one address may make the service keep
 //   only so much) and asks their full syncs on 4 kept-alive connections per group, 80 in all, reading every
 //   answer and asking again at once; printed: the answers read, and their size.
