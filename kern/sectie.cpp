@@ -298,9 +298,12 @@ std::optional<Json> sectie_waarde(std::string_view naam, const Staat& staat, con
 bool sectie_gewijzigd(const std::map<std::string, Basis>& basis, std::string_view naam, const Staat& staat,
                       const Bureaublad& bureaublad, Tijd now) {
   const auto waarde = sectie_waarde(naam, staat, bureaublad, now);
-  if (!waarde) return false;
+  return waarde && wijkt_af_van_basis(basis, naam, *waarde);
+}
+
+bool wijkt_af_van_basis(const std::map<std::string, Basis>& basis, std::string_view naam, const Json& waarde) {
   const auto it = basis.find(std::string(naam));
-  return it == basis.end() || !zelfde_inhoud(*waarde, it->second.w);
+  return it == basis.end() || !zelfde_inhoud(waarde, it->second.w);
 }
 
 void pas_sectie_toe(std::string_view naam, const Json& waarde, Staat& staat, Bureaublad& bureaublad) {

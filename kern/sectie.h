@@ -69,6 +69,9 @@ std::optional<Json> sectie_waarde(std::string_view naam, const Staat& staat, con
 // holds no entry for it; otherwise whether its value differs from the entry's `w`.
 bool sectie_gewijzigd(const std::map<std::string, Basis>& basis, std::string_view naam, const Staat& staat,
                       const Bureaublad& bureaublad, Tijd now);
+// The same for a section value already made: whether `basis` holds no entry for `naam`, or one whose
+// `w` differs from `waarde`.
+bool wijkt_af_van_basis(const std::map<std::string, Basis>& basis, std::string_view naam, const Json& waarde);
 
 // Applies a received value. The members of sessie, scroll, sleutel and vangnet are always set (a
 // missing member clears its field); those of config, bureaublad and rollen change a field only when

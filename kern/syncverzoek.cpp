@@ -128,8 +128,10 @@ bool bewaart_sectie(const Boek& boek, std::string_view naam, const Json& sectie,
 
 bool sectie_te_sturen(const Boek& boek, std::string_view naam, const Staat& staat, const Bureaublad& bureaublad,
                       Tijd now) {
-  if (!sectie_gewijzigd(boek.basis, naam, staat, bureaublad, now)) return false;
-  return bewaart_sectie(boek, naam, *sectie_waarde(naam, staat, bureaublad, now), staat, bureaublad, now);
+  // The value is made once: for a block list of thousands of sites that is the cost of the test.
+  const std::optional<Json> waarde = sectie_waarde(naam, staat, bureaublad, now);
+  if (!waarde || !wijkt_af_van_basis(boek.basis, naam, *waarde)) return false;
+  return bewaart_sectie(boek, naam, *waarde, staat, bureaublad, now);
 }
 
 bool groeit_voorbij_grens(const Boek& boek, std::string_view naam, const Staat& voor, const Bureaublad& bladVoor,
