@@ -3,7 +3,7 @@
 import { act, fireEvent, screen, within } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import { beeldMet, toon } from "../proef/brug";
-import type { Beeld, GevondenApp } from "../soorten/beeld";
+import type { GevondenApp } from "../soorten/beeld";
 import { SlotScherm } from "./SlotScherm";
 
 // Every drawn row, tile and browser has a coloured initial: counting them counts what is drawn.
@@ -16,9 +16,9 @@ vi.mock("./Merkje", async (echt) => {
 const VEEL = 10_000;
 const sites = Array.from({ length: VEEL }, (_, i) => `site${i}.nl`);
 const apps = Array.from({ length: 2_000 }, (_, i) => ({ id: `app${i}.exe`, naam: `App ${i}` }));
-const gevonden: GevondenApp[] = apps.map((a, i) => ({ ...a, pad: null, voorgesteld: i < 3 }));
+const gevonden: GevondenApp[] = apps.map((a, i) => ({ ...a, pad: `C:\\Apps\\${a.id}`, voorgesteld: i < 3 }));
 
-const zwaar = (deel: Partial<Beeld> = {}) =>
+const zwaar = (deel: Parameters<typeof beeldMet>[0] = {}) =>
   beeldMet({ slot: { kluisDicht: false, hier: null }, bureaublad: { sites: [...sites], vormen: [...sites] }, apps: apps.map((a) => ({ ...a })), ...deel });
 
 const open = () => toon(zwaar(), <SlotScherm actie={null} klaar={() => {}} />, { site_catalogus: () => [], apps_lijst: () => gevonden, app_icoon: () => null });
@@ -47,6 +47,17 @@ describe("a heavy user's lists on the lock screen", () => {
     await rol(lijst, aantal * 50);
     within(lijst).getByRole("button", { name: laatste });
     expect(within(lijst).getAllByRole("listitem").length).toBeLessThan(60);
+  });
+
+  it("the row holding the focus stays drawn while the box scrolls away from it", async () => {
+    await open();
+    const lijst = screen.getByRole("list", { name: "Eigen websites" });
+    const knop = within(lijst).getByRole("button", { name: "Haal site2.nl van de lijst" });
+    knop.focus();
+    await rol(lijst, VEEL * 50);
+    within(lijst).getByRole("button", { name: "Haal site9999.nl van de lijst" });
+    expect(document.activeElement).toBe(knop);
+    expect(within(lijst).queryByRole("button", { name: "Haal site3.nl van de lijst" })).toBeNull();
   });
 
   it("the app picker draws a few of its rows, reaches the last by scrolling, and its search still finds any app", async () => {

@@ -2,8 +2,8 @@
 // made each change stall the window for seconds, so a list draws only the rows in its box, which
 // scrolls on its own once the rows pass its height. Every row has one fixed height: nothing is
 // measured, and a row's place is a sum.
-import { memo, useCallback, useRef, type ReactNode } from "react";
-import { observeElementRect, useVirtualizer, type Virtualizer } from "@tanstack/react-virtual";
+import { memo, useCallback, useRef, useState, type FocusEvent, type ReactNode } from "react";
+import { defaultRangeExtractor, observeElementRect, useVirtualizer, type Range, type Virtualizer } from "@tanstack/react-virtual";
 
 // As `.slot-lijst-bak`'s max-height and `.slot-lijst`'s gap in slot.css.
 const BAK_HOOGSTE = 440;
@@ -29,12 +29,31 @@ interface Props<T> {
 
 function Lijst<T>({ label, items, sleutel, rij, titel, hoogte }: Props<T>) {
   const bak = useRef<HTMLDivElement>(null);
+  // The row holding the focus stays drawn when the box scrolls away from it, so the focus is not
+  // lost to the page and the next Tab goes on from there.
+  const [focusRij, zetFocusRij] = useState<number | null>(null);
+  const inFocus = (e: FocusEvent) => {
+    const plek = Number(e.target.closest("li")?.getAttribute("aria-posinset"));
+    zetFocusRij(plek > 0 ? plek - 1 : null);
+  };
+  const uitFocus = (e: FocusEvent<HTMLElement>) => {
+    if (!e.currentTarget.contains(e.relatedTarget as Node | null)) zetFocusRij(null);
+  };
+  const bereik = useCallback(
+    (r: Range) => {
+      const rijen = defaultRangeExtractor(r);
+      if (focusRij === null || focusRij >= r.count || rijen.includes(focusRij)) return rijen;
+      return [...rijen, focusRij].sort((a, b) => a - b);
+    },
+    [focusRij],
+  );
   const v = useVirtualizer({
     count: items.length,
     getScrollElement: () => bak.current,
     estimateSize: useCallback(() => hoogte, [hoogte]),
     getItemKey: useCallback((i: number) => sleutel(items[i]!, i), [items, sleutel]),
     observeElementRect: meetBak,
+    rangeExtractor: bereik,
     gap: TUSSENRUIMTE,
     overscan: ERBUITEN,
     // A scroll draws in the next frame; drawing inside the scroll event only holds it up.
@@ -42,7 +61,7 @@ function Lijst<T>({ label, items, sleutel, rij, titel, hoogte }: Props<T>) {
   });
   return (
     <div ref={bak} className="slot-lijst-bak rol">
-      <ul className="slot-lijst virtueel" aria-label={label} style={{ height: v.getTotalSize() }}>
+      <ul className="slot-lijst virtueel" aria-label={label} style={{ height: v.getTotalSize() }} onFocus={inFocus} onBlur={uitFocus}>
         {v.getVirtualItems().map((r) => {
           const item = items[r.index]!;
           return (
