@@ -59,7 +59,14 @@ for (const sites of groottes) {
     String(sites),
   ]);
   const bureau = join(thuis, "bureau.json");
-  writeFileSync(bureau, JSON.stringify({ programmas: [{ pad: "C:\\Tools\\Kladblok.exe", naam: "Kladblok" }, { pad: "C:\\Spellen\\Spel.exe", naam: "Het Spel" }] }));
+  const menu = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs";
+  writeFileSync(
+    bureau,
+    JSON.stringify({
+      programmas: [{ pad: "C:\\Tools\\Kladblok.exe", naam: "Kladblok" }, { pad: "C:\\Spellen\\Spel.exe", naam: "Het Spel" }],
+      snelkoppelingen: [{ pad: `${menu}\\Kladblok.lnk`, doel: "C:\\Tools\\Kladblok.exe" }, { pad: `${menu}\\Het Spel.lnk`, doel: "C:\\Spellen\\Spel.exe" }],
+    }),
+  );
   const programma = await startProgramma({ TORVEL_BUREAU: bureau }, thuis);
   let context;
   try {
