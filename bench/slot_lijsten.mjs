@@ -114,10 +114,12 @@ for (const sites of groottes) {
         await tab.getByRole("button", { name: "Voeg toe" }).click();
       },
       // Taken: the status card counts the new sites. Refused: the toast says why.
-      () => tab.waitForFunction((voor) => document.querySelector(".slot-stand .onder")?.textContent !== voor || document.querySelector("[role=status]")?.textContent, voor),
+      async () => {
+        const melding = await tab.waitForFunction((voor) => document.querySelector(".slot-stand .onder")?.textContent !== voor || document.querySelector("[role=status]")?.textContent, voor);
+        const tekst = await melding.jsonValue();
+        if (typeof tekst === "string") console.log(`  melding na het plakken: ${tekst}`);
+      },
     );
-    const toast = await tab.evaluate(() => document.querySelector("[role=status]")?.textContent ?? "");
-    if (toast) console.log(`  melding na het plakken: ${toast}`);
     console.log(`  telling: ${voor} -> ${await telling()}`);
     console.log(`  daarna ${await tab.evaluate(() => document.querySelectorAll("*").length)} elementen op de pagina`);
   } finally {
