@@ -13,9 +13,10 @@ vi.mock("./Merkje", async (echt) => {
   return { ...m, Merkje: (p: Parameters<typeof m.Merkje>[0]) => (getekend.n++, m.Merkje(p)) };
 });
 
-const VEEL = 10_000;
+// Enough rows to be many boxes long; a list of 100,000 draws the same few.
+const VEEL = 3_000;
 const sites = Array.from({ length: VEEL }, (_, i) => `site${i}.nl`);
-const apps = Array.from({ length: 2_000 }, (_, i) => ({ id: `app${i}.exe`, naam: `App ${i}` }));
+const apps = Array.from({ length: 1_000 }, (_, i) => ({ id: `app${i}.exe`, naam: `App ${i}` }));
 const gevonden: GevondenApp[] = apps.map((a, i) => ({ ...a, pad: `C:\\Apps\\${a.id}`, voorgesteld: i < 3 }));
 
 const zwaar = (deel: Parameters<typeof beeldMet>[0] = {}) =>
@@ -34,8 +35,8 @@ async function rol(lijst: HTMLElement, naar: number) {
 
 describe("a heavy user's lists on the lock screen", () => {
   it.each([
-    ["own websites", "Eigen websites", VEEL, "Haal site9999.nl van de lijst"],
-    ["apps on the lock", "Apps op slot", apps.length, "Haal App 1999 van het slot"],
+    ["own websites", "Eigen websites", VEEL, "Haal site2999.nl van de lijst"],
+    ["apps on the lock", "Apps op slot", apps.length, "Haal App 999 van het slot"],
   ])("the list of %s draws a few rows, and scrolling to its end reaches the last one", async (_, naam, aantal, laatste) => {
     await open();
     const lijst = screen.getByRole("list", { name: naam });
@@ -55,7 +56,7 @@ describe("a heavy user's lists on the lock screen", () => {
     const knop = within(lijst).getByRole("button", { name: "Haal site2.nl van de lijst" });
     knop.focus();
     await rol(lijst, VEEL * 50);
-    within(lijst).getByRole("button", { name: "Haal site9999.nl van de lijst" });
+    within(lijst).getByRole("button", { name: "Haal site2999.nl van de lijst" });
     expect(document.activeElement).toBe(knop);
     expect(within(lijst).queryByRole("button", { name: "Haal site3.nl van de lijst" })).toBeNull();
   });
@@ -70,8 +71,8 @@ describe("a heavy user's lists on the lock screen", () => {
     // Sorted by name: "App 999" comes last.
     await rol(rest, apps.length * 50);
     expect(within(rest).getByRole("switch", { name: "App 999" }).getAttribute("aria-checked")).toBe("true");
-    fireEvent.change(within(blad).getByRole("searchbox", { name: "Zoek een app" }), { target: { value: "app 1234" } });
-    expect(within(blad).getAllByRole("switch").map((s) => s.getAttribute("aria-label"))).toEqual(["App 1234"]);
+    fireEvent.change(within(blad).getByRole("searchbox", { name: "Zoek een app" }), { target: { value: "app 123" } });
+    expect(within(blad).getAllByRole("switch").map((s) => s.getAttribute("aria-label"))).toEqual(["App 123"]);
   });
 
   it("a snapshot whose lists did not change draws no row again; one removal draws few", async () => {
