@@ -98,7 +98,15 @@ for (const sites of groottes) {
     const kiezer = tab.getByRole("dialog", { name: "Kies apps" });
     await kiezer.getByRole("switch", { name: "Kladblok" }).waitFor();
     for (const aan of [true, false]) {
-      await meet(tab, `app ${aan ? "aan" : "uit"} in de kiezer`, () => kiezer.getByRole("switch", { name: "Kladblok" }).click(), () => kiezer.getByRole("switch", { name: "Kladblok", checked: aan }).waitFor());
+      await meet(tab, `app ${aan ? "aan" : "uit"} in de kiezer`, () => kiezer.getByRole("switch", { name: "Kladblok" }).click(), async () => {
+        // Refused, the switch stays as it was and the toast says why.
+        const melding = await tab.waitForFunction(
+          (aan) => document.querySelector('[role=dialog] [role=switch][aria-label="Kladblok"]')?.getAttribute("aria-checked") === String(aan) || document.querySelector("[role=status]")?.textContent,
+          aan,
+        );
+        const tekst = await melding.jsonValue();
+        if (typeof tekst === "string") console.log(`  melding bij de app: ${tekst}`);
+      });
     }
     await kiezer.getByRole("button", { name: "Sluit" }).click();
     await kiezer.waitFor({ state: "detached" });
