@@ -1,16 +1,17 @@
 // The apps that go on the lock on this computer, chosen from the programs found here, and the
 // browsers with whether their websites can be read.
-import { forwardRef, useEffect, useMemo, useRef, useState } from "react";
+import { forwardRef, memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { AppWindow, CheckCircle, EyeSlash, LinkSimple, MagnifyingGlass, Moon, Plus, Prohibit, WarningCircle } from "@phosphor-icons/react";
 import { api } from "../brug/backend";
 import { useActie, useBeeld } from "../bron/Bron";
 import { Blad } from "../kit/Blad";
 import { GroteKnop, Knop, Schakelaar } from "../kit/knoppen";
-import type { GevondenApp, GevondenBrowser } from "../soorten/beeld";
+import type { AppRef, GevondenApp, GevondenBrowser } from "../soorten/beeld";
 import { appsTekst, APP_ZIN, KLUIS_ZIN } from "./sites";
 import { Merkje, SlotTeken, WegKnop } from "./Merkje";
 import { useBrowsers } from "./useBrowsers";
 import { browserStaat } from "./browsers";
+import { useVasteLijst, VirtueleLijst } from "./VirtueleLijst";
 
 // Page-wide: each program's icon is asked once for the page's lifetime; a failure counts as none.
 const iconen = new Map<string, string | null>();
@@ -78,25 +79,38 @@ export function filterApps(gevonden: GevondenApp[], zoek: string): { vaak: Gevon
 
 const BALKEN = [38, 52, 30, 46, 34, 58, 42];
 
+type Actie = ReturnType<typeof useActie>;
+
+// By place as well as id: two programs may share an id, and each keeps its row.
+const appSleutel = (a: { id: string }, i: number) => `${a.id}-${i}`;
+const zelfdeApp = (a: AppRef, b: AppRef) => a.id === b.id && a.naam === b.naam;
+
+// The apps on the list as this render shows them, the same array for as long as they are the same.
+function useApps() {
+  return useVasteLijst(useBeeld().apps, zelfdeApp);
+}
+
+const KiesRij = memo(function KiesRij({ a, aan, dicht, actie }: { a: GevondenApp; aan: boolean; dicht: boolean; actie: Actie }) {
+  return (
+    <>
+      <AppIcoon naam={a.naam} pad={a.pad} />
+      <span className="slot-naam">{a.naam}</span>
+      <Schakelaar aan={aan} label={a.naam} uit={aan && dicht} op={(nu) => void actie(nu ? api.appErbij(a.id, a.naam) : api.appWeg(a.id))} />
+    </>
+  );
+});
+
 function Kiezer({ gevonden, sluit }: { gevonden: GevondenApp[] | null; sluit: () => void }) {
   const beeld = useBeeld();
   const actie = useActie();
+  const apps = useApps();
   const [zoek, zetZoek] = useState("");
   const dicht = beeld.slot.kluisDicht;
-  const op = new Set(beeld.apps.map((a) => a.id.toLowerCase()));
+  const op = useMemo(() => new Set(apps.map((a) => a.id.toLowerCase())), [apps]);
   const { vaak, rest } = useMemo(() => filterApps(gevonden ?? [], zoek), [gevonden, zoek]);
-  // By place as well as id: two found programs may share an id, and each keeps its row.
-  const rij = (a: GevondenApp, i: number) => {
-    const aan = op.has(a.id.toLowerCase());
-    return (
-      <li key={`${a.id}-${i}`} title={aan && dicht ? KLUIS_ZIN : undefined}>
-        <AppIcoon naam={a.naam} pad={a.pad} />
-        <span className="slot-naam">{a.naam}</span>
-        <Schakelaar aan={aan} label={a.naam} uit={aan && dicht} op={(nu) => void actie(nu ? api.appErbij(a.id, a.naam) : api.appWeg(a.id))} />
-      </li>
-    );
-  };
-  const n = beeld.apps.length;
+  const rij = useCallback((a: GevondenApp) => <KiesRij a={a} aan={op.has(a.id.toLowerCase())} dicht={dicht} actie={actie} />, [op, dicht, actie]);
+  const titel = useCallback((a: GevondenApp) => (dicht && op.has(a.id.toLowerCase()) ? KLUIS_ZIN : undefined), [op, dicht]);
+  const n = apps.length;
   return (
     <Blad breed sluit={sluit} label="Kies apps">
       <h2>Kies apps</h2>
@@ -122,13 +136,13 @@ function Kiezer({ gevonden, sluit }: { gevonden: GevondenApp[] | null; sluit: ()
           {vaak.length > 0 && (
             <>
               <h3 className="kopje">Vaak afleidend</h3>
-              <ul className="slot-lijst">{vaak.map(rij)}</ul>
+              <VirtueleLijst label="Vaak afleidend" items={vaak} sleutel={appSleutel} rij={rij} titel={titel} hoogte={42} />
             </>
           )}
           {rest.length > 0 && (
             <>
               <h3 className="kopje">{vaak.length > 0 ? "Alle andere apps" : "Apps op deze computer"}</h3>
-              <ul className="slot-lijst">{rest.map(rij)}</ul>
+              <VirtueleLijst label={vaak.length > 0 ? "Alle andere apps" : "Apps op deze computer"} items={rest} sleutel={appSleutel} rij={rij} titel={titel} hoogte={42} />
             </>
           )}
         </>
@@ -140,9 +154,20 @@ function Kiezer({ gevonden, sluit }: { gevonden: GevondenApp[] | null; sluit: ()
   );
 }
 
+const AppRij = memo(function AppRij({ a, pad, dicht, actie }: { a: AppRef; pad: string | null | undefined; dicht: boolean; actie: Actie }) {
+  return (
+    <>
+      {pad === undefined ? <span className="slot-app-icoon leeg" aria-hidden="true" /> : <AppIcoon naam={a.naam} pad={pad} />}
+      <span className="slot-naam">{a.naam}</span>
+      <WegKnop label={`Haal ${a.naam} van het slot`} dicht={dicht} op={() => void actie(api.appWeg(a.id))} />
+    </>
+  );
+});
+
 export function AppsSectie() {
   const beeld = useBeeld();
   const actie = useActie();
+  const apps = useApps();
   const [gevonden, zetGevonden] = useState<GevondenApp[] | null>(null);
   const [kiezen, zetKiezen] = useState(false);
   useEffect(() => {
@@ -155,8 +180,19 @@ export function AppsSectie() {
       weg = true;
     };
   }, []);
-  const padVan = (id: string) => gevonden?.find((a) => a.id.toLowerCase() === id.toLowerCase())?.pad ?? null;
-  const n = beeld.apps.length;
+  // An app's icon path by its id in any case; the first found program with that id counts.
+  const paden = useMemo(() => {
+    const m = new Map<string, string | null>();
+    for (const a of gevonden ?? []) if (!m.has(a.id.toLowerCase())) m.set(a.id.toLowerCase(), a.pad);
+    return m;
+  }, [gevonden]);
+  const dicht = beeld.slot.kluisDicht;
+  // Without the found programs yet, `undefined`: the row waits with an empty icon.
+  const rij = useCallback(
+    (a: AppRef) => <AppRij a={a} pad={gevonden === null ? undefined : (paden.get(a.id.toLowerCase()) ?? null)} dicht={dicht} actie={actie} />,
+    [gevonden, paden, dicht, actie],
+  );
+  const n = apps.length;
   return (
     <section className="kaart slot-sectie" aria-labelledby="slot-apps">
       <h2 id="slot-apps" className="slot-sectie-kop">
@@ -169,15 +205,7 @@ export function AppsSectie() {
           <p>{APP_ZIN}</p>
         </div>
       ) : (
-        <ul className="slot-lijst" aria-label="Apps op slot">
-          {beeld.apps.map((a, i) => (
-            <li key={`${a.id}-${i}`}>
-              {gevonden === null ? <span className="slot-app-icoon leeg" aria-hidden="true" /> : <AppIcoon naam={a.naam} pad={padVan(a.id)} />}
-              <span className="slot-naam">{a.naam}</span>
-              <WegKnop label={`Haal ${a.naam} van het slot`} dicht={beeld.slot.kluisDicht} op={() => void actie(api.appWeg(a.id))} />
-            </li>
-          ))}
-        </ul>
+        <VirtueleLijst label="Apps op slot" items={apps} sleutel={appSleutel} rij={rij} hoogte={42} />
       )}
       <Knop icoon={<Plus weight="bold" />} op={() => zetKiezen(true)}>
         Kies apps

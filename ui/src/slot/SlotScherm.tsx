@@ -1,6 +1,6 @@
 // The lock screen: whether the lock is shut here and until when, its scope on this computer, the
 // websites, apps and browsers, and the safety net. Every list shown is the snapshot's.
-import { useEffect, useLayoutEffect, useRef, useState, type FormEvent, type KeyboardEvent, type RefObject } from "react";
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type FormEvent, type KeyboardEvent, type RefObject } from "react";
 import { ArrowDown, Eye, Flame, Globe, LockKey, LockOpen, ShieldWarning, Vault } from "@phosphor-icons/react";
 import { api, foutTekst } from "../brug/backend";
 import { useActie, useBeeld, useCatalogus, useMelding } from "../bron/Bron";
@@ -13,8 +13,9 @@ import { slotTelling } from "../vlam/vlamStand";
 import type { SchermProps } from "../vensters/navigatie";
 import { AppsSectie, BrowsersSectie } from "./AppsSectie";
 import { Merkje, SlotTeken, WegKnop } from "./Merkje";
-import { groepeer, KLUIS_ZIN, merkNaam, namenLijst, naToevoegen, opgeslagen, slotZin, splitsInvoer, verdeelSites } from "./sites";
+import { groepeer, KLUIS_ZIN, merkNaam, namenLijst, naToevoegen, opgeslagen, slotZin, splitsInvoer, verdeelSites, type SiteLijst, type Verdeling } from "./sites";
 import { VangnetSectie } from "./VangnetSectie";
+import { useVasteLijst, VirtueleLijst } from "./VirtueleLijst";
 import "./slot.css";
 
 function inleiding(bereik: Bereik, verdienen: boolean): string {
@@ -121,11 +122,10 @@ function Toevoegen() {
   );
 }
 
-function Groep({ naam, rijen, aan }: { naam: string; rijen: CatalogusRij[]; aan: Set<CatalogusRij> }) {
-  const beeld = useBeeld();
-  const actie = useActie();
+type Actie = ReturnType<typeof useActie>;
+
+const Groep = memo(function Groep({ naam, rijen, aan, lijst, dicht, actie }: { naam: string; rijen: CatalogusRij[]; aan: Set<CatalogusRij>; lijst: SiteLijst; dicht: boolean; actie: Actie }) {
   const [vraag, zetVraag] = useState(false);
-  const dicht = beeld.slot.kluisDicht;
   const alles = rijen.every((r) => aan.has(r));
   const zetAan = () => void actie(api.sitesErbij(rijen.filter((r) => !aan.has(r)).flatMap((r) => r.domeinen)));
   return (
@@ -133,7 +133,7 @@ function Groep({ naam, rijen, aan }: { naam: string; rijen: CatalogusRij[]; aan:
       <div className="slot-groep-kop">
         <h3>{naam}</h3>
         {alles ? (
-          <button type="button" className="knop tekst accent" aria-label={`Haal alles van ${naam} van het slot`} title={dicht ? KLUIS_ZIN : undefined} disabled={dicht} onClick={() => void actie(api.sitesWeg(opgeslagen(beeld.bureaublad, rijen.flatMap((r) => r.domeinen))))}>
+          <button type="button" className="knop tekst accent" aria-label={`Haal alles van ${naam} van het slot`} title={dicht ? KLUIS_ZIN : undefined} disabled={dicht} onClick={() => void actie(api.sitesWeg(opgeslagen(lijst, rijen.flatMap((r) => r.domeinen))))}>
             Alles uit
           </button>
         ) : (
@@ -153,7 +153,7 @@ function Groep({ naam, rijen, aan }: { naam: string; rijen: CatalogusRij[]; aan:
               aria-pressed={op}
               disabled={op && dicht}
               title={op && dicht ? KLUIS_ZIN : r.domeinen.join(", ")}
-              onClick={() => void actie(op ? api.sitesWeg(opgeslagen(beeld.bureaublad, r.domeinen)) : api.sitesErbij(r.domeinen))}
+              onClick={() => void actie(op ? api.sitesWeg(opgeslagen(lijst, r.domeinen)) : api.sitesErbij(r.domeinen))}
             >
               <Merkje naam={r.naam} />
               <span className="slot-naam">{r.naam}</span>
@@ -175,43 +175,58 @@ function Groep({ naam, rijen, aan }: { naam: string; rijen: CatalogusRij[]; aan:
       )}
     </div>
   );
-}
+});
 
-function Websites() {
+const EigenRij = memo(function EigenRij({ regel, catalogus, dicht, actie }: { regel: string; catalogus: CatalogusRij[]; dicht: boolean; actie: Actie }) {
+  return (
+    <>
+      <Merkje naam={merkNaam(regel, catalogus)} maat={22} />
+      <span className="slot-naam">{regel}</span>
+      <WegKnop label={`Haal ${regel} van de lijst`} dicht={dicht} op={() => void actie(api.sitesWeg([regel]))} />
+    </>
+  );
+});
+
+const regelSleutel = (regel: string) => regel;
+
+function Websites({ lijst, verdeling }: { lijst: SiteLijst; verdeling: Verdeling }) {
   const beeld = useBeeld();
   const catalogus = useCatalogus();
   const actie = useActie();
-  const { aan, eigen, aantal } = verdeelSites(beeld.bureaublad, catalogus);
-  const aanSet = new Set(aan);
+  const dicht = beeld.slot.kluisDicht;
+  const { aan, eigen, aantal } = verdeling;
+  const aanSet = useMemo(() => new Set(aan), [aan]);
+  const groepen = useMemo(() => groepeer(catalogus), [catalogus]);
+  const rij = useCallback((regel: string) => <EigenRij regel={regel} catalogus={catalogus} dicht={dicht} actie={actie} />, [catalogus, dicht, actie]);
   return (
     <section className="kaart slot-sectie" aria-labelledby="slot-websites">
       <h2 id="slot-websites" className="slot-sectie-kop">
         Websites{aantal > 0 && <span className="slot-telling">{aantal}</span>}
       </h2>
       <Toevoegen />
-      {eigen.length > 0 && (
-        <ul className="slot-lijst" aria-label="Eigen websites">
-          {eigen.map((regel) => (
-            <li key={regel}>
-              <Merkje naam={merkNaam(regel, catalogus)} maat={22} />
-              <span className="slot-naam">{regel}</span>
-              <WegKnop label={`Haal ${regel} van de lijst`} dicht={beeld.slot.kluisDicht} op={() => void actie(api.sitesWeg([regel]))} />
-            </li>
-          ))}
-        </ul>
-      )}
-      {groepeer(catalogus).map((g) => (
-        <Groep key={g.naam} naam={g.naam} rijen={g.rijen} aan={aanSet} />
+      {eigen.length > 0 && <VirtueleLijst label="Eigen websites" items={eigen} sleutel={regelSleutel} rij={rij} hoogte={40} />}
+      {groepen.map((g) => (
+        <Groep key={g.naam} naam={g.naam} rijen={g.rijen} aan={aanSet} lijst={lijst} dicht={dicht} actie={actie} />
       ))}
     </section>
   );
 }
 
-function StandKaart() {
+// The block list as this render shows it, the same object for as long as its content is the same.
+function useSiteLijst(): { lijst: SiteLijst; verdeling: Verdeling } {
   const beeld = useBeeld();
   const catalogus = useCatalogus();
+  const sites = useVasteLijst(beeld.bureaublad.sites);
+  const vormen = useVasteLijst(beeld.bureaublad.vormen);
+  const lijst = useMemo(() => ({ sites, vormen }), [sites, vormen]);
+  const verdeling = useMemo(() => verdeelSites(lijst, catalogus), [lijst, catalogus]);
+  return { lijst, verdeling };
+}
+
+function StandKaart({ aantal }: { aantal: number }) {
+  const beeld = useBeeld();
   const actie = useActie();
-  const c = slotTelling(verdeelSites(beeld.bureaublad, catalogus).aantal, beeld.apps.length);
+  const c = slotTelling(aantal, beeld.apps.length);
   const dicht = beeld.slot.kluisDicht;
   const kleur = c === "" ? "stil" : dicht ? "goud" : "accent";
   return (
@@ -272,6 +287,7 @@ export function SlotScherm({ actie, klaar }: SchermProps) {
   // has no button yet: the focus then waits for the list, unless the user moved it meanwhile.
   const focusWacht = useRef<Element | null>(null);
   const verdienen = beeld.staat.config.slotModus === "verdienen";
+  const { lijst, verdeling } = useSiteLijst();
   useStilBeeld(pagina);
 
   const naarBrowsers = () => {
@@ -328,10 +344,10 @@ export function SlotScherm({ actie, klaar }: SchermProps) {
             </div>
           </Kaart>
         )}
-        <StandKaart />
+        <StandKaart aantal={verdeling.aantal} />
         <BereikKeuze />
         <div className="slot-raster">
-          <Websites />
+          <Websites lijst={lijst} verdeling={verdeling} />
           <div className="slot-zij">
             <AppsSectie />
             <BrowsersSectie ref={browsers} flits={flits} geladen={browsersGeladen} />
