@@ -1,5 +1,6 @@
 #include "app/verdeling.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <type_traits>
@@ -194,6 +195,10 @@ bool verdeel_opdracht(const std::shared_ptr<schil::App>& app, std::string naam, 
     return true;
   }
   return false;
+}
+
+bool bewaart_niets(std::string_view naam) {
+  return std::ranges::any_of(kOpdrachten, [naam](const Opdracht& o) { return o.naam == naam && o.soort == kBewaartNiets; });
 }
 
 std::string opdracht_onbekend(std::string_view naam) { return tekst("Command {} not found", uittreksel(naam)); }

@@ -51,6 +51,11 @@ bool verdeel_opdracht(const std::shared_ptr<schil::App>& app, std::string naam, 
 // The framework's answer to a name that matches no command.
 std::string opdracht_onbekend(std::string_view naam);
 
+// Whether the table's row for `naam` says the command changes nothing the state file keeps (see
+// verdeling.cpp); false for a name the table does not know. For the test that holds the rows to
+// what their commands do.
+bool bewaart_niets(std::string_view naam);
+
 // The task of one command.
 using OpdrachtTaak = schil::Taak<Antwoord> (*)(Oproep);
 

@@ -14,6 +14,8 @@
 
 #include "app/opdracht_testhulp.h"
 #include "app/proef.h"
+#include "app/sync/sync_testhulp.h"
+#include "kern/json.h"
 #include "kern/ronde.h"
 #include "kern/tekst.h"
 
@@ -180,6 +182,165 @@ TEST(Verdeling, EenWijzigingZonderDatamapWordtGeweigerdEnNietGemaakt) {
       EXPECT_EQ(na.laatsteBeeld, voor.laatsteBeeld);
       EXPECT_EQ(proef::lees_bestand(o.map() / "torvel.json"), bestand);
     }
+  }
+}
+
+// Commands whose row says they change nothing the file keeps although a call can: they change it
+// only through verander_bewaard and answer its refusal themselves (schild_actie also closes the
+// shield, keur_code admits another device at the service).
+const std::set<std::string> kWeigertZelf = {"schild_actie", "keur_code"};
+
+// Each row of the table holds its command to what it does: a call that does its work is made for
+// every command, and one that changes the state file's bytes must stand in a row that says it
+// changes what the file keeps, or answer the refusal itself. So a changing command marked as
+// changing nothing, which would answer ok for a change that was never saved, fails here.
+TEST(Verdeling, EenOpdrachtDieHetBestandVerandertStaatInEenRijDieDatZegt) {
+  using Bereid = std::function<std::string(proef::ProefApparaat&)>;
+  const auto zet = [](std::function<void(Toestand&)> verander, std::string argumenten = "{}") -> Bereid {
+    return [verander = std::move(verander), argumenten = std::move(argumenten)](proef::ProefApparaat& a) {
+      a.zet(verander);
+      return argumenten;
+    };
+  };
+  const auto met = [&](std::string argumenten) { return zet([](Toestand&) {}, std::move(argumenten)); };
+  const Bereid niets = met("{}");
+  const auto in_vuur = [](proef::ProefApparaat& a) {
+    const Koppeling lid = proef::maak_vuur(*a.net(), "Laptop");
+    a.koppel(lid);
+    return lid;
+  };
+  const auto schema = [](Toestand& t) {
+    t.kern.staat.config.slotModus = SlotModus::schema;
+    t.kern.staat.config.uitweg = Uitweg::sommen;
+  };
+  struct Geval {
+    const char* naam;
+    bool verandert;  // whether this call changes the file in this setting
+    Bereid bereid;   // prepares the device and gives the call's arguments
+  };
+  const Geval gevallen[] = {
+      {"beeld", false, niets},
+      {"start_ronde", true, niets},
+      {"doof", true, zet([](Toestand& t) { ontsteek(t.kern, proef::kNu); })},
+      {"haal_binnen", true, zet([](Toestand& t) {
+         ontsteek(t.kern, proef::kNu - 25 * 60'000);
+         t.kern.staat.phase = Fase::awaitingHearth;
+       })},
+      {"leg_terug", true, zet([](Toestand& t) { t.kern.staat.phase = Fase::carried; })},
+      {"sla_pauze_over", true, zet([](Toestand& t) { t.kern.staat.pauseEndsAt = proef::kNu + 300'000; })},
+      {"start_scroll", true, zet([](Toestand& t) { t.kern.staat.tegoedSeconds = 600; }, R"({"minuten":5})")},
+      {"stop_scroll", true,
+       [](proef::ProefApparaat& a) {
+         a.zet([](Toestand& t) { t.kern.staat.tegoedSeconds = 600; });
+         a.roep("start_scroll", R"({"minuten":5})");
+         return std::string("{}");
+       }},
+      {"start_sleutel", true, zet(schema)},
+      {"wijzig_config", true, met(R"({"config":{"focusMinutes":50}})")},
+      {"vangnet_aan", true, niets},
+      {"vangnet_uit_aanvragen", true, zet([](Toestand& t) { t.kern.staat.config.vangnet = true; })},
+      {"vangnet_uit_annuleren", true, zet([](Toestand& t) {
+         t.kern.staat.config.vangnet = true;
+         t.kern.staat.vangnetUitVanaf = proef::kNu + 3'600'000;
+       })},
+      {"schone_lei", true, zet([](Toestand& t) { t.kern.staat.totalRounds = 3; })},
+      {"zet_bereik", true, met(R"({"bereik":"ronde"})")},
+      {"zet_voorkeur", true, met(R"({"naam":"meldingen","waarde":false})")},
+      {"autostart_staat", false, niets},
+      {"zet_autostart", false, met(R"({"aan":true})")},
+      {"site_catalogus", false, niets},
+      {"sites_erbij", true, met(R"({"invoer":["voorbeeld.nl"]})")},
+      {"sites_weg", true, zet([](Toestand& t) { t.bureaublad.sites = {"voorbeeld.nl"}; }, R"({"sites":["voorbeeld.nl"]})")},
+      {"app_erbij", true, met(R"({"id":"spel.exe","naam":"Spel"})")},
+      {"app_weg", true,
+       [](proef::ProefApparaat& a) {
+         a.roep("app_erbij", R"({"id":"spel.exe","naam":"Spel"})");
+         return std::string(R"({"id":"spel.exe"})");
+       }},
+      {"apps_lijst", false, niets},
+      {"app_icoon", false, met(R"({"pad":"C:\\Spel\\spel.exe"})")},
+      {"browsers", false, niets},
+      {"toestemming", false, met(R"({"id":"chrome.exe"})")},
+      {"log_regel", false, met(R"({"regel":"x"})")},
+      {"proef", false, met(R"({"actie":"x"})")},
+      {"schild_stand", false, niets},
+      {"schild_actie", true, zet([](Toestand& t) {
+         t.schildDoel = SchildDoel{"Spel", std::nullopt, proef::kNu, false, false, SchildSoort::app};
+       }, R"({"actie":"ontsteek"})")},
+      {"toon_schild_voorbeeld", false, niets},
+      {"vraag_toestemming", false, met(R"({"id":"chrome.exe"})")},
+      {"open_toestemmingen", false, met(R"({"id":"chrome.exe"})")},
+      {"maak_vuur", true, niets},
+      {"vraag_code", false, niets},
+      {"annuleer_code", false,
+       [](proef::ProefApparaat& a) {
+         a.roep("vraag_code");
+         return std::string("{}");
+       }},
+      {"bekijk_code", false,
+       [&](proef::ProefApparaat& a) {
+         in_vuur(a);
+         return tekst(R"({{"code":"{}"}})", "ABCD1234");
+       }},
+      {"keur_code", false,
+       [&](proef::ProefApparaat& a) {
+         in_vuur(a);
+         return tekst(R"({{"code":"{}"}})", "ABCD1234");
+       }},
+      {"hernoem_apparaat", true, met(R"({"naam":"Zolder"})")},
+      {"verwijder_apparaat", false,
+       [&](proef::ProefApparaat& a) {
+         const Koppeling ander = proef::sluit_aan(*a.net(), in_vuur(a), "Desktop");
+         return tekst(R"({{"apparaat":"{}"}})", ander.apparaat);
+       }},
+      {"verlaat_vuur", true,
+       [&](proef::ProefApparaat& a) {
+         in_vuur(a);
+         return std::string("{}");
+       }},
+      {"wis_vuur", true,
+       [&](proef::ProefApparaat& a) {
+         in_vuur(a);
+         return std::string("{}");
+       }},
+      {"sync_nu", false, niets},
+      {"venster", false, met(R"({"actie":"verberg"})")},
+      {"zoek_bijwerking", false, niets},
+      {"werk_bij", false, niets},
+      {"stop_app", false, niets},
+  };
+
+  // Every command the pages know has its call here, so a new one cannot slip past.
+  std::set<std::string> in_tabel;
+  for (const Geval& g : gevallen) in_tabel.insert(g.naam);
+  for (const auto& naam : opdrachtenlijst()) EXPECT_TRUE(in_tabel.contains(naam)) << naam << " heeft geen aanroep";
+
+  proef::ProefDienst dienst;
+  const auto bestand = [](proef::ProefApparaat& a) { return proef::lees_bestand(a.map() / "torvel.json"); };
+  for (const Geval& g : gevallen) {
+    SCOPED_TRACE(g.naam);
+    {
+      proef::ProefApparaat a(dienst.adres());
+      const std::string argumenten = g.bereid(a);
+      a.zet([](Toestand&) {});  // saved as prepared
+      const std::string voor = bestand(a);
+      ASSERT_FALSE(voor.empty());
+      a.roep(g.naam, argumenten);
+      const bool veranderd = bestand(a) != voor;
+      EXPECT_EQ(veranderd, g.verandert) << "the call does not do here what the table says";
+      if (veranderd && !kWeigertZelf.contains(g.naam)) EXPECT_FALSE(bewaart_niets(g.naam)) << "its row says it changes nothing";
+    }
+    if (!g.verandert || !kWeigertZelf.contains(g.naam)) continue;
+    // One that answers the refusal itself does so without its data folder.
+    proef::ProefApparaat a(dienst.adres());
+    proef::GehoudenMap map(*a.app());
+    const std::string argumenten = g.bereid(a);
+    a.zet([](Toestand&) {});
+    const std::string voor = bestand(a);
+    map.vervang_door_bestand();
+    EXPECT_EQ(a.roep(g.naam, argumenten), proef::nee(std::string(kMapNietVast)));
+    map.zet_terug();
+    EXPECT_EQ(bestand(a), voor);
   }
 }
 

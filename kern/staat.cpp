@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "kern/reken.h"
-#include "kern/zone.h"
 
 namespace torvel {
 
@@ -12,18 +11,15 @@ std::int64_t tijdvak_lengte(const Tijdvak& t) {
   return verschil > 0 ? verschil : plus_sat(verschil, 1440);
 }
 
-bool tijdvak_te_rekenen(const Tijdvak& t) {
-  // Minutes this far from midnight saturate rather than wrap; a saturated or far-flung offset
-  // would put every occurrence at the end of time and shut a vault for good.
-  const std::int64_t begin = minuten_ms(t.startMinuut);
-  const std::int64_t eind = minuten_ms(plus_sat(t.startMinuut, tijdvak_lengte(t)));
-  return in_kalender(begin) && in_kalender(eind);
+bool tijdvak_binnen_dag(const Tijdvak& t) {
+  const auto binnen = [](std::int64_t minuut) { return minuut >= 0 && minuut < 1440; };
+  return binnen(t.startMinuut) && binnen(t.eindMinuut);
 }
 
 bool tijdvak_geldig(const Tijdvak& t) {
   // The state file keeps any day number; only Sunday (1) to Saturday (7) ever comes round.
   const bool weekdag = std::any_of(t.dagen.begin(), t.dagen.end(), [](std::uint8_t d) { return d >= 1 && d <= 7; });
-  return weekdag && t.eindMinuut != t.startMinuut && tijdvak_lengte(t) >= 15 && tijdvak_te_rekenen(t);
+  return weekdag && tijdvak_binnen_dag(t) && t.eindMinuut != t.startMinuut && tijdvak_lengte(t) >= 15;
 }
 
 bool kluis_zonder_tijdvak_terug(Config& c) {

@@ -43,14 +43,15 @@ struct Tijdvak {
 // checked: minutes outside 0..1439 give lengths outside 1..1440 (even negative ones).
 std::int64_t tijdvak_lengte(const Tijdvak& t);
 
-// Whether its start and end, as offsets from a midnight, stay within the calendar's reach, so
-// that no occurrence from a day in the calendar overflows. Minutes from a file or another device
-// can be anything.
-bool tijdvak_te_rekenen(const Tijdvak& t);
+// Whether its start and its end both lie within a day (minute 0 to 1439), as the settings screen
+// makes them. Minutes from a file or another device can be anything; one outside the day would
+// put each occurrence on another day than the one it is looked for on (only today's and
+// yesterday's are), so it would never open and a vault would stay shut for good.
+bool tijdvak_binnen_dag(const Tijdvak& t);
 
-// At least one day from Sunday (1) to Saturday (7), end different from start, at least 15
-// minutes long, and within reach of the calendar (tijdvak_te_rekenen). An invalid opening time
-// stays stored and is ignored by every rule.
+// At least one day from Sunday (1) to Saturday (7), both minutes within the day
+// (tijdvak_binnen_dag), end different from start and at least 15 minutes long. An invalid opening
+// time stays stored and is ignored by every rule.
 bool tijdvak_geldig(const Tijdvak& t);
 
 struct Config {

@@ -72,16 +72,20 @@ TEST(Config, GeldigheidVanOpeningstijden) {
       // Days outside the week never come round; one day within it is enough.
       {vak({9}, 600, 700), false},   {vak({0, 8}, 600, 700), false},
       {vak({2, 9}, 600, 700), true},
-      // Minutes are not held to the day.
-      {vak({2}, 0, 1440), true},     {vak({2}, 1500, 1600), true},
-      {vak({2}, -60, 60), true},
-      // Minutes whose start or end lies beyond the calendar from any midnight cannot be reckoned:
-      // the first would shut a vault for good.
+      // Both minutes lie within the day, its first and last minute included. One outside it would
+      // be looked for on the wrong day and never open: a vault would stay shut for good.
+      {vak({2}, 0, 1439), true},     {vak({2}, 1439, 0), false},   // 1 minute across midnight
+      {vak({2}, 1439, 30), true},    {vak({2}, 0, 15), true},
+      {vak({2}, 0, 1440), false},    {vak({2}, 1440, 60), false},
+      {vak({2}, -1, 60), false},     {vak({2}, 600, -1), false},
+      {vak({1, 2, 3, 4, 5, 6, 7}, -55, -40), false},
+      {vak({1, 2, 3, 4, 5, 6, 7}, 3000, 3060), false},
+      {vak({1, 2, 3, 4, 5, 6, 7}, 1'000'000'000, 1'000'000'060), false},
+      {vak({1, 2, 3, 4, 5, 6, 7}, -1'000'000'000, -999'999'940), false},
       {vak({1, 2, 3, 4, 5, 6, 7}, std::int64_t{1} << 62, (std::int64_t{1} << 62) + 60), false},
-      {vak({2}, 0, 4'223'371'680), false},   {vak({2}, -4'223'371'680, 60), false},
       {vak({2}, kI64Max - 60, kI64Max), false},
       {vak({2}, kI64Min, kI64Min + 60), false},
-      {vak({2}, 4'223'371'600, 4'223'371'679), true},  // the last minutes the calendar reaches
+      {vak({2}, 600, kI64Min), false},
   };
   for (const auto& g : gevallen) {
     EXPECT_EQ(tijdvak_geldig(g.t), g.geldig) << g.t.startMinuut << "-" << g.t.eindMinuut;
@@ -102,11 +106,13 @@ TEST(Config, KluisZonderGeldigeOpeningstijdWordtSommen) {
   EXPECT_EQ(c.slotModus, SlotModus::schema);
   EXPECT_TRUE(c.strictChips && c.vangnet);
 
-  // One that overflows the reckoning is as good as none.
-  c.uitweg = Uitweg::kluis;
-  c.tijdvakken.push_back(vak({1, 2, 3, 4, 5, 6, 7}, std::int64_t{1} << 62, (std::int64_t{1} << 62) + 60));
-  normaliseer_config(c);
-  EXPECT_EQ(c.uitweg, Uitweg::sommen);
+  // One outside the day, however near or far, is as good as none.
+  for (const std::int64_t start : {std::int64_t{-55}, std::int64_t{3000}, std::int64_t{1'000'000'000}, std::int64_t{1} << 62}) {
+    c.uitweg = Uitweg::kluis;
+    c.tijdvakken.push_back(vak({1, 2, 3, 4, 5, 6, 7}, start, start + 15));
+    normaliseer_config(c);
+    EXPECT_EQ(c.uitweg, Uitweg::sommen) << start;
+  }
 
   c.uitweg = Uitweg::kluis;
   c.tijdvakken.push_back(vak({2}, 1320, 120));
@@ -124,7 +130,10 @@ TEST(Config, OpeningstijdenBlijvenEnDeKluisZonderGeldigeValtTerug) {
   const Geval gevallen[] = {
       {"alleen dag 9: de kluis zou nooit opengaan", {vak({9}, 600, 700)}, Uitweg::kluis, Uitweg::sommen},
       {"dag 9 naast een goede", {vak({9}, 600, 700), vak({2}, 600, 700)}, Uitweg::kluis, Uitweg::kluis},
-      {"een hele dag", {vak({2}, 0, 1440)}, Uitweg::kluis, Uitweg::kluis},
+      {"de hele dag op een minuut na", {vak({2}, 0, 1439)}, Uitweg::kluis, Uitweg::kluis},
+      {"tot middernacht als minuut 1440", {vak({2}, 0, 1440)}, Uitweg::kluis, Uitweg::sommen},
+      {"buiten de dag naast een goede", {vak({2}, -55, -40), vak({3}, 600, 700)}, Uitweg::kluis, Uitweg::kluis},
+      {"alleen buiten de dag", {vak({2}, -55, -40), vak({3}, 3000, 3060)}, Uitweg::kluis, Uitweg::sommen},
       {"dag 0 zonder kluis", {vak({0}, 600, 700)}, Uitweg::streng, Uitweg::streng},
   };
   for (const auto& g : gevallen) {

@@ -106,19 +106,47 @@ TEST(Tijdvak, LijstenNemenAlleenGeldigeOpeningstijden) {
 }
 
 TEST(Tijdvak, GeenVoorkomenBuitenDeKalender) {
-  // Valid (every midnight in the calendar reckons it without overflow), but from 2026 its start
-  // lies past 9999: no local time, no date a screen can show, so no occurrence.
+  // From 2026 the start of these minutes lies past 9999: no local time, no date a screen can show,
+  // so no occurrence. (Such minutes never make a valid opening time either.)
   const Tijdvak ver = vak({1, 2, 3, 4, 5, 6, 7}, 4'223'371'600, 4'223'371'679, "ver");
-  ASSERT_TRUE(tijdvak_geldig(ver));
   const Tijd nu = utc(2026, 3, 23, 12);
   EXPECT_EQ(tijdvak_op_dag(ver, 0, nu, amsterdam()), std::nullopt);
-  EXPECT_EQ(volgend_tijdvak_start({ver}, nu, amsterdam()), std::nullopt);
   // From the calendar's first years the same minutes land within it.
-  const Tijd vroeg = utc(-9000, 1, 1, 12);
-  const auto v = tijdvak_op_dag(ver, 0, vroeg, Zone::vaste_offset(0));
+  const auto v = tijdvak_op_dag(ver, 0, utc(-9000, 1, 1, 12), Zone::vaste_offset(0));
   ASSERT_TRUE(v);
   EXPECT_EQ(v->eind - v->start, 79 * test::kMinuut);
-  EXPECT_EQ(volgend_tijdvak_start({ver}, vroeg, Zone::vaste_offset(0)), v->start);
+  // A valid opening time on the calendar's last evening that would end past it does not occur.
+  const Tijd laatsteAvond = utc(9999, 12, 31, 12);
+  EXPECT_EQ(tijdvak_op_dag(vak({1, 2, 3, 4, 5, 6, 7}, 1380, 60), 0, laatsteAvond, Zone::vaste_offset(0)), std::nullopt);
+  EXPECT_TRUE(tijdvak_op_dag(vak({1, 2, 3, 4, 5, 6, 7}, 1380, 1439), 0, laatsteAvond, Zone::vaste_offset(0)));
+}
+
+TEST(Tijdvak, MinutenBuitenDeDagOpenenNooitEnBeloftenGeenOpening) {
+  // Every day, at the minute such an opening time would seem to start (-55 is 23:05 the evening
+  // before; 3000 is 02:00 two days on). None of them opens, so none may be promised as the next
+  // opening: the lock would say "open at 23:05" and stay shut. Beside a valid one, only the valid
+  // one counts.
+  const std::set<std::uint8_t> elke_dag = {1, 2, 3, 4, 5, 6, 7};
+  const Tijdvak goed = vak({ma}, 600, 660, "goed");  // Monday 10:00-11:00
+  struct Geval {
+    const char* naam;
+    Tijdvak vak;
+    Tijd t;  // a Monday, CET
+  };
+  const Geval gevallen[] = {
+      {"-55 tot -40 om 23:05", vak(elke_dag, -55, -40, "a"), utc(2026, 3, 23, 22, 5)},
+      {"3000 tot 3060 om 02:00", vak(elke_dag, 3000, 3060, "b"), utc(2026, 3, 23, 1)},
+      {"10^9", vak(elke_dag, 1'000'000'000, 1'000'000'060, "c"), utc(2026, 3, 23, 12)},
+      {"-10^9", vak(elke_dag, -1'000'000'000, -999'999'940, "d"), utc(2026, 3, 23, 12)},
+      {"tot minuut 1440", vak(elke_dag, 1380, 1440, "e"), utc(2026, 3, 23, 22, 30)},
+  };
+  for (const auto& g : gevallen) {
+    EXPECT_EQ(lopend_tijdvak_einde({g.vak}, g.t, amsterdam()), std::nullopt) << g.naam;
+    EXPECT_EQ(volgend_tijdvak_start({g.vak}, g.t, amsterdam()), std::nullopt) << g.naam;
+    EXPECT_EQ(volgend_tijdvak_start({g.vak, goed}, utc(2026, 3, 23, 7), amsterdam()), utc(2026, 3, 23, 9)) << g.naam;
+    EXPECT_EQ(lopend_tijdvak_einde({g.vak, goed}, utc(2026, 3, 23, 9, 30), amsterdam()), utc(2026, 3, 23, 10))
+        << g.naam;
+  }
 }
 
 }  // namespace

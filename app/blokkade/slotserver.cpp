@@ -84,6 +84,17 @@ SlotAntwoord stuur_actie_antwoord(bool ok, bool open) {
   return {200, kJson, json_tekst(uit)};
 }
 
+// A refused change answers with the sentence that says why, which the page shows as the shield and
+// the tray do; without one the next poll shows what holds now.
+SlotAntwoord stuur_actie_uitkomst(const Uitkomst<bool>& gedaan, bool open) {
+  if (gedaan) return stuur_actie_antwoord(*gedaan, open);
+  nlohmann::ordered_json uit;
+  uit["ok"] = false;
+  uit["open"] = false;
+  uit["fout"] = gedaan.fout();
+  return {200, kJson, json_tekst(uit)};
+}
+
 // One client connection; used on the accept thread only.
 struct Verbinding {
   explicit Verbinding(tcp::socket socket) : stream(std::move(socket)) {}
@@ -228,12 +239,11 @@ SlotAntwoord slot_actie_afhandelen(Binnen& b, std::string_view lichaam) {
   }
   // A change this program could not keep counts as not done.
   if (actie == "ontsteek") {
-    const auto ontstoken = opdrachten::schild_ontsteek(*app);
-    return stuur_actie_antwoord(ontstoken && *ontstoken, false);
+    return stuur_actie_uitkomst(opdrachten::schild_ontsteek(*app), false);
   }
   if (actie == "ontgrendel") {
     const auto open = opdrachten::schild_ontgrendel(*app);
-    return stuur_actie_antwoord(open && *open, open && *open);
+    return stuur_actie_uitkomst(open, open && *open);
   }
   return stuur_actie_antwoord(false, false);
 }

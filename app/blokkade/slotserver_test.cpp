@@ -16,7 +16,10 @@
 #include <thread>
 
 #include "app/blokkade/slotadres.h"
+#include "app/opdracht.h"
+#include "app/opdracht_testhulp.h"
 #include "app/opstelling.h"
+#include "kern/json.h"
 #include "kern/tekst.h"
 
 namespace torvel {
@@ -408,6 +411,31 @@ TEST_F(SlotServerTest, Acties) {
   });
   EXPECT_EQ(lichaam_van(post(met_token(R"("actie":"ontsteek")"))), R"({"ok":true,"open":false})");
   EXPECT_EQ(o.gedeeld->lees([](const Toestand& t, Tijd) { return t.kern.staat.phase; }), Fase::burning);
+}
+
+TEST_F(SlotServerTest, EenGeweigerdeActieZegtWaarom) {
+  // At the hearth with credit, but the data folder is gone: neither the flame nor the opening can
+  // be kept, and the page gets the sentence the shield and the tray show.
+  proef::GehoudenMap map(*o.app);
+  o.schrijf([](Toestand& t, Tijd) {
+    t.kern.staat.phase = Fase::atHearth;
+    t.kern.staat.roundStartedAt.reset();
+    t.kern.staat.roundEndsAt.reset();
+    t.kern.staat.tegoedSeconds = 600;
+  });
+  start();
+  const Staat voor = o.gedeeld->lees([](const Toestand& t, Tijd) { return t.kern.staat; });
+  map.vervang_door_bestand();
+  const nlohmann::ordered_json geweigerd = {{"ok", false}, {"open", false}, {"fout", kMapNietVast}};
+  for (const char* actie : {"ontsteek", "ontgrendel"}) {
+    const std::string lichaam = tekst(R"({{"t":"{}","actie":"{}","soort":"slot"}})", kGeheim, actie);
+    EXPECT_EQ(lichaam_van(post(lichaam)), json_tekst(geweigerd)) << actie;
+  }
+  EXPECT_EQ(o.gedeeld->lees([](const Toestand& t, Tijd) { return t.kern.staat; }), voor);
+
+  // With the folder back both are done, and say nothing more.
+  map.zet_terug();
+  EXPECT_EQ(lichaam_van(post(tekst(R"({{"t":"{}","actie":"ontgrendel"}})", kGeheim))), R"({"ok":true,"open":true})");
 }
 
 TEST_F(SlotServerTest, VolleRijGeeft503) {

@@ -4,8 +4,8 @@
 //
 // TORVEL_PROGRAMMA names the program (default: the one in build/).
 
-import { spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
+import { spawn, spawnSync } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { createInterface } from "node:readline";
@@ -143,4 +143,21 @@ export async function herstart(programma) {
   if (programma.proces.exitCode === null && programma.proces.signalCode === null) programma.proces.kill("SIGTERM");
   await programma.einde;
   return startProgramma({}, programma.thuis);
+}
+
+// Swaps the data folder of a running program under `thuis` with a plain file in one step, so that
+// the program cannot make the folder again in between and holds none; the next call swaps them
+// back. Node has no call for renameat2 with RENAME_EXCHANGE, so Python's ctypes makes it.
+export function wisselDatamap(thuis) {
+  const data = join(thuis, ".local/share/com.ovrand.torvel.desktop");
+  const opzij = join(thuis, "datamap-opzij");
+  if (!existsSync(opzij)) writeFileSync(opzij, "geen map");
+  const wissel = [
+    "import ctypes, os, sys",
+    "libc = ctypes.CDLL(None, use_errno=True)",
+    "if libc.renameat2(-100, os.fsencode(sys.argv[1]), -100, os.fsencode(sys.argv[2]), 2) != 0:",
+    "    sys.exit(os.strerror(ctypes.get_errno()))",
+  ].join("\n");
+  const uit = spawnSync("python3", ["-c", wissel, opzij, data], { encoding: "utf8" });
+  if (uit.status !== 0) throw new Error(`the data folder could not be swapped: ${uit.error ?? uit.stderr}`);
 }

@@ -11,9 +11,10 @@ import { join } from "node:path";
 import { after, afterEach, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { startChromium } from "./chromium.mjs";
-import { ruimOp, startProgramma } from "./programma.mjs";
+import { ruimOp, startProgramma, wisselDatamap } from "./programma.mjs";
 
 const ruim = { timeout: 120_000 };
+const NIET_BEWAARD = "Deze wijziging is niet bewaard: je gegevensmap is weggehaald of in gebruik bij een ander Torvel-programma.";
 
 let gestart;
 let context;
@@ -171,6 +172,33 @@ test("the action button acts once per click, and an open lock follows only a sig
   await vals.getByRole("heading", { name: "Goed bezig" }).waitFor();
   assert.equal(new URL(vals.url()).pathname, "/rust");
   await vals.close();
+});
+
+test("a refused ignite says why, and the next try lights the flame", ruim, async () => {
+  // Locked always, at the hearth, no credit: the page offers to light the flame. Without its data
+  // folder the program cannot keep a lit flame, so it refuses, and the page says why.
+  await roep("zet_bereik", { bereik: "altijd" });
+  const { pagina } = await open(slotAdres({ naam: "YouTube" }));
+  const ontsteek = pagina.getByRole("button", { name: /^Ontsteek de vlam/ });
+  await ontsteek.waitFor();
+  const waarom = pagina.getByRole("alert");
+  assert.equal(await waarom.isHidden(), true);
+  wisselDatamap(gestart.thuis);
+  try {
+    await ontsteek.click();
+    await waarom.filter({ hasText: NIET_BEWAARD }).waitFor();
+    assert.equal(await waarom.textContent(), NIET_BEWAARD);
+    // The page polls on and still offers the flame: nothing was lit.
+    await pagina.waitForFunction(() => !document.getElementById("actie").disabled);
+    assert.notEqual(await pagina.locator("#titel").textContent(), "De vlam brandt");
+    await ontsteek.waitFor();
+  } finally {
+    wisselDatamap(gestart.thuis);
+  }
+  await ontsteek.click();
+  await pagina.getByRole("heading", { name: "De vlam brandt" }).waitFor();
+  assert.equal(await waarom.isHidden(), true);
+  await pagina.close();
 });
 
 test("a hostile name and return address show as text and run nothing", ruim, async () => {

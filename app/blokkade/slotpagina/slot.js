@@ -29,6 +29,7 @@
   const warm = el("warm");
   const actie = el("actie");
   const primair = el("primair");
+  const fout = el("fout");
 
   function toon(t) {
     const json = JSON.stringify(t);
@@ -54,6 +55,7 @@
 
   function naarRust() {
     history.replaceState(null, "", "/rust");
+    fout.hidden = true;
     toon({
       titel: "Goed bezig",
       ondertitel: "Sluit dit tabblad en ga verder met waar je mee bezig was.",
@@ -118,6 +120,7 @@
     if (bezig) return;
     bezig = true;
     actie.disabled = true;
+    fout.hidden = true;
     try {
       const antwoord = await fetch("/api/actie", {
         method: "POST",
@@ -129,6 +132,11 @@
       if (a.open === true) {
         verder();
         return;
+      }
+      // Why the program refused, as the shield and the tray say it; it stays until the next try.
+      if (typeof a.fout === "string" && a.fout) {
+        fout.textContent = a.fout;
+        fout.hidden = false;
       }
     } catch {
       // The next poll shows what holds now.

@@ -13,12 +13,20 @@ describe("the verdict of an opening time", () => {
     ["no days", tv(600, 700, []), false, "Kies minstens één dag. Deze openingstijd telt nu niet mee."],
     ["only days outside the week", tv(600, 700, [0, 9]), false, "Kies minstens één dag. Deze openingstijd telt nu niet mee."],
     ["short across midnight", tv(1435, 5), false, "Minimaal 15 minuten open. Deze openingstijd telt nu niet mee."],
-    // Another device or a state file can hold minutes no day can reach; the last minute the
-    // calendar reaches still counts.
-    ["a start beyond the calendar", tv(2 ** 62, 2 ** 62 + 60), false, "Begin of eind valt buiten de kalender. Deze openingstijd telt nu niet mee."],
-    ["an end beyond the calendar", tv(0, 4_223_371_680), false, "Begin of eind valt buiten de kalender. Deze openingstijd telt nu niet mee."],
-    ["a start before the calendar", tv(-4_223_371_680, 60), false, "Begin of eind valt buiten de kalender. Deze openingstijd telt nu niet mee."],
-    ["the calendar's last minute", tv(4_223_371_600, 4_223_371_679), true, "Elke dag · 1 u 19 m open."],
+    // Another device or a state file can hold minutes outside the day; such an opening time
+    // never opens, so it does not count, whatever its length. The day's first and last minute do.
+    ...[
+      ["before the day", tv(-55, -40)],
+      ["days on", tv(3000, 3060)],
+      ["far on", tv(1e9, 1e9 + 60)],
+      ["far back", tv(-1e9, -1e9 + 60)],
+      ["an end at minute 1440", tv(1380, 1440)],
+      ["an end before the day", tv(600, -1)],
+      ["beyond the calendar", tv(2 ** 62, 2 ** 62 + 60)],
+      ["a fraction of a minute", tv(600.5, 700)],
+    ].map(([naam, t]) => [naam, t, false, "Begin of eind ligt buiten de dag (00:00 tot 23:59). Deze openingstijd telt nu niet mee."] as [string, Tijdvak, boolean, string]),
+    ["the whole day but its last minute", tv(0, 1439), true, "Elke dag · 23 u 59 m open."],
+    ["from the last minute on", tv(1439, 30), true, "Elke dag · 31 min open, loopt door tot 00:30 de volgende dag."],
   ])("%s", (_, t, telt, tekst) => expect(oordeel(t)).toEqual({ telt, tekst }));
 });
 

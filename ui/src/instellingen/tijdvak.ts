@@ -9,10 +9,9 @@ export function tijdvakLengte(t: Pick<Tijdvak, "startMinuut" | "eindMinuut">): n
   return t.eindMinuut > t.startMinuut ? t.eindMinuut - t.startMinuut : 1440 - t.startMinuut + t.eindMinuut;
 }
 
-// The calendar the core reckons with ends 9999-12-31T23:59:59Z either side of 1970; an opening
-// time whose start or end lies further from midnight than that never comes round.
-const KALENDER_GRENS_MS = 253_402_300_799_000;
-const binnenKalender = (minuten: number) => Math.abs(minuten) * 60_000 <= KALENDER_GRENS_MS;
+// The fields make minutes 0 to 1439; a state file or another device can hold any. Outside the day
+// an opening time would come round on another day than the core looks for it on, so it never opens.
+const binnenDag = (minuut: number) => Number.isInteger(minuut) && minuut >= 0 && minuut < 1440;
 
 // Why an opening time does not count; null when it does.
 export function tijdvakReden(t: Tijdvak): string | null {
@@ -20,7 +19,7 @@ export function tijdvakReden(t: Tijdvak): string | null {
   if (!t.dagen.some((d) => d >= 1 && d <= 7)) return "Kies minstens één dag.";
   // Before the other tests: minutes this large lose their last digits here, so two that differ
   // in the file may read as equal.
-  if (!binnenKalender(t.startMinuut) || !binnenKalender(t.startMinuut + tijdvakLengte(t))) return "Begin of eind valt buiten de kalender.";
+  if (!binnenDag(t.startMinuut) || !binnenDag(t.eindMinuut)) return "Begin of eind ligt buiten de dag (00:00 tot 23:59).";
   if (t.startMinuut === t.eindMinuut) return "Begin en eind zijn gelijk.";
   if (tijdvakLengte(t) < MIN_OPEN) return `Minimaal ${MIN_OPEN} minuten open.`;
   return null;

@@ -23,9 +23,11 @@ export function statusRegel(m: Model, nu: number): string {
   }
 }
 
-// An opening time counts when it has a day and lasts at least a quarter of an hour.
+// An opening time counts when it has a day, both minutes lie within the day and it lasts at least
+// a quarter of an hour.
 export function telt(v: Tijdvak): boolean {
-  return v.dagen.length > 0 && v.eindMinuut !== v.startMinuut && (v.eindMinuut - v.startMinuut + 1440) % 1440 >= 15;
+  const binnen = (m: number) => Number.isInteger(m) && m >= 0 && m < 1440;
+  return v.dagen.length > 0 && binnen(v.startMinuut) && binnen(v.eindMinuut) && v.eindMinuut !== v.startMinuut && (v.eindMinuut - v.startMinuut + 1440) % 1440 >= 15;
 }
 
 function voorkomens(v: Tijdvak, nu: number, vanDag: number, totDag: number): { start: number; einde: number }[] {

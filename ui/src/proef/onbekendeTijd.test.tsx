@@ -6,7 +6,8 @@ import { VlamScherm } from "../vlam/VlamScherm";
 import { beeldMet, toon } from "./brug";
 
 // A state file or another device's section can hold an opening time whose minutes no calendar
-// reaches; the core then sends the largest 64-bit time, which JSON reads as 2^63.
+// reaches, and a time no date holds may reach the screens (the largest 64-bit time, which JSON
+// reads as 2^63): each shows words for it.
 const WILD = 2 ** 62;
 const wildeKluis = beeldMet({
   staat: {
@@ -22,7 +23,7 @@ describe("a time beyond every date", () => {
   it.each<[string, ReactElement, string]>([
     ["the flame screen", <VlamScherm actie={null} klaar={() => {}} />, "Open om een onbekend tijdstip."],
     ["the lock screen", <SlotScherm actie={null} klaar={() => {}} />, "Volgende openingstijd: een onbekend tijdstip."],
-    ["the settings screen", <InstellingenScherm actie={null} klaar={() => {}} />, "Begin of eind valt buiten de kalender."],
+    ["the settings screen", <InstellingenScherm actie={null} klaar={() => {}} />, "Begin of eind ligt buiten de dag (00:00 tot 23:59)."],
   ])("%s shows words, never undefined or NaN", async (_, scherm, zin) => {
     await toon(wildeKluis, scherm, { site_catalogus: () => [] });
     const tekst = document.body.textContent ?? "";
