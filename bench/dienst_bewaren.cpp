@@ -1,9 +1,9 @@
 // What sources can make the sync service keep on disk, on the service's logic in-process with the
 // SQLite store: the caller's address is given to it directly. Simulated time; every `stap` seconds
-// each address makes a new group when it may and then fills its groups to their bounds (registers
-// at their sizes, then a new day for every fact, then fact ids of the longest kept length), 1,000
-// facts a request, until the service answers 429. The database file (with its WAL) is measured at
-// every whole hour.
+// each address makes as many new groups as it may and fills every group it has to its bounds
+// (registers at their sizes, then a new day for every fact, then fact ids of the longest kept
+// length), 1,000 facts a request. Syncs are never refused for storage, so what is kept grows with
+// the groups a source may make. The database file (with its WAL) is measured at every whole hour.
 //
 //   torvel_dienst_bewaren <database> <hours> <addresses> [stap]
 //
@@ -65,19 +65,21 @@ int main(int argc, char** argv) {
 
   const date::sys_days eersteDag{date::year{1970} / date::January / 1};
   std::vector<std::vector<Vuur>> vuren(static_cast<std::size_t>(adressen));
-  std::int64_t gevraagd = 0, bewaard = 0, geweigerd = 0;
+  std::int64_t gevraagd = 0, bewaard = 0;
   const auto begin = std::chrono::steady_clock::now();
   const auto bron = [](int i) { return fmt::format("198.51.100.{}", i % 256); };
 
   for (std::int64_t s = 0; s <= std::int64_t{uren} * 3600; s += stap) {
     const std::int64_t nu = kNu + s * 1000;
     for (int a = 0; a < adressen; ++a) {
-      const DienstAntwoord nieuw =
-          d.behandel({"/v1/vuur", std::nullopt, R"({"naam":"L","platform":"windows"})", bron(a), nu});
-      if (nieuw.status == 200) vuren[a].push_back({Json::parse(nieuw.lichaam)["token"]});
+      for (;;) {
+        const DienstAntwoord nieuw =
+            d.behandel({"/v1/vuur", std::nullopt, R"({"naam":"L","platform":"windows"})", bron(a), nu});
+        if (nieuw.status != 200) break;
+        vuren[a].push_back({Json::parse(nieuw.lichaam)["token"]});
+      }
       for (Vuur& v : vuren[a]) {
-        bool vol = false;
-        while (!vol) {
+        for (;;) {
           Json l = {{"versie", v.versie}, {"tijdperk", 0}, {"feiten", Json::array()}};
           if (!v.registers) {
             l["registers"] = Json::object();
@@ -96,13 +98,6 @@ int main(int argc, char** argv) {
           }
           ++gevraagd;
           const DienstAntwoord u = d.behandel({"/v1/sync", v.token, l.dump(), bron(a), nu});
-          if (u.status == 429) {
-            ++geweigerd;
-            // Undo what this request would have sent: it goes again at the next step.
-            if (v.registers) v.feiten -= static_cast<std::int64_t>(l["feiten"].size());
-            vol = true;
-            continue;
-          }
           if (u.status != 200) {
             fmt::print(stderr, "onverwacht: {} {}\n", u.status, u.lichaam);
             return 1;
@@ -111,14 +106,13 @@ int main(int argc, char** argv) {
           v.registers = true;
           v.versie = Json::parse(u.lichaam)["versie"];
         }
-        if (vol) break;
       }
     }
     if (s % 3600 == 0 && s > 0) {
       std::size_t groepen = 0;
       for (const auto& v : vuren) groepen += v.size();
-      fmt::print("na {:>2} uur: {:>14} bytes bewaard ({:.2f} GB), {} groepen, {} syncs bewaard, {} geweigerd ({:.0f} s)\n",
-                 s / 3600, grootte(bestand), static_cast<double>(grootte(bestand)) / 1e9, groepen, bewaard, geweigerd,
+      fmt::print("na {:>2} uur: {:>14} bytes bewaard ({:.2f} GB), {} groepen, {} syncs bewaard ({:.0f} s)\n",
+                 s / 3600, grootte(bestand), static_cast<double>(grootte(bestand)) / 1e9, groepen, bewaard,
                  std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
       std::fflush(stdout);
     }

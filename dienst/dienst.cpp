@@ -19,7 +19,7 @@ namespace {
 using Json = nlohmann::json;
 using Geordend = nlohmann::ordered_json;
 
-constexpr std::size_t kMaxTekst = 200;        // names, platforms, ids, day keys, fact ids
+constexpr std::size_t kMaxTekst = 200;        // names, platforms, codes, device ids, register names
 constexpr std::size_t kMaxFeiten = 1000;      // per request
 constexpr std::size_t kMaxRegisters = 32;     // per request
 constexpr int kMaxDiepte = 32;
@@ -32,15 +32,6 @@ using vuurgrens::kMaxDagen;
 using vuurgrens::kMaxFeitId;
 using vuurgrens::kMaxFeitIds;
 using vuurgrens::RegisterGrens;
-
-// What a request makes the store keep, in bytes of the database file, a little over what SQLite
-// takes for it (bench/dienst_bewaren.cpp measures the file): a remembered fact id with its text
-// twice (its row, and the index that forgets the oldest first; 163 bytes for an id of 40), a new
-// day with its six figures (154 bytes), a register's growth (its text and a sixteenth for its
-// pages, with its row when it is new). Counted against the source's budget before it is kept.
-constexpr std::int64_t kFeitBytes = 96;
-constexpr std::int64_t kDagBytes = 176;
-constexpr std::int64_t kRegisterBytes = 128;
 
 // Pairing codes: no 0/O, 1/I/L, so a code read aloud or off a screen cannot be mistaken.
 constexpr std::string_view kCodeTekens = "ABCDEFGHJKMNPQRSTUVWXYZ23456789";
@@ -142,7 +133,8 @@ bool zelfde_geheim(const std::string& a, const std::string& b) {
 
 Geordend nieuw_bericht(std::int64_t versie) { return Geordend{{"t", "nieuw"}, {"versie", versie}}; }
 
-DienstAntwoord te_vaak() { return fout(429, "te vaak"); }
+// The sentence the program shows for 429, also in the answer for whoever reads it there.
+DienstAntwoord te_vaak() { return fout(429, "Even rustig aan. Probeer het over een minuut opnieuw."); }
 DienstAntwoord onbekende_code() { return fout(404, "onbekende code"); }
 
 // A wider network's budget: `maal` sources' worth.
@@ -189,6 +181,15 @@ std::variant<Wie, unsigned> wie_is(Opslag& opslag, const std::optional<std::stri
   return Wie{std::move(*apparaat), std::move(*vuur)};
 }
 
+// Who a device's token lets in, as the store says now: what `wie_is` answers for it.
+LiveToegang toegang_uit(Opslag& db, const ApparaatRij& apparaat) {
+  if (apparaat.weg) return {410, {}, {}};
+  const auto vuur = db.vuur(apparaat.vuur);
+  if (!vuur) return {401, {}, {}};
+  if (vuur->gewist) return {410, {}, {}};
+  return {200, vuur->id, apparaat.id};
+}
+
 struct SyncFeit {
   std::string k;
   std::optional<std::string> dag;
@@ -219,13 +220,14 @@ std::optional<SyncLichaam> lees_sync(const Json& o) {
     for (const Json& f : *it) {
       if (!f.is_object()) return std::nullopt;
       SyncFeit feit;
-      auto k = korte_tekst(f, "k");
-      if (!k || k->empty()) return std::nullopt;
-      feit.k = std::move(*k);
+      // An id and a day key of any length: what the group does not keep of them as sent (a long
+      // id, a key that is no date) it keeps otherwise or leaves out, and the fact still counts.
+      const auto k = f.find("k");
+      if (k == f.end() || !k->is_string()) return std::nullopt;
+      feit.k = k->get<std::string>();
       if (const auto d = f.find("dag"); d != f.end() && !d->is_null()) {
-        auto dag = korte_tekst(f, "dag");
-        if (!dag) return std::nullopt;
-        feit.dag = std::move(*dag);
+        if (!d->is_string()) return std::nullopt;
+        feit.dag = d->get<std::string>();
       }
       for (auto [sleutel, veld] : {std::pair{"r", &SyncFeit::r}, {"a", &SyncFeit::a}, {"f", &SyncFeit::f},
                                    {"e", &SyncFeit::e}, {"s", &SyncFeit::s}, {"sl", &SyncFeit::sl},
@@ -263,10 +265,10 @@ std::optional<DienstAntwoord> register_buiten_grens(const std::string& naam, con
   return std::nullopt;
 }
 
-// The id a fact is remembered by: as sent, or for an id longer than a group keeps a digest of it,
-// which no id of the program's own forms ("{letter}:...") can equal.
+// The id a fact is remembered by: as sent, or for an empty id or one longer than a group keeps a
+// digest of it, which no id of the program's own forms ("{letter}:...") can equal.
 std::string feit_sleutel(const std::string& k) {
-  if (k.size() <= kMaxFeitId) return k;
+  if (!k.empty() && k.size() <= kMaxFeitId) return k;
   return "#" + hash_van(k).substr(0, 32);
 }
 
@@ -296,10 +298,27 @@ Dienst::Dienst(std::unique_ptr<Opslag> opslag, DienstInstellingen instellingen)
       foutPerBron_(instellingen.fouten, voor_net(instellingen.fouten, instellingen.netMaal), instellingen.maxBronnen),
       foutPerVuur_(instellingen.foutenPerVuur, instellingen.maxBronnen),
       vuren_(instellingen.vuren, voor_net(instellingen.vuren, instellingen.netMaal), instellingen.maxBronnen),
+      vurenPerDag_(instellingen.vurenPerDag, voor_net(instellingen.vurenPerDag, instellingen.netMaal),
+                   instellingen.maxBronnen),
       verzoeken_(instellingen.verzoeken, voor_net(instellingen.verzoeken, instellingen.netMaal),
-                 instellingen.maxBronnen),
-      bewaard_(instellingen.bewaren, voor_net(instellingen.bewaren, instellingen.netMaal), instellingen.maxBronnen) {
+                 instellingen.maxBronnen) {
   if (sodium_init() < 0) throw std::runtime_error("libsodium start niet");
+  opslag_->begin();
+  try {
+    for (const ApparaatRij& a : opslag_->apparaten_met_token()) {
+      LiveToegang t = toegang_uit(*opslag_, a);
+      if (t.status != 401) toegang_.insert_or_assign(a.tokenHash, std::move(t));
+    }
+    opslag_->bevestig();
+  } catch (...) {
+    opslag_->draai_terug();
+    throw;
+  }
+}
+
+void Dienst::noteer_toegang(const ApparaatRij& apparaat) {
+  if (apparaat.tokenHash.empty()) return;
+  toegangNieuw_.emplace_back(apparaat.tokenHash, toegang_uit(*opslag_, apparaat));
 }
 
 std::optional<DienstAntwoord> Dienst::afloop(const Toelating& toelating, std::int64_t nu) {
@@ -344,38 +363,42 @@ std::optional<std::string> Dienst::live_begroeting(const std::string& vuur) {
   }
 }
 
-LiveToegang Dienst::live_toegang(const std::string& token) {
-  std::lock_guard slot(mutex_);
-  opslag_->begin();
-  try {
-    auto wie = wie_is(*opslag_, token);
-    opslag_->bevestig();
-    if (const auto* status = std::get_if<unsigned>(&wie)) return {*status, {}, {}};
-    const auto& w = std::get<Wie>(wie);
-    return {200, w.vuur.id, w.apparaat.id};
-  } catch (...) {
-    opslag_->draai_terug();
-    return {500, {}, {}};
-  }
+LiveToegang Dienst::live_toegang(const std::string& token) const {
+  if (token.empty()) return {401, {}, {}};
+  const std::string sleutel = hash_van(token);
+  std::shared_lock slot(toegangSlot_);
+  const auto it = toegang_.find(sleutel);
+  if (it == toegang_.end()) return {401, {}, {}};
+  return it->second;
 }
 
 DienstAntwoord Dienst::behandel(const DienstVerzoek& verzoek) {
   std::lock_guard slot(mutex_);
   afloopVeranderd_ = false;
+  toegangNieuw_.clear();
   opslag_->begin();
   try {
     DienstAntwoord a = behandel_binnen(verzoek);
     if (a.status >= 200 && a.status <= 299) {
       opslag_->bevestig();
       if (afloopVeranderd_) ++verzoekStand_;
+      if (!toegangNieuw_.empty()) {
+        std::unique_lock schrijf(toegangSlot_);
+        for (auto& [sleutel, toegang] : toegangNieuw_) {
+          if (toegang.status == 401) toegang_.erase(sleutel);
+          else toegang_.insert_or_assign(sleutel, std::move(toegang));
+        }
+      }
     } else {
       opslag_->draai_terug();
       a.berichten.clear();
       a.sluitingen.clear();
     }
+    toegangNieuw_.clear();
     return a;
   } catch (const std::exception& e) {
     opslag_->draai_terug();
+    toegangNieuw_.clear();
     return fout(500, "intern");
   }
 }
@@ -391,7 +414,10 @@ DienstAntwoord Dienst::behandel_binnen(const DienstVerzoek& v) {
     const auto naam = korte_tekst(o, "naam");
     const auto platform = korte_tekst(o, "platform");
     if (!naam || !platform) return fout(400, "naam en platform ontbreken");
-    if (!vuren_.neem(bron, v.nu)) return te_vaak();
+    // A new group is what lets a source make the service keep more: counted in a minute and in a day.
+    if (!vuren_.vrij(bron, v.nu) || !vurenPerDag_.vrij(bron, v.nu)) return te_vaak();
+    vuren_.tel(bron, v.nu);
+    vurenPerDag_.tel(bron, v.nu);
     VuurRij vuur{willekeurig_hex(12)};
     ApparaatRij apparaat{willekeurig_hex(12), vuur.id, *naam, *platform};
     const std::string token = nieuw_token();
@@ -399,6 +425,7 @@ DienstAntwoord Dienst::behandel_binnen(const DienstVerzoek& v) {
     apparaat.gezien = v.nu;
     db.zet_vuur(vuur);
     db.zet_apparaat(apparaat);
+    noteer_toegang(apparaat);
     return antwoord(200, {{"vuur", vuur.id}, {"apparaat", apparaat.id}, {"token", token}, {"door", ""}});
   }
 
@@ -425,6 +452,7 @@ DienstAntwoord Dienst::behandel_binnen(const DienstVerzoek& v) {
   if (v.pad == "/v1/vuur/wis") {
     vuur.gewist = true;
     db.zet_vuur(vuur);
+    for (const ApparaatRij& a : db.apparaten(vuur.id)) noteer_toegang(a);
     afloopVeranderd_ = true;
     DienstAntwoord a = leeg();
     a.sluitingen.push_back({vuur.id, "", kSluitGewist});
@@ -439,6 +467,7 @@ DienstAntwoord Dienst::behandel_binnen(const DienstVerzoek& v) {
     if (!doel || doel->vuur != vuur.id || doel->weg) return fout(404, "onbekend apparaat");
     doel->weg = true;
     db.zet_apparaat(*doel);
+    noteer_toegang(*doel);
     afloopVeranderd_ = true;
     DienstAntwoord a = leeg();
     verhoog(a, doel->id);
@@ -497,8 +526,6 @@ DienstAntwoord Dienst::behandel_binnen(const DienstVerzoek& v) {
     // Nothing reads an earlier epoch again; kept, it would let wipes grow the group without end.
     db.wis_tijdperken_voor(vuur.id, vuur.tijdperk);
   }
-  // Bytes this request makes the store keep, for the source's budget.
-  std::int64_t bewaard = 0;
   // Facts of an older epoch no longer count; with a wipe they belong to the new one.
   if (sync->wis || sync->tijdperk == vuur.tijdperk) {
     std::int64_t geteld = 0;
@@ -507,7 +534,6 @@ DienstAntwoord Dienst::behandel_binnen(const DienstVerzoek& v) {
       const std::string k = feit_sleutel(f.k);
       if (!db.voeg_feit_toe(vuur.id, vuur.tijdperk, k, nieuw)) continue;
       ++geteld;
-      bewaard = plus_sat(bewaard, kFeitBytes + 2 * static_cast<std::int64_t>(k.size()));
       veranderd = true;
       vuur.tegoed = plus_sat(vuur.tegoed, f.tg);
       vuur.rondes = plus_sat(vuur.rondes, f.tt);
@@ -519,7 +545,6 @@ DienstAntwoord Dienst::behandel_binnen(const DienstVerzoek& v) {
         if (!dagenAantal) dagenAantal = db.dagen_aantal(vuur.id, vuur.tijdperk);
         if (*dagenAantal >= kMaxDagen) continue;
         ++*dagenAantal;
-        bewaard = plus_sat(bewaard, kDagBytes);
         dag = DagRij{vuur.id, vuur.tijdperk, *f.dag};
       }
       dag->r = plus_sat(dag->r, f.r);
@@ -550,16 +575,11 @@ DienstAntwoord Dienst::behandel_binnen(const DienstVerzoek& v) {
       continue;
     }
     RegisterRij rij{vuur.id, naam, bod.first, nieuw, ik.id};
-    const std::int64_t groei = static_cast<std::int64_t>(rij.w.size()) -
-                               (it == registers.end() ? -kRegisterBytes : static_cast<std::int64_t>(it->w.size()));
-    if (groei > 0) bewaard = plus_sat(bewaard, groei + groei / 16);
     db.zet_register(rij);
     if (it == registers.end()) registers.push_back(std::move(rij));
     else *it = std::move(rij);
     veranderd = true;
   }
-  // Past its budget the source waits, and the device sends the same again: nothing is lost.
-  if (!bewaard_.neem(bron, v.nu, deel_omhoog(bewaard, 1000))) return te_vaak();
   if (veranderd) vuur.versie = nieuw;
   db.zet_vuur(vuur);
 
@@ -676,6 +696,7 @@ DienstAntwoord Dienst::koppel_verzoek(const DienstVerzoek& v, const Json& o) {
   apparaat->tokenHash = hash_van(token);
   apparaat->gezien = v.nu;
   db.zet_apparaat(*apparaat);
+  noteer_toegang(*apparaat);
   rij->opgehaald = v.nu;
   rij->verloopt = std::max(rij->verloopt, plus_sat(v.nu, instellingen_.ophaalGeldig));
   db.zet_verzoek(*rij);

@@ -16,8 +16,10 @@
 //   for an unknown token, 410 for a removed device or a wiped group.
 // - Limits, each answered with 429 (see DienstInstellingen), each a bucket that refills steadily:
 //   look-ups of a code per source; wrong codes per source (look-up and admission together) and
-//   per group (admission); new groups and new join requests per source; the bytes a source's
-//   syncs make the store keep. Every limit per source has a larger one per wider network beside
+//   per group (admission); new groups (in a minute and in a day) and new join requests per
+//   source. No sync of a group is refused for what it makes the store keep: a group keeps what its
+//   bounds allow, and what a source can make the service keep is the groups it may make in a day
+//   at those bounds. Every limit per source has a larger one per wider network beside
 //   it. Once a limit is reached, a right code gets 429 too, so the answers tell a guesser nothing
 //   more. A source is an IPv4 address or an IPv6 /64 network; a wider network an IPv4 /24 or an
 //   IPv6 /48.
@@ -37,8 +39,10 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -93,7 +97,8 @@ struct LiveToegang {
 };
 
 // The budgets. A user who is told to wait a minute ("Even rustig aan. Probeer het over een minuut
-// opnieuw.") can try again after a minute: every bucket gives one back within a minute or less.
+// opnieuw.") can try again after a minute: every bucket gives one back within a minute or less,
+// except the new groups a source makes past its first hundred in a day.
 struct DienstInstellingen {
   std::int64_t codeGeldig = 10 * 60'000;         // how long a pairing code lives, ms
   std::int64_t ophaalGeldig = 24 * 60 * 60'000;  // how long a picked-up join answers the same again, ms
@@ -101,10 +106,11 @@ struct DienstInstellingen {
   Emmer fouten{20, 60'000};                      // wrong codes per source: 20, then one a minute
   Emmer foutenPerVuur{20, 60'000};               // wrong codes admitted by one group: 20, then one a minute
   Emmer vuren{20, 60'000};                       // new groups per source: 20, then one a minute
+  // New groups per source in a day: what the service keeps for one source is what its groups keep
+  // at their bounds, so this many groups is at most 2 GB a day (kern/vuurgrenzen.h): a hundred,
+  // then one every 27 minutes, 152 in any day.
+  Emmer vurenPerDag{100, 86'400'000 / (vuurgrens::kBronVurenPerDag - 100) + 1};
   Emmer verzoeken{60, 60'000};                   // new join requests per source: 60, then one a minute
-  // Kilobytes (of 1,000 bytes) a source's syncs make the store keep: 250 MB at once, then 1 GB a day.
-  Emmer bewaren{static_cast<unsigned>(vuurgrens::kBronBewaardInEens / 1000),
-                86'400'000 / (vuurgrens::kBronBewaardPerDag / 1000)};
   // A wider network gets this many sources' budget (as many times more at once, and as many times
   // faster back: new groups 200, then one every 6 s), so that strangers who share it with an office
   // or a household cannot use it up without spending that many sources' budgets, and its wait is
@@ -120,7 +126,10 @@ class Dienst {
   Dienst& operator=(const Dienst&) = delete;
 
   DienstAntwoord behandel(const DienstVerzoek& verzoek);
-  LiveToegang live_toegang(const std::string& token);
+  // Who a token lets in. Answered beside the lock that requests are handled under, so a check
+  // never waits for an answer being built: it reads a table of every token the store holds, made
+  // at start and kept as each request that makes, removes or wipes a device commits.
+  LiveToegang live_toegang(const std::string& token) const;
   // What a live socket of the group hears first: the group's current version, so that a device
   // that missed an announcement while it was not connected syncs at once. None for a group that
   // is gone.
@@ -142,6 +151,9 @@ class Dienst {
  private:
   DienstAntwoord behandel_binnen(const DienstVerzoek& v);
   DienstAntwoord koppel_verzoek(const DienstVerzoek& v, const nlohmann::json& o);
+  // Notes, for when the running request commits, who the device's token lets in as the store now
+  // says. Under mutex_.
+  void noteer_toegang(const ApparaatRij& apparaat);
 
   std::mutex mutex_;
   std::unique_ptr<Opslag> opslag_;  // guarded by mutex_
@@ -151,9 +163,14 @@ class Dienst {
   BronGrens foutPerBron_;
   Begrenzer foutPerVuur_;
   BronGrens vuren_;
+  BronGrens vurenPerDag_;
   BronGrens verzoeken_;
-  BronGrens bewaard_;
   std::map<std::string, int> live_;  // device -> open sockets; guarded
+  // Token hash -> who it lets in (200, or 410 for a removed device or a wiped group); a hash it
+  // lacks answers 401. Taken by live_toegang without mutex_, written after a commit under mutex_.
+  mutable std::shared_mutex toegangSlot_;
+  std::unordered_map<std::string, LiveToegang> toegang_;  // guarded by toegangSlot_
+  std::vector<std::pair<std::string, LiveToegang>> toegangNieuw_;  // of the running request; under mutex_
   std::atomic<std::uint64_t> verzoekStand_{0};
   bool afloopVeranderd_ = false;  // this request changed what `afloop` reads; guarded by mutex_
 };

@@ -7,7 +7,9 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
+#include <thread>
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
@@ -198,6 +200,10 @@ TEST_F(DienstTest, WatEenVuurVanEenFeitNietBewaartHoudtDeRestNietTegen) {
       {"a day that is no date", feit("r:9", "2025-02-29", 1, 60), Json::object()},
       {"a day key of another form", feit("r:9", "2025-2-28", 1, 60), Json::object()},
       {"an id longer than a group keeps", feit(std::string(200, 'k'), "2025-12-13", 1, 60), {{"2025-12-13", dag}}},
+      {"an id of 10,000 characters", feit(std::string(10'000, 'k'), "2025-12-13", 1, 60), {{"2025-12-13", dag}}},
+      {"an empty id", feit("", "2025-12-13", 1, 60), {{"2025-12-13", dag}}},
+      {"a day key of 1,000 characters", feit("r:9", std::string(1'000, '2'), 1, 60), Json::object()},
+      {"both too long", feit(std::string(5'000, 'k'), std::string(5'000, 'd'), 1, 60), Json::object()},
   };
   for (const auto& g : gevallen) {
     SCOPED_TRACE(g.wat);
@@ -247,41 +253,202 @@ TEST(DienstGrenzen, EenVuurVolDagenTeltDeFeitenVanEenNieuweDagZonderDieDag) {
   EXPECT_FALSE(na["dagen"].contains("2025-12-14"));
 }
 
-// A sync of `aantal` facts without a day, ids from `van`.
-Json feiten_sync(std::int64_t versie, int van, int aantal) {
-  Json l = {{"versie", versie}, {"tijdperk", 0}, {"feiten", Json::array()}};
-  for (int i = van; i < van + aantal; ++i) l["feiten"].push_back({{"k", fmt::format("x:{:06}", i)}, {"tt", 1}});
-  return l;
+// A store that can be held at the start of a request, and whose commits can fail as on a full disk.
+class ProefOpslag final : public Opslag {
+ public:
+  explicit ProefOpslag(std::unique_ptr<Opslag> binnen) : binnen_(std::move(binnen)) {}
+  std::function<void()> bijBegin;  // runs at the start of every transaction
+  bool schijfVol = false;          // commits fail
+
+  void begin() override {
+    if (bijBegin) bijBegin();
+    binnen_->begin();
+  }
+  void bevestig() override {
+    if (schijfVol) throw std::runtime_error("database or disk is full");
+    binnen_->bevestig();
+  }
+  void draai_terug() override { binnen_->draai_terug(); }
+  std::optional<VuurRij> vuur(const std::string& id) override { return binnen_->vuur(id); }
+  void zet_vuur(const VuurRij& rij) override { binnen_->zet_vuur(rij); }
+  std::optional<ApparaatRij> apparaat(const std::string& id) override { return binnen_->apparaat(id); }
+  std::optional<ApparaatRij> apparaat_met_token(const std::string& h) override { return binnen_->apparaat_met_token(h); }
+  std::vector<ApparaatRij> apparaten(const std::string& vuur) override { return binnen_->apparaten(vuur); }
+  std::vector<ApparaatRij> apparaten_met_token() override { return binnen_->apparaten_met_token(); }
+  void zet_apparaat(const ApparaatRij& rij) override { binnen_->zet_apparaat(rij); }
+  std::vector<RegisterRij> registers(const std::string& vuur) override { return binnen_->registers(vuur); }
+  void zet_register(const RegisterRij& rij) override { binnen_->zet_register(rij); }
+  bool voeg_feit_toe(const std::string& vuur, std::int64_t t, const std::string& k, std::int64_t nr) override {
+    return binnen_->voeg_feit_toe(vuur, t, k, nr);
+  }
+  std::int64_t feiten_aantal(const std::string& vuur, std::int64_t t) override { return binnen_->feiten_aantal(vuur, t); }
+  void vergeet_oudste_feiten(const std::string& vuur, std::int64_t t, std::int64_t n) override {
+    binnen_->vergeet_oudste_feiten(vuur, t, n);
+  }
+  void wis_tijdperken_voor(const std::string& vuur, std::int64_t t) override { binnen_->wis_tijdperken_voor(vuur, t); }
+  std::vector<DagRij> dagen(const std::string& vuur, std::int64_t t, std::int64_t na) override {
+    return binnen_->dagen(vuur, t, na);
+  }
+  std::optional<DagRij> dag(const std::string& vuur, std::int64_t t, const std::string& d) override {
+    return binnen_->dag(vuur, t, d);
+  }
+  std::int64_t dagen_aantal(const std::string& vuur, std::int64_t t) override { return binnen_->dagen_aantal(vuur, t); }
+  void zet_dag(const DagRij& rij) override { binnen_->zet_dag(rij); }
+  std::optional<VerzoekRij> verzoek(const std::string& code) override { return binnen_->verzoek(code); }
+  void zet_verzoek(const VerzoekRij& rij) override { binnen_->zet_verzoek(rij); }
+  void wis_verzoek(const std::string& code) override { binnen_->wis_verzoek(code); }
+  void wis_verlopen_verzoeken(std::int64_t nu) override { binnen_->wis_verlopen_verzoeken(nu); }
+
+ private:
+  std::unique_ptr<Opslag> binnen_;
+};
+
+// Whoever else syncs from a device's address, however much they make the service store or give
+// back, and whatever fails meanwhile, the device's syncs are kept: what a group keeps is bounded
+// by the group, not by the address its syncs come from.
+TEST(DienstBewaren, WatAnderenAchterHetAdresVanEenApparaatDoenHoudtZijnSyncsNietTegen) {
+  const std::string adres = "192.0.2.7";
+  const std::string vol(524'288 - 2, 'a');  // the block lists at their size, as a JSON text
+  struct Opzet {
+    Dienst* d;
+    ProefOpslag* opslag;
+    std::int64_t nu;
+    // A new group from the address; its token.
+    std::string nieuw_vuur() const {
+      const DienstAntwoord a =
+          d->behandel({"/v1/vuur", std::nullopt, R"({"naam":"L","platform":"windows"})", "192.0.2.7", nu});
+      EXPECT_EQ(a.status, 200u);
+      return Json::parse(a.lichaam).at("token");
+    }
+    DienstAntwoord sync(const std::string& token, const Json& l) const {
+      return d->behandel({"/v1/sync", token, l.dump(), "192.0.2.7", nu});
+    }
+  };
+  // Sets one register of the group to `w` from the version it holds; the new version.
+  const auto zet = [](const Opzet& o, const std::string& token, std::int64_t versie, const std::string& naam,
+                      const Json& w) {
+    const DienstAntwoord a = o.sync(token, {{"versie", versie}, {"tijdperk", 0}, {"registers", {{naam, {{"w", w}, {"b", versie}}}}}});
+    return a.status == 200 ? Json::parse(a.lichaam).at("versie").get<std::int64_t>() : versie;
+  };
+  const struct {
+    const char* wat;
+    std::function<void(Opzet&, const std::string& apparaat)> doe;
+  } gevallen[] = {
+      {"a stranger flips its block list between 1 byte and 510 KB, then grows it 900 bytes at a time",
+       [&](Opzet& o, const std::string&) {
+         const std::string t = o.nieuw_vuur();
+         std::int64_t v = 0;
+         for (int i = 0; i < 500; ++i) {
+           v = zet(o, t, v, "bureaublad", vol);
+           v = zet(o, t, v, "bureaublad", 1);
+           o.nu += 100;
+         }
+         for (int i = 0; i < 200; ++i) {
+           v = zet(o, t, v, "bureaublad", std::string(900, 'b'));
+           v = zet(o, t, v, "bureaublad", 1);
+         }
+       }},
+      {"strangers fill as many groups as the address may make at once to their registers' sizes",
+       [&](Opzet& o, const std::string&) {
+         for (int g = 0; g < 19; ++g) {
+           const std::string t = o.nieuw_vuur();
+           Json l = {{"versie", 0}, {"tijdperk", 0}, {"registers", Json::object()}};
+           for (const auto& r : vuurgrens::kRegisters) l["registers"][std::string(r.naam)] = {{"w", std::string(r.grootte - 2, 'c')}, {"b", 0}};
+           EXPECT_EQ(o.sync(t, l).status, 200u);
+         }
+       }},
+      {"the device's own syncs fail 500 times on a full disk",
+       [&](Opzet& o, const std::string& apparaat) {
+         o.opslag->schijfVol = true;
+         for (int i = 0; i < 500; ++i) {
+           Json l = {{"versie", 0}, {"tijdperk", 0}, {"registers", {{"bureaublad", {{"w", vol}, {"b", 0}}}}},
+                     {"feiten", {{{"k", fmt::format("r:{}", i)}, {"tt", 1}}}}};
+           EXPECT_EQ(o.sync(apparaat, l).status, 500u);
+           o.nu += 1'000;
+         }
+         o.opslag->schijfVol = false;
+       }},
+  };
+  for (const auto& g : gevallen) {
+    SCOPED_TRACE(g.wat);
+    auto eigen = std::make_unique<ProefOpslag>(maak_geheugen_opslag());
+    ProefOpslag* opslag = eigen.get();
+    Dienst d(std::move(eigen));
+    Opzet o{&d, opslag, kNu};
+    const std::string apparaat = o.nieuw_vuur();
+    g.doe(o, apparaat);
+    // The device then grows its block lists to their size, brings a round, and shrinks them again.
+    std::int64_t versie = 0;
+    for (const Json& w : {Json(vol), Json("kort")}) {
+      Json l = {{"versie", versie}, {"tijdperk", 0}, {"registers", {{"bureaublad", {{"w", w}, {"b", versie}}}}},
+                {"feiten", {{{"k", fmt::format("r:{}", versie)}, {"tt", 1}}}}};
+      const DienstAntwoord a = o.sync(apparaat, l);
+      ASSERT_EQ(a.status, 200u) << a.lichaam.substr(0, 200);
+      const Json j = Json::parse(a.lichaam);
+      EXPECT_EQ(j["registers"]["bureaublad"]["w"], w);
+      versie = j["versie"];
+    }
+    EXPECT_EQ(volledig(d, apparaat)["totalen"]["rondes"], 2);
+  }
 }
 
-// What one source's syncs make the service keep is bounded over all its groups: past its budget a
-// sync that would keep more waits (429) and changes nothing, while a sync that keeps nothing, and
-// another source, go on; the source's budget comes back with time.
-TEST(DienstBewaren, EenBronDieZijnBudgetOpheeftWachtEnAnderenGaanDoor) {
-  DienstInstellingen inst;
-  inst.bewaren = {20, 60'000};  // 20 KB at once, then 1 KB a minute
-  Dienst d(maak_geheugen_opslag(), inst);
-  const auto token = [&](const char* bron) {
-    return Json::parse(d.behandel({"/v1/vuur", std::nullopt, R"({"naam":"L","platform":"windows"})", bron, kNu}).lichaam)
-        .at("token")
-        .get<std::string>();
+// A source makes at most so many groups in a day that, each at its bounds, the service keeps at
+// most 2 GB for it, and a wider network ten times that; past it, making a group is answered with
+// the sentence the program shows for 429. Within its first hundred a source told to wait a minute
+// can go on after one.
+TEST(DienstBewaren, NieuweVurenPerBronEnPerNetwerkBlijvenBinnenWatEenDagBewaart) {
+  const Json te_vaak = {{"fout", "Even rustig aan. Probeer het over een minuut opnieuw."}};
+  constexpr std::int64_t kDag = 86'400'000;
+  const struct {
+    const char* wat;
+    std::function<std::string(int)> bron;
+    int bronnen;
+    std::int64_t stap;  // ms between tries of each source
+    std::int64_t hooguit;
+    std::int64_t minstens;
+  } gevallen[] = {
+      {"one address", [](int) { return std::string("198.51.100.4"); }, 1, 60'000, vuurgrens::kBronVurenPerDag, 100},
+      {"an IPv6 /64", [](int i) { return fmt::format("2001:db8:1:2::{:x}", i + 1); }, 4, 60'000,
+       vuurgrens::kBronVurenPerDag, 100},
+      {"30 addresses of one /24", [](int i) { return fmt::format("203.0.113.{}", i + 1); }, 30, 900'000,
+       10 * vuurgrens::kBronVurenPerDag, 1000},
+      {"30 /64s of one /48", [](int i) { return fmt::format("2001:db8:7:{:x}::1", i); }, 30, 900'000,
+       10 * vuurgrens::kBronVurenPerDag, 1000},
   };
-  const std::string a = token("10.0.0.1");
-  const std::string b = token("10.0.0.1");
-  // 150 ids of 8 characters: more than half the budget.
-  ASSERT_EQ(d.behandel({"/v1/sync", a, feiten_sync(0, 0, 150).dump(), "10.0.0.1", kNu}).status, 200u);
-  const Json voor = volledig(d, b);
-  const DienstAntwoord te_veel = d.behandel({"/v1/sync", b, feiten_sync(0, 0, 150).dump(), "10.0.0.1", kNu});
-  EXPECT_EQ(te_veel.status, 429u) << "the budget is one for all the source's groups";
-  EXPECT_TRUE(te_veel.berichten.empty());
-  EXPECT_EQ(volledig(d, b), voor);
-  EXPECT_EQ(d.behandel({"/v1/sync", b, R"({"versie":0,"tijdperk":0})", "10.0.0.1", kNu}).status, 200u)
-      << "a sync that keeps nothing is answered";
-  EXPECT_EQ(d.behandel({"/v1/sync", b, feiten_sync(0, 0, 150).dump(), "10.0.0.2", kNu}).status, 200u)
-      << "the same group's device at another address";
-  EXPECT_EQ(d.behandel({"/v1/sync", a, feiten_sync(1, 150, 150).dump(), "10.0.0.1", kNu + 20 * 60'000}).status,
-            200u)
-      << "the source's budget came back";
+  static_assert(vuurgrens::kBronVurenPerDag * vuurgrens::kVuurBewaard <= 2'000'000'000);
+  for (const auto& g : gevallen) {
+    SCOPED_TRACE(g.wat);
+    Dienst d(maak_geheugen_opslag());
+    std::int64_t gemaakt = 0;
+    for (std::int64_t t = 0; t < kDag; t += g.stap) {
+      for (int b = 0; b < g.bronnen; ++b) {
+        // Each tries until it is told to wait.
+        for (;;) {
+          const DienstAntwoord a = d.behandel({"/v1/vuur", std::nullopt, R"({"naam":"L","platform":"windows"})", g.bron(b), kNu + t});
+          if (a.status == 429) {
+            EXPECT_EQ(Json::parse(a.lichaam), te_vaak);
+            break;
+          }
+          ASSERT_EQ(a.status, 200u);
+          ++gemaakt;
+        }
+      }
+    }
+    EXPECT_LE(gemaakt, g.hooguit);
+    EXPECT_GE(gemaakt, g.minstens);
+  }
+
+  // The first hundred: twenty at once, then one a minute.
+  Dienst d(maak_geheugen_opslag());
+  auto maak = [&](std::int64_t t) {
+    return d.behandel({"/v1/vuur", std::nullopt, R"({"naam":"L","platform":"windows"})", "192.0.2.200", kNu + t}).status;
+  };
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(maak(0), 200u);
+  EXPECT_EQ(maak(0), 429u);
+  for (int i = 1; i <= 80; ++i) ASSERT_EQ(maak(i * 60'000), 200u) << i;
+  int erna = 0;
+  for (int i = 81; i <= 200; ++i) erna += maak(i * 60'000) == 200u;
+  EXPECT_LT(erna, 10) << "past the first hundred the day's budget sets the pace";
 }
 
 // An office behind one address: a hundred users, each joining a group of their own with ten years
@@ -888,6 +1055,134 @@ TEST(BearerToken, AlleenDeVormBearerSpatieToken) {
       {"Bearer", std::nullopt},    {"Basic abc", std::nullopt}, {" Bearer abc", std::nullopt}, {"", std::nullopt},
   };
   for (const auto& g : gevallen) EXPECT_EQ(bearer_token(g.kop), g.token) << g.kop;
+}
+
+// The token check answers from a table beside the service's lock. Whatever made, joined, removed
+// or wiped a device, it says what a request with that token is told, also after a restart, when
+// the table is made from the store.
+TEST(DienstToegang, EenTokenMagWatDeOpslagZegtOokNaEenHerstart) {
+  const auto bestand = std::filesystem::temp_directory_path() / fmt::format("torvel-dienst-toegang-{}.db", ::getpid());
+  for (const char* eind : {"", "-wal", "-shm"}) std::filesystem::remove(bestand.string() + eind);
+  std::int64_t nu = kNu;
+  auto post = [&](Dienst& d, const std::string& pad, const Json& l, std::optional<std::string> t = {}) {
+    const DienstAntwoord a = d.behandel({pad, std::move(t), l.dump(), "192.0.2.1", nu++});
+    EXPECT_EQ(a.status, 200u) << pad << " " << a.lichaam;
+    return Json::parse(a.lichaam);
+  };
+  const Json naam = {{"naam", "L"}, {"platform", "windows"}};
+  auto koppel = [&](Dienst& d, const std::string& token, bool ophalen) {
+    const Json v = post(d, "/v1/verzoek", naam);
+    post(d, "/v1/verzoek/keur", {{"code", v["code"]}}, token);
+    return ophalen ? post(d, "/v1/verzoek/haal", {{"code", v["code"]}, {"geheim", v["geheim"]}}) : Json();
+  };
+  struct Token {
+    const char* wat;
+    std::string token;
+    unsigned status;
+    std::string apparaat;
+  };
+  std::vector<Token> tokens;
+  {
+    Dienst d(open_sqlite_opslag(bestand));
+    const Json a = post(d, "/v1/vuur", naam);
+    const Json b = koppel(d, a["token"], true);
+    const Json c = koppel(d, a["token"], true);
+    koppel(d, a["token"], false);  // admitted, never picked up: no token
+    const Json w = post(d, "/v1/vuur", naam);
+    const Json w2 = koppel(d, w["token"], true);
+    // The table's answer for each, before anything else changes them.
+    for (const Json* j : {&a, &b, &c, &w, &w2}) {
+      const LiveToegang t = d.live_toegang((*j)["token"]);
+      EXPECT_EQ(t.status, 200u);
+      EXPECT_EQ(t.apparaat, (*j)["apparaat"]);
+      EXPECT_EQ(t.vuur, (*j)["vuur"]);
+    }
+    post(d, "/v1/apparaat/weg", {{"apparaat", b["apparaat"]}}, a["token"].get<std::string>());
+    post(d, "/v1/apparaat/weg", {{"apparaat", c["apparaat"]}}, c["token"].get<std::string>());
+    post(d, "/v1/vuur/wis", Json::object(), w2["token"].get<std::string>());
+    tokens = {{"the group's maker", a["token"], 200, a["apparaat"]},
+              {"removed by another", b["token"], 410, ""},
+              {"left by itself", c["token"], 410, ""},
+              {"in a wiped group, the wiper", w2["token"], 410, ""},
+              {"in a wiped group, another", w["token"], 410, ""},
+              {"unknown", std::string(64, 'a'), 401, ""},
+              {"empty", "", 401, ""}};
+    for (const Token& t : tokens) {
+      SCOPED_TRACE(t.wat);
+      EXPECT_EQ(d.live_toegang(t.token).status, t.status) << "at once";
+      EXPECT_EQ(d.live_toegang(t.token).apparaat, t.apparaat);
+      EXPECT_EQ(d.behandel({"/v1/sync", t.token, R"({"versie":0,"tijdperk":0})", "x", nu}).status, t.status);
+    }
+  }
+  Dienst d(open_sqlite_opslag(bestand));
+  for (const Token& t : tokens) {
+    SCOPED_TRACE(std::string("after a restart: ") + t.wat);
+    EXPECT_EQ(d.live_toegang(t.token).status, t.status);
+    EXPECT_EQ(d.live_toegang(t.token).apparaat, t.apparaat);
+  }
+  for (const char* eind : {"", "-wal", "-shm"}) std::filesystem::remove(bestand.string() + eind);
+}
+
+// A request that is rolled back (a full disk at its commit) leaves the table as it was: a device
+// whose removal failed still gets in, and a new group whose creation failed does not exist.
+TEST(DienstToegang, EenMislukteWijzigingLaatDeTokensZoalsZeWaren) {
+  auto eigen = std::make_unique<ProefOpslag>(maak_geheugen_opslag());
+  ProefOpslag& opslag = *eigen;
+  Dienst d(std::move(eigen));
+  const Json naam = {{"naam", "L"}, {"platform", "windows"}};
+  auto post = [&](const std::string& pad, const Json& l, std::optional<std::string> t = {}) {
+    return d.behandel({pad, std::move(t), l.dump(), "192.0.2.1", kNu});
+  };
+  const Json a = Json::parse(post("/v1/vuur", naam).lichaam);
+  opslag.schijfVol = true;
+  EXPECT_EQ(post("/v1/vuur/wis", Json::object(), a["token"].get<std::string>()).status, 500u);
+  EXPECT_EQ(d.live_toegang(a["token"]).status, 200u);
+  opslag.schijfVol = false;
+  EXPECT_EQ(post("/v1/vuur/wis", Json::object(), a["token"].get<std::string>()).status, 200u);
+  EXPECT_EQ(d.live_toegang(a["token"]).status, 410u);
+}
+
+// A token's check never waits for the service's lock: while a request holds it (here stopped in
+// its store), the check of another device's token, and of a removed one, is answered.
+TEST(DienstToegang, EenTokenWordtNagekekenTerwijlEenVerzoekHetSlotHoudt) {
+  auto eigen = std::make_unique<ProefOpslag>(maak_geheugen_opslag());
+  ProefOpslag& opslag = *eigen;
+  Dienst d(std::move(eigen));
+  const auto maak = [&] {
+    return Json::parse(d.behandel({"/v1/vuur", std::nullopt, R"({"naam":"L","platform":"windows"})", "x", kNu}).lichaam);
+  };
+  const Json bouwer = maak();
+  const Json ander = maak();
+  const Json weg = maak();
+  ASSERT_EQ(d.behandel({"/v1/apparaat/weg", weg["token"], Json{{"apparaat", weg["apparaat"]}}.dump(), "x", kNu}).status,
+            200u);
+
+  std::promise<void> binnen;
+  std::promise<void> los;
+  std::shared_future<void> losGelaten = los.get_future().share();
+  opslag.bijBegin = [&, eerste = true]() mutable {
+    if (!eerste) return;
+    eerste = false;
+    binnen.set_value();
+    losGelaten.wait();
+  };
+  std::thread bouw([&] {
+    EXPECT_EQ(d.behandel({"/v1/sync", bouwer["token"], R"({"versie":0,"tijdperk":0})", "x", kNu}).status, 200u);
+  });
+  binnen.get_future().wait();  // the sync holds the service's lock from here until `los`
+  auto nagekeken = std::async(std::launch::async, [&] {
+    return std::pair{d.live_toegang(ander["token"]), d.live_toegang(weg["token"])};
+  });
+  // Only a guard, so that a check that does wait for the lock fails instead of hanging: a check
+  // that does not wait is answered long before, however busy the machine.
+  const bool beantwoord = nagekeken.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  los.set_value();
+  bouw.join();
+  ASSERT_TRUE(beantwoord) << "the check waited for the service's lock";
+  const auto [a, w] = nagekeken.get();
+  EXPECT_EQ(a.status, 200u);
+  EXPECT_EQ(a.apparaat, ander["apparaat"]);
+  EXPECT_EQ(w.status, 410u);
 }
 
 TEST(DienstSqlite, EenVuurOverleeftHetHeropenenVanHetBestand) {

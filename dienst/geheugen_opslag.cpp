@@ -53,6 +53,13 @@ class GeheugenOpslag final : public Opslag {
     }
     return uit;
   }
+  std::vector<ApparaatRij> apparaten_met_token() override {
+    std::vector<ApparaatRij> uit;
+    for (const auto& [id, rij] : g_.apparaten) {
+      if (!rij.tokenHash.empty()) uit.push_back(rij);
+    }
+    return uit;
+  }
   void zet_apparaat(const ApparaatRij& rij) override { g_.apparaten[rij.id] = rij; }
 
   std::vector<RegisterRij> registers(const std::string& vuur) override {

@@ -93,6 +93,8 @@ class Opslag {
   virtual std::optional<ApparaatRij> apparaat(const std::string& id) = 0;
   virtual std::optional<ApparaatRij> apparaat_met_token(const std::string& tokenHash) = 0;
   virtual std::vector<ApparaatRij> apparaten(const std::string& vuur) = 0;  // in order of id
+  // Every device of every group that has picked up its token, in order of id.
+  virtual std::vector<ApparaatRij> apparaten_met_token() = 0;
   virtual void zet_apparaat(const ApparaatRij& rij) = 0;
 
   virtual std::vector<RegisterRij> registers(const std::string& vuur) = 0;  // in order of name

@@ -152,6 +152,12 @@ class SqliteOpslag final : public Opslag {
     while (o.stap()) uit.push_back(apparaat_uit(o));
     return uit;
   }
+  std::vector<ApparaatRij> apparaten_met_token() override {
+    auto o = maak(kApparaatSelect + std::string(" WHERE token_hash <> '' ORDER BY id"));
+    std::vector<ApparaatRij> uit;
+    while (o.stap()) uit.push_back(apparaat_uit(o));
+    return uit;
+  }
   void zet_apparaat(const ApparaatRij& r) override {
     maak("INSERT OR REPLACE INTO apparaat VALUES (?, ?, ?, ?, ?, ?, ?)")
         .bind(r.id).bind(r.vuur).bind(r.naam).bind(r.platform).bind(r.tokenHash).bind(r.gezien)

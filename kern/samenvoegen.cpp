@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "kern/gezien.h"
+#include "kern/kalender.h"
 #include "kern/reken.h"
 #include "kern/ronde.h"
 #include "kern/sectie.h"
@@ -239,7 +240,9 @@ bool vangnet_uit_door_server(const Boek& boek, Staat& s, Tijd serverNu) {
 }
 
 // While the device is in a group the local credit, round total and day figures are the group's
-// plus the facts still queued: credit at least 0, days whose six figures are all 0 left out.
+// plus the facts still queued: credit at least 0, days whose six figures are all 0 left out. A day
+// key that is no date (a state file can hold one) is a day the group never keeps: its figures stay
+// this device's own, which already hold what its queued facts add.
 void groepscijfers_naar_staat(const Boek& boek, Staat& staat) {
   std::int64_t tegoed = boek.server.totalen.tegoed;
   std::int64_t rondes = boek.server.totalen.rondes;
@@ -247,7 +250,10 @@ void groepscijfers_naar_staat(const Boek& boek, Staat& staat) {
   for (const Feit& f : boek.wachtrij) {
     tegoed = plus_sat(tegoed, f.tg);
     rondes = plus_sat(rondes, f.tt);
-    if (f.dag) tel_feit_bij(dagen[*f.dag], f);
+    if (f.dag && lees_dag_sleutel(*f.dag)) tel_feit_bij(dagen[*f.dag], f);
+  }
+  for (const auto& [dag, cijfers] : staat.stats) {
+    if (!lees_dag_sleutel(dag)) dagen.insert_or_assign(dag, cijfers);
   }
   std::erase_if(dagen, [](const auto& dag) { return dag.second.is_leeg(); });
   staat.tegoedSeconds = std::max<std::int64_t>(tegoed, 0);

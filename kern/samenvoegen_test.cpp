@@ -402,6 +402,34 @@ TEST(Samenvoegen, GroepscijfersMetDeWachtrij) {
                                                             {"2026-05-05", {.rounds = 1, .aborted = -1}}}));
 }
 
+// A day key that is no date (a state file can hold one) is a day the group never keeps: this
+// device's own figures for it stay, while a fact of it waits, after it was sent, and through
+// complete answers; its queued fact is not counted twice.
+TEST(Samenvoegen, EenDagDieHetVuurNietBewaartHoudtDeEigenCijfers) {
+  Opzet o;
+  o.staat.stats = {{"2025-02-29", {.rounds = 3}}, {"zomaar", {.rounds = 1, .focusMinutes = 25}},
+                   {"2026-05-01", {.rounds = 7}}};
+  o.boek.wachtrij = {{.k = "b:ik:2025-02-29", .dag = "2025-02-29", .r = 3},
+                     {.k = "r:1", .dag = "zomaar", .r = 1, .f = 25},
+                     {.k = "r:2", .dag = "2026-05-01", .r = 1}};
+  const std::map<std::string, DagStats> eigen = {{"2025-02-29", {.rounds = 3}},
+                                                 {"zomaar", {.rounds = 1, .focusMinutes = 25}}};
+  auto verwacht = [&](int rondes) {
+    auto m = eigen;
+    m["2026-05-01"] = {.rounds = rondes};
+    return m;
+  };
+  o.voeg_samen(R"({"volledig":true,"dagen":{"2026-05-01":{"r":6}}})");
+  EXPECT_EQ(o.staat.stats, verwacht(7)) << "facts still queued";
+  o.pakket.feiten = {"b:ik:2025-02-29", "r:1", "r:2"};
+  o.voeg_samen(R"({"volledig":true,"dagen":{"2026-05-01":{"r":7}}})");
+  EXPECT_TRUE(o.boek.wachtrij.empty());
+  EXPECT_EQ(o.staat.stats, verwacht(7)) << "sent, and the group left those days out";
+  o.pakket.feiten.clear();
+  o.voeg_samen(R"({"volledig":true,"dagen":{"2026-05-01":{"r":8}}})");
+  EXPECT_EQ(o.staat.stats, verwacht(8)) << "a later complete answer";
+}
+
 TEST(Samenvoegen, OntvangenOpeningstijdenBlijvenAllemaalEnGaanZoTerug) {
   Opzet o;
   o.voeg_samen(R"({"registers":{"config":{"w":{"focusMinuten":30,"slotModus":"schema",

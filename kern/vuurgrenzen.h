@@ -62,13 +62,26 @@ inline constexpr std::size_t kMaxFeitId = 40;
 // newer ones never comes back, and no rightful fact is lost.
 inline constexpr std::int64_t kMaxFeitIds = 50'000;
 
-// What one source (an address, or an IPv6 /64) can make the service keep, in bytes: this much at
-// once, and this much more in every day after, so about 1.25 GB at most in any day. A wider network
-// (an IPv4 /24 or an IPv6 /48) gets ten sources' worth. A device that joins with ten years of
-// statistics makes the service keep about 1.3 MB; an office behind one address whose hundred users
-// all join on one morning, about 130 MB. A request that would take a source past it is answered
-// "te vaak" and changes nothing, so the device sends it again a little later.
-inline constexpr std::int64_t kBronBewaardInEens = 250'000'000;
-inline constexpr std::int64_t kBronBewaardPerDag = 1'000'000'000;
+// What a group at all its bounds makes the service's store keep, in bytes of the database file, a
+// little over what SQLite takes for it (12.1 MB measured): every remembered fact id with its text
+// twice, in its row and in the index that forgets the oldest first (163 bytes for an id of 40);
+// every day with its six figures (154 bytes); every register at its size, with a sixteenth for its
+// pages and its row. A wipe lets the earlier epochs go, so a group never holds more than one
+// epoch's worth; a device and a join request are a few hundred bytes.
+constexpr std::int64_t vuur_bewaard() {
+  std::int64_t registers = 0;
+  for (const RegisterGrens& g : kRegisters) registers += static_cast<std::int64_t>(g.grootte + g.grootte / 16 + 128);
+  return kMaxFeitIds * (96 + 2 * static_cast<std::int64_t>(kMaxFeitId)) + kMaxDagen * 176 + registers;
+}
+inline constexpr std::int64_t kVuurBewaard = vuur_bewaard();
+
+// What one source (an address, or an IPv6 /64) can make the service keep in a day: the groups it
+// may make in a day, each at its bounds. A wider network (an IPv4 /24 or an IPv6 /48) gets ten
+// sources' worth. Syncs of a group that exists are never refused for storage: what they can make
+// the service keep is the group's bounds, paid for when the group was made. So a stranger behind a
+// device's address who fills and empties a group of its own takes nothing from that device.
+inline constexpr std::int64_t kBronBewaardPerDag = 2'000'000'000;
+inline constexpr std::int64_t kBronVurenPerDag = kBronBewaardPerDag / kVuurBewaard;
+static_assert(kBronVurenPerDag >= 100, "a source may make a hundred groups a day");
 
 }  // namespace torvel::vuurgrens
