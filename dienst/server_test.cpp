@@ -75,10 +75,9 @@ class Waakhond {
   std::jthread draad_;
 };
 
-http::response<http::string_body> vraag(std::uint16_t poort, http::request<http::string_body> v,
-                                        const std::string& bron = "127.0.0.1") {
-  asio::io_context io;
-  tcp::socket s = verbind(io, poort, bron);
+// One request on a connected socket of any kind, and its answer.
+template <typename Socket>
+http::response<http::string_body> vraag_op(Socket& s, http::request<http::string_body> v) {
   Waakhond waakhond(s.native_handle());
   v.set(http::field::host, "127.0.0.1");
   v.prepare_payload();
@@ -87,6 +86,13 @@ http::response<http::string_body> vraag(std::uint16_t poort, http::request<http:
   http::response<http::string_body> a;
   http::read(s, b, a);
   return a;
+}
+
+http::response<http::string_body> vraag(std::uint16_t poort, http::request<http::string_body> v,
+                                        const std::string& bron = "127.0.0.1") {
+  asio::io_context io;
+  tcp::socket s = verbind(io, poort, bron);
+  return vraag_op(s, std::move(v));
 }
 
 Json post(std::uint16_t poort, const std::string& pad, const Json& lichaam, const std::string& token = "",
@@ -629,14 +635,7 @@ http::response<http::string_body> vraag_via_socket(const fs::path& pad, http::re
   asio::io_context io;
   unix_socket::socket s(io);
   s.connect(unix_socket::endpoint(pad.native()));
-  Waakhond waakhond(s.native_handle());
-  v.set(http::field::host, "torvel");
-  v.prepare_payload();
-  http::write(s, v);
-  beast::flat_buffer b;
-  http::response<http::string_body> a;
-  http::read(s, b, a);
-  return a;
+  return vraag_op(s, std::move(v));
 }
 
 // A request to make a group, with the proxy's header for the client's address when given.
