@@ -223,15 +223,17 @@ struct Server::Binnen {
   }
 
   // What `werk` gives, done on a builder's thread: an io thread never waits for the service's lock.
+  // Each on a strand of its own, so that a turn's wake-up, posted there, runs only once the wait it
+  // ends has begun.
   template <typename T>
   asio::awaitable<T> op_bouwer(asio::awaitable<T> werk) {
-    return asio::co_spawn(bouwers->get_executor(), std::move(werk), asio::use_awaitable);
+    return asio::co_spawn(asio::make_strand(bouwers->get_executor()), std::move(werk), asio::use_awaitable);
   }
   template <typename F>
   auto op_bouwer(F f) -> asio::awaitable<decltype(f())> {
     using T = decltype(f());
-    return asio::co_spawn(bouwers->get_executor(), [f = std::move(f)]() -> asio::awaitable<T> { co_return f(); },
-                          asio::use_awaitable);
+    return asio::co_spawn(asio::make_strand(bouwers->get_executor()),
+                          [f = std::move(f)]() -> asio::awaitable<T> { co_return f(); }, asio::use_awaitable);
   }
 
   // A turn, held until it goes: then `geef` passes it on.
