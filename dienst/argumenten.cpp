@@ -8,18 +8,19 @@ namespace torvel::dienst {
 
 std::string gebruik() {
   return "gebruik: torvel-dienst [opties]\n"
-         "  --adres ADRES         het adres om op te luisteren (standaard 127.0.0.1; zonder certificaat alleen "
-         "loopback)\n"
+         "  --adres ADRES         het loopback-adres om op te luisteren (standaard 127.0.0.1)\n"
          "  --poort POORT         de poort om op te luisteren (standaard 8470; 0 kiest een vrije)\n"
+         "  --socket PAD          luister op deze Unix-socket voor nginx ervoor (alleen daar, tenzij ook\n"
+         "                        --poort gegeven is); de dienst leest het adres van de client uit X-Real-IP\n"
          "  --database BESTAND    het SQLite-bestand met de vuren (standaard torvel-dienst.db)\n"
-         "  --certificaat PEM     de certificaatketen voor https (samen met --sleutel)\n"
-         "  --sleutel PEM         de privésleutel bij het certificaat\n"
-         "  -h, --help            dit overzicht\n";
+         "  -h, --help            dit overzicht\n"
+         "https en de grenzen per verbinding horen bij nginx: zie scripts/dienst.sh\n";
 }
 
 Argumenten lees_argumenten(std::span<const std::string_view> args) {
   DienstOpties opties;
   opties.server.poort = 8470;
+  bool poortGegeven = false;
   const auto onbekend = [](std::string_view arg) {
     return Argumenten{.code = 2, .fout = tekst("onbekend argument: {}\n", arg) + gebruik()};
   };
@@ -37,16 +38,24 @@ Argumenten lees_argumenten(std::span<const std::string_view> args) {
         return Argumenten{.code = 2, .fout = tekst("geen poort: {}\n", waarde) + gebruik()};
       }
       opties.server.poort = poort;
+      poortGegeven = true;
+    } else if (arg == "--socket") {
+      if (waarde.empty()) return Argumenten{.code = 2, .fout = "geen socketpad\n" + gebruik()};
+      opties.server.socketPad = std::string(waarde);
     } else if (arg == "--database") {
       opties.database = waarde;
-    } else if (arg == "--certificaat") {
-      opties.server.certificaat = std::string(waarde);
-    } else if (arg == "--sleutel") {
-      opties.server.sleutel = std::string(waarde);
+    } else if (arg == "--certificaat" || arg == "--sleutel") {
+      // Refused rather than ignored: whoever gives a certificate expects https, which only the
+      // proxy in front speaks now.
+      return Argumenten{.code = 2,
+                        .fout = tekst("{} hoort bij nginx: de dienst spreekt zelf geen https, start hem met "
+                                      "scripts/dienst.sh {} {}\n",
+                                      arg, arg, waarde)};
     } else {
       return onbekend(arg);
     }
   }
+  opties.server.opPoort = poortGegeven || !opties.server.socketPad;
   return Argumenten{.opties = std::move(opties)};
 }
 

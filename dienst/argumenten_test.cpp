@@ -1,5 +1,6 @@
 #include "dienst/argumenten.h"
 
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -22,7 +23,7 @@ TEST(DienstArgumenten, HelpToontHetGebruikEnEindigtGoed) {
       EXPECT_EQ(a.uit, gebruik());
     }
   }
-  for (const std::string_view optie : {"--poort", "--database", "--certificaat", "--sleutel", "--adres"}) {
+  for (const std::string_view optie : {"--poort", "--database", "--socket", "--adres", "scripts/dienst.sh"}) {
     EXPECT_NE(gebruik().find(optie), std::string::npos) << optie;
   }
 }
@@ -37,6 +38,7 @@ TEST(DienstArgumenten, EenOnbekendArgumentEindigtMet2EnHetGebruik) {
       {{"--database"}, "onbekend argument: --database\n"},  // without its value
       {{"--poort", "acht"}, "geen poort: acht\n"},
       {{"--poort", "70000"}, "geen poort: 70000\n"},
+      {{"--socket", ""}, "geen socketpad\n"},
   };
   for (const auto& g : gevallen) {
     SCOPED_TRACE(g.melding);
@@ -53,16 +55,42 @@ TEST(DienstArgumenten, DeOptiesKomenInDeInstellingen) {
   ASSERT_TRUE(standaard.opties);
   EXPECT_EQ(standaard.opties->server.poort, 8470);
   EXPECT_EQ(standaard.opties->database, "torvel-dienst.db");
-  EXPECT_FALSE(standaard.opties->server.certificaat);
+  EXPECT_FALSE(standaard.opties->server.socketPad);
+  EXPECT_TRUE(standaard.opties->server.opPoort);
 
-  const Argumenten a = lees({"--poort", "0", "--database", "/tmp/d.db", "--certificaat", "c.pem", "--sleutel",
-                             "s.pem", "--adres", "0.0.0.0"});
+  const Argumenten a = lees({"--poort", "0", "--database", "/tmp/d.db", "--adres", "::1"});
   ASSERT_TRUE(a.opties);
   EXPECT_EQ(a.opties->server.poort, 0);
   EXPECT_EQ(a.opties->database, "/tmp/d.db");
-  EXPECT_EQ(a.opties->server.certificaat, std::filesystem::path("c.pem"));
-  EXPECT_EQ(a.opties->server.sleutel, std::filesystem::path("s.pem"));
-  EXPECT_EQ(a.opties->server.adres, "0.0.0.0");
+  EXPECT_EQ(a.opties->server.adres, "::1");
+}
+
+TEST(DienstArgumenten, EenSocketLuistertAlleenDaarTenzijOokEenPoortGegevenIs) {
+  const struct {
+    std::vector<std::string_view> args;
+    bool opPoort;
+  } gevallen[] = {
+      {{"--socket", "/run/t/d.sock"}, false},
+      {{"--socket", "/run/t/d.sock", "--poort", "9000"}, true},
+      {{"--poort", "9000", "--socket", "/run/t/d.sock"}, true},
+  };
+  for (const auto& g : gevallen) {
+    const Argumenten a = lees(g.args);
+    ASSERT_TRUE(a.opties);
+    EXPECT_EQ(a.opties->server.socketPad, std::filesystem::path("/run/t/d.sock"));
+    EXPECT_EQ(a.opties->server.opPoort, g.opPoort) << g.args.size();
+  }
+}
+
+TEST(DienstArgumenten, EenCertificaatWordtGeweigerdMetWaarHetNuHoort) {
+  for (const std::string_view optie : {"--certificaat", "--sleutel"}) {
+    const Argumenten a = lees({"--poort", "0", optie, "x.pem"});
+    EXPECT_FALSE(a.opties);
+    EXPECT_EQ(a.code, 2);
+    EXPECT_EQ(a.fout, fmt::format("{} hoort bij nginx: de dienst spreekt zelf geen https, start hem met "
+                                  "scripts/dienst.sh {} x.pem\n",
+                                  optie, optie));
+  }
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 // torvel-dienst: the sync service as a program of its own.
 //
-//   torvel-dienst [--adres 127.0.0.1] [--poort 8470] [--database torvel-dienst.db]
-//                 [--certificaat cert.pem --sleutel sleutel.pem] [--help]
+//   torvel-dienst [--adres 127.0.0.1] [--poort 8470] [--socket PAD] [--database torvel-dienst.db]
+//                 [--help]
 //
-// Plain HTTP only on a loopback address; with a certificate and a key it speaks TLS. Ends on
-// SIGINT or SIGTERM.
+// Plain HTTP on a loopback address or a Unix socket; as it runs for real, nginx stands in front
+// (scripts/dienst.sh). Ends on SIGINT or SIGTERM.
 
 #include <fmt/core.h>
 #include <signal.h>
@@ -37,8 +37,8 @@ int main(int argc, char** argv) {
   try {
     auto dienst = std::make_shared<Dienst>(open_sqlite_opslag(database));
     Server server(dienst, inst);
-    fmt::print(stderr, "torvel-dienst luistert op {}:{} ({})\n", inst.adres, server.poort(),
-               inst.certificaat ? "https" : "http");
+    if (inst.socketPad) fmt::print(stderr, "torvel-dienst luistert op {}\n", inst.socketPad->string());
+    if (server.poort() != 0) fmt::print(stderr, "torvel-dienst luistert op {}:{} (http)\n", inst.adres, server.poort());
     int signaal = 0;
     sigwait(&signalen, &signaal);
     server.stop();

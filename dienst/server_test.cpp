@@ -1,22 +1,29 @@
 #include "dienst/server.h"
 
 #include <fmt/core.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <boost/asio/connect.hpp>
 #include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <stop_token>
 #include <thread>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/local/stream_protocol.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
@@ -30,7 +37,9 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
+using unix_socket = asio::local::stream_protocol;
 using Json = nlohmann::json;
+namespace fs = std::filesystem;
 
 // A connection to the service from the loopback address `bron`.
 tcp::socket verbind(asio::io_context& io, std::uint16_t poort, const std::string& bron = "127.0.0.1") {
@@ -66,10 +75,9 @@ class Waakhond {
   std::jthread draad_;
 };
 
-http::response<http::string_body> vraag(std::uint16_t poort, http::request<http::string_body> v,
-                                        const std::string& bron = "127.0.0.1") {
-  asio::io_context io;
-  tcp::socket s = verbind(io, poort, bron);
+// One request on a connected socket of any kind, and its answer.
+template <typename Socket>
+http::response<http::string_body> vraag_op(Socket& s, http::request<http::string_body> v) {
   Waakhond waakhond(s.native_handle());
   v.set(http::field::host, "127.0.0.1");
   v.prepare_payload();
@@ -78,6 +86,13 @@ http::response<http::string_body> vraag(std::uint16_t poort, http::request<http:
   http::response<http::string_body> a;
   http::read(s, b, a);
   return a;
+}
+
+http::response<http::string_body> vraag(std::uint16_t poort, http::request<http::string_body> v,
+                                        const std::string& bron = "127.0.0.1") {
+  asio::io_context io;
+  tcp::socket s = verbind(io, poort, bron);
+  return vraag_op(s, std::move(v));
 }
 
 Json post(std::uint16_t poort, const std::string& pad, const Json& lichaam, const std::string& token = "",
@@ -245,38 +260,9 @@ TEST(Server, DeDescriptorgrensGaatBijDeStartNaarWatHetSysteemToestaat) {
   if (grenzen.rlim_max == RLIM_INFINITY || grenzen.rlim_max < 400) GTEST_SKIP() << "no finite hard limit above 400";
   grenzen.rlim_cur = 200;
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &grenzen), 0);
-  Server server(std::make_shared<Dienst>(maak_geheugen_opslag()), {.logboek = false, .maxVerbindingen = 100'000});
+  Server server(std::make_shared<Dienst>(maak_geheugen_opslag()), {.logboek = false});
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &grenzen), 0);
   EXPECT_EQ(grenzen.rlim_cur, grenzen.rlim_max);
-  EXPECT_EQ(server.verbindingen_grens(), std::min<std::size_t>(100'000, grenzen.rlim_max - 48));
-}
-
-TEST(Server, VerbindingenZonderApparaatWijkenVoorEenApparaat) {
-  Server server(ruime_dienst(),
-                {.logboek = false, .maxVerbindingen = 4, .maxPerBron = 3, .stiltijd = kNooitInEenTest});
-  const std::uint16_t poort = server.poort();
-  const std::string token = nieuwe_groep(poort)["token"];
-  ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 0; }));
-  asio::io_context io;
-  // Idle connections that send nothing fill the table: three from one source, one from another.
-  std::vector<tcp::socket> stil;
-  for (const char* bron : {"127.0.0.2", "127.0.0.2", "127.0.0.2", "127.0.0.3"}) {
-    stil.push_back(verbind(io, poort, bron));
-    ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == stil.size(); }));
-  }
-  // A device's sync gets in; the oldest idle connection of the source with the most makes room.
-  EXPECT_NO_THROW(post(poort, "/v1/sync", kSync, token));
-  EXPECT_TRUE(gesloten(stil[0]));
-  EXPECT_FALSE(gesloten(stil[3]));
-  // A device's live socket fills the table again; a new device's join request still gets in.
-  ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 3; }));
-  Live live(poort, token);
-  ASSERT_EQ(server.open_verbindingen(), 4u);
-  EXPECT_NO_THROW(post(poort, "/v1/verzoek", {{"naam", "Desktop"}, {"platform", "windows"}}));
-  EXPECT_TRUE(gesloten(stil[1]));
-  EXPECT_FALSE(gesloten(stil[2]));
-  live.stuur("ping");
-  EXPECT_EQ(live.lees(), "pong");
 }
 
 TEST(Server, EenVerzoekDatNergensToeLeidtHoudtZijnVerbindingNiet) {
@@ -308,17 +294,17 @@ TEST(Server, EenVerzoekDatNergensToeLeidtHoudtZijnVerbindingNiet) {
 
 TEST(Server, EenStilleVerbindingGaatNaKorteTijdEenLiveSocketBlijft) {
   // The group is made through a service of its own, so only the live socket's opening, sent the
-  // moment it connects, has to beat the wait for a header (the service's own 5 s).
+  // moment it connects, has to beat the wait for a request and its read time (5 s each).
   const auto dienst = ruime_dienst();
   const std::string token = nieuwe_groep(Server(dienst, {.logboek = false}).poort())["token"];
-  Server server(dienst, {.leestijd = kNooitInEenTest, .logboek = false, .stiltijd = std::chrono::seconds(5)});
+  Server server(dienst, {.leestijd = std::chrono::seconds(5), .logboek = false, .stiltijd = std::chrono::seconds(5)});
   Live live(server.poort(), token);
   asio::io_context io;
   tcp::socket niets = verbind(io, server.poort());
   tcp::socket half = verbind(io, server.poort());
   asio::write(half, asio::buffer(std::string_view("POST /v1/sync HTTP/1.1\r\nHost: 127.0.0.1\r\n")));
-  // Both go after the wait for a header, long before the read time; the live socket, open longer
-  // than either, stays.
+  // One goes after the wait for a request, the other after its read time; the live socket, open
+  // longer than either, stays.
   EXPECT_TRUE(wordt_gesloten(niets));
   EXPECT_TRUE(wordt_gesloten(half));
   EXPECT_TRUE(wacht_op([&] { return server.open_verbindingen() == 1; }));
@@ -327,9 +313,9 @@ TEST(Server, EenStilleVerbindingGaatNaKorteTijdEenLiveSocketBlijft) {
 }
 
 TEST(Server, VeleApparatenAchterEenAdresSyncenEnBlijvenLive) {
-  // Every device of an office holds a live socket, all from one address, more than the cap of
-  // one source for connections that carry no device.
-  Server server(ruime_dienst(), {.logboek = false, .maxPerBron = 8});
+  // Every device of an office holds a live socket, all from one address: the service counts live
+  // sockets by group and device, never by address.
+  Server server(ruime_dienst(), {.logboek = false});
   constexpr std::size_t kApparaten = 40;
   std::vector<std::string> tokens;
   std::vector<std::unique_ptr<Live>> live;
@@ -346,32 +332,6 @@ TEST(Server, VeleApparatenAchterEenAdresSyncenEnBlijvenLive) {
   }
 }
 
-TEST(Server, WegwerpgroepenVullenDeTabelNiet) {
-  // Eight places: six for live sockets, two always left for requests.
-  Server server(ruime_dienst(), {.logboek = false, .maxVerbindingen = 8});
-  const std::uint16_t poort = server.poort();
-  const std::string token = nieuwe_groep(poort)["token"];
-  std::vector<std::unique_ptr<Live>> vreemd;
-  int geweigerd = 0;
-  for (int i = 0; i < 8; ++i) {
-    const std::string wegwerp = nieuwe_groep(poort, "127.0.0.2")["token"];
-    try {
-      vreemd.push_back(std::make_unique<Live>(poort, wegwerp, "127.0.0.2"));
-    } catch (const beast::system_error&) {
-      ++geweigerd;
-    }
-  }
-  EXPECT_EQ(vreemd.size(), 6u);
-  EXPECT_EQ(geweigerd, 2);
-  // A device from a source with fewer takes the newest place of the source with the most.
-  Live eigen(poort, token);
-  EXPECT_EQ(vreemd.back()->lees(), "sluit 1013");
-  EXPECT_NO_THROW(post(poort, "/v1/sync", kSync, token));
-  EXPECT_NO_THROW(post(poort, "/v1/verzoek", {{"naam", "Nieuw"}, {"platform", "windows"}}, "", "127.0.0.3"));
-  eigen.stuur("ping");
-  EXPECT_EQ(eigen.lees(), "pong");
-}
-
 TEST(Server, EenGroepHoudtHoogstensZijnAantalLiveSockets) {
   Server server(ruime_dienst(), {.logboek = false, .livePerVuur = 2});
   const std::uint16_t poort = server.poort();
@@ -385,33 +345,6 @@ TEST(Server, EenGroepHoudtHoogstensZijnAantalLiveSockets) {
   Live b2(poort, desktop["token"]);
   EXPECT_EQ(b.lees(), "sluit 1000");
   EXPECT_NO_THROW(post(poort, "/v1/sync", kSync, derde["token"]));
-}
-
-TEST(Server, EenIPv6NetwerkIsEenBron) {
-  // Loopback has a single IPv6 address, so the test stands networks in for loopback addresses:
-  // 127.0.0.N is 2001:db8:0:1::N and 127.0.1.N is 2001:db8:0:2::N.
-  ServerInstellingen inst{.storingen = true,
-                          .logboek = false,
-                          .maxPerBron = 2,
-                          .stiltijd = kNooitInEenTest,
-                          .bronGeduld = std::chrono::milliseconds(0)};
-  inst.bronAdres = [](const std::string& adres) {
-    const auto punt = adres.rfind('.');
-    return fmt::format("2001:db8:0:{}::{}", adres.starts_with("127.0.1.") ? 2 : 1, adres.substr(punt + 1));
-  };
-  Server server(ruime_dienst(), inst);
-  asio::io_context io;
-  tcp::socket a = verbind(io, server.poort(), "127.0.0.2");
-  tcp::socket b = verbind(io, server.poort(), "127.0.0.3");
-  ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 2; }));
-  // A third address of the same network is the same source at its cap: the oldest goes (waited
-  // for, since the service takes the new connection in its own time).
-  tcp::socket c = verbind(io, server.poort(), "127.0.0.4");
-  EXPECT_TRUE(wordt_gesloten(a));
-  EXPECT_FALSE(gesloten(b));
-  EXPECT_FALSE(gesloten(c));
-  tcp::socket d = verbind(io, server.poort(), "127.0.1.2");
-  EXPECT_FALSE(gesloten(d)) << "another network";
 }
 
 // The answer to a request that was sent on `s` earlier.
@@ -435,36 +368,6 @@ void stuur_verzoek(tcp::socket& s, const std::string& pad, const std::string& to
               genegeerd);
 }
 
-tcp::socket begin_verzoek(asio::io_context& io, std::uint16_t poort, const std::string& bron, const std::string& pad,
-                          const std::string& token, std::size_t lengte, std::string_view begin) {
-  tcp::socket s = verbind(io, poort, bron);
-  stuur_verzoek(s, pad, token, begin, lengte);
-  return s;
-}
-
-// An admission from 127.0.0.2 of the join request `code`, once the service has booked it as
-// waiting for a device that never picks up.
-tcp::socket wachtende_toelating(Server& server, asio::io_context& io, const std::string& token, const std::string& code) {
-  const std::string keur = Json{{"code", code}}.dump();
-  const std::size_t eerder = server.wachtend_geboekt("127.0.0.2");
-  tcp::socket s = begin_verzoek(io, server.poort(), "127.0.0.2", "/v1/verzoek/keur", token, keur.size(), keur);
-  EXPECT_TRUE(wacht_op([&] { return server.wachtend_geboekt("127.0.0.2") > eerder; }));
-  return s;
-}
-
-// A connection from `bron` as a slow link that never reads makes it: a 4 KB receive buffer and
-// small segments, so an answer of some size stays being written.
-tcp::socket verbind_als_trage_lezer(asio::io_context& io, std::uint16_t poort, const std::string& bron) {
-  tcp::socket s(io);
-  s.open(tcp::v4());
-  s.set_option(asio::socket_base::receive_buffer_size(4096));
-  const int segment = 536;
-  ::setsockopt(s.native_handle(), IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment);
-  s.bind({asio::ip::make_address(bron), 0});
-  s.connect({asio::ip::make_address("127.0.0.1"), poort});
-  return s;
-}
-
 // A group state of about 180 KB, near the most a group keeps: its two large registers of 60 KB and
 // four small ones of 15 KB.
 Json grote_sync() {
@@ -476,299 +379,7 @@ Json grote_sync() {
   return lichaam;
 }
 
-TEST(Server, EenTokenKooptGeenPlekDieApparatenNodigHebben) {
-  // Eight places. A stranger from 127.0.0.2 made a group of its own and holds seven of them, in
-  // one of four ways; a device on a slow link (127.0.0.3) is halfway through sending its sync.
-  // Another device's sync (127.0.0.1) gets in, the stranger's refill takes the stranger's own
-  // place, and the slow device is served when the rest of its body arrives.
-  std::vector<std::string> codes;  // join requests, made before the table fills
-  std::string tweede;  // a device that joined the stranger's group
-  struct Geval {
-    const char* naam;
-    std::function<tcp::socket(Server&, asio::io_context&, const std::string& token, int i)> houd;
-  };
-  const std::vector<Geval> gevallen = {
-      {"syncs whose body never comes",
-       [&](Server& server, asio::io_context& io, const std::string& token, int) {
-         return begin_verzoek(io, server.poort(), "127.0.0.2", "/v1/sync", token, 100'000, "{");
-       }},
-      {"complete requests of one token, held in their answer",
-       [&](Server& server, asio::io_context& io, const std::string& token, int i) {
-         const std::string naam = R"({"naam":"x"})";
-         tcp::socket s = begin_verzoek(io, server.poort(), "127.0.0.2", "/v1/apparaat/naam", token, naam.size(), naam);
-         EXPECT_TRUE(wacht_op([&] { return server.ontvangen("/v1/apparaat/naam") == static_cast<std::size_t>(i + 1); }));
-         return s;
-       }},
-      {"full syncs of the group's devices, whose answers are never read",
-       [&](Server& server, asio::io_context& io, const std::string& token, int i) {
-         // Two devices, four requests each: all within what a device needs at once.
-         if (i == 0) {
-           post(server.poort(), "/v1/sync", grote_sync(), token, "127.0.0.2");
-           tweede = sluit_aan(server.poort(), token, "127.0.0.2")["token"];
-         }
-         tcp::socket s = verbind_als_trage_lezer(io, server.poort(), "127.0.0.2");
-         stuur_verzoek(s, "/v1/sync", i < 4 ? token : tweede, kSync.dump());
-         // Its answer is being written.
-         EXPECT_TRUE(wacht_op([&] {
-           beast::error_code fout;
-           return s.available(fout) > 0;
-         }));
-         return s;
-       }},
-      {"admissions waiting for a device that never picks up",
-       [&](Server& server, asio::io_context& io, const std::string& token, int i) {
-         return wachtende_toelating(server, io, token, codes.at(i));
-       }},
-  };
-  for (const Geval& geval : gevallen) {
-    SCOPED_TRACE(geval.naam);
-    Server server(ruime_dienst(), {.leestijd = kNooitInEenTest,
-                                   .storingen = true,
-                                   .logboek = false,
-                                   .maxVerbindingen = 8,
-                                   .stiltijd = kNooitInEenTest,
-                                   .bronGeduld = kNooitInEenTest,
-                                   .keurWacht = kNooitInEenTest});
-    const std::uint16_t poort = server.poort();
-    server.zet_storing("/v1/apparaat/naam", {.aantal = 100, .vertraging = kNooitInEenTest});
-    const std::string apparaat = nieuwe_groep(poort)["token"];
-    const std::string traag_token = nieuwe_groep(poort, "127.0.0.3")["token"];
-    const std::string vreemd = nieuwe_groep(poort, "127.0.0.2")["token"];
-    codes.clear();
-    for (int i = 0; i < 8; ++i) {
-      codes.push_back(
-          post(poort, "/v1/verzoek", {{"naam", fmt::format("Vreemd {}", i)}, {"platform", "x"}}, "", "127.0.0.5")["code"]);
-    }
-    ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 0; }));
-    asio::io_context io;
-    // 64 KB, of which the first half is sent now.
-    std::string lichaam = kSync.dump();
-    lichaam.resize(64 * 1024, ' ');
-    tcp::socket traag =
-        begin_verzoek(io, poort, "127.0.0.3", "/v1/sync", traag_token, lichaam.size(), lichaam.substr(0, 32 * 1024));
-    std::vector<tcp::socket> vol;
-    for (int i = 0; i < 7; ++i) vol.push_back(geval.houd(server, io, vreemd, i));
-    ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 8; }));
-
-    EXPECT_NO_THROW(post(poort, "/v1/sync", kSync, apparaat));
-    if (std::string_view(geval.naam).starts_with("admissions")) {
-      // The admission that made room is answered at once: its device was admitted.
-      tcp::socket* beantwoord = nullptr;
-      EXPECT_TRUE(wacht_op([&] {
-        for (auto& s : vol) {
-          beast::error_code fout;
-          if (s.available(fout) > 0) beantwoord = &s;
-        }
-        return beantwoord != nullptr;
-      }));
-      if (beantwoord != nullptr) {
-        const auto a = lees_antwoord(*beantwoord);
-        EXPECT_EQ(a.result_int(), 200u);
-        EXPECT_TRUE(Json::parse(a.body())["apparaat"]["naam"].get<std::string>().starts_with("Vreemd ")) << a.body();
-      }
-    }
-    // One of the stranger's places went; the device's connection goes once it has its answer.
-    ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 7; }));
-    vol.push_back(geval.houd(server, io, vreemd, 7));
-    ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 8; }));
-    EXPECT_NO_THROW(post(poort, "/v1/sync", kSync, apparaat)) << "again, with the table full once more";
-
-    asio::write(traag, asio::buffer(std::string_view(lichaam).substr(32 * 1024)));
-    EXPECT_EQ(lees_antwoord(traag).result_int(), 200u) << "the device on a slow link";
-  }
-}
-
-TEST(Server, EenBronHoudtNaZijnGeduldNietMeerDanZijnGrens) {
-  // Idle connections over the cap of their source go once they had their time (a millisecond
-  // here), the slowest first; the source's newest stay, and so does another source's.
-  Server server(ruime_dienst(), {.logboek = false,
-                                 .maxPerBron = 2,
-                                 .stiltijd = kNooitInEenTest,
-                                 .bronGeduld = std::chrono::milliseconds(1)});
-  asio::io_context io;
-  tcp::socket ander = verbind(io, server.poort(), "127.0.0.3");
-  std::vector<tcp::socket> stil;
-  for (int i = 0; i < 5; ++i) stil.push_back(verbind(io, server.poort(), "127.0.0.2"));
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(wordt_gesloten(stil[i])) << i;
-  ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 3; }));
-  EXPECT_FALSE(gesloten(stil[3]));
-  EXPECT_FALSE(gesloten(stil[4]));
-  EXPECT_FALSE(gesloten(ander));
-}
-
-TEST(Server, EenTrageUploadWijktNietVoorDeWachtendeVerbindingenVanZijnAdres) {
-  // A device on a slow link (127.0.0.2) is halfway through sending its sync; then connections of
-  // its own address that wait, more than its source's cap, in one of two ways, each opened once
-  // the service booked the one before as waiting (a client may well open the next sooner, but
-  // then the service's order of waiting is not the order the test sees). They go once they had
-  // their time (a millisecond here); the upload is served when the rest of its body arrives.
-  struct Geval {
-    const char* naam;
-    std::function<tcp::socket(Server&, asio::io_context&, const std::string& token)> wacht;
-  };
-  const std::vector<Geval> gevallen = {
-      {"kept-alive connections that wait for a next request",
-       [](Server& server, asio::io_context& io, const std::string& token) {
-         const std::size_t eerder = server.wachtend_geboekt("127.0.0.2");
-         tcp::socket s = verbind(io, server.poort(), "127.0.0.2");
-         stuur_verzoek(s, "/v1/sync", token, kSync.dump());
-         EXPECT_EQ(lees_antwoord(s).result_int(), 200u);
-         EXPECT_TRUE(wacht_op([&] { return server.wachtend_geboekt("127.0.0.2") > eerder; }));
-         return s;
-       }},
-      {"admissions that wait for a device that never picks up",
-       [](Server& server, asio::io_context& io, const std::string& token) {
-         const Json verzoek = post(server.poort(), "/v1/verzoek", {{"naam", "Nieuw"}, {"platform", "x"}}, "", "127.0.0.5");
-         return wachtende_toelating(server, io, token, verzoek["code"]);
-       }},
-  };
-  for (const Geval& geval : gevallen) {
-    SCOPED_TRACE(geval.naam);
-    Server server(ruime_dienst(), {.leestijd = kNooitInEenTest,
-                                   .storingen = true,
-                                   .logboek = false,
-                                   .maxPerBron = 2,
-                                   .stiltijd = kNooitInEenTest,
-                                   .bronGeduld = std::chrono::milliseconds(1),
-                                   .keurWacht = kNooitInEenTest});
-    const std::uint16_t poort = server.poort();
-    const std::string token = nieuwe_groep(poort, "127.0.0.2")["token"];
-    ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 0; }));
-    asio::io_context io;
-    std::string lichaam = kSync.dump();
-    lichaam.resize(64 * 1024, ' ');
-    tcp::socket traag = begin_verzoek(io, poort, "127.0.0.2", "/v1/sync", token, lichaam.size(), lichaam.substr(0, 32 * 1024));
-    std::vector<tcp::socket> wachtend;
-    for (int i = 0; i < 4; ++i) wachtend.push_back(geval.wacht(server, io, token));
-    // The source keeps its cap: the upload and the newest that waits.
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(wordt_gesloten(wachtend[i])) << i;
-    ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 2; }));
-    asio::write(traag, asio::buffer(std::string_view(lichaam).substr(32 * 1024)));
-    EXPECT_EQ(lees_antwoord(traag).result_int(), 200u) << "the device on a slow link";
-  }
-}
-
 // Stands IPv6 /64s, all within one /52, in for loopback addresses: 127.0.X.N is 2001:db8:0:XXNN::1.
-std::string als_ipv6(const std::string& adres) {
-  const auto a = asio::ip::make_address_v4(adres).to_bytes();
-  return fmt::format("2001:db8:0:{:x}::1", a[2] * 256 + a[3]);
-}
-
-TEST(Server, EenApparaatTussenBronnenMetElkEenVerbindingHoudtZijnSync) {
-  // A table of 80. A device (127.0.0.1) is sending its next sync, on its kept-alive connection,
-  // which carries its group, or on a fresh one; 78 other addresses hold one idle connection each,
-  // older than the device's request; then three more addresses come. Every source and the group
-  // hold one place: the oldest idle ones give way, never the device's sync, as IPv4 addresses and
-  // as IPv6 /64s of one /52.
-  for (const bool ipv6 : {false, true}) {
-    for (const bool bewaard : {true, false}) {
-      SCOPED_TRACE(fmt::format("{}, {} connection", ipv6 ? "IPv6" : "IPv4", bewaard ? "kept-alive" : "fresh"));
-      ServerInstellingen inst{.storingen = true, .logboek = false, .maxVerbindingen = 80, .stiltijd = kNooitInEenTest};
-      if (ipv6) inst.bronAdres = als_ipv6;
-      Server server(ruime_dienst(), inst);
-      const std::uint16_t poort = server.poort();
-      const std::string token = nieuwe_groep(poort)["token"];
-      ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 0; }));
-      asio::io_context io;
-      std::optional<tcp::socket> apparaat;
-      if (bewaard) {
-        const std::string bron = ipv6 ? als_ipv6("127.0.0.1") : "127.0.0.1";
-        const std::size_t eerder = server.wachtend_geboekt(bron);
-        apparaat.emplace(verbind(io, poort));
-        stuur_verzoek(*apparaat, "/v1/sync", token, kSync.dump());
-        ASSERT_EQ(lees_antwoord(*apparaat).result_int(), 200u);
-        ASSERT_TRUE(wacht_op([&] { return server.wachtend_geboekt(bron) > eerder; }));
-      }
-      std::vector<tcp::socket> stil;
-      for (int i = 2; i < 80; ++i) stil.push_back(verbind(io, poort, fmt::format("127.0.0.{}", i)));
-      if (!bewaard) apparaat.emplace(verbind(io, poort));
-      ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 79; }));
-      std::string lichaam = kSync.dump();
-      lichaam.resize(100, ' ');
-      stuur_verzoek(*apparaat, "/v1/sync", token, lichaam.substr(0, 10), lichaam.size());
-      ASSERT_TRUE(wacht_op([&] { return server.plaatsen_in(Stand::Komt) == 1; }));
-      for (int i = 2; i < 5; ++i) stil.push_back(verbind(io, poort, fmt::format("127.0.1.{}", i)));
-      EXPECT_TRUE(wordt_gesloten(stil[0]));
-      EXPECT_TRUE(wordt_gesloten(stil[1]));
-      asio::write(*apparaat, asio::buffer(std::string_view(lichaam).substr(10)));
-      EXPECT_EQ(lees_antwoord(*apparaat).result_int(), 200u);
-      EXPECT_FALSE(gesloten(stil[2]));
-    }
-  }
-}
-
-TEST(Server, EenTrageLezerTussenBronnenMetElkEenVerbindingKrijgtZijnHeleAntwoord) {
-  // A table of 80. A device on a slow link (4 KB receive buffer) asks its group's full sync of
-  // some 180 KB and reads it piece by piece; between every two pieces another address opens one
-  // idle connection, so that each takes the place of an older one (a hundred addresses in turn).
-  // The answer being read is being served: it arrives whole.
-  Server server(ruime_dienst(), {.storingen = true,
-                                 .logboek = false,
-                                 .maxVerbindingen = 80,
-                                 .stiltijd = kNooitInEenTest,
-                                 .leesGeduld = kNooitInEenTest});
-  const std::uint16_t poort = server.poort();
-  const std::string token = nieuwe_groep(poort)["token"];
-  post(poort, "/v1/sync", grote_sync(), token);
-  const std::size_t gebouwd = server.gebouwd("/v1/sync");
-  ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 0; }));
-  asio::io_context io;
-  tcp::socket lezer = verbind_als_trage_lezer(io, poort, "127.0.0.1");
-  Waakhond waakhond(lezer.native_handle());
-  stuur_verzoek(lezer, "/v1/sync", token, kSync.dump());
-  ASSERT_TRUE(wacht_op([&] { return server.gebouwd("/v1/sync") == gebouwd + 1; }));
-  std::vector<tcp::socket> stil;
-  int volgende = 0;
-  auto nog_een = [&] {
-    stil.push_back(verbind(io, poort, fmt::format("127.0.0.{}", 2 + volgende++ % 100)));
-  };
-  for (int i = 0; i < 79; ++i) nog_een();
-  ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 80; }));
-  http::response_parser<http::string_body> antwoord;
-  antwoord.body_limit(1 << 20);
-  beast::flat_buffer buffer;
-  beast::error_code fout;
-  int stukken = 0;
-  while (!fout && !antwoord.is_done()) {
-    http::read_some(lezer, buffer, antwoord, fout);
-    nog_een();
-    ++stukken;
-  }
-  ASSERT_FALSE(fout) << fout.message() << " after " << stukken << " pieces";
-  EXPECT_GT(stukken, 10) << "read piece by piece";
-  EXPECT_EQ(antwoord.get().result_int(), 200u);
-  EXPECT_EQ(Json::parse(antwoord.get().body())["registers"]["config"]["w"], std::string(60'000, 'x'));
-}
-
-TEST(Server, EenAntwoordDatNietGelezenWordtGeeftAlsEersteZijnPlek) {
-  // A table of 8: seven addresses hold one idle connection each; then a device asks its group's
-  // full sync of some 180 KB on a link that never reads. Once its answer lay unread (a
-  // millisecond here), it gives way before the older idle ones.
-  Server server(ruime_dienst(), {.leestijd = kNooitInEenTest,
-                                 .storingen = true,
-                                 .logboek = false,
-                                 .maxVerbindingen = 8,
-                                 .stiltijd = kNooitInEenTest,
-                                 .leesGeduld = std::chrono::milliseconds(1)});
-  const std::uint16_t poort = server.poort();
-  const std::string token = nieuwe_groep(poort)["token"];
-  post(poort, "/v1/sync", grote_sync(), token);
-  ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 0; }));
-  asio::io_context io;
-  std::vector<tcp::socket> stil;
-  for (int i = 2; i < 9; ++i) stil.push_back(verbind(io, poort, fmt::format("127.0.0.{}", i)));
-  ASSERT_TRUE(wacht_op([&] { return server.open_verbindingen() == 7; }));
-  tcp::socket lezer = verbind_als_trage_lezer(io, poort, "127.0.0.1");
-  stuur_verzoek(lezer, "/v1/sync", token, kSync.dump());
-  ASSERT_TRUE(wacht_op([&] { return server.plaatsen_in(Stand::Ongelezen) == 1; }));
-  tcp::socket nieuw = verbind(io, poort, "127.0.0.9");
-  // Told by the service's books: the client's side of a socket closed with an unread answer in it
-  // may take the kernel's time to see the end.
-  EXPECT_TRUE(wacht_op([&] { return server.plaatsen_in(Stand::Ongelezen) == 0 && server.open_verbindingen() == 8; }));
-  for (auto& s : stil) EXPECT_FALSE(gesloten(s));
-  EXPECT_FALSE(gesloten(nieuw));
-}
-
 TEST(Server, DeGroepenVanEenAdresKrijgenNietMeerDanHunDeelVanHetBouwen) {
   // One address (127.0.0.2) has twenty groups with a state of some 180 KB each and asks their full
   // syncs, two connections per group, reading every answer. While one of its answers is being
@@ -884,13 +495,11 @@ int beantwoord(std::vector<tcp::socket>& verbindingen) {
 }
 
 TEST(Server, EenMenigteAchterEenAdresWordtMeteenBediend) {
-  // Eighty devices behind one address connect at the same instant, more than the cap of one
-  // source for connections that carry no device, and only then send their requests: syncs,
-  // live sockets, admissions. Every one is answered.
+  // Eighty devices behind one address connect at the same instant, and only then send their
+  // requests: syncs, live sockets, admissions. Every one is answered.
   constexpr int kAantal = 80;
   Server server(ruime_dienst(), {.logboek = false,
                                  .stiltijd = kNooitInEenTest,
-                                 .bronGeduld = kNooitInEenTest,
                                  .keurWacht = std::chrono::milliseconds(1)});
   const std::uint16_t poort = server.poort();
   std::vector<std::string> tokens;
@@ -998,8 +607,176 @@ TEST_F(ServerTest, EenToelatingZegtWatErVanWerd) {
             (Json{{"apparaat", {{"naam", "laptop"}, {"platform", "windows"}}}}));
 }
 
-TEST(Server, ZonderCertificaatAlleenOpLoopback) {
-  EXPECT_THROW(Server(std::make_shared<Dienst>(maak_geheugen_opslag()), {.adres = "0.0.0.0"}), std::runtime_error);
+TEST(Server, AlleenOpLoopback) {
+  for (const char* adres : {"0.0.0.0", "::", "192.0.2.1"}) {
+    EXPECT_THROW(Server(std::make_shared<Dienst>(maak_geheugen_opslag()), {.adres = adres}), std::runtime_error) << adres;
+  }
+}
+
+// A private folder, removed with what is in it.
+class Map {
+ public:
+  Map() {
+    std::string sjabloon = (fs::temp_directory_path() / "torvel-dienst-XXXXXX").string();
+    if (::mkdtemp(sjabloon.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    pad_ = sjabloon;
+  }
+  ~Map() {
+    std::error_code genegeerd;
+    fs::remove_all(pad_, genegeerd);
+  }
+  const fs::path& pad() const { return pad_; }
+
+ private:
+  fs::path pad_;
+};
+
+http::response<http::string_body> vraag_via_socket(const fs::path& pad, http::request<http::string_body> v) {
+  asio::io_context io;
+  unix_socket::socket s(io);
+  s.connect(unix_socket::endpoint(pad.native()));
+  return vraag_op(s, std::move(v));
+}
+
+// A request to make a group, with the proxy's header for the client's address when given.
+http::request<http::string_body> groep_maken(const std::vector<std::string>& bronnen = {}) {
+  http::request<http::string_body> v{http::verb::post, "/v1/vuur", 11};
+  for (const std::string& bron : bronnen) v.insert("X-Real-IP", bron);
+  v.body() = R"({"naam":"Laptop","platform":"windows"})";
+  return v;
+}
+
+TEST(Server, OpEenSocketVoorDeProxyAlleenVoorDezeGebruiker) {
+  const Map map;
+  const fs::path pad = map.pad() / "dienst.sock";
+  Server server(ruime_dienst(), {.socketPad = pad, .opPoort = false, .logboek = false});
+  EXPECT_EQ(server.poort(), 0u) << "no port besides the socket";
+  struct stat info {};
+  ASSERT_EQ(::lstat(pad.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISSOCK(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  // Only the proxy connects here, and it always says whose request it passes on.
+  EXPECT_EQ(vraag_via_socket(pad, groep_maken({"203.0.113.7"})).result_int(), 200u);
+  EXPECT_EQ(vraag_via_socket(pad, groep_maken()).result_int(), 400u);
+  server.stop();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(pad))) << "the socket file goes with the service";
+
+  // Beside a port, both answer.
+  Server beide(ruime_dienst(), {.socketPad = pad, .logboek = false});
+  EXPECT_NE(beide.poort(), 0u);
+  EXPECT_EQ(vraag(beide.poort(), groep_maken()).result_int(), 200u);
+  EXPECT_EQ(vraag_via_socket(pad, groep_maken({"203.0.113.7"})).result_int(), 200u);
+}
+
+TEST(Server, EenSocketpadNeemtAlleenDeSocketVanEenDienstDieWegIs) {
+  const Map map;
+  const fs::path pad = map.pad() / "dienst.sock";
+  const fs::path ander = map.pad() / "ander";
+  // A socket file whose service is gone: bound, then closed without removing it.
+  auto oude_socket = [](const fs::path& p) {
+    asio::io_context io;
+    unix_socket::acceptor a(io, unix_socket::endpoint(p.native()));
+  };
+  const struct {
+    const char* naam;
+    std::function<void()> leg_neer;
+    bool start;
+  } gevallen[] = {
+      {"niets", [] {}, true},
+      {"een oude socket", [&] { oude_socket(pad); }, true},
+      {"een bestand", [&] { std::ofstream(pad) << "van iemand"; }, false},
+      {"een map", [&] { fs::create_directory(pad); }, false},
+      {"een link naar een oude socket",
+       [&] {
+         oude_socket(ander);
+         fs::create_symlink(ander, pad);
+       },
+       false},
+  };
+  for (const auto& g : gevallen) {
+    SCOPED_TRACE(g.naam);
+    g.leg_neer();
+    const auto voor = fs::symlink_status(pad).type();
+    try {
+      Server server(ruime_dienst(), {.socketPad = pad, .opPoort = false, .logboek = false});
+      EXPECT_TRUE(g.start);
+      EXPECT_EQ(vraag_via_socket(pad, groep_maken({"203.0.113.7"})).result_int(), 200u);
+    } catch (const std::runtime_error& e) {
+      EXPECT_FALSE(g.start) << e.what();
+      EXPECT_EQ(fs::symlink_status(pad).type(), voor) << "what was there stays";
+    }
+    std::error_code genegeerd;
+    fs::remove_all(pad, genegeerd);
+    fs::remove(ander, genegeerd);
+  }
+  // A service still listening keeps its socket.
+  Server eerste(ruime_dienst(), {.socketPad = pad, .opPoort = false, .logboek = false});
+  EXPECT_THROW(Server(ruime_dienst(), {.socketPad = pad, .opPoort = false, .logboek = false}), std::runtime_error);
+  EXPECT_EQ(vraag_via_socket(pad, groep_maken({"203.0.113.7"})).result_int(), 200u);
+}
+
+TEST(Server, DeBronIsHetAdresDatDeProxyDoorgeeft) {
+  // Each source may make one group, so whether a group is made tells under which source the
+  // service counted the request. In order, on one service; without the header, the peer's
+  // address (127.0.0.1) counts.
+  Server server(std::make_shared<Dienst>(maak_geheugen_opslag(), DienstInstellingen{.vuren = {1, 86'400'000}}),
+                {.logboek = false});
+  const struct {
+    std::vector<std::string> kop;
+    unsigned status;
+  } gevallen[] = {
+      {{"203.0.113.7"}, 200},
+      {{"203.0.113.7"}, 429},
+      {{"::ffff:203.0.113.7"}, 429},  // the same client, written as IPv6
+      {{"198.51.100.7"}, 200},
+      {{"2001:db8:1:1::1"}, 200},
+      {{"2001:db8:1:1::2"}, 429},  // the same /64
+      {{"2001:db8:1:2::1"}, 200},
+      {{}, 200},
+      {{}, 429},
+      {{"127.0.0.1"}, 429},  // the header names the peer itself
+      {{"geen adres"}, 400},
+      {{""}, 400},
+      {{"192.0.2.1, 203.0.113.8"}, 400},
+      {{"192.0.2.1:443"}, 400},
+      {{"[2001:db8::1]"}, 400},
+      {{"192.0.2.1", "192.0.2.2"}, 400},  // two headers: which one the proxy meant is unknown
+  };
+  for (const auto& g : gevallen) {
+    EXPECT_EQ(vraag(server.poort(), groep_maken(g.kop)).result_int(), g.status)
+        << (g.kop.empty() ? std::string("(none)") : fmt::format("{}", fmt::join(g.kop, " | ")));
+  }
+}
+
+TEST(Server, EenBouwHoudtGeenIoDraadVast) {
+  // One io thread. A sync's build holds its builder's thread, as a slow build under the service's
+  // lock does, until the test lets it go; meanwhile the service accepts, reads and answers: a
+  // request it need not build, a live socket (its token checked off the io thread), and another
+  // group's sync that waits its turn to build.
+  Server server(ruime_dienst(), {.draden = 1, .storingen = true, .logboek = false, .stiltijd = kNooitInEenTest});
+  const std::uint16_t poort = server.poort();
+  const std::string vast = nieuwe_groep(poort)["token"];
+  const std::string ander = nieuwe_groep(poort)["token"];
+  const auto los = std::make_shared<std::atomic<bool>>(false);
+  const auto begonnen = std::make_shared<std::atomic<bool>>(false);
+  server.zet_storing("/v1/sync", {.aantal = 1, .totDat = los, .bouwend = true, .begonnen = begonnen});
+
+  asio::io_context io;
+  tcp::socket gehouden = verbind(io, poort);
+  stuur_verzoek(gehouden, "/v1/sync", vast, kSync.dump());
+  ASSERT_TRUE(wacht_op([&] { return begonnen->load(); }));
+  EXPECT_EQ(vraag(poort, {http::verb::get, "/v1/sync", 11}).result_int(), 405u);
+  Live live(poort, ander);
+  live.stuur("ping");
+  EXPECT_EQ(live.lees(), "pong");
+  tcp::socket wacht = verbind(io, poort);
+  stuur_verzoek(wacht, "/v1/sync", ander, kSync.dump());
+  EXPECT_TRUE(wacht_op([&] { return server.wachtend_op_bouw() == 1; }));
+
+  // Only now is the build let go.
+  los->store(true);
+  EXPECT_EQ(lees_antwoord(gehouden).result_int(), 200u);
+  EXPECT_EQ(lees_antwoord(wacht).result_int(), 200u);
 }
 
 }  // namespace

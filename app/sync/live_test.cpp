@@ -264,8 +264,9 @@ TEST(Live, EenLangeSessieZetDeTellingTerugEnVertrekkenSluitDeVerbinding) {
 
 TEST(Live, OverTlsAlleenMetDeJuisteNaam) {
   const proef::ProefCertificaten certificaten;
-  LiveOpstelling o(certificaten.dienst());
-  const std::string poort = std::to_string(o.dienst.poort());
+  LiveOpstelling o;
+  const proef::TlsVoorkant voorkant(certificaten, o.dienst.poort());
+  const std::string poort = std::to_string(voorkant.poort());
   HttpInstellingen http{.verbinden = std::chrono::seconds(5), .totaal = std::chrono::seconds(10)};
   http.vertrouwdeCas = certificaten.ca();
 

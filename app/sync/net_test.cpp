@@ -93,10 +93,11 @@ TEST(Net, TokensEnAdressen) {
 
 TEST(Net, VertrouwtDeDienstVanDeTestautoriteitEnWeigertEenVerkeerdeNaam) {
   const proef::ProefCertificaten certificaten;
-  ProefDienst d(dienst::maak_geheugen_opslag(), certificaten.dienst());
+  ProefDienst d;
+  const proef::TlsVoorkant voorkant(certificaten, d.poort());
   HttpInstellingen http = ruim();
   http.vertrouwdeCas = certificaten.ca();
-  const std::string poort = std::to_string(d.poort());
+  const std::string poort = std::to_string(voorkant.poort());
   EXPECT_TRUE(post_json(*nieuw_net("https://localhost:" + poort, http), "/v1/vuur", kVuurLichaam, std::nullopt));
   // The certificate names localhost, not the address.
   EXPECT_EQ(post_json(*nieuw_net("https://127.0.0.1:" + poort, http), "/v1/vuur", kVuurLichaam, std::nullopt).fout(),

@@ -5,7 +5,12 @@
 // its end), and a device: a whole application around the shared state with a Net pointed at that
 // service. Tests and benchmarks only.
 
+#include <array>
 #include <atomic>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/write.hpp>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -109,14 +114,81 @@ class ProefCertificaten {
   }
 
   std::string ca() const { return p("ca.pem"); }
-  // The service with TLS on loopback, its certificate naming localhost.
-  dienst::ServerInstellingen dienst() const {
-    return {.certificaat = p("dienst.pem"), .sleutel = p("dienst.key"), .storingen = true, .logboek = false};
-  }
+  // The service's certificate, naming localhost, and its key.
+  std::string certificaat() const { return p("dienst.pem"); }
+  std::string sleutel() const { return p("dienst.key"); }
 
  private:
   std::string p(const char* naam) const { return (map_.pad() / naam).string(); }
   bijwerker::test::TijdelijkeMap map_;
+};
+
+// TLS in front of the service on loopback, as the proxy in front of the real service holds it:
+// every connection is passed on byte for byte to the service's port.
+class TlsVoorkant {
+ public:
+  TlsVoorkant(const ProefCertificaten& certificaten, std::uint16_t doel)
+      : tls_(boost::asio::ssl::context::tls_server), acceptor_(io_, {boost::asio::ip::make_address("127.0.0.1"), 0}), doel_(doel) {
+    tls_.use_certificate_chain_file(certificaten.certificaat());
+    tls_.use_private_key_file(certificaten.sleutel(), boost::asio::ssl::context::pem);
+    aanneem();
+    draad_ = std::thread([this] { io_.run(); });
+  }
+  ~TlsVoorkant() {
+    io_.stop();
+    draad_.join();
+  }
+  TlsVoorkant(const TlsVoorkant&) = delete;
+  TlsVoorkant& operator=(const TlsVoorkant&) = delete;
+  std::uint16_t poort() const { return acceptor_.local_endpoint().port(); }
+
+ private:
+  using tcp = boost::asio::ip::tcp;
+  struct Paar {
+    Paar(tcp::socket s, boost::asio::ssl::context& tls) : buiten(std::move(s), tls), binnen(buiten.get_executor()) {}
+    void sluit() {
+      boost::system::error_code genegeerd;
+      buiten.lowest_layer().close(genegeerd);
+      binnen.close(genegeerd);
+    }
+    boost::asio::ssl::stream<tcp::socket> buiten;
+    tcp::socket binnen;
+    std::array<char, 16384> heen{};
+    std::array<char, 16384> terug{};
+  };
+
+  template <typename Van, typename Naar>
+  static void pomp(std::shared_ptr<Paar> p, Van& van, Naar& naar, std::array<char, 16384>& buf) {
+    van.async_read_some(boost::asio::buffer(buf), [p, &van, &naar, &buf](boost::system::error_code fout, std::size_t n) {
+      if (fout) return p->sluit();
+      boost::asio::async_write(naar, boost::asio::buffer(buf.data(), n), [p, &van, &naar, &buf](boost::system::error_code fout, std::size_t) {
+        if (fout) return p->sluit();
+        pomp(p, van, naar, buf);
+      });
+    });
+  }
+
+  void aanneem() {
+    acceptor_.async_accept([this](boost::system::error_code fout, tcp::socket s) {
+      if (fout) return;
+      auto p = std::make_shared<Paar>(std::move(s), tls_);
+      p->buiten.async_handshake(boost::asio::ssl::stream_base::server, [this, p](boost::system::error_code fout) {
+        if (fout) return p->sluit();
+        p->binnen.async_connect({boost::asio::ip::make_address("127.0.0.1"), doel_}, [p](boost::system::error_code fout) {
+          if (fout) return p->sluit();
+          pomp(p, p->buiten, p->binnen, p->heen);
+          pomp(p, p->binnen, p->buiten, p->terug);
+        });
+      });
+      aanneem();
+    });
+  }
+
+  boost::asio::io_context io_;
+  boost::asio::ssl::context tls_;
+  tcp::acceptor acceptor_;
+  std::uint16_t doel_;
+  std::thread draad_;
 };
 
 class ProefApparaat : public OpdrachtOpstelling {
