@@ -11,6 +11,7 @@ pakketten=(
   libboost1.81-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libsodium-dev
   libhowardhinnant-date-dev libfmt-dev libpng-dev zlib1g-dev libbrotli-dev libicu-dev libsqlite3-dev
   minisign openssl
+  nginx iproute2 util-linux
   tzdata ca-certificates
   chromium
 )
