@@ -83,8 +83,8 @@ trap 'opruimen; exit 0' TERM INT
 trap 'opruimen' EXIT
 
 # The service: on the Unix socket where it can (it then takes the client's address from nginx's
-# X-Real-IP), else on a free loopback port, where nginx connects from the client's own address so the
-# service still tells sources apart (loopback clients only: plain HTTP). The descriptor limit is
+# X-Real-IP), else (an older build) on a free loopback port, where nginx connects from the client's
+# own address so the service still tells loopback sources apart. The descriptor limit is
 # raised to what the system allows, for nginx's many connections.
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
 bronbinding=""
@@ -99,7 +99,6 @@ if "$programma" --help 2>/dev/null | grep -q -- '--socket'; then
   [ -S "$socket" ] || fout "de dienst luisterde niet binnen 30 s"
   doel="http://unix:$socket:"
 else
-  [ -z "$certificaat" ] || fout "deze torvel-dienst kent --socket niet, en achter TLS is dat nodig"
   "$programma" --adres 127.0.0.1 --poort 0 --database "$database" &
   dienst_pid=$!
   dienst_poort=""
@@ -117,7 +116,8 @@ else
   done
   [ -n "$dienst_poort" ] || fout "de dienst luisterde niet binnen 30 s"
   doel="http://127.0.0.1:$dienst_poort"
-  bronbinding='proxy_bind $remote_addr;'
+  # (Behind TLS a client may come from anywhere, an address this machine cannot bind.)
+  [ -n "$certificaat" ] || bronbinding='proxy_bind $remote_addr;'
 fi
 
 # nginx's configuration.
