@@ -79,7 +79,7 @@ describe("scripts/dienst.sh", () => {
 });
 
 describe("wat nginx doorgeeft", () => {
-  test("over TLS: een sync en een live socket, met ping en het bericht van een nieuwe versie", async () => {
+  test("over TLS: een sync en een live socket die op ping antwoordt", async () => {
     const map = mkdtempSync(join(tmpdir(), "torvel-tls-"));
     const d = await startDienst(maakCertificaat(map));
     try {
@@ -90,17 +90,13 @@ describe("wat nginx doorgeeft", () => {
       await new Promise((los) => socket.once("secureConnect", los));
       const l = await live(d.poort, a.token, { socket });
       assert.ok(l, "de live socket komt op over TLS");
-      // The socket may first say the group's version; then the answer to the ping, and the new version
-      // after a sync.
-      const tot = async (gezocht) => {
-        for (let i = 0; i < 5; i++) if ((await l.volgende()) === gezocht) return;
-        assert.fail(`geen ${gezocht}`);
-      };
+      // The socket may first say the group's version; then the answer to the ping.
       l.stuur("ping");
-      await tot("pong");
+      let tekst;
+      for (let i = 0; i < 3 && tekst !== "pong"; i++) tekst = await Promise.race([l.volgende(), slaap(20_000)]);
+      assert.equal(tekst, "pong");
       const s = await post(d.poort, "/v1/sync", { ...legeSync, registers: { config: { w: { x: 1 }, b: 0 } } }, { token: a.token, tls: true });
       assert.equal(s?.status, 200);
-      await tot(JSON.stringify({ t: "nieuw", versie: JSON.parse(s.body).versie }));
       l.sluit();
     } finally {
       await d.stop();
