@@ -146,7 +146,13 @@ export async function veleGroepen(poort, net, aantal) {
 export async function vulTotDeGrenzen(poort, token, bron) {
   let versie = 0;
   const sync = async (lichaam, wat) => {
-    const a = await post(poort, "/v1/sync", { versie, tijdperk: 0, ...lichaam }, { token, bron, geduld: 120_000 });
+    let a;
+    // A token asks at most a few a second (nginx's rate): past its burst, wait for the next turn.
+    for (let poging = 0; poging < 60; poging++) {
+      a = await post(poort, "/v1/sync", { versie, tijdperk: 0, ...lichaam }, { token, bron, geduld: 120_000 });
+      if (a?.status !== 429) break;
+      await slaap(1000);
+    }
     if (a?.status !== 200) throw new Error(`${wat} uit ${bron}: ${a?.status ?? "geen antwoord"} ${a?.body ?? ""}`);
     versie = JSON.parse(a.body).versie;
     return a.body.length;
@@ -339,4 +345,50 @@ export function naamruimte() {
     } catch {}
   }
   return null;
+}
+
+// `aantal` groups made from `bron`, each filled to what a group keeps from an address of its own
+// (127.`net`.0.x: what one address makes the service keep is bounded). Their tokens and the size of
+// a full answer.
+export async function groepenOpDeGrenzen(poort, aantal, { bron = "127.0.0.2", net = 3 } = {}) {
+  const tokens = await groepen(poort, bron, aantal);
+  const groottes = await Promise.all(tokens.map((token, i) => vulTotDeGrenzen(poort, token, `127.${net}.0.${i + 1}`)));
+  return { tokens, grootte: groottes[0] };
+}
+
+// The read flood: `perGroep` readers of each token's full sync, from `bron` (an address, or a
+// function giving each request's). Stopped by the function it returns; its `stand` counts.
+export function leesVloeden(poort, tokens, bron, perGroep = 4) {
+  const stand = { stoppen: false, gelezen: 0, bytes: 0 };
+  const lopers = tokens.flatMap((token) => bereik(perGroep, () => leesVloed(poort, token, bron, stand)));
+  const stop = async () => {
+    stand.stoppen = true;
+    await Promise.all(lopers);
+  };
+  stop.stand = stand;
+  return stop;
+}
+
+// Addresses for a flood that never repeats one soon: the 250 of one /24 in turn, or a fresh /64
+// of one /48 each time (up to 65,536; `net48` as in zetNaamruimteOp).
+export function rondVan24(net24 = "127.0.50") {
+  let n = 0;
+  return () => `${net24}.${(n++ % 250) + 1}`;
+}
+export function versUit48(net48 = "2001:db8:48") {
+  let n = 0;
+  return () => `${net48}:${(n++ % 65_536).toString(16)}::1`;
+}
+
+// A device's `aantal` syncs, one after the other half a second apart, from `bron`: each one's time
+// in ms, or Infinity when it failed (no 200 within the program's 20 s).
+export async function apparaatSyncs(poort, token, aantal, bron = "127.0.0.1") {
+  const tijden = [];
+  for (let i = 0; i < aantal; i++) {
+    const t0 = performance.now();
+    const a = await post(poort, "/v1/sync", legeSync, { token, bron });
+    tijden.push(a?.status === 200 ? performance.now() - t0 : Infinity);
+    await slaap(500);
+  }
+  return tijden;
 }
