@@ -216,8 +216,9 @@ export function leesVloed(poort, token, bron, stand) {
 
 // Keeps `aantal` connections open, the i-th from `bron(i)` (or all from `bron`), each reopened a
 // second after it closes, until stop. `opening` (a text, or a function of the connection's number)
-// is sent once connected. `stop.stand.ooit` counts the connections that were ever up.
-export function vloed(poort, aantal, opening, { bron = "127.0.0.2" } = {}) {
+// is sent once connected; with `elke`, again every `elke` ms. Counts the connections whose first
+// answer is a live socket's 101 (`live`), those the other side closed, and those ever up (`ooit`).
+export function vloed(poort, aantal, opening, { bron = "127.0.0.2", elke = 0 } = {}) {
   let stoppen = false;
   const open = new Set();
   const ooit = new Set();
@@ -229,9 +230,11 @@ export function vloed(poort, aantal, opening, { bron = "127.0.0.2" } = {}) {
     open.add(s);
     const tekst = typeof opening === "function" ? opening(i) : opening;
     let live = false;
+    let klok = null;
     s.on("connect", () => {
       ooit.add(i);
       if (tekst) s.write(tekst);
+      if (elke) klok = setInterval(() => s.write(tekst), elke);
     });
     s.on("end", () => {
       if (!stoppen) stand.gesloten++;
@@ -243,6 +246,7 @@ export function vloed(poort, aantal, opening, { bron = "127.0.0.2" } = {}) {
     s.on("data", () => {});
     s.on("error", () => {});
     s.on("close", () => {
+      clearInterval(klok);
       if (live) stand.live--;
       open.delete(s);
       if (!stoppen) setTimeout(() => houd(i), 1000);
