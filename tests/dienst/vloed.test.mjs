@@ -91,8 +91,9 @@ describe("een apparaat naast vreemden", () => {
   });
 
   // A stranger on the device's address makes the groups its address may make and flips their block
-  // lists between 1 byte and 510 KB as fast as it is let; every sync of the device, each storing a
-  // change, is answered 200 all the while.
+  // lists between 1 byte and 510 KB as fast as it is let, and when a large growth is refused, goes
+  // on with growths of 900 bytes. Every sync of the device, each storing a change, is answered 200
+  // all the while (90 s, long enough for a stranger to grow its lists by several hundred MB).
   test("een vreemde die registers heen en weer zet achter het adres van het apparaat", async () => {
     const d = await startDienst();
     const adres = "127.0.70.1";
@@ -102,24 +103,26 @@ describe("een apparaat naast vreemden", () => {
       const vreemd = await groepen(d.poort, adres, 20);
       let groei = 0;
       const groot = "x".repeat(510_000);
+      const klein = "x".repeat(900);
+      let geweigerd = false;
       const flippers = vreemd.map(async (token) => {
         let versie = 0;
         for (let i = 0; !stoppen; i++) {
-          const registers = { bureaublad: { w: i % 2 ? "x" : groot, b: versie } };
+          const registers = { bureaublad: { w: i % 2 ? "x" : geweigerd ? klein : groot, b: versie } };
           const a = await post(d.poort, "/v1/sync", { versie, tijdperk: 0, registers }, { token, bron: adres });
           if (a?.status === 200) {
             versie = JSON.parse(a.body).versie;
             if (i % 2 === 0) groei++;
           } else {
-            await slaap(500);
+            if (a?.status === 429 && i % 2 === 0) geweigerd = true;
+            i--;
+            await slaap(200);
           }
         }
       });
       const statussen = [];
       let versie = 0;
-      // Until the stranger has grown its lists by some 300 MB in all, or at most two minutes.
-      const begin = Date.now();
-      for (let i = 0; groei < 600 && Date.now() - begin < 120_000; i++) {
+      for (let i = 0, begin = Date.now(); Date.now() - begin < 90_000; i++) {
         const a = await post(d.poort, "/v1/sync", { versie, tijdperk: 0, registers: { config: { w: { teller: i }, b: versie } } }, { token: apparaat, bron: adres });
         statussen.push(a?.status ?? "geen antwoord");
         if (a?.status === 200) versie = JSON.parse(a.body).versie;
