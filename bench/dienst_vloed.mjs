@@ -1,14 +1,17 @@
-// The sync service under a flood, on loopback only: what it costs in CPU and how long a real
-// device's sync takes meanwhile.
+// The sync service under a flood, as it runs for real (torvel-dienst behind nginx, started by
+// scripts/dienst.sh), on loopback only: what it costs in CPU and how long a real device's sync takes
+// meanwhile.
 //
 //   node bench/dienst_vloed.mjs [service program] [seconds] [loads]
 //
 // (default build/dienst/torvel-dienst, 5 s per measurement, every load; `loads` is a comma list
-// of names). Each load runs twice, each time on a fresh service with a database of its own: with
-// the descriptor limit this shell gives (which the service raises to the hard limit), and with 128
-// file descriptors (prlimit). The service limits new groups and join requests per address and per
-// /24 network, so a load that needs many of them makes them from addresses in /24s of their own
-// (127.N.M.1); a load that cannot get what it needs stops the bench with an error. The loads:
+// of names). Each load runs on a fresh service with a database of its own. Every address of
+// 127.0.0.0/8 is this machine's own, so each flood client comes from the address the load names and
+// nginx counts it there. Run as root, the bench runs itself in a network namespace of its own (so
+// it also has an IPv6 /48, 2001:db8:48::/48, to send from); elsewhere the load net48 is left out.
+// The service limits new groups and join requests per address and per /24 network, so a load that
+// needs many of them makes them from addresses in /24s of their own (127.N.M.1); a load that cannot
+// get what it needs stops the bench with an error. The loads:
 // - rust: no load;
 // - stil: 200 connections that send nothing, from 127.0.0.2;
 // - live: 118 live sockets on one token that a stranger got from POST /v1/vuur, from 127.0.0.2;
@@ -17,8 +20,7 @@
 // - stil63: 63 sources (127.0.4.x) × 40 connections that send nothing;
 // - wegwerp: 63 sources (127.5.x.1) each make the groups the creation limit allows (20) and hold a
 //   live socket on each: 1,260;
-// - bron1100: 1,100 connections that send nothing from one source (127.0.0.2; loopback has no
-//   IPv6 networks to stand for a /64, the service's tests cover that case);
+// - bron1100: 1,100 connections that send nothing from one source (127.0.0.2);
 // - kantoor: 500 devices, each in a group of its own (made from 25 other addresses, within the
 //   creation limit), hold a live socket from 127.0.0.1, the real device's address, and each
 //   syncs once in the measured time;
@@ -47,127 +49,70 @@
 //   register at its size, a figure on every day from 1970 to a year ahead; some 1.7 MB of full
 //   answer; each from an address of its own, 127.0.3.x, as one address may make the service keep
 //   only so much) and asks their full syncs on 4 kept-alive connections per group, 80 in all, reading every
-//   answer and asking again at once; printed: the answers read, and their size.
+//   answer and asking again at once; printed: the answers read, and their size;
+// - net24: the same 20 groups' full syncs, 80 at a time, each request from the next of the 250
+//   addresses of one /24 (127.0.50.x);
+// - net48: the same, each request from a fresh /64 of one /48 (20,000 addresses in turn);
+// - stil100: 100 addresses (127.0.61.x) each hold one connection that sends nothing, and a device
+//   of a group of about 700 KB (127.0.60.1) asks its full sync and stops reading for 3 s after the
+//   answer's header; printed: whether its answer came whole, of 3 tries.
 // The flood keeps its connections open: one that closes is opened again a second later. The
 // device syncs from 127.0.0.1 on a fresh connection every half second. Printed per load: the
-// service's CPU share over the measured time, and the device's sync times (median and longest;
+// service's and nginx's CPU share over the measured time, and the device's sync times (median and longest;
 // a sync that takes over 20 s, the program's own time-out, counts as failed); for kantoor also
 // the office's live sockets up at the end and its syncs that succeeded.
 
-import { spawn } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { Agent, request } from "node:http";
+import { execFileSync, spawn } from "node:child_process";
+import { readFileSync } from "node:fs";
+import { request } from "node:http";
 import { connect } from "node:net";
-import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
 
-const bereik = (n, f) => Array.from({ length: n }, (_, i) => f(i));
+import {
+  bereik, bouw, groepen, groepenOpDeGrenzen, handdruk, leesVloeden, naamruimte, post, rondVan24, slaap, startDienst, veleGroepen,
+  versUit48, vloed, zetNaamruimteOp,
+} from "../tests/dienst/rand.mjs";
+
 const hier = dirname(fileURLToPath(import.meta.url));
 const programma = resolve(process.argv[2] ?? join(hier, "../build/dienst/torvel-dienst"));
 const seconden = Number(process.argv[3] ?? 5);
 const gekozen = process.argv[4]?.split(",");
 const TIKKEN = 100; // clock ticks per second of /proc/<pid>/stat on Linux
-const slaap = (ms) => new Promise((r) => setTimeout(r, ms));
+const NET48 = "2001:db8:48";
 
-async function startDienst(map, descriptors) {
-  const argumenten = [programma, "--poort", "0", "--database", join(map, "d.db")];
-  const proces = spawn(descriptors ? "prlimit" : argumenten[0], descriptors ? [`--nofile=${descriptors}:${descriptors}`, ...argumenten] : argumenten.slice(1), {
-    stdio: ["ignore", "ignore", "pipe"],
-  });
-  const poort = await new Promise((los, weiger) => {
-    proces.once("exit", (c) => weiger(new Error(`de dienst stopte (${c})`)));
-    createInterface({ input: proces.stderr }).on("line", (regel) => {
-      const m = /luistert op 127\.0\.0\.1:(\d+)/.exec(regel);
-      if (m) los(Number(m[1]));
+// As root (or where the kernel gives an ordinary user one), the bench runs itself in a network
+// namespace of its own: loopback there is its own, and holds the /48 the net48 load sends from.
+if (!process.env.TORVEL_NET48) {
+  const ruimte = naamruimte();
+  if (ruimte) {
+    const kind = spawn(ruimte[0], [...ruimte.slice(1), process.execPath, fileURLToPath(import.meta.url), ...process.argv.slice(2)], {
+      stdio: "inherit", env: { ...process.env, TORVEL_NET48: NET48 },
     });
-  });
-  return { proces, poort };
+    kind.on("exit", (code) => process.exit(code ?? 1));
+    await new Promise(() => {});
+  }
+} else {
+  zetNaamruimteOp(process.env.TORVEL_NET48);
 }
 
+// The CPU ticks of a process and of its children (nginx's workers below its master).
 function cpuTikken(pid) {
-  const velden = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
-  return Number(velden[11]) + Number(velden[12]);
+  const eigen = (p) => {
+    const velden = readFileSync(`/proc/${p}/stat`, "utf8").split(") ")[1].split(" ");
+    return Number(velden[11]) + Number(velden[12]);
+  };
+  let kinderen = [];
+  try {
+    kinderen = execFileSync("pgrep", ["-P", String(pid)], { encoding: "utf8" }).split("\n").filter(Boolean);
+  } catch {}
+  return kinderen.reduce((n, k) => n + eigen(k), eigen(pid));
 }
+const kindVan = (pid, naam) =>
+  execFileSync("pgrep", ["-P", String(pid), "-x", naam], { encoding: "utf8" }).split("\n").filter(Boolean).map(Number)[0];
 
-// One POST on a fresh connection from `bron`; resolves with status and body, or null after 20 s.
-function post(poort, pad, lichaam, { token, bron = "127.0.0.1" } = {}) {
-  return new Promise((los) => {
-    const tekst = JSON.stringify(lichaam);
-    const kop = { "content-type": "application/json", "content-length": Buffer.byteLength(tekst) };
-    if (token) kop.authorization = `Bearer ${token}`;
-    const v = request({ host: "127.0.0.1", port: poort, path: pad, method: "POST", headers: kop, localAddress: bron, agent: false });
-    const klok = setTimeout(() => {
-      v.destroy();
-      los(null);
-    }, 20_000);
-    v.on("response", (a) => {
-      let body = "";
-      a.on("data", (d) => (body += d));
-      a.on("end", () => {
-        clearTimeout(klok);
-        los({ status: a.statusCode, body });
-      });
-    });
-    v.on("error", () => {
-      clearTimeout(klok);
-      los(null);
-    });
-    v.end(tekst);
-  });
-}
-
-const handdruk = (token) =>
-  "GET /v1/live HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n" +
-  `Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\nAuthorization: Bearer ${token}\r\n\r\n`;
 const rommel = 'POST /v1/onbekend HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}';
-
-// Keeps `aantal` connections from `bron` open, each reopened a second after it closes, until stop.
-// `opening` (a text, or a function of the connection's number) is sent once connected; with
-// `elke`, again every `elke` ms. Counts the connections whose first answer is a live socket's 101,
-// those the service closed, and the connections that were ever up (`ooit`, checked by meet).
-function vloed(poort, aantal, opening, { bron = "127.0.0.2", elke = 0 } = {}) {
-  let stoppen = false;
-  const open = new Set();
-  const ooit = new Set();
-  const stand = { live: 0, gesloten: 0, aantal, get ooit() { return ooit.size; } };
-  const houd = (i) => {
-    if (stoppen) return;
-    const s = connect({ host: "127.0.0.1", port: poort, localAddress: bron });
-    open.add(s);
-    const tekst = typeof opening === "function" ? opening(i) : opening;
-    let klok = null;
-    let live = false;
-    s.on("connect", () => {
-      ooit.add(i);
-      if (tekst) s.write(tekst);
-      if (elke) klok = setInterval(() => s.write(tekst), elke);
-    });
-    s.on("end", () => {
-      if (!stoppen) stand.gesloten++;
-    });
-    s.once("data", (d) => {
-      live = d.toString("latin1").startsWith("HTTP/1.1 101");
-      if (live) stand.live++;
-    });
-    s.on("data", () => {});
-    s.on("error", () => {});
-    s.on("close", () => {
-      clearInterval(klok);
-      if (live) stand.live--;
-      open.delete(s);
-      if (!stoppen) setTimeout(() => houd(i), 1000);
-    });
-  };
-  for (let i = 0; i < aantal; i++) houd(i);
-  const stop = () => {
-    stoppen = true;
-    for (const s of open) s.destroy();
-  };
-  stop.stand = stand;
-  return stop;
-}
 
 // Several floods stopped as one.
 function samen(stops) {
@@ -180,31 +125,6 @@ function samen(stops) {
     get ooit() { return som("ooit"); },
   };
   return stop;
-}
-
-// A POST for building a load: one that got no answer (its connection was shed) is tried again a
-// second later, up to five times; the bench stops when the service refuses it.
-async function bouw(poort, pad, lichaam, bron, wat) {
-  for (let poging = 1; ; poging++) {
-    const a = await post(poort, pad, lichaam, { bron });
-    if (a?.status === 200) return JSON.parse(a.body);
-    if (a || poging === 5) throw new Error(`${wat} uit ${bron}: ${a?.status ?? "geen antwoord"}`);
-    await slaap(1000);
-  }
-}
-
-// Tokens of `aantal` new groups made from `bron`.
-async function groepen(poort, bron, aantal) {
-  const tokens = [];
-  for (let i = 0; i < aantal; i++) tokens.push((await bouw(poort, "/v1/vuur", { naam: "x", platform: "x" }, bron, `groep ${i + 1} van ${aantal}`)).token);
-  return tokens;
-}
-
-// Tokens of `aantal` groups made from as many addresses as the creation limit needs (20 each),
-// each in a /24 of its own: 127.`net`.x.1.
-async function veleGroepen(poort, net, aantal) {
-  const delen = bereik(Math.ceil(aantal / 20), (i) => groepen(poort, `127.${net}.${i + 1}.1`, Math.min(20, aantal - 20 * i)));
-  return (await Promise.all(delen)).flat();
 }
 
 // Codes of `aantal` join requests, from addresses (60 each) in /24s of their own: 127.`net`.x.1.
@@ -224,10 +144,12 @@ const traagVerzoek = (token) =>
   `POST /v1/sync HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer ${token}\r\nContent-Type: application/json\r\n` +
   "Content-Length: 100000\r\n\r\n{";
 
-async function meet(naam, descriptors, maakVloed) {
-  const map = mkdtempSync(join(tmpdir(), "torvel-vloed-"));
-  const { proces, poort } = await startDienst(map, descriptors);
+async function meet(naam, maakVloed) {
+  const d = await startDienst({ programma });
+  const { poort } = d;
   try {
+    const dienst = kindVan(d.proces.pid, "torvel-dienst");
+    const nginx = kindVan(d.proces.pid, "nginx");
     const apparaat = JSON.parse((await post(poort, "/v1/vuur", { naam: "Laptop", platform: "windows" })).body);
     const stop = await maakVloed(poort);
     // A flood whose connections did not all come up is not the load this line names.
@@ -237,7 +159,7 @@ async function meet(naam, descriptors, maakVloed) {
     }
     await slaap(2000);
     const tijden = [];
-    const voor = cpuTikken(proces.pid);
+    const voor = [cpuTikken(dienst), cpuTikken(nginx)];
     const begin = Date.now();
     const extra = stop.tijdens?.(seconden * 1000);
     while (Date.now() - begin < seconden * 1000) {
@@ -246,19 +168,19 @@ async function meet(naam, descriptors, maakVloed) {
       tijden.push(a?.status === 200 ? performance.now() - t0 : Infinity);
       await slaap(500);
     }
-    const cpu = ((cpuTikken(proces.pid) - voor) / TIKKEN / ((Date.now() - begin) / 1000)) * 100;
+    const duur = (Date.now() - begin) / 1000;
+    const [cpu, cpuNginx] = [dienst, nginx].map((pid, i) => ((cpuTikken(pid) - voor[i]) / TIKKEN / duur) * 100);
     const meer = extra ? `  ${await extra}` : "";
     const live = stop.stand && ["live", "wegwerp", "kantoor", "golf250"].includes(naam) ? `  live ${stop.stand.live}` : "";
-    stop();
+    await stop();
     tijden.sort((x, y) => x - y);
     const ms = (x) => (Number.isFinite(x) ? `${x.toFixed(0)} ms` : "mislukt");
     console.log(
-      `${naam.padEnd(8)} ${String(descriptors ?? "std").padStart(4)}  cpu ${cpu.toFixed(0).padStart(3)} %  sync mediaan ${ms(tijden[tijden.length >> 1])}, langste ${ms(tijden.at(-1))}` +
+      `${naam.padEnd(8)}  cpu ${cpu.toFixed(0).padStart(3)} % (nginx ${cpuNginx.toFixed(0).padStart(3)} %)  sync mediaan ${ms(tijden[tijden.length >> 1])}, langste ${ms(tijden.at(-1))}` +
         `  (${tijden.length} syncs, ${tijden.filter((t) => !Number.isFinite(t)).length} mislukt)${live}${meer}`,
     );
   } finally {
-    proces.kill("SIGKILL");
-    rmSync(map, { recursive: true, force: true });
+    await d.stop();
   }
 }
 
@@ -325,68 +247,42 @@ async function vulGroep(poort, token, bron) {
   if (a?.status !== 200) throw new Error(`staat van de groep uit ${bron}: ${a?.status ?? "geen antwoord"}`);
 }
 
-// Fills the group of `token` to what a group keeps: every register at its size (as compact JSON)
-// and a figure on every day from 1970-01-01 to a year after today, in requests of 1,000 facts.
-// The size of its full answer.
-async function vulTotDeGrenzen(poort, token, bron) {
-  let versie = 0;
-  const sync = async (lichaam, wat) => {
-    const a = await post(poort, "/v1/sync", { versie, tijdperk: 0, ...lichaam }, { token, bron });
-    if (a?.status !== 200) throw new Error(`${wat} uit ${bron}: ${a?.status ?? "geen antwoord"} ${a?.body ?? ""}`);
-    versie = JSON.parse(a.body).versie;
-    return a.body.length;
+// The reading floods: 20 groups at their bounds, made by one address, their full syncs read by 80
+// readers at a time from `bron` (an address, or a function giving each request's).
+async function leesLading(poort, naam, bron) {
+  const { tokens, grootte } = await groepenOpDeGrenzen(poort, 20);
+  const stop = leesVloeden(poort, tokens, bron);
+  stop.tijdens = async (ms) => {
+    const voor = stop.stand.gelezen;
+    await slaap(ms);
+    return `${naam}: ${stop.stand.gelezen - voor} antwoorden van ${(grootte / 1e6).toFixed(2)} MB gelezen`;
   };
-  const registers = Object.fromEntries(
-    [["bureaublad", 524_288], ["config", 65_536], ["rollen", 16_384], ["scroll", 16_384], ["sessie", 16_384], ["sleutel", 16_384], ["vangnet", 16_384]]
-      .map(([naam, grootte]) => [naam, { w: { x: "a".repeat(grootte - 8) }, b: 0 }]),
-  );
-  await sync({ registers }, "registers");
-  const dag = 86_400_000;
-  const laatste = Math.floor(Date.now() / dag) + 365;
-  for (let begin = 0; begin <= laatste; begin += 1000) {
-    const feiten = bereik(Math.min(1000, laatste + 1 - begin), (i) => ({
-      k: `grens:${begin + i}`,
-      dag: new Date((begin + i) * dag).toISOString().slice(0, 10),
-      r: 1, a: 2, f: 3, e: 4, s: 5, sl: 6,
-    }));
-    await sync({ feiten }, `dagen vanaf ${begin}`);
-  }
-  versie = 0;
-  return sync({}, "volledige sync");
+  return stop;
 }
 
-// Asks the full sync of `token` again and again on one kept-alive connection from `bron`, reading
-// each answer whole; one that fails is asked again a second later on a new connection.
-function leesVloed(poort, token, bron, stand) {
-  const agent = new Agent({ keepAlive: true, maxSockets: 1 });
+// A device's full sync from `bron`, whose reader stops for `stil` ms after the answer's header:
+// whether the answer then came whole.
+function stilLezer(poort, token, bron, stil) {
   const lichaam = JSON.stringify({ versie: 0, tijdperk: 0 });
-  const een = () =>
-    new Promise((los) => {
-      const v = request({
-        host: "127.0.0.1", port: poort, path: "/v1/sync", method: "POST", localAddress: bron, agent,
-        headers: { "content-type": "application/json", "content-length": lichaam.length, authorization: `Bearer ${token}` },
-      });
-      v.on("response", (a) => {
-        let n = 0;
-        a.on("data", (d) => (n += d.length));
-        a.on("end", () => los(a.statusCode === 200 ? n : 0));
-        a.on("error", () => los(0));
-      });
-      v.on("error", () => los(0));
-      v.end(lichaam);
+  return new Promise((los) => {
+    const v = request({
+      host: "127.0.0.1", port: poort, path: "/v1/sync", method: "POST", localAddress: bron, agent: false,
+      headers: { "content-type": "application/json", "content-length": lichaam.length, authorization: `Bearer ${token}` },
     });
-  (async () => {
-    while (!stand.stoppen) {
-      const n = await een();
-      if (n > 0) {
-        stand.gelezen++;
-        stand.bytes = n;
-      } else if (!stand.stoppen) {
-        await slaap(1000);
-      }
-    }
-    agent.destroy();
-  })();
+    v.setTimeout(60_000, () => v.destroy());
+    v.on("response", (a) => {
+      a.pause();
+      let n = 0;
+      setTimeout(() => {
+        a.on("data", (b) => (n += b.length));
+        a.on("end", () => los(a.statusCode === 200 && n === Number(a.headers["content-length"])));
+        a.on("error", () => los(false));
+        a.resume();
+      }, stil);
+    });
+    v.on("error", () => los(false));
+    v.end(lichaam);
+  });
 }
 
 const ladingen = {
@@ -505,20 +401,17 @@ const ladingen = {
     for (const token of tokens) await vulGroep(poort, token, "127.0.0.2");
     return trageLezersVloed(poort, "127.0.0.2", tokens.flatMap((token) => bereik(4, () => volledigeSync(token))));
   },
-  grenzen: async (poort) => {
-    const tokens = await groepen(poort, "127.0.0.2", 20);
-    // Each group is filled from an address of its own, as what one address makes the service keep
-    // is bounded; the flood that reads them all comes from one.
-    const grootte = (await Promise.all(tokens.map((token, i) => vulTotDeGrenzen(poort, token, `127.0.3.${i + 1}`))))[0];
-    const stand = { stoppen: false, gelezen: 0, bytes: 0 };
-    for (const token of tokens) bereik(4, () => leesVloed(poort, token, "127.0.0.2", stand));
-    const stop = () => {
-      stand.stoppen = true;
-    };
-    stop.tijdens = async (ms) => {
-      const voor = stand.gelezen;
-      await slaap(ms);
-      return `grenzen: ${stand.gelezen - voor} antwoorden van ${(grootte / 1e6).toFixed(2)} MB gelezen`;
+  grenzen: async (poort) => leesLading(poort, "grenzen", "127.0.0.2"),
+  net24: async (poort) => leesLading(poort, "net24", rondVan24()),
+  net48: async (poort) => leesLading(poort, "net48", versUit48(NET48)),
+  stil100: async (poort) => {
+    const [token] = await groepen(poort, "127.0.60.1", 1);
+    await vulGroep(poort, token, "127.0.60.1");
+    const stop = vloed(poort, 100, null, { bron: (i) => `127.0.61.${i + 1}` });
+    stop.tijdens = async () => {
+      let heel = 0;
+      for (let i = 0; i < 3; i++) heel += (await stilLezer(poort, token, "127.0.60.1", 3000)) ? 1 : 0;
+      return `stil100: ${heel}/3 antwoorden heel na 3 s stilstaan`;
     };
     return stop;
   },
@@ -566,8 +459,12 @@ const ladingen = {
   },
 };
 
-console.log(`${programma}, ${seconden} s per meting; descriptors: std (of deze shell, ${readFileSync("/proc/self/limits", "utf8").match(/Max open files\s+(\S+)/)[1]}) en 128`);
+console.log(`${programma} achter nginx (scripts/dienst.sh), ${seconden} s per meting`);
 for (const [naam, lading] of Object.entries(ladingen)) {
   if (gekozen && !gekozen.includes(naam)) continue;
-  for (const descriptors of [null, 128]) await meet(naam, descriptors, lading);
+  if (naam === "net48" && !process.env.TORVEL_NET48) {
+    console.log("net48     overgeslagen: hier kan geen netwerknaamruimte gemaakt worden");
+    continue;
+  }
+  await meet(naam, lading);
 }

@@ -1,0 +1,398 @@
+// The sync service as it runs for real (torvel-dienst behind nginx, started by scripts/dienst.sh)
+// and what its clients do, for the edge's tests and the flood bench: loopback only, where every
+// address of 127.0.0.0/8 is this machine's own, so each client can come from an address of its own.
+
+import { execFileSync, spawn } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { Agent, request as httpVerzoek } from "node:http";
+import { request as httpsVerzoek } from "node:https";
+import { connect, createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { createInterface } from "node:readline";
+import { fileURLToPath } from "node:url";
+
+export const wortel = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
+export const bereik = (n, f) => Array.from({ length: n }, (_, i) => f(i));
+export const slaap = (ms) => new Promise((r) => setTimeout(r, ms));
+// The program gives up on a request after 20 s; a sync that takes longer has failed.
+export const PROGRAMMA_GEDULD = 20_000;
+const gastVan = (bron) => (bron.includes(":") ? "::1" : "127.0.0.1");
+
+function vrijePoort() {
+  return new Promise((los, weiger) => {
+    const s = createServer();
+    s.once("error", weiger);
+    s.listen(0, "127.0.0.1", () => {
+      const { port } = s.address();
+      s.close(() => los(port));
+    });
+  });
+}
+
+// Starts scripts/dienst.sh on a free port with a database in a folder of its own. Returns the port,
+// the script's process, its standard error so far (`log()`) and `stop()`, which ends it with SIGTERM
+// and resolves with its exit code. A port taken between choosing and binding is tried again.
+export async function startDienst({ programma, certificaat, sleutel } = {}) {
+  const map = mkdtempSync(join(tmpdir(), "torvel-rand-"));
+  for (let poging = 1; ; poging++) {
+    const poort = await vrijePoort();
+    const argumenten = ["--poort", String(poort), "--database", join(map, "d.db")];
+    if (programma) argumenten.push("--programma", programma);
+    if (certificaat) argumenten.push("--certificaat", certificaat, "--sleutel", sleutel);
+    const proces = spawn(join(wortel, "scripts/dienst.sh"), argumenten, { stdio: ["ignore", "pipe", "pipe"] });
+    // The service logs a line per request; only the last are kept, for a failure's message.
+    const regels = [];
+    createInterface({ input: proces.stderr }).on("line", (r) => {
+      regels.push(r);
+      if (regels.length > 50) regels.shift();
+    });
+    const einde = new Promise((los) => proces.once("exit", (code, signaal) => los(code ?? signaal)));
+    const klaar = await new Promise((los) => {
+      createInterface({ input: proces.stdout }).on("line", (r) => {
+        if (r.startsWith("klaar op ")) los(true);
+      });
+      einde.then(() => los(false));
+    });
+    if (!klaar) {
+      if (poging < 5 && regels.some((r) => r.includes("Address already in use"))) continue;
+      rmSync(map, { recursive: true, force: true });
+      throw new Error(`scripts/dienst.sh startte niet:\n${regels.join("\n")}`);
+    }
+    const stop = async () => {
+      proces.kill("SIGTERM");
+      const code = await einde;
+      rmSync(map, { recursive: true, force: true });
+      return code;
+    };
+    return { poort, proces, einde, map, stop, log: () => regels.join("\n") };
+  }
+}
+
+// A self-signed certificate for 127.0.0.1 in `map`: its two PEM files.
+export function maakCertificaat(map) {
+  const certificaat = join(map, "cert.pem");
+  const sleutel = join(map, "sleutel.pem");
+  execFileSync("openssl", ["req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-days", "2",
+    "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", sleutel, "-out", certificaat], { stdio: "ignore" });
+  return { certificaat, sleutel };
+}
+
+// One POST on a fresh connection from `bron`; resolves with status and body, or null when no
+// answer came within the program's 20 s. `kop`: more headers; `tls`: over https (any certificate).
+export function post(poort, pad, lichaam, { token, bron = "127.0.0.1", kop = {}, tls = false, geduld = PROGRAMMA_GEDULD } = {}) {
+  return new Promise((los) => {
+    const tekst = typeof lichaam === "string" ? lichaam : JSON.stringify(lichaam);
+    const koppen = { "content-type": "application/json", "content-length": Buffer.byteLength(tekst), ...kop };
+    if (token) koppen.authorization = `Bearer ${token}`;
+    const v = (tls ? httpsVerzoek : httpVerzoek)({
+      host: gastVan(bron), port: poort, path: pad, method: "POST", headers: koppen, localAddress: bron, agent: false,
+      rejectUnauthorized: false,
+    });
+    const klok = setTimeout(() => {
+      v.destroy();
+      los(null);
+    }, geduld);
+    v.on("response", (a) => {
+      let body = "";
+      a.on("data", (d) => (body += d));
+      a.on("end", () => {
+        clearTimeout(klok);
+        los({ status: a.statusCode, body });
+      });
+      a.on("error", () => {
+        clearTimeout(klok);
+        los(null);
+      });
+    });
+    v.on("error", () => {
+      clearTimeout(klok);
+      los(null);
+    });
+    v.end(tekst);
+  });
+}
+
+export const legeSync = { versie: 0, tijdperk: 0 };
+
+// A POST for building a load: one that got no answer is tried again a second later, up to five
+// times; anything but 200 stops with an error.
+export async function bouw(poort, pad, lichaam, bron, wat, opties = {}) {
+  for (let poging = 1; ; poging++) {
+    const a = await post(poort, pad, lichaam, { bron, ...opties });
+    if (a?.status === 200) return JSON.parse(a.body);
+    if (a || poging === 5) throw new Error(`${wat} uit ${bron}: ${a?.status ?? "geen antwoord"}`);
+    await slaap(1000);
+  }
+}
+
+// Tokens of `aantal` new groups made from `bron` (the service lets one address make 20 at once).
+export async function groepen(poort, bron, aantal) {
+  const tokens = [];
+  for (let i = 0; i < aantal; i++) tokens.push((await bouw(poort, "/v1/vuur", { naam: "x", platform: "x" }, bron, `groep ${i + 1} van ${aantal}`)).token);
+  return tokens;
+}
+
+// Tokens of `aantal` groups made from as many addresses as the creation limit needs (20 each),
+// each in a /24 of its own: 127.`net`.x.1.
+export async function veleGroepen(poort, net, aantal) {
+  const delen = bereik(Math.ceil(aantal / 20), (i) => groepen(poort, `127.${net}.${i + 1}.1`, Math.min(20, aantal - 20 * i)));
+  return (await Promise.all(delen)).flat();
+}
+
+// Fills the group of `token` to what a group keeps (kern/vuurgrenzen.h): every register at its size
+// (as compact JSON) and a figure on every day from 1970-01-01 to a year after today, in requests
+// of 1,000 facts. Resolves with the size of its full answer.
+export async function vulTotDeGrenzen(poort, token, bron) {
+  let versie = 0;
+  const sync = async (lichaam, wat) => {
+    let a;
+    // A token asks at most a few a second (nginx's rate): past its burst, wait for the next turn.
+    for (let poging = 0; poging < 60; poging++) {
+      a = await post(poort, "/v1/sync", { versie, tijdperk: 0, ...lichaam }, { token, bron, geduld: 120_000 });
+      if (a?.status !== 429) break;
+      await slaap(1000);
+    }
+    if (a?.status !== 200) throw new Error(`${wat} uit ${bron}: ${a?.status ?? "geen antwoord"} ${a?.body ?? ""}`);
+    versie = JSON.parse(a.body).versie;
+    return a.body.length;
+  };
+  const registers = Object.fromEntries(
+    [["bureaublad", 524_288], ["config", 65_536], ["rollen", 16_384], ["scroll", 16_384], ["sessie", 16_384], ["sleutel", 16_384], ["vangnet", 16_384]]
+      .map(([naam, grootte]) => [naam, { w: { x: "a".repeat(grootte - 8) }, b: 0 }]),
+  );
+  await sync({ registers }, "registers");
+  const dag = 86_400_000;
+  const laatste = Math.floor(Date.now() / dag) + 365;
+  for (let begin = 0; begin <= laatste; begin += 1000) {
+    const feiten = bereik(Math.min(1000, laatste + 1 - begin), (i) => ({
+      k: `grens:${begin + i}`,
+      dag: new Date((begin + i) * dag).toISOString().slice(0, 10),
+      r: 1, a: 2, f: 3, e: 4, s: 5, sl: 6,
+    }));
+    await sync({ feiten }, `dagen vanaf ${begin}`);
+  }
+  versie = 0;
+  return sync({}, "volledige sync");
+}
+
+// Asks the full sync of `token` again and again on one kept-alive connection from `bron` (or, when
+// `bron` is a function, on a fresh connection from the address it gives each time), reading each
+// answer whole, until `stand.stoppen`; one that fails is asked again a second later. Counts the
+// answers read in `stand.gelezen` and their size in `stand.bytes`.
+export function leesVloed(poort, token, bron, stand) {
+  const vast = typeof bron === "string";
+  const agent = vast ? new Agent({ keepAlive: true, maxSockets: 1 }) : false;
+  const lichaam = JSON.stringify(legeSync);
+  const een = () =>
+    new Promise((los) => {
+      const van = vast ? bron : bron();
+      const v = httpVerzoek({
+        host: gastVan(van), port: poort, path: "/v1/sync", method: "POST", localAddress: van, agent,
+        headers: { "content-type": "application/json", "content-length": lichaam.length, authorization: `Bearer ${token}` },
+      });
+      v.on("response", (a) => {
+        let n = 0;
+        a.on("data", (d) => (n += d.length));
+        a.on("end", () => los(a.statusCode === 200 ? n : 0));
+        a.on("error", () => los(0));
+      });
+      v.on("error", () => los(0));
+      v.end(lichaam);
+    });
+  return (async () => {
+    while (!stand.stoppen) {
+      const n = await een();
+      if (n > 0) {
+        stand.gelezen++;
+        stand.bytes = n;
+      } else if (!stand.stoppen) {
+        await slaap(1000);
+      }
+    }
+    if (agent) agent.destroy();
+  })();
+}
+
+// Keeps `aantal` connections open, the i-th from `bron(i)` (or all from `bron`), each reopened a
+// second after it closes, until stop. `opening` (a text, or a function of the connection's number)
+// is sent once connected; with `elke`, again every `elke` ms. Counts the connections whose first
+// answer is a live socket's 101 (`live`), those the other side closed, and those ever up (`ooit`).
+export function vloed(poort, aantal, opening, { bron = "127.0.0.2", elke = 0 } = {}) {
+  let stoppen = false;
+  const open = new Set();
+  const ooit = new Set();
+  const stand = { live: 0, gesloten: 0, aantal, get ooit() { return ooit.size; } };
+  const houd = (i) => {
+    if (stoppen) return;
+    const van = typeof bron === "function" ? bron(i) : bron;
+    const s = connect({ host: gastVan(van), port: poort, localAddress: van });
+    open.add(s);
+    const tekst = typeof opening === "function" ? opening(i) : opening;
+    let live = false;
+    let klok = null;
+    s.on("connect", () => {
+      ooit.add(i);
+      if (tekst) s.write(tekst);
+      if (elke) klok = setInterval(() => s.write(tekst), elke);
+    });
+    s.on("end", () => {
+      if (!stoppen) stand.gesloten++;
+    });
+    s.once("data", (d) => {
+      live = d.toString("latin1").startsWith("HTTP/1.1 101");
+      if (live) stand.live++;
+    });
+    s.on("data", () => {});
+    s.on("error", () => {});
+    s.on("close", () => {
+      clearInterval(klok);
+      if (live) stand.live--;
+      open.delete(s);
+      if (!stoppen) setTimeout(() => houd(i), 1000);
+    });
+  };
+  for (let i = 0; i < aantal; i++) houd(i);
+  const stop = () => {
+    stoppen = true;
+    for (const s of open) s.destroy();
+  };
+  stop.stand = stand;
+  return stop;
+}
+
+// The opening handshake of a live socket with `token`.
+export const handdruk = (token) =>
+  "GET /v1/live HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n" +
+  `Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\nAuthorization: Bearer ${token}\r\n\r\n`;
+
+// A live socket with `token` from `bron`: resolves once it is up (or null when the handshake is
+// refused) with `stuur(tekst)` (a masked text frame), `volgende()` (the next text frame's text) and
+// `sluit()`.
+export function live(poort, token, { bron = "127.0.0.1", socket } = {}) {
+  return new Promise((los) => {
+    const s = socket ?? connect({ host: gastVan(bron), port: poort, localAddress: bron });
+    let buf = Buffer.alloc(0);
+    let op = false;
+    const teksten = [];
+    const wachters = [];
+    const lees = () => {
+      for (;;) {
+        if (buf.length < 2) return;
+        let lengte = buf[1] & 0x7f;
+        let kop = 2;
+        if (lengte === 126) {
+          if (buf.length < 4) return;
+          lengte = buf.readUInt16BE(2);
+          kop = 4;
+        } else if (lengte === 127) {
+          if (buf.length < 10) return;
+          lengte = Number(buf.readBigUInt64BE(2));
+          kop = 10;
+        }
+        if (buf.length < kop + lengte) return;
+        const tekst = buf.subarray(kop, kop + lengte).toString();
+        buf = buf.subarray(kop + lengte);
+        const w = wachters.shift();
+        if (w) w(tekst);
+        else teksten.push(tekst);
+      }
+    };
+    const verbonden = () => s.write(handdruk(token));
+    if (socket) verbonden();
+    else s.on("connect", verbonden);
+    s.on("data", (d) => {
+      buf = Buffer.concat([buf, d]);
+      if (!op) {
+        const einde = buf.indexOf("\r\n\r\n");
+        if (einde < 0) return;
+        const ja = buf.subarray(0, 12).toString() === "HTTP/1.1 101";
+        buf = buf.subarray(einde + 4);
+        if (!ja) {
+          s.destroy();
+          return los(null);
+        }
+        op = true;
+        los({
+          stuur: (tekst) => {
+            const data = Buffer.from(tekst);
+            const masker = Buffer.from([1, 2, 3, 4]);
+            s.write(Buffer.concat([Buffer.from([0x81, 0x80 | data.length]), masker, data.map((b, i) => b ^ masker[i % 4])]));
+          },
+          volgende: () => (teksten.length ? Promise.resolve(teksten.shift()) : new Promise((w) => wachters.push(w))),
+          sluit: () => s.destroy(),
+        });
+      }
+      lees();
+    });
+    s.on("error", () => los(null));
+    s.on("close", () => los(null));
+  });
+}
+
+// Inside a network namespace of its own (see naamruimte): brings loopback up and makes every
+// address of `net48` (an IPv6 /48 such as "2001:db8:48") this machine's own, so clients can bind any
+// of them.
+export function zetNaamruimteOp(net48) {
+  execFileSync("ip", ["link", "set", "lo", "up"]);
+  execFileSync("ip", ["-6", "route", "add", "local", `${net48}::/48`, "dev", "lo"]);
+  writeFileSync("/proc/sys/net/ipv6/ip_nonlocal_bind", "1");
+}
+
+// The command that runs a program in a network namespace of its own (as root, or in a user
+// namespace where the kernel allows one), or null when neither can be made here.
+export function naamruimte() {
+  for (const vlaggen of [["-n"], ["-rn"]]) {
+    try {
+      execFileSync("unshare", [...vlaggen, "true"], { stdio: "ignore" });
+      return ["unshare", ...vlaggen];
+    } catch {}
+  }
+  return null;
+}
+
+// `aantal` groups made from `bron`, each filled to what a group keeps from an address of its own
+// (127.`net`.0.x: what one address makes the service keep is bounded). Their tokens and the size of
+// a full answer.
+export async function groepenOpDeGrenzen(poort, aantal, { bron = "127.0.0.2", net = 3 } = {}) {
+  const tokens = await groepen(poort, bron, aantal);
+  const groottes = await Promise.all(tokens.map((token, i) => vulTotDeGrenzen(poort, token, `127.${net}.0.${i + 1}`)));
+  return { tokens, grootte: groottes[0] };
+}
+
+// The read flood: `perGroep` readers of each token's full sync, from `bron` (an address, or a
+// function giving each request's). Stopped by the function it returns; its `stand` counts.
+export function leesVloeden(poort, tokens, bron, perGroep = 4) {
+  const stand = { stoppen: false, gelezen: 0, bytes: 0 };
+  const lopers = tokens.flatMap((token) => bereik(perGroep, () => leesVloed(poort, token, bron, stand)));
+  const stop = async () => {
+    stand.stoppen = true;
+    await Promise.all(lopers);
+  };
+  stop.stand = stand;
+  return stop;
+}
+
+// Addresses for a flood that never repeats one soon: the 250 of one /24 in turn, or a fresh /64
+// of one /48 each time (up to 65,536; `net48` as in zetNaamruimteOp).
+export function rondVan24(net24 = "127.0.50") {
+  let n = 0;
+  return () => `${net24}.${(n++ % 250) + 1}`;
+}
+export function versUit48(net48 = "2001:db8:48") {
+  let n = 0;
+  return () => `${net48}:${(n++ % 65_536).toString(16)}::1`;
+}
+
+// A device's `aantal` syncs, one after the other half a second apart, from `bron`: each one's time
+// in ms, or Infinity when it failed (no 200 within the program's 20 s).
+export async function apparaatSyncs(poort, token, aantal, bron = "127.0.0.1") {
+  const tijden = [];
+  for (let i = 0; i < aantal; i++) {
+    const t0 = performance.now();
+    const a = await post(poort, "/v1/sync", legeSync, { token, bron });
+    tijden.push(a?.status === 200 ? performance.now() - t0 : Infinity);
+    await slaap(500);
+  }
+  return tijden;
+}
