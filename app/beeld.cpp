@@ -48,6 +48,14 @@ std::string sync_status(const Toestand& t) {
 
 Json tijd_of_null(const OptTijd& t) { return t ? Json(*t) : Json(nullptr); }
 
+Json namen_json(const std::vector<std::string_view>* namen) {
+  Json uit = Json::array();
+  if (namen) {
+    for (const std::string_view naam : *namen) uit.push_back(std::string(naam));
+  }
+  return uit;
+}
+
 template <typename T>
 Json tekst_of_null(const std::optional<T>& t) {
   return t ? Json(*t) : Json(nullptr);
@@ -168,6 +176,7 @@ Beeld maak_beeld(const Toestand& t, const BeeldTijd& tijd, std::int64_t klok_ver
   b.sync.laatsteSync = t.boek.laatsteSync;
   b.sync.wachtend = static_cast<std::int64_t>(t.boek.wachtrij.size());
   b.sync.verzoek = t.lopendVerzoek ? &*t.lopendVerzoek : nullptr;
+  b.sync.blijftHier = &t.secties.blijftHier;
 
   b.klokVerschil = klok_verschil;
   b.meestartenVast = tijd.meestartenVast;
@@ -288,6 +297,7 @@ Uitkomst<Json> beeld_document(const Beeld& b, bool met_stats) {
                    {"apparaten", std::move(apparaten)},
                    {"laatsteSync", tijd_of_null(b.sync.laatsteSync)},
                    {"wachtend", b.sync.wachtend},
+                   {"blijftHier", namen_json(b.sync.blijftHier)},
                    {"verzoek", b.sync.verzoek ? Json{{"code", b.sync.verzoek->code},
                                                      {"verloopt", b.sync.verzoek->verloopt}}
                                               : Json(nullptr)}};

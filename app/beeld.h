@@ -33,6 +33,8 @@ struct SyncBeeld {
   OptTijd laatsteSync;
   std::int64_t wachtend = 0;
   const CodeAntwoord* verzoek = nullptr;  // code and expiry only are shown
+  // Changed sections the group would not keep, which stay on this computer while the rest syncs.
+  const std::vector<std::string_view>* blijftHier = nullptr;
 };
 
 // What every window shows while saving fails, from the snapshot it gets on connecting and from

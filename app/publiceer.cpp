@@ -258,6 +258,31 @@ void bewaak_meestarten(const std::shared_ptr<schil::App>& app, Toestand& t) {
   t.meestartenAan = nodig;
 }
 
+// Before step 4: compare the sync sections with the group's once per change, before the snapshot that
+// shows which of them stay here. A section past what the group keeps is not sent
+// (bouw_syncverzoek), so it wakes no sync: waking for it would loop.
+void keur_secties(Toestand& t, Tijd nu) {
+  Toestand::SectieKeuring& k = t.secties;
+  if (!t.boek.koppeling) {
+    k = {};
+    return;
+  }
+  if (k.bij == t.wijzigingen) return;
+  k = {.bij = t.wijzigingen};
+  for (std::string_view sectie : kSecties) {
+    switch (sectie_stand(t.boek, sectie, t.kern.staat, t.bureaublad, nu)) {
+      case SectieStand::teSturen:
+        k.teSturen = true;
+        break;
+      case SectieStand::blijftHier:
+        k.blijftHier.push_back(sectie);
+        break;
+      case SectieStand::gelijk:
+        break;
+    }
+  }
+}
+
 // Step 8: wake the sync task when the group has something to hear.
 void wek_sync_waar_nodig(schil::App& app, Toestand& t, Tijd nu) {
   if (!t.boek.koppeling) return;
@@ -267,20 +292,7 @@ void wek_sync_waar_nodig(schil::App& app, Toestand& t, Tijd nu) {
     wek_sync(app);
     return;
   }
-  if (t.boek.wisGepland || !t.boek.wachtrij.empty()) {
-    wek_sync(app);
-    return;
-  }
-  // After the time step the sections depend on the state alone: compare them after a change only.
-  if (t.sectiesGelijkBij == t.wijzigingen) return;
-  // A section past what the group keeps is not sent (bouw_syncverzoek): waking for it would loop.
-  for (std::string_view sectie : kSecties) {
-    if (sectie_te_sturen(t.boek, sectie, t.kern.staat, t.bureaublad, nu)) {
-      wek_sync(app);
-      return;
-    }
-  }
-  t.sectiesGelijkBij = t.wijzigingen;
+  if (t.boek.wisGepland || !t.boek.wachtrij.empty() || t.secties.teSturen) wek_sync(app);
 }
 
 }  // namespace
@@ -353,6 +365,7 @@ void wek_sync(schil::App& app) {
 void publiceer(const std::shared_ptr<schil::App>& app, Toestand& t, Tijd nu) {
   const bool wis = verwerk_uitgaand(*app, t);
   verwerk_feiten(t, wis);
+  keur_secties(t, nu);
   verstuur_beeld(*app, t, nu, app_klok().verschil());
   const bool was_mislukt = t.bewarenMislukt;
   geef_geheugen_terug(bewaar(*app, t), nu);

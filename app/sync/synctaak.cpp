@@ -86,7 +86,11 @@ schil::Taak<SyncAfloop> sync_ronde(std::shared_ptr<schil::App> app, std::shared_
   const std::string versie(lopende_versie());
   auto bouw = [&versie](const Toestand& t, Tijd nu0) -> std::optional<Verzending> {
     if (!t.boek.koppeling) return std::nullopt;
-    return Verzending{*t.boek.koppeling, bouw_syncverzoek(t.boek, t.kern.staat, t.bureaublad, nu0, versie)};
+    // What the publish step found past the group's bounds on this very state is not measured again.
+    const bool actueel = t.secties.bij == t.wijzigingen;
+    return Verzending{*t.boek.koppeling, bouw_syncverzoek(t.boek, t.kern.staat, t.bureaublad, nu0, versie,
+                                                          actueel ? t.secties.blijftHier
+                                                                  : std::vector<std::string_view>{})};
   };
   std::optional<Verzending> verzending = gedeeld->lees(bouw);
   if (!verzending) co_return SyncAfloop::ongekoppeld;
