@@ -200,7 +200,7 @@ TEST(WijzigConfig, OpeningstijdenVoorbijWatEenVuurBewaartWordenGeweigerd) {
     Reactie antwoord;
   };
   const Config bijnaVol = tot(200);  // room for one more, not for three
-  const Config volleLijst = tot(96);       // no room for one more
+  const Config volleLijst = tot(94);     // no room for one more
   const Geval gevallen[] = {
       {"a thousand at once into an empty list", Config{}, erbij(Config{}, duizend), teGroot},
       {"three where one fits", bijnaVol, erbij(bijnaVol, {vak(90'001), vak(90'002), vak(90'003)}), teGroot},

@@ -158,7 +158,7 @@ TEST(Blokkeerlijsten, WatEenVuurBewaartWeigertNietsDatJeToevoegt) {
       const Bureaublad na = o.toestand().bureaublad;
       EXPECT_EQ(na.sites.size() + na.appsWindows.size(), g.voor.sites.size() + g.voor.appsWindows.size() + 1);
       const Json beeld = Json::parse(o.uitzendingen("beeld").back());
-      EXPECT_EQ(beeld["sync"]["blijftHier"], inVuur ? Json{"bureaublad"} : Json::array());
+      EXPECT_EQ(beeld["sync"]["blijftHier"], inVuur ? Json::array({"bureaublad"}) : Json::array());
     }
   }
 }
