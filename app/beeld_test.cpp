@@ -65,7 +65,6 @@ Toestand rijke_toestand() {
   t.bijwerken.nieuw = "Sneller.";
   t.bijwerken.gekeken = kNu - 3'600'000;
   t.bewarenMislukt = true;
-  t.secties.blijftHier = {"bureaublad"};
   return t;
 }
 

@@ -26,9 +26,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
-#include <string_view>
 #include <variant>
-#include <vector>
 
 #include "app/beeldmerk.h"
 #include "app/bestand.h"
@@ -108,15 +106,7 @@ struct Toestand {
   std::uint64_t wijzigingen = 0;
   std::optional<BeeldMerk> beeldMerk;       // what laatsteBeeld was built from
   std::optional<std::uint64_t> bewaardBij;  // wijzigingen when laatstBewaard matched the state
-  // The sync sections as the publish step last compared them with the group's, at wijzigingen
-  // `bij`: whether one must go to the group, and which stay on this computer because the group
-  // would not keep them (the snapshot shows those). After the time step the sections depend on
-  // the state alone, so a publish with nothing changed measures none of them again.
-  struct SectieKeuring {
-    std::optional<std::uint64_t> bij;
-    bool teSturen = false;
-    std::vector<std::string_view> blijftHier;  // in the order of kSecties
-  } secties;
+  std::optional<std::uint64_t> sectiesGelijkBij;  // wijzigingen when no sync section differed
   bool bewarenMislukt = false;  // the last write of the main file failed; the user was told once
   // The last save found the data folder not this program's (Mapgreep) and wrote nothing: a change
   // is answered with a refusal then.

@@ -134,18 +134,19 @@ TEST(Blokkeerlijsten, WatEenVuurBewaartWeigertNietsDatJeToevoegt) {
     const char* opdracht;
     const char* argumenten;
     Reactie antwoord;
+    std::size_t erbij;  // entries added
   };
   const Geval gevallen[] = {
       {"a site that takes the list past the bound", test::blad_van(grens - 6), "sites_erbij",
-       R"({"invoer":["a.nl"]})", ok(R"(["a.nl"])")},
+       R"({"invoer":["a.nl"]})", ok(R"(["a.nl"])"), 1},
       {"a pasted list of which some fit", test::blad_van(grens - 7), "sites_erbij", R"({"invoer":["a.nl","b.nl"]})",
-       ok(R"(["a.nl","b.nl"])")},
+       ok(R"(["a.nl","b.nl"])"), 2},
       {"an app past the bound", test::blad_van(grens + 100), "app_erbij", R"({"id":"steam.exe","naam":"Steam"})",
-       ok()},
+       ok(), 1},
       {"one more site beside 100,000 sites and 5,000 apps", honderdduizend, "sites_erbij",
-       R"({"invoer":["afleiding.nl"]})", ok(R"(["afleiding.nl"])")},
+       R"({"invoer":["afleiding.nl"]})", ok(R"(["afleiding.nl"])"), 1},
       {"one more app beside 100,000 sites and 5,000 apps", honderdduizend, "app_erbij",
-       R"({"id":"steam.exe","naam":"Steam"})", ok()},
+       R"({"id":"steam.exe","naam":"Steam"})", ok(), 1},
   };
   for (const bool inVuur : {false, true}) {
     for (const auto& g : gevallen) {
@@ -156,7 +157,7 @@ TEST(Blokkeerlijsten, WatEenVuurBewaartWeigertNietsDatJeToevoegt) {
       OpdrachtOpstelling o(std::move(t));
       EXPECT_EQ(o.roep(g.opdracht, g.argumenten), g.antwoord);
       const Bureaublad na = o.toestand().bureaublad;
-      EXPECT_EQ(na.sites.size() + na.appsWindows.size(), g.voor.sites.size() + g.voor.appsWindows.size() + 1);
+      EXPECT_EQ(na.sites.size() + na.appsWindows.size(), g.voor.sites.size() + g.voor.appsWindows.size() + g.erbij);
       const Json beeld = Json::parse(o.uitzendingen("beeld").back());
       EXPECT_EQ(beeld["sync"]["blijftHier"], inVuur ? Json::array({"bureaublad"}) : Json::array());
     }
