@@ -42,6 +42,7 @@ struct Programma {
       const Json waarde = *sectie_waarde("bureaublad", t.kern.staat, t.bureaublad, kNu);
       t.boek.basis["bureaublad"] = Basis{waarde, 1};
       t.boek.ruw["bureaublad"] = waarde;
+      t.boek.wachtrij.clear();  // nothing else waits: the list alone
     }
     schil.app->beheer(std::make_shared<Bescherming>(map / "sleutel"));
     gedeeld = std::make_shared<Gedeeld>(std::move(t));
