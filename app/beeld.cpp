@@ -48,6 +48,14 @@ std::string sync_status(const Toestand& t) {
 
 Json tijd_of_null(const OptTijd& t) { return t ? Json(*t) : Json(nullptr); }
 
+Json namen_json(const std::vector<std::string_view>* namen) {
+  Json uit = Json::array();
+  if (namen) {
+    for (const std::string_view naam : *namen) uit.push_back(std::string(naam));
+  }
+  return uit;
+}
+
 template <typename T>
 Json tekst_of_null(const std::optional<T>& t) {
   return t ? Json(*t) : Json(nullptr);
@@ -130,7 +138,7 @@ BeeldTijd beeld_tijd(const Toestand& t, Tijd nu) {
   return b;
 }
 
-Beeld maak_beeld(const Toestand& t, const BeeldTijd& tijd, std::int64_t klok_verschil) {
+Beeld maak_beeld(const Toestand& t, const BeeldTijd& tijd, std::int64_t klok_verschil, const std::vector<std::string_view>* blijftHier) {
   const Staat& s = t.kern.staat;
   Beeld b;
   b.staat = &s;
@@ -168,6 +176,7 @@ Beeld maak_beeld(const Toestand& t, const BeeldTijd& tijd, std::int64_t klok_ver
   b.sync.laatsteSync = t.boek.laatsteSync;
   b.sync.wachtend = static_cast<std::int64_t>(t.boek.wachtrij.size());
   b.sync.verzoek = t.lopendVerzoek ? &*t.lopendVerzoek : nullptr;
+  b.sync.blijftHier = blijftHier;
 
   b.klokVerschil = klok_verschil;
   b.meestartenVast = tijd.meestartenVast;
@@ -177,8 +186,8 @@ Beeld maak_beeld(const Toestand& t, const BeeldTijd& tijd, std::int64_t klok_ver
   return b;
 }
 
-Beeld maak_beeld(const Toestand& t, Tijd nu, std::int64_t klok_verschil) {
-  return maak_beeld(t, beeld_tijd(t, nu), klok_verschil);
+Beeld maak_beeld(const Toestand& t, Tijd nu, std::int64_t klok_verschil, const std::vector<std::string_view>* blijftHier) {
+  return maak_beeld(t, beeld_tijd(t, nu), klok_verschil, blijftHier);
 }
 
 const std::vector<std::string>& SiteVormen::van(const std::vector<std::string>& sites) {
@@ -200,24 +209,25 @@ BeeldMerk beeld_merk(const Toestand& t, Tijd nu, std::int64_t klok_verschil) {
   return BeeldMerk{t.wijzigingen, klok_verschil, beeld_tijd(t, nu)};
 }
 
-Uitkomst<std::string> bouw_beeld_tekst(const Toestand& t, const BeeldMerk& merk) {
-  auto document = beeld_naar_json(maak_beeld(t, merk.tijd, merk.klokVerschil));
+Uitkomst<std::string> bouw_beeld_tekst(const Toestand& t, const BeeldMerk& merk, const std::vector<std::string_view>* blijftHier) {
+  auto document = beeld_naar_json(maak_beeld(t, merk.tijd, merk.klokVerschil, blijftHier));
   if (!document) return Fout{document.fout()};
   return json_tekst(*document);
 }
 
-Uitkomst<std::string> bouw_beeld_tekst(const Toestand& t, const BeeldMerk& merk, DagenTekst<Json>& dagen) {
-  auto document = beeld_document(maak_beeld(t, merk.tijd, merk.klokVerschil), false);
+Uitkomst<std::string> bouw_beeld_tekst(const Toestand& t, const BeeldMerk& merk, DagenTekst<Json>& dagen,
+                                       const std::vector<std::string_view>* blijftHier) {
+  auto document = beeld_document(maak_beeld(t, merk.tijd, merk.klokVerschil, blijftHier), false);
   if (!document) return Fout{document.fout()};
   const std::string stats = dagen.schrijf(t.kern.staat.stats);
   const std::string staat = json_tekst_met((*document)["staat"], {{"stats", stats}});
   return json_tekst_met(*document, {{"staat", staat}});
 }
 
-Uitkomst<std::string> beeld_tekst(const Toestand& t, Tijd nu, std::int64_t klok_verschil) {
+Uitkomst<std::string> beeld_tekst(const Toestand& t, Tijd nu, std::int64_t klok_verschil, const std::vector<std::string_view>* blijftHier) {
   const BeeldMerk merk = beeld_merk(t, nu, klok_verschil);
   if (t.beeldMerk == merk) return t.laatsteBeeld;
-  return bouw_beeld_tekst(t, merk);
+  return bouw_beeld_tekst(t, merk, blijftHier);
 }
 
 Uitkomst<Json> beeld_naar_json(const Beeld& b) { return beeld_document(b, true); }
@@ -288,6 +298,7 @@ Uitkomst<Json> beeld_document(const Beeld& b, bool met_stats) {
                    {"apparaten", std::move(apparaten)},
                    {"laatsteSync", tijd_of_null(b.sync.laatsteSync)},
                    {"wachtend", b.sync.wachtend},
+                   {"blijftHier", namen_json(b.sync.blijftHier)},
                    {"verzoek", b.sync.verzoek ? Json{{"code", b.sync.verzoek->code},
                                                      {"verloopt", b.sync.verzoek->verloopt}}
                                               : Json(nullptr)}};

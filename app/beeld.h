@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/beeldmerk.h"
@@ -33,6 +34,8 @@ struct SyncBeeld {
   OptTijd laatsteSync;
   std::int64_t wachtend = 0;
   const CodeAntwoord* verzoek = nullptr;  // code and expiry only are shown
+  // Changed sections the group would not keep, which stay on this computer while the rest syncs.
+  const std::vector<std::string_view>* blijftHier = nullptr;
 };
 
 // What every window shows while saving fails, from the snapshot it gets on connecting and from
@@ -76,21 +79,27 @@ struct Beeld {
 // them on every beat.
 BeeldTijd beeld_tijd(const Toestand& toestand, Tijd nu);
 // The snapshot of the state with its time-derived values; reads no time of its own.
-Beeld maak_beeld(const Toestand& toestand, const BeeldTijd& tijd, std::int64_t klok_verschil);
-Beeld maak_beeld(const Toestand& toestand, Tijd nu, std::int64_t klok_verschil);
+// `blijftHier`: the sync sections that stay on this computer (SectieKeuring), none when null.
+Beeld maak_beeld(const Toestand& toestand, const BeeldTijd& tijd, std::int64_t klok_verschil,
+                 const std::vector<std::string_view>* blijftHier = nullptr);
+Beeld maak_beeld(const Toestand& toestand, Tijd nu, std::int64_t klok_verschil,
+                 const std::vector<std::string_view>* blijftHier = nullptr);
 Uitkomst<Json> beeld_naar_json(const Beeld& beeld);
 
 // What the snapshot of `toestand` at `nu` is built from. Whether saving fails is no part of it: the
 // publish step, the only one that changes that, forgets the mark of its last snapshot when it does.
 BeeldMerk beeld_merk(const Toestand& toestand, Tijd nu, std::int64_t klok_verschil);
 // The snapshot's JSON text as built from `merk`, afresh.
-Uitkomst<std::string> bouw_beeld_tekst(const Toestand& toestand, const BeeldMerk& merk);
+Uitkomst<std::string> bouw_beeld_tekst(const Toestand& toestand, const BeeldMerk& merk,
+                                       const std::vector<std::string_view>* blijftHier = nullptr);
 // The same text, with the day figures taken from `dagen` where they did not change since it wrote
 // them last (the publish step keeps it).
-Uitkomst<std::string> bouw_beeld_tekst(const Toestand& toestand, const BeeldMerk& merk, DagenTekst<Json>& dagen);
+Uitkomst<std::string> bouw_beeld_tekst(const Toestand& toestand, const BeeldMerk& merk, DagenTekst<Json>& dagen,
+                                       const std::vector<std::string_view>* blijftHier = nullptr);
 // The snapshot's JSON text at `nu`. The text the last publish sent when it was built from the same
 // mark, so nothing it shows changed since; otherwise built afresh. The same text either way.
-Uitkomst<std::string> beeld_tekst(const Toestand& toestand, Tijd nu, std::int64_t klok_verschil);
+Uitkomst<std::string> beeld_tekst(const Toestand& toestand, Tijd nu, std::int64_t klok_verschil,
+                                  const std::vector<std::string_view>* blijftHier = nullptr);
 
 // The day streaks over the stats: the current run (today or ending yesterday) and the longest.
 // How large the flame is drawn for a streak: 0.7 at 0 or less, 1.33 from 7 on.

@@ -3,6 +3,7 @@
 #include "app/beeld.h"
 #include "app/klok.h"
 #include "app/logboek.h"
+#include "app/sectiekeuring.h"
 #include "kern/tekst.h"
 
 namespace torvel::opdrachten {
@@ -13,9 +14,11 @@ constexpr std::string_view kDoelVenster = "torvel::venster";
 }  // namespace
 
 TekstAntwoord beeld(const Oproep& oproep) {
-  return lees_staat(oproep, [](const Toestand& t, Tijd nu) -> TekstAntwoord {
-    // Written under the lock: the snapshot refers to the block lists inside the state.
-    auto tekst = beeld_tekst(t, nu, app_klok().verschil());
+  const auto secties = oproep.app->zoek<SectieKeuring>();
+  return lees_staat(oproep, [&secties](const Toestand& t, Tijd nu) -> TekstAntwoord {
+    // Written under the lock: the snapshot refers to the block lists inside the state, and to the
+    // sections the publish step found staying here.
+    auto tekst = beeld_tekst(t, nu, app_klok().verschil(), secties ? &secties->blijftHier : nullptr);
     if (!tekst) return JsonTekst{"null"};
     return JsonTekst{std::move(*tekst)};
   });

@@ -2,11 +2,25 @@
 
 #include <functional>
 
-#include "app/opdrachten_lijsten.h"
 #include "kern/instellingen.h"
 #include "kern/staat_json.h"
+#include "kern/syncverzoek.h"
 
 namespace torvel::opdrachten {
+
+namespace {
+
+// Whether the opening times leave no room: one more of the form the settings screen makes (every
+// day, a UUID as its id) would already take the settings as they are past what a group keeps. Only
+// then is the list full; a change that adds many at once, or one opening time far larger than any
+// the screen makes, is refused without calling a list full that is not.
+bool openingstijden_vol(const Toestand& t, Tijd nu) {
+  Staat met = t.kern.staat;
+  met.config.tijdvakken.push_back({std::string(36, '0'), {1, 2, 3, 4, 5, 6, 7}, 1439, 1439});
+  return groeit_voorbij_grens(t.boek, "config", t.kern.staat, t.bureaublad, met, t.bureaublad, nu);
+}
+
+}  // namespace
 
 Antwoord wijzig_config(const Oproep& oproep) {
   const auto waarde = lees_argument<Json>(oproep, "config");
@@ -18,7 +32,9 @@ Antwoord wijzig_config(const Oproep& oproep) {
     // leaves everything as it was.
     Kern na = t.kern;
     vervang_config(na, std::move(*config), nu);
-    if (auto fout = lijst_vol(t, "config", na.staat, t.bureaublad, nu)) return std::move(*fout);
+    if (groeit_voorbij_grens(t.boek, "config", t.kern.staat, t.bureaublad, na.staat, t.bureaublad, nu)) {
+      return Fout{openingstijden_vol(t, nu) ? lijst_vol_tekst("config") : std::string(kTeGrootOmTeDelen)};
+    }
     t.kern = std::move(na);
     return antwoord_null();
   });

@@ -4,6 +4,8 @@
 // scope. Both run in the full frame (opdracht.h) and read their one argument as a value with a
 // reader of their own, whose messages the frame wraps as argument rejections.
 
+#include <string_view>
+
 #include "app/opdracht.h"
 
 namespace torvel::opdrachten {
@@ -11,9 +13,14 @@ namespace torvel::opdrachten {
 // {config: the whole configuration} -> null. Refused, before the state is locked, when the value
 // cannot be read as a configuration (the frame's rejection with the reader's message) or holds an
 // opening time that can never open (a Dutch sentence). Otherwise the settings are replaced with
-// the protections of `vervang_config`, unless the settings would grow past what a group keeps
-// (lijst_vol's refusal, which names the opening times).
+// the protections of `vervang_config`, unless the settings would grow past what a group keeps:
+// then the refusal names the opening times as full when they leave no room for one more
+// (lijst_vol_tekst), and is kTeGrootOmTeDelen otherwise.
 Antwoord wijzig_config(const Oproep& oproep);
+
+// The refusal of settings that would grow past what a group keeps while no list is full.
+inline constexpr std::string_view kTeGrootOmTeDelen =
+    "Zo worden je instellingen te groot om met je andere apparaten te delen; er is niets veranderd.";
 
 // {bereik: "altijd" | "ronde", or {"altijd": null} | {"ronde": null}} -> null. Only the move from
 // `altijd` to `ronde` loosens the lock and passes the loosening gate; every other move is stored

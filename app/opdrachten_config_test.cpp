@@ -11,7 +11,9 @@
 #include "app/opdracht_testhulp.h"
 #include "kern/sectie.h"
 #include "kern/staat_json.h"
+#include "kern/syncverzoek.h"
 #include "kern/tekst.h"
+#include "kern/vuurgrenzen.h"
 
 namespace torvel {
 namespace {
@@ -161,23 +163,64 @@ TEST(WijzigConfig, OpeningstijdenVanElkeWegBlijvenBijEenLatereWijziging) {
   }
 }
 
-// Opening times past what a group keeps are refused with a sentence that names them, and nothing
-// changes; settings past it already (an older version made them) still change in place.
+// Opening times past what a group keeps are refused and nothing changes; the sentence calls the
+// list full only when it is, when one more as the settings screen makes it would not fit. Settings
+// past it already (an older version made them) still change in place.
 TEST(WijzigConfig, OpeningstijdenVoorbijWatEenVuurBewaartWordenGeweigerd) {
   const auto argument = [](const Config& c) { return json_tekst(Json{{"config", config_json<Json>(c)}}); };
-  Config veel;
-  for (int i = 0; i < 1000; ++i) veel.tijdvakken.push_back({tekst("vak-{:04}", i), {1, 2, 3, 4, 5, 6, 7}, 600, 700});
-  {
-    OpdrachtOpstelling o;
-    EXPECT_EQ(o.roep("wijzig_config", argument(veel)),
-              nee("Je lijst met openingstijden is vol: haal er eerst een paar weg voordat je er meer toevoegt."));
-    EXPECT_EQ(o.staat().config, Config{});
+  const std::size_t grens = vuurgrens::register_grens("config")->grootte;
+  const auto grootte = [](const Config& c) {
+    Staat s;
+    s.config = c;
+    return bewaarde_grootte(*sectie_waarde("config", s, Bureaublad{}, kNu));
+  };
+  const auto vak = [](int i, std::size_t idLengte = 36) {
+    std::string id = tekst("{:08}", i);
+    id.resize(idLengte, '-');
+    return Tijdvak{id, {1, 2, 3, 4, 5, 6, 7}, 600, 700};
+  };
+  // Opening times as the screen makes them until less than `ruimte` bytes are left.
+  const auto tot = [&](std::size_t ruimte) {
+    Config c;
+    while (grootte(c) + ruimte <= grens) c.tijdvakken.push_back(vak(static_cast<int>(c.tijdvakken.size())));
+    return c;
+  };
+  const auto erbij = [](Config c, std::vector<Tijdvak> vakken) {
+    c.tijdvakken.insert(c.tijdvakken.end(), vakken.begin(), vakken.end());
+    return c;
+  };
+  const Reactie vol = nee("Je lijst met openingstijden is vol: haal er eerst een paar weg voordat je er meer toevoegt.");
+  const Reactie teGroot = nee(std::string(opdrachten::kTeGrootOmTeDelen));
+  std::vector<Tijdvak> duizend;
+  for (int i = 0; i < 1000; ++i) duizend.push_back(vak(i));
+  struct Geval {
+    const char* wat;
+    Config voor;
+    Config na;
+    Reactie antwoord;
+  };
+  const Config bijnaVol = tot(200);  // room for one more, not for three
+  const Config volleLijst = tot(94);     // no room for one more
+  const Geval gevallen[] = {
+      {"a thousand at once into an empty list", Config{}, erbij(Config{}, duizend), teGroot},
+      {"three where one fits", bijnaVol, erbij(bijnaVol, {vak(90'001), vak(90'002), vak(90'003)}), teGroot},
+      {"one past a full list", volleLijst, erbij(volleLijst, {vak(90'001)}), vol},
+      {"one with an id far longer than the screen makes", Config{}, erbij(Config{}, {vak(1, 70'000)}), teGroot},
+      {"one that fits", bijnaVol, erbij(bijnaVol, {vak(90'001)}), ok()},
+  };
+  for (const auto& g : gevallen) {
+    SCOPED_TRACE(g.wat);
+    Toestand t;
+    t.kern.staat.config = g.voor;
+    OpdrachtOpstelling o(std::move(t));
+    EXPECT_EQ(o.roep("wijzig_config", argument(g.na)), g.antwoord);
+    EXPECT_EQ(o.staat().config, g.antwoord == ok() ? g.na : g.voor);
   }
   Toestand t;
-  t.kern.staat.config = veel;
-  OpdrachtOpstelling o(std::move(t));
-  Config anders = veel;
+  t.kern.staat.config = erbij(Config{}, duizend);
+  Config anders = t.kern.staat.config;
   anders.focusMinutes = 50;
+  OpdrachtOpstelling o(std::move(t));
   EXPECT_EQ(o.roep("wijzig_config", argument(anders)), ok());
   EXPECT_EQ(o.staat().config, anders);
 }

@@ -5,28 +5,15 @@
 
 #include "kern/bureaublad.h"
 #include "kern/catalogus.h"
-#include "kern/syncverzoek.h"
 
 namespace torvel::opdrachten {
-
-std::optional<Fout> lijst_vol(const Toestand& t, std::string_view sectie, const Staat& na, const Bureaublad& bladNa,
-                              Tijd nu) {
-  if (!groeit_voorbij_grens(t.boek, sectie, t.kern.staat, t.bureaublad, na, bladNa, nu)) return std::nullopt;
-  return Fout{lijst_vol_tekst(sectie)};
-}
 
 Antwoord app_erbij(const Oproep& oproep) {
   auto id = lees_argument<std::string>(oproep, "id");
   if (!id) return Fout{id.fout()};
   auto naam = lees_argument<std::string>(oproep, "naam");
   if (!naam) return Fout{naam.fout()};
-  return verander_staat(oproep, [&](Toestand& t, Tijd nu) -> Antwoord {
-    Bureaublad na = t.bureaublad;
-    voeg_app_toe(na, std::move(*id), std::move(*naam));
-    if (auto fout = lijst_vol(t, "bureaublad", t.kern.staat, na, nu)) return std::move(*fout);
-    t.bureaublad = std::move(na);
-    return antwoord_null();
-  });
+  return verander_staat(oproep, [&](Toestand& t, Tijd) { voeg_app_toe(t.bureaublad, std::move(*id), std::move(*naam)); });
 }
 
 Antwoord app_weg(const Oproep& oproep) {
@@ -45,13 +32,8 @@ Antwoord sites_erbij(const Oproep& oproep) {
   const std::vector<std::string> regels = normaliseer_sites(*invoer);
   if (regels.empty()) return Fout{std::string(kGeenWebsite)};
   std::vector<std::string> opgeschreven;
-  auto antwoord = verander_staat(oproep, [&](Toestand& t, Tijd nu) -> Antwoord {
-    Bureaublad na = t.bureaublad;
-    opgeschreven = voeg_sites_toe(na, regels);
-    if (auto fout = lijst_vol(t, "bureaublad", t.kern.staat, na, nu)) return std::move(*fout);
-    t.bureaublad = std::move(na);
-    return antwoord_null();
-  });
+  auto antwoord =
+      verander_staat(oproep, [&](Toestand& t, Tijd) { opgeschreven = voeg_sites_toe(t.bureaublad, regels); });
   if (!antwoord) return antwoord;
   return AntwoordJson(opgeschreven);
 }

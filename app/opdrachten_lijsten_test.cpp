@@ -5,6 +5,7 @@
 #include "app/lage_testhulp.h"
 #include "app/opdracht_testhulp.h"
 #include "kern/catalogus.h"
+#include "kern/tekst.h"
 #include "kern/testhulp.h"
 #include "kern/vuurgrenzen.h"
 
@@ -117,40 +118,49 @@ TEST(Blokkeerlijsten, OpdrachtenPerLage) {
   }
 }
 
-// A list that would grow past what a group keeps is refused with a sentence naming it, and nothing
-// changes; a list past it already (an older version made it) still takes every change that does
-// not grow it, and always shrinks.
-TEST(Blokkeerlijsten, EenVolleLijstNeemtNietsMeerAan) {
-  const Reactie vol = nee("Je lijst met websites en apps is vol: haal er eerst een paar weg voordat je er meer toevoegt.");
+// What a group keeps never limits the user's own lock: a list at, past or far past it takes every
+// site and app added, in a group and outside one. In a group the list then stays on this computer,
+// and every snapshot says so for as long as it lasts.
+TEST(Blokkeerlijsten, WatEenVuurBewaartWeigertNietsDatJeToevoegt) {
   const std::size_t grens = vuurgrens::register_grens("bureaublad")->grootte;
+  Bureaublad honderdduizend;
+  for (int i = 0; i < 100'000; ++i) honderdduizend.sites.push_back(tekst("voorbeeld{}.nl", i));
+  for (int i = 0; i < 5'000; ++i) {
+    honderdduizend.appsWindows.push_back({tekst("app{}.exe", i), tekst("C:\\Program Files\\App {}\\app{}.exe", i, i)});
+  }
   struct Geval {
     const char* wat;
-    std::size_t bytes;  // the block lists before
+    Bureaublad voor;
     const char* opdracht;
     const char* argumenten;
     Reactie antwoord;
-    bool verandert;
+    std::size_t erbij;  // entries added
   };
   const Geval gevallen[] = {
-      {"a site that fits", grens - 7, "sites_erbij", R"({"invoer":["a.nl"]})", ok(R"(["a.nl"])"), true},
-      {"a site past it", grens - 6, "sites_erbij", R"({"invoer":["a.nl"]})", vol, false},
-      {"a pasted list past it, of which some fit", grens - 7, "sites_erbij", R"({"invoer":["a.nl","b.nl"]})", vol,
-       false},
-      {"a site already listed", grens, "sites_erbij", R"({"invoer":["site1.nl"]})", ok(R"(["site1.nl"])"), false},
-      {"an app past it", grens - 20, "app_erbij", R"({"id":"steam.exe","naam":"Steam"})", vol, false},
-      {"an app already listed", grens + 100, "app_erbij", R"({"id":"DISCORD.exe","naam":"Discord"})", ok(), false},
-      {"removing from a list past it", grens + 100, "sites_weg", R"({"sites":["site1.nl"]})", ok(), true},
+      {"a site that takes the list past the bound", test::blad_van(grens - 6), "sites_erbij",
+       R"({"invoer":["a.nl"]})", ok(R"(["a.nl"])"), 1},
+      {"a pasted list of which some fit", test::blad_van(grens - 7), "sites_erbij", R"({"invoer":["a.nl","b.nl"]})",
+       ok(R"(["a.nl","b.nl"])"), 2},
+      {"an app past the bound", test::blad_van(grens + 100), "app_erbij", R"({"id":"steam.exe","naam":"Steam"})",
+       ok(), 1},
+      {"one more site beside 100,000 sites and 5,000 apps", honderdduizend, "sites_erbij",
+       R"({"invoer":["afleiding.nl"]})", ok(R"(["afleiding.nl"])"), 1},
+      {"one more app beside 100,000 sites and 5,000 apps", honderdduizend, "app_erbij",
+       R"({"id":"steam.exe","naam":"Steam"})", ok(), 1},
   };
-  for (const auto& g : gevallen) {
-    SCOPED_TRACE(g.wat);
-    Toestand t = in_lage(Lage::vrij);
-    t.bureaublad = test::blad_van(g.bytes - 37);
-    t.bureaublad.appsWindows = {{"discord.exe", "Discord"}};  // 37 bytes
-    ASSERT_EQ(bewaarde_grootte(*sectie_waarde("bureaublad", t.kern.staat, t.bureaublad, kNu)), g.bytes);
-    const Bureaublad voor = t.bureaublad;
-    OpdrachtOpstelling o(std::move(t));
-    EXPECT_EQ(o.roep(g.opdracht, g.argumenten), g.antwoord);
-    EXPECT_EQ(o.toestand().bureaublad != voor, g.verandert);
+  for (const bool inVuur : {false, true}) {
+    for (const auto& g : gevallen) {
+      SCOPED_TRACE(tekst("{}{}", g.wat, inVuur ? ", in a group" : ""));
+      Toestand t = in_lage(Lage::vrij);
+      t.bureaublad = g.voor;
+      if (inVuur) t.boek.koppeling = Koppeling{"vuur-1", "apparaat-1", "token"};
+      OpdrachtOpstelling o(std::move(t));
+      EXPECT_EQ(o.roep(g.opdracht, g.argumenten), g.antwoord);
+      const Bureaublad na = o.toestand().bureaublad;
+      EXPECT_EQ(na.sites.size() + na.appsWindows.size(), g.voor.sites.size() + g.voor.appsWindows.size() + g.erbij);
+      const Json beeld = Json::parse(o.uitzendingen("beeld").back());
+      EXPECT_EQ(beeld["sync"]["blijftHier"], inVuur ? Json::array({"bureaublad"}) : Json::array());
+    }
   }
 }
 

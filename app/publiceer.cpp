@@ -17,6 +17,7 @@
 #include "app/beeld.h"
 #include "kern/labels.h"
 #include "kern/reken.h"
+#include "app/sectiekeuring.h"
 #include "kern/sectie.h"
 #include "kern/slot.h"
 #include "kern/syncverzoek.h"
@@ -99,10 +100,10 @@ void verwerk_feiten(Toestand& t, bool wis) {
 
 // Step 4: the snapshot, emitted only when its text changed. The text is built only when the state
 // changed or a value derived from the time moved: on a quiet beat nothing is serialised.
-void verstuur_beeld(schil::App& app, Toestand& t, Tijd nu, std::int64_t klok_verschil) {
+void verstuur_beeld(schil::App& app, Toestand& t, const SectieKeuring& secties, Tijd nu, std::int64_t klok_verschil) {
   BeeldMerk merk = beeld_merk(t, nu, klok_verschil);
   if (t.beeldMerk == merk) return;
-  auto gebouwd = bouw_beeld_tekst(t, merk, t.beeldDagen);
+  auto gebouwd = bouw_beeld_tekst(t, merk, t.beeldDagen, &secties.blijftHier);
   if (!gebouwd) {
     log_fout(kDoelKern, "het beeld is niet te versturen: {}", gebouwd.fout());
     return;
@@ -258,8 +259,32 @@ void bewaak_meestarten(const std::shared_ptr<schil::App>& app, Toestand& t) {
   t.meestartenAan = nodig;
 }
 
+// Before step 4: compare the sync sections with the group's once per change, before the snapshot
+// that shows which of them stay here. A section past what the group keeps is not sent
+// (bouw_syncverzoek), so it wakes no sync: waking for it would loop.
+void keur_secties(SectieKeuring& k, const Toestand& t, Tijd nu) {
+  if (!t.boek.koppeling) {
+    k = {};
+    return;
+  }
+  if (k.bij == t.wijzigingen) return;
+  k = {.bij = t.wijzigingen};
+  for (std::string_view sectie : kSecties) {
+    switch (sectie_stand(t.boek, sectie, t.kern.staat, t.bureaublad, nu)) {
+      case SectieStand::teSturen:
+        k.teSturen = true;
+        break;
+      case SectieStand::blijftHier:
+        k.blijftHier.push_back(sectie);
+        break;
+      case SectieStand::gelijk:
+        break;
+    }
+  }
+}
+
 // Step 8: wake the sync task when the group has something to hear.
-void wek_sync_waar_nodig(schil::App& app, Toestand& t, Tijd nu) {
+void wek_sync_waar_nodig(schil::App& app, Toestand& t, const SectieKeuring& secties, Tijd nu) {
   if (!t.boek.koppeling) return;
   const Staat& s = t.kern.staat;
   if (s.config.vangnet && s.vangnetUitVanaf && *s.vangnetUitVanaf <= nu && min_sat(nu, t.vangnetGewekt) > 19'999) {
@@ -267,20 +292,7 @@ void wek_sync_waar_nodig(schil::App& app, Toestand& t, Tijd nu) {
     wek_sync(app);
     return;
   }
-  if (t.boek.wisGepland || !t.boek.wachtrij.empty()) {
-    wek_sync(app);
-    return;
-  }
-  // After the time step the sections depend on the state alone: compare them after a change only.
-  if (t.sectiesGelijkBij == t.wijzigingen) return;
-  // A section past what the group keeps is not sent (bouw_syncverzoek): waking for it would loop.
-  for (std::string_view sectie : kSecties) {
-    if (sectie_te_sturen(t.boek, sectie, t.kern.staat, t.bureaublad, nu)) {
-      wek_sync(app);
-      return;
-    }
-  }
-  t.sectiesGelijkBij = t.wijzigingen;
+  if (t.boek.wisGepland || !t.boek.wachtrij.empty() || secties.teSturen) wek_sync(app);
 }
 
 }  // namespace
@@ -353,21 +365,27 @@ void wek_sync(schil::App& app) {
 void publiceer(const std::shared_ptr<schil::App>& app, Toestand& t, Tijd nu) {
   const bool wis = verwerk_uitgaand(*app, t);
   verwerk_feiten(t, wis);
-  verstuur_beeld(*app, t, nu, app_klok().verschil());
+  // Without the app's own record (a bare publish in a bench) the sections are compared afresh.
+  SectieKeuring eenmalig;
+  const auto bewaard = app->zoek<SectieKeuring>();
+  SectieKeuring& secties = bewaard ? *bewaard : eenmalig;
+  keur_secties(secties, t, nu);
+  verstuur_beeld(*app, t, secties, nu, app_klok().verschil());
   const bool was_mislukt = t.bewarenMislukt;
   geef_geheugen_terug(bewaar(*app, t), nu);
   // The snapshot tells whether saving fails, so a window that connects later shows it too: when
   // this save changed that, the snapshot goes out again.
   if (t.bewarenMislukt != was_mislukt) {
     t.beeldMerk.reset();
-    verstuur_beeld(*app, t, nu, app_klok().verschil());
+    verstuur_beeld(*app, t, secties, nu, app_klok().verschil());
   }
   bied_blad_aan(app, t, nu);
   bewaak_meestarten(app, t);
-  wek_sync_waar_nodig(*app, t, nu);
+  wek_sync_waar_nodig(*app, t, secties, nu);
 }
 
 void verbind_publiceer(Gedeeld& gedeeld, const std::shared_ptr<schil::App>& app) {
+  if (!app->zoek<SectieKeuring>()) app->beheer(std::make_shared<SectieKeuring>());
   gedeeld.zet_publiceer([zwak = std::weak_ptr<schil::App>(app)](Toestand& t, Tijd nu) {
     if (const auto app = zwak.lock()) publiceer(app, t, nu);
   });

@@ -88,9 +88,13 @@ Json te_sturen_waarde(const Boek& boek, std::string_view naam, const Json& secti
   const std::string sleutel(naam);
   const auto ruw = boek.ruw.find(sleutel);
   if (ruw == boek.ruw.end() || !ruw->second.is_object() || !sectie.is_object()) return sectie;
-  // The received value as this program reads it, on the state as it is now.
-  Staat gelezenStaat = staat;
-  Bureaublad gelezenBlad = bureaublad;
+  // The received value as this program reads it, on the state as it is now. The block lists are
+  // read and written apart from the rest of the state, and the rest apart from them, so only the
+  // part the section lives in is copied: a long history or a long block list is not copied to
+  // send the other.
+  const bool blad = naam == "bureaublad";
+  Staat gelezenStaat = blad ? Staat{} : staat;
+  Bureaublad gelezenBlad = blad ? bureaublad : Bureaublad{};
   pas_sectie_toe(naam, ruw->second, gelezenStaat, gelezenBlad);
   const Json gelezen = sectie_waarde(naam, gelezenStaat, gelezenBlad, now).value_or(Json());
   const auto basis = boek.basis.find(sleutel);
@@ -126,12 +130,17 @@ bool bewaart_sectie(const Boek& boek, std::string_view naam, const Json& sectie,
 
 }  // namespace
 
-bool sectie_te_sturen(const Boek& boek, std::string_view naam, const Staat& staat, const Bureaublad& bureaublad,
-                      Tijd now) {
+SectieStand sectie_stand(const Boek& boek, std::string_view naam, const Staat& staat, const Bureaublad& bureaublad,
+                         Tijd now) {
   // The value is made once: for a block list of thousands of sites that is the cost of the test.
   const std::optional<Json> waarde = sectie_waarde(naam, staat, bureaublad, now);
-  if (!waarde || !wijkt_af_van_basis(boek.basis, naam, *waarde)) return false;
-  return bewaart_sectie(boek, naam, *waarde, staat, bureaublad, now);
+  if (!waarde || !wijkt_af_van_basis(boek.basis, naam, *waarde)) return SectieStand::gelijk;
+  return bewaart_sectie(boek, naam, *waarde, staat, bureaublad, now) ? SectieStand::teSturen : SectieStand::blijftHier;
+}
+
+bool sectie_te_sturen(const Boek& boek, std::string_view naam, const Staat& staat, const Bureaublad& bureaublad,
+                      Tijd now) {
+  return sectie_stand(boek, naam, staat, bureaublad, now) == SectieStand::teSturen;
 }
 
 bool groeit_voorbij_grens(const Boek& boek, std::string_view naam, const Staat& voor, const Bureaublad& bladVoor,
@@ -159,16 +168,22 @@ std::string lijst_te_groot_tekst(std::string_view naam) {
 }
 
 SyncVerzoek bouw_syncverzoek(const Boek& boek, const Staat& staat, const Bureaublad& bureaublad, Tijd now,
-                             std::string_view appVersie) {
+                             std::string_view appVersie, std::span<const std::string_view> blijftHier) {
   SyncVerzoek verzoek;
   SyncPakket& pakket = verzoek.pakket;
   const std::span<const Feit> feiten(boek.wachtrij.data(), std::min(boek.wachtrij.size(), kFeitenPerVerzoek));
   for (const Feit& f : feiten) pakket.feiten.push_back(f.k);
 
   std::map<std::string, nlohmann::ordered_json> registers;  // sorted by name
-  for (const std::string_view naam : gewijzigde_secties(boek, staat, bureaublad, now)) {
+  for (const std::string_view naam : kSecties) {
+    if (std::find(blijftHier.begin(), blijftHier.end(), naam) != blijftHier.end()) {
+      verzoek.voorbijGrens.push_back(naam);
+      continue;
+    }
+    std::optional<Json> gemaakt = sectie_waarde(naam, staat, bureaublad, now);
+    if (!gemaakt || !wijkt_af_van_basis(boek.basis, naam, *gemaakt)) continue;
+    Json waarde = std::move(*gemaakt);
     const std::string sleutel(naam);
-    Json waarde = *sectie_waarde(naam, staat, bureaublad, now);
     Json w = te_sturen_waarde(boek, naam, waarde, staat, bureaublad, now);
     if (!vuur_bewaart(naam, w)) {
       verzoek.voorbijGrens.push_back(naam);

@@ -5,7 +5,9 @@
 // lock, so they describe the same moment).
 
 #include <cstddef>
+#include <cstdint>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +41,13 @@ std::size_t bewaarde_grootte(const Json& waarde);
 // Whether a group keeps `w` as the value of the register `naam`: a register it keeps, no larger
 // than its size.
 bool vuur_bewaart(std::string_view naam, const Json& w);
+
+// Where a section stands against the group: as the group last agreed (`gelijk`), changed here and
+// to be sent (`teSturen`), or changed here past what the group keeps, so it stays on this computer
+// (`blijftHier`) while the rest syncs.
+enum class SectieStand : std::uint8_t { gelijk, teSturen, blijftHier };
+SectieStand sectie_stand(const Boek& boek, std::string_view naam, const Staat& staat, const Bureaublad& bureaublad,
+                         Tijd now);
 
 // Whether the section must go to the group: it changed (sectie_gewijzigd) and the group keeps its
 // value to send.
@@ -78,8 +87,10 @@ Json te_sturen_waarde(const Boek& boek, std::string_view naam, const Json& secti
 // The request: the oldest facts of the queue, every changed section the group keeps with the
 // version its change starts from (`b`, 0 without a base), the book's versions and wipe flag, and
 // the program's version. The SyncPakket keeps the section values without the raw overlay. A
-// section past what the group keeps stays out, so the rest of the device's state still syncs.
+// section past what the group keeps stays out, so the rest of the device's state still syncs;
+// `blijftHier` names sections already found so on this very state (sectie_stand), which are left
+// out without being measured again.
 SyncVerzoek bouw_syncverzoek(const Boek& boek, const Staat& staat, const Bureaublad& bureaublad, Tijd now,
-                             std::string_view appVersie);
+                             std::string_view appVersie, std::span<const std::string_view> blijftHier = {});
 
 }  // namespace torvel

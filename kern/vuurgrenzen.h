@@ -16,14 +16,15 @@ namespace torvel::vuurgrens {
 // the user's sites, apps and opening times, and are sized for a heavy user with room to spare: the
 // block lists of 10,000 sites of the catalogue's length and 500 apps named by their Windows paths
 // are about 230 KB, the settings with 200 opening times about 19 KB. The program refuses a
-// change that would take a list past its register's size, and leaves a register that is past it
-// (an older version made it) out of its syncs, so a device never sends what the group refuses.
+// change that would take the settings past their register's size, but never a site or app the
+// user locks: a register past its size stays out of the device's syncs (its list stays on that
+// computer), so a device never sends what the group refuses.
 // A full request (every register at its size and a batch of 500 facts, under 0.8 MB) stays within
 // the 1 MB body the service reads.
 struct RegisterGrens {
   std::string_view naam;
   std::size_t grootte;    // bytes of its value as compact JSON
-  std::string_view lijst;  // what fills it, as the user knows it: "Je {lijst} is vol"
+  std::string_view lijst;  // what fills it, as the user knows it: "Je {lijst} is te groot om … te delen"
 };
 inline constexpr std::size_t kKleinRegister = 16 * 1024;
 inline constexpr std::array<RegisterGrens, 7> kRegisters = {{

@@ -7,6 +7,7 @@
 #include "app/logboek.h"
 #include "app/opstarten.h"
 #include "app/publiceer.h"
+#include "app/sectiekeuring.h"
 #include "kern/kalender.h"
 #include "kern/registerstand.h"
 #include "kern/sectie.h"
@@ -84,9 +85,14 @@ schil::Taak<SyncAfloop> sync_ronde(std::shared_ptr<schil::App> app, std::shared_
   const auto gedeeld = app->zoek<Gedeeld>();
   if (!gedeeld) co_return SyncAfloop::ongekoppeld;
   const std::string versie(lopende_versie());
-  auto bouw = [&versie](const Toestand& t, Tijd nu0) -> std::optional<Verzending> {
+  const auto secties = app->zoek<SectieKeuring>();
+  auto bouw = [&versie, &secties](const Toestand& t, Tijd nu0) -> std::optional<Verzending> {
     if (!t.boek.koppeling) return std::nullopt;
-    return Verzending{*t.boek.koppeling, bouw_syncverzoek(t.boek, t.kern.staat, t.bureaublad, nu0, versie)};
+    // What the publish step found past the group's bounds on this very state is not measured again.
+    const bool actueel = secties && secties->bij == t.wijzigingen;
+    return Verzending{*t.boek.koppeling, bouw_syncverzoek(t.boek, t.kern.staat, t.bureaublad, nu0, versie,
+                                                          actueel ? secties->blijftHier
+                                                                  : std::vector<std::string_view>{})};
   };
   std::optional<Verzending> verzending = gedeeld->lees(bouw);
   if (!verzending) co_return SyncAfloop::ongekoppeld;

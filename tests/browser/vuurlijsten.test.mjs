@@ -1,7 +1,8 @@
 // A heavy user's block list in a device group, with whole programs and the real sync service:
-// 10,000 sites reach the other device, and a list that would grow past what a group keeps is
-// refused with a sentence naming it, changing nothing on either device. A program whose list an
-// older version let grow past it joins, syncs everything else and says so once.
+// 10,000 sites reach the other device; a list far past what a group keeps takes every site added,
+// stays on this computer while everything else syncs, says so in every window, and syncs again
+// once it fits. A program whose list an older version let grow past it joins, syncs everything
+// else and says so once. A program in no group takes as many sites.
 //
 // TORVEL_GROTE_STAAT names the program that writes a large state file (default: the one in build/).
 
@@ -32,9 +33,38 @@ async function sitesAlsDeCatalogus(p, aantal, van = 0) {
   });
 }
 
-test("10,000 sites reach the other device; a list past what a group keeps is refused", { timeout: 240_000 }, async () => {
+// The parts of a program's snapshot these tests look at, taken in its page: a snapshot with
+// 100,000 sites is megabytes, too much to poll across the browser's protocol.
+const kort = (p) =>
+  p.tab.evaluate(async () => {
+    const b = await window.__TORVEL_SCHIL__.invoke("beeld");
+    const { sites } = b.bureaublad;
+    return { sites: sites.length, laatste: sites.at(-1), apps: b.bureaublad.appsWindows.length, sync: b.sync, config: b.staat.config };
+  });
+async function wachtKort(p, klopt, ms = 60_000) {
+  const einde = Date.now() + ms;
+  for (;;) {
+    const k = await kort(p);
+    if (klopt(k)) return k;
+    if (Date.now() > einde) throw new Error(`wachten duurde te lang: ${JSON.stringify({ ...k, sync: { ...k.sync, apparaten: undefined } })}`);
+    await new Promise((r) => setTimeout(r, 250));
+  }
+}
+
+// Adds or removes `sites` in batches a page message carries, each answered ok.
+async function inDelen(p, opdracht, sites) {
+  for (let i = 0; i < sites.length; i += 20_000) {
+    const deel = sites.slice(i, i + 20_000);
+    await p.tab.evaluate(([o, d]) => window.__TORVEL_SCHIL__.invoke(o, o === "sites_erbij" ? { invoer: d } : { sites: d }), [opdracht, deel]);
+  }
+}
+
+const blijftHier = "De lijst met websites en apps van deze computer is te lang om te delen; hij blijft op deze computer.";
+
+test("past what a group keeps, 100,000 sites and one more are taken and stay here while the rest syncs", { timeout: 600_000 }, async () => {
   const pa = await open(stand.a);
   const pb = await open(stand.b);
+  await pa.roep("zet_voorkeur", { naam: "ingewerkt", waarde: true });
   assert.equal(await pa.roep("maak_vuur"), null);
   await pa.wacht((beeld) => beeld.sync.gekoppeld);
   assert.equal(await pb.roep("vraag_code"), null);
@@ -42,24 +72,55 @@ test("10,000 sites reach the other device; a list past what a group keeps is ref
   await pa.roep("keur_code", { code: sync.verzoek.code });
   await pb.wacht((beeld) => beeld.sync.gekoppeld && beeld.sync.verzoek === null);
 
+  // 10,000 sites of the catalogue's length reach the other device whole.
   const sites = await sitesAlsDeCatalogus(pa, 10_000);
   assert.deepEqual(await pa.roep("sites_erbij", { invoer: sites }), sites);
   const beeldB = await pb.wacht((beeld) => beeld.bureaublad.sites.length === sites.length, 120_000);
   assert.deepEqual(beeldB.bureaublad.sites, sites);
-  assert.notEqual((await pa.roep("beeld")).sync.status, "offline");
+  const voor = await kort(pb);
 
-  // Three times as many again would take the list past what a group keeps: none of them is added.
-  const teVeel = await sitesAlsDeCatalogus(pa, 30_000, sites.length);
-  await assert.rejects(pa.roep("sites_erbij", { invoer: teVeel }), (fout) => {
-    assert.match(String(fout), /Je lijst met websites en apps is vol: haal er eerst een paar weg voordat je er meer toevoegt\./);
-    return true;
-  });
-  assert.deepEqual((await pa.roep("beeld")).bureaublad.sites, sites);
-  // A change after it still syncs, and the other device holds the same list as before.
-  await pa.roep("sites_erbij", { invoer: ["nog-een.nl"] });
-  const na = await pb.wacht((beeld) => beeld.bureaublad.sites.length === sites.length + 1, 60_000);
-  assert.deepEqual(na.bureaublad.sites, [...sites, "nog-een.nl"]);
-  assert.notEqual((await pa.roep("beeld")).sync.status, "offline");
+  // 90,000 more, one site and one app: far past what a group keeps, and every one taken.
+  const meer = await sitesAlsDeCatalogus(pa, 90_000, sites.length);
+  await inDelen(pa, "sites_erbij", meer);
+  assert.deepEqual(await pa.roep("sites_erbij", { invoer: ["afleiding.nl"] }), ["afleiding.nl"]);
+  assert.equal(await pa.roep("app_erbij", { id: "steam.exe", naam: "Steam" }), null);
+  const a = await wachtKort(pa, (k) => k.sync.blijftHier.length > 0);
+  assert.deepEqual([a.sites, a.laatste, a.apps, a.sync.blijftHier], [100_001, "afleiding.nl", voor.apps + 1, ["bureaublad"]]);
+
+  // Everything else still syncs: a setting reaches the other device, which keeps its own list.
+  await pa.roep("wijzig_config", { config: { ...a.config, focusMinutes: 33 } });
+  const b = await wachtKort(pb, (k) => k.config.focusMinutes === 33);
+  assert.deepEqual([b.sites, b.apps, b.sync.blijftHier], [sites.length, voor.apps, []]);
+  assert.notEqual((await kort(pa)).sync.status, "offline");
+
+  // A window opened later says which list stays here, and no longer counts it as shared.
+  const later = await open(stand.a);
+  await naarScherm(later.tab, "Apparaten");
+  await later.tab.getByText(blijftHier).waitFor();
+  assert.equal(await later.tab.getByText("Alles loopt gelijk").count(), 0);
+  assert.equal(await later.tab.getByText("De slot-lijst van je computer").count(), 0);
+
+  // Once the list fits again it syncs again, and the screen says so no longer.
+  await inDelen(pa, "sites_weg", meer);
+  const weer = await wachtKort(pb, (k) => k.sites === sites.length + 1, 120_000);
+  assert.deepEqual([weer.laatste, weer.apps], ["afleiding.nl", voor.apps + 1]);
+  assert.deepEqual((await kort(pa)).sync.blijftHier, []);
+  await later.tab.getByText("De slot-lijst van je computer").waitFor();
+  assert.equal(await later.tab.getByText(blijftHier).count(), 0);
+});
+
+test("a program in no group takes 100,000 sites", { timeout: 300_000 }, async () => {
+  const los = await startProgramma();
+  try {
+    const p = await open(los);
+    const voor = await kort(p);
+    const sites = await sitesAlsDeCatalogus(p, 100_000);
+    await inDelen(p, "sites_erbij", sites);
+    const na = await kort(p);
+    assert.deepEqual([na.sites, na.laatste, na.sync.gekoppeld, na.sync.blijftHier], [voor.sites + 100_000, sites.at(-1), false, []]);
+  } finally {
+    await ruimOp(los);
+  }
 });
 
 test("a program whose list is past what a group keeps joins, syncs the rest and says so once", { timeout: 240_000 }, async () => {
@@ -96,6 +157,7 @@ test("a program whose list is past what a group keeps joins, syncs the rest and 
     assert.equal(eigen.every((site) => hierNu.has(site)), true);
     assert.deepEqual((await toasts.alle()).filter((t) => t === melding), [melding]);
     await naarScherm(pc.tab, "Apparaten");
+    await pc.tab.getByText(blijftHier).waitFor();
     assert.equal(await pc.tab.getByText("Geen verbinding").count(), 0);
   } finally {
     await ruimOp(c);

@@ -3,13 +3,13 @@ import { describe, expect, it, vi } from "vitest";
 import { beeldMet, toon } from "../proef/brug";
 import type { Apparaat, Beeld } from "../soorten/beeld";
 import { ApparatenScherm } from "./ApparatenScherm";
-import { apparaatLijst, schoonCode, statusKaart } from "./apparaten";
+import { apparaatLijst, LIJST_BLIJFT_HIER, schoonCode, statusKaart } from "./apparaten";
 
 const T = Date.now();
 const ik: Apparaat = { id: "a", naam: "Werk-pc", platform: "windows", gezien: T, live: true, ik: true };
 const telefoon: Apparaat = { id: "b", naam: "iPhone van Sam", platform: "ios", gezien: T - 60_000, live: true, ik: false };
 const laptop: Apparaat = { id: "c", naam: "MacBook Air", platform: "macos", gezien: T - 86_400_000, live: false, ik: false };
-const los: Beeld["sync"] = { gekoppeld: false, status: "uit", apparaten: [], laatsteSync: null, wachtend: 0, verzoek: null };
+const los: Beeld["sync"] = { gekoppeld: false, status: "uit", apparaten: [], laatsteSync: null, wachtend: 0, blijftHier: [], verzoek: null };
 const groep = (deel: Partial<Beeld["sync"]> = {}): Beeld["sync"] => ({ ...los, gekoppeld: true, status: "live", apparaten: [ik, telefoon, laptop], laatsteSync: T - 5000, ...deel });
 const met = (sync: Beeld["sync"]) => {
   const b = beeldMet({ voorkeuren: { apparaatNaam: "Werk-pc" }, slot: { kluisDicht: false } });
@@ -46,6 +46,25 @@ describe("the devices screen by group status and request status", () => {
     ["bezig", false, null, 0, "Verbinden met je vuur", "Hier kun je gewoon doorwerken."],
   ] as const)("status %s (alone %s, %s, %s waiting)", (status, alleen, gezien, wachtend, titel, tekst) => {
     expect(statusKaart(status, alleen, gezien, wachtend)).toMatchObject({ titel, tekst });
+  });
+
+  // A list of websites and apps too long for the group stays here: the screen says so for as long
+  // as the snapshot does, and no longer counts it among what the devices share.
+  it.each<[string, Beeld["sync"], string | null, boolean]>([
+    ["live, shared", groep(), "Alles loopt gelijk", false],
+    ["live, the list stays here", groep({ blijftHier: ["bureaublad"] }), "Al het andere loopt gelijk", true],
+    ["live alone, the list stays here", groep({ apparaten: [ik], blijftHier: ["bureaublad"] }), "Je vuur brandt", true],
+    ["synced, the list stays here", groep({ status: "bij", blijftHier: ["bureaublad"] }), "Bijgewerkt zojuist", true],
+    ["offline, the list stays here", groep({ status: "offline", blijftHier: ["bureaublad"] }), "Geen verbinding", true],
+    ["another section stays here", groep({ blijftHier: ["config"] }), "Alles loopt gelijk", false],
+  ])("%s", async (_, sync, titel, hier) => {
+    await toon(met(sync), scherm());
+    if (titel) screen.getByText(titel);
+    if (hier) expect(screen.queryByText("Alles loopt gelijk")).toBeNull();
+    expect(screen.queryAllByText(LIJST_BLIJFT_HIER, { exact: false })).toHaveLength(hier ? 1 : 0);
+    const delen = within(screen.getByRole("heading", { name: "Wat je apparaten delen" }).parentElement!);
+    expect(delen.queryByText("De slot-lijst van je computer")).toEqual(hier ? null : expect.anything());
+    expect(screen.queryByText("De slot-lijst van deze computer, zolang hij te lang is")).toEqual(hier ? expect.anything() : null);
   });
 
   it("the waiting card shows the request's code in letters and QR, counts down and cancels", async () => {

@@ -50,11 +50,20 @@ export interface StatusKaart {
   tekst: string;
 }
 
-export function statusKaart(status: SyncStatus, alleen: boolean, laatsteSync: string | null, wachtend: number): StatusKaart {
+// This computer's list of websites and apps is past what a group keeps: it stays here, and
+// everything else syncs. Said for as long as the snapshot says so.
+export const LIJST_BLIJFT_HIER = "De lijst met websites en apps van deze computer is te lang om te delen; hij blijft op deze computer.";
+export const lijstBlijftHier = (sync: Beeld["sync"]) => sync.blijftHier.includes("bureaublad");
+
+export function statusKaart(status: SyncStatus, alleen: boolean, laatsteSync: string | null, wachtend: number, lijstHier = false): StatusKaart {
   const A = "Nog alleen deze computer. Laat hieronder een apparaat toe.";
   switch (status) {
     case "live":
-      return { soort: "live", titel: alleen ? "Je vuur brandt" : "Alles loopt gelijk", tekst: alleen ? A : "Wat je hier doet, zie je op je andere apparaten terug." };
+      return {
+        soort: "live",
+        titel: alleen ? "Je vuur brandt" : lijstHier ? "Al het andere loopt gelijk" : "Alles loopt gelijk",
+        tekst: alleen ? A : "Wat je hier doet, zie je op je andere apparaten terug.",
+      };
     case "bij":
       return { soort: "bij", titel: laatsteSync ? `Bijgewerkt ${laatsteSync}` : "Bijgewerkt", tekst: alleen ? A : "Torvel kijkt vanzelf of er iets nieuws is." };
     case "offline": {

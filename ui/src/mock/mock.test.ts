@@ -59,6 +59,7 @@ describe("the mock against the program's own rules", () => {
       (v.staat as Record<string, unknown>).scrollStartedAt = (v.staat as Record<string, unknown>).scrollEndsAt = "getal of null";
       v.meestartenVast = "tekst of null";
       v.nietBewaard = "tekst of null";
+      (v.sync as Record<string, unknown>).blijftHier = "lijst";
       (v.bijwerken as Record<string, unknown>).vast = "tekst of null";
       (v.bijwerken as Record<string, unknown>).gekeken = "getal of null";
     }

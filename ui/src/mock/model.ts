@@ -188,7 +188,7 @@ export function maakModel(zoek: string, nu: () => number, agent: string): Model 
       sneltoets: true,
     },
     autostartWens: false,
-    sync: { gekoppeld: false, status: "uit", apparaten: [], laatsteSync: null, wachtend: 0, verzoek: null },
+    sync: { gekoppeld: false, status: "uit", apparaten: [], laatsteSync: null, wachtend: 0, blijftHier: [], verzoek: null },
     bijwerken: {
       kan: bijwerken !== "uit",
       zelf: bijwerken !== "pagina",
@@ -214,7 +214,7 @@ function bereidVoor(m: Model, t: number): void {
   const s = m.staat;
   const c = s.config;
   const groep = () => {
-    m.sync = { gekoppeld: true, status: "live", apparaten: apparaten(t), laatsteSync: t - 5000, wachtend: 0, verzoek: null };
+    m.sync = { gekoppeld: true, status: "live", apparaten: apparaten(t), laatsteSync: t - 5000, wachtend: 0, blijftHier: [], verzoek: null };
   };
   switch (m.scenario) {
     case "brandt":

@@ -177,6 +177,7 @@ function maakGroep(m: Model, nu: number): void {
     apparaten: [{ id: "dev-hier", naam: m.voorkeuren.apparaatNaam, platform: m.platform, gezien: nu, live: true, ik: true }],
     laatsteSync: nu,
     wachtend: 0,
+    blijftHier: [],
     verzoek: null,
   };
 }
@@ -369,9 +370,9 @@ export const OPDRACHTEN: Record<string, Opdracht> = {
     for (const d of m.sync.apparaten) if (d.ik) d.naam = naam;
   },
   verwijder_apparaat: (m, a) => void (m.sync.apparaten = m.sync.apparaten.filter((d) => d.id !== a.apparaat)),
-  verlaat_vuur: (m) => void (m.sync = { gekoppeld: false, status: "uit", apparaten: [], laatsteSync: null, wachtend: 0, verzoek: null }),
+  verlaat_vuur: (m) => void (m.sync = { gekoppeld: false, status: "uit", apparaten: [], laatsteSync: null, wachtend: 0, blijftHier: [], verzoek: null }),
   // Wiping the group only ends the coupling: this computer keeps its own progress.
-  wis_vuur: (m) => void (m.sync = { gekoppeld: false, status: "uit", apparaten: [], laatsteSync: null, wachtend: 0, verzoek: null }),
+  wis_vuur: (m) => void (m.sync = { gekoppeld: false, status: "uit", apparaten: [], laatsteSync: null, wachtend: 0, blijftHier: [], verzoek: null }),
   sync_nu: (m, _a, nu) => {
     if (m.sync.gekoppeld) Object.assign(m.sync, { laatsteSync: nu, wachtend: 0 });
   },

@@ -141,6 +141,9 @@ export interface Beeld {
     apparaten: Apparaat[];
     laatsteSync: number | null;
     wachtend: number;
+    // Changed sections the group would not keep, which stay on this computer while the rest
+    // syncs: "bureaublad" is this computer's list of websites and apps.
+    blijftHier: string[];
     verzoek: { code: string; verloopt: number } | null;
   };
   app: {
