@@ -106,7 +106,6 @@ struct Toestand {
   std::uint64_t wijzigingen = 0;
   std::optional<BeeldMerk> beeldMerk;       // what laatsteBeeld was built from
   std::optional<std::uint64_t> bewaardBij;  // wijzigingen when laatstBewaard matched the state
-  std::optional<std::uint64_t> sectiesGelijkBij;  // wijzigingen when no sync section differed
   bool bewarenMislukt = false;  // the last write of the main file failed; the user was told once
   // The last save found the data folder not this program's (Mapgreep) and wrote nothing: a change
   // is answered with a refusal then.
