@@ -8,44 +8,6 @@
 
 namespace torvel::dienst {
 
-void Plekken::wissel(const std::string& houder, const Sleutel& sleutel, bool erbij) {
-  auto& eigen = houders_[houder];
-  if (!eigen.empty()) {
-    const auto rang = opAantal_.find(eigen.size());
-    rang->second.erase({*eigen.begin(), houder});
-    if (rang->second.empty()) opAantal_.erase(rang);
-  }
-  if (erbij) eigen.insert(sleutel);
-  else eigen.erase(sleutel);
-  if (eigen.empty()) houders_.erase(houder);
-  else opAantal_[eigen.size()].emplace(*eigen.begin(), houder);
-}
-
-void Plekken::zet(std::uint64_t plek, Volgorde volgorde, const std::vector<std::string>& houders) {
-  haal_weg(plek);
-  plaatsen_.emplace(plek, Plaats{volgorde, houders});
-  ++inStand_[static_cast<std::size_t>(volgorde.stand)];
-  for (const std::string& houder : houders) wissel(houder, {volgorde, plek}, true);
-}
-
-void Plekken::haal_weg(std::uint64_t plek) {
-  const auto it = plaatsen_.find(plek);
-  if (it == plaatsen_.end()) return;
-  for (const std::string& houder : it->second.houders) wissel(houder, {it->second.volgorde, plek}, false);
-  --inStand_[static_cast<std::size_t>(it->second.volgorde.stand)];
-  plaatsen_.erase(it);
-}
-
-std::optional<std::uint64_t> Plekken::wijkt() const {
-  if (opAantal_.empty()) return std::nullopt;
-  return opAantal_.begin()->second.begin()->first.second;
-}
-
-std::size_t Plekken::plaatsen_van(const std::string& houder) const {
-  const auto it = houders_.find(houder);
-  return it == houders_.end() ? 0 : it->second.size();
-}
-
 void Beurtenrij::nieuwen_in_de_rij() {
   if (nieuwen_.empty() || nieuwenPlek_ || (bezig_ && bezig_->alsNieuwe)) return;
   nieuwenPlek_ = Plek{std::max(klok_, nieuwenAf_), teller_++};

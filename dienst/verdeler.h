@@ -1,79 +1,25 @@
 #pragma once
 
-// How the service shares what every connection needs, beside the limits of begrenzer.h: which
-// connection gives up its place when the table is full (Plekken), and whose answer is built next
-// (Bouwbeurten). Plain bookkeeping on numbers and keys, without sockets or clocks, so that a test
-// can drive it with thousands of holders.
+// How the service shares its building of answers, beside the limits of begrenzer.h: whose answer
+// is built next (Bouwbeurten). Plain bookkeeping on numbers and keys, without sockets or clocks, so
+// that a test can drive it with thousands of sources.
 //
-// Ties are broken by the order the service gave its connections and requests (a counter), never by
+// Ties are broken by the order the service gave its requests (a counter), never by
 // a name: a name can be chosen by whoever makes it, an order cannot.
 //
 // Not thread-safe: the server calls it under its own mutex.
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace torvel::dienst {
-
-// Where a connection is in its request, in the order in which a full table takes places: an answer
-// its client does not read first (it serves no one), then a connection that waits (for a next
-// request, or for an admitted device), then a request still arriving, and a request being served
-// (which includes an answer being read, however slowly) last.
-enum class Stand {
-  Ongelezen,
-  Wacht,
-  Komt,  // a request whose header is in and whose body is arriving
-  Bediend,
-};
-
-// A place's stand, and since when (by the server's counter): the lowest gives way first.
-struct Volgorde {
-  Stand stand = Stand::Wacht;
-  std::uint64_t sinds = 0;
-  friend auto operator<=>(const Volgorde&, const Volgorde&) = default;
-};
-
-// The places of open connections under their holders (a source, a group). A full table takes from
-// the holders with the most places; among those, the place first in the order of places across
-// all of them, so that many holders of one place each (one address each) give way before a
-// device's request whatever their names.
-class Plekken {
- public:
-  // Puts place `plek` (a connection's number) under `houders` in its order; a place already there
-  // is moved.
-  void zet(std::uint64_t plek, Volgorde volgorde, const std::vector<std::string>& houders);
-  void haal_weg(std::uint64_t plek);
-
-  // The place that gives way, if any.
-  std::optional<std::uint64_t> wijkt() const;
-  std::size_t plaatsen_van(const std::string& houder) const;
-  std::size_t plaatsen() const { return plaatsen_.size(); }
-  std::size_t plaatsen_in(Stand stand) const { return inStand_[static_cast<std::size_t>(stand)]; }
-
- private:
-  struct Plaats {
-    Volgorde volgorde;
-    std::vector<std::string> houders;
-  };
-  using Sleutel = std::pair<Volgorde, std::uint64_t>;  // a place in the order, then by number
-  void wissel(const std::string& houder, const Sleutel& sleutel, bool erbij);
-
-  std::map<std::uint64_t, Plaats> plaatsen_;
-  std::array<std::size_t, 4> inStand_{};
-  std::map<std::string, std::set<Sleutel>> houders_;
-  // Holders by their number of places, most first; within a number, by their first place.
-  std::map<std::size_t, std::set<std::pair<Sleutel, std::string>>, std::greater<>> opAantal_;
-};
 
 // One level of turns to build: its members (the networks, or the sources of one network) take
 // turns by start-time fair queueing on a virtual clock of their own, so that each gets the same
