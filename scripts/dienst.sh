@@ -82,43 +82,19 @@ opruimen() {
 trap 'opruimen; exit 0' TERM INT
 trap 'opruimen' EXIT
 
-# The service: on the Unix socket where it can (it then takes the client's address from nginx's
-# X-Real-IP), else (an older build) on a free loopback port, where nginx connects from the client's
-# own address so the service still tells loopback sources apart. The descriptor limit is
-# raised to what the system allows, for nginx's many connections.
+# The service, on the Unix socket only nginx reaches (it takes the client's address from nginx's
+# X-Real-IP there). The descriptor limit is raised to what the system allows, for nginx's many
+# connections.
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
-bronbinding=""
-if "$programma" --help 2>/dev/null | grep -q -- '--socket'; then
-  "$programma" --socket "$socket" --poort 0 --database "$database" &
-  dienst_pid=$!
-  for ((i = 0; i < 300; i++)); do
-    [ -S "$socket" ] && break
-    kill -0 "$dienst_pid" 2>/dev/null || fout "de dienst stopte bij het starten"
-    sleep 0.1
-  done
-  [ -S "$socket" ] || fout "de dienst luisterde niet binnen 30 s"
-  doel="http://unix:$socket:"
-else
-  "$programma" --adres 127.0.0.1 --poort 0 --database "$database" &
-  dienst_pid=$!
-  dienst_poort=""
-  for ((i = 0; i < 300; i++)); do
-    kill -0 "$dienst_pid" 2>/dev/null || fout "de dienst stopte bij het starten"
-    # Its listening socket, found by the inodes of its descriptors in the kernel's table.
-    inodes=$(find "/proc/$dienst_pid/fd" -lname 'socket:*' -printf '%l\n' 2>/dev/null | tr -dc '0-9\n' || true)
-    hex=$(awk -v inodes="$inodes" 'BEGIN { n = split(inodes, a, "\n"); for (i = 1; i <= n; i++) w[a[i]] = 1 }
-      $4 == "0A" && ($10 in w) { split($2, p, ":"); print p[2]; exit }' /proc/net/tcp)
-    if [ -n "$hex" ]; then
-      dienst_poort=$((16#$hex))
-      break
-    fi
-    sleep 0.1
-  done
-  [ -n "$dienst_poort" ] || fout "de dienst luisterde niet binnen 30 s"
-  doel="http://127.0.0.1:$dienst_poort"
-  # (Behind TLS a client may come from anywhere, an address this machine cannot bind.)
-  [ -n "$certificaat" ] || bronbinding='proxy_bind $remote_addr;'
-fi
+"$programma" --socket "$socket" --poort 0 --database "$database" &
+dienst_pid=$!
+for ((i = 0; i < 300; i++)); do
+  [ -S "$socket" ] && break
+  kill -0 "$dienst_pid" 2>/dev/null || fout "de dienst stopte bij het starten"
+  sleep 0.1
+done
+[ -S "$socket" ] || fout "de dienst luisterde niet binnen 30 s"
+doel="http://unix:$socket:"
 
 # nginx's configuration.
 gebruiker=""
@@ -161,7 +137,6 @@ conf=${conf//@WERKERS@/"$werkers"}
 conf=${conf//@DESCRIPTORS@/"$descriptors"}
 conf=${conf//@VERBINDINGEN@/"$verbindingen"}
 conf=${conf//@MAP@/"$map"}
-conf=${conf//@BRONBINDING@/"$bronbinding"}
 conf=${conf//@LUISTER@/"$luister"}
 conf=${conf//@TLS@/"$tls"}
 conf=${conf//@DIENST@/"\"$doel\""}
