@@ -218,6 +218,13 @@ bool bewaart_sectie(const Boek& boek, std::string_view naam, const Json& sectie,
   return bewaart_sectie(boek, naam, bewaarde_grootte(sectie), sectie, staat, bureaublad, now);
 }
 
+SectieStand bewaart_blad(const Boek& boek, std::size_t eigen, const Staat& staat, const Bureaublad& bureaublad,
+                         Tijd now) {
+  const Json sectie = *sectie_waarde("bureaublad", staat, bureaublad, now);
+  return bewaart_sectie(boek, "bureaublad", eigen, sectie, staat, bureaublad, now) ? SectieStand::teSturen
+                                                                                   : SectieStand::blijftHier;
+}
+
 // The block lists' stand read off the lists: their value is made only when the received value has
 // to be laid over it, near what the group keeps.
 SectieStand blad_stand(const Boek& boek, const Staat& staat, const Bureaublad& bureaublad, Tijd now) {
@@ -228,9 +235,14 @@ SectieStand blad_stand(const Boek& boek, const Staat& staat, const Bureaublad& b
   const auto ruw = boek.ruw.find("bureaublad");
   const std::size_t ruwGrootte = ruw == boek.ruw.end() || !ruw->second.is_object() ? 0 : bewaarde_grootte(ruw->second);
   if (eigen + ruwGrootte <= grens->grootte) return SectieStand::teSturen;
-  const Json sectie = *sectie_waarde("bureaublad", staat, bureaublad, now);
-  return bewaart_sectie(boek, "bureaublad", eigen, sectie, staat, bureaublad, now) ? SectieStand::teSturen
-                                                                                   : SectieStand::blijftHier;
+  // What is sent holds the sites as they are here or, received as a list, as they came, which read
+  // as these and are no shorter: then sites past the size alone never fit.
+  const Json* ruweSites = ruwGrootte == 0 ? nullptr : lid(ruw->second, "sites");
+  if (ruweSites && !ruweSites->is_array()) return bewaart_blad(boek, eigen, staat, bureaublad, now);
+  std::size_t sites = sizeof(R"({"sites":})") - 1 + rij_grootte(bureaublad.sites.size());
+  for (const std::string& site : bureaublad.sites) sites += tekst_grootte(site);
+  if (sites > grens->grootte) return SectieStand::blijftHier;
+  return bewaart_blad(boek, eigen, staat, bureaublad, now);
 }
 
 }  // namespace
