@@ -11,6 +11,8 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/geheim.h"
 #include "app/gedeeld.h"
@@ -18,6 +20,7 @@
 #include "app/verdeling.h"
 #include "bench/grote_toestand.h"
 #include "kern/sectie.h"
+#include "kern/syncverzoek.h"
 #include "platform/schil/geheugen.h"
 
 namespace torvel {
@@ -39,9 +42,13 @@ struct Programma {
     t.opslagPad = map / "torvel.json";
     if (inVuur) {
       t.boek.koppeling = Koppeling{"vuur", "apparaat", "token"};
-      const Json waarde = *sectie_waarde("bureaublad", t.kern.staat, t.bureaublad, kNu);
-      t.boek.basis["bureaublad"] = Basis{waarde, 1};
-      t.boek.ruw["bureaublad"] = waarde;
+      // Every section as the group last agreed on it, as on a device that synced: a section without
+      // a base waits to be sent too, and being the first one checked, it would hide the list's cost.
+      for (const std::string_view naam : kSecties) {
+        const Json waarde = *sectie_waarde(naam, t.kern.staat, t.bureaublad, app_klok().nu());
+        t.boek.basis[std::string(naam)] = Basis{waarde, 1};
+        t.boek.ruw[std::string(naam)] = waarde;
+      }
       t.boek.wachtrij.clear();  // nothing else waits: the list alone
     }
     schil.app->beheer(std::make_shared<Bescherming>(map / "sleutel"));
@@ -81,6 +88,12 @@ BENCHMARK(BM_site_erbij)->Apply(sites_en_vuur);
 void BM_hartslag_met_wachtende_lijst(benchmark::State& state) {
   Programma p(static_cast<int>(state.range(0)), state.range(1) != 0);
   p.roep("sites_erbij", R"({"invoer":["erbij.nl"]})");
+  if (state.range(1) != 0) {
+    // The list alone waits, as on a device that has not yet reached the service.
+    const auto wachtend = p.gedeeld->lees(
+        [](const Toestand& t, Tijd nu) { return gewijzigde_secties(t.boek, t.kern.staat, t.bureaublad, nu); });
+    if (wachtend != std::vector<std::string_view>{"bureaublad"}) state.SkipWithError("niet alleen de lijst wacht");
+  }
   for (auto _ : state) {
     p.gedeeld->tijdstap();
     p.schil.lus.verwerk({});

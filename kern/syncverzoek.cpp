@@ -102,8 +102,93 @@ Json te_sturen_waarde(const Boek& boek, std::string_view naam, const Json& secti
                   naam == "config");
 }
 
+namespace {
+
+// The bytes of a text as the request's writer writes it, quotes included. A text of printable
+// ASCII without a quote or a backslash is written as it is; any other is written alone to count it,
+// so escapes and replaced invalid UTF-8 count exactly as the writer makes them.
+std::size_t tekst_grootte(const std::string& s) {
+  const bool kaal = std::all_of(s.begin(), s.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 0x20 && b < 0x7F && b != '"' && b != '\\';
+  });
+  return kaal ? s.size() + 2 : Json(s).dump(-1, ' ', false, Json::error_handler_t::replace).size();
+}
+
+// The brackets and the commas between `n` elements.
+std::size_t rij_grootte(std::size_t n) { return n == 0 ? 2 : n + 1; }
+
+std::size_t apps_grootte(const std::vector<AppRef>& apps) {
+  std::size_t n = rij_grootte(apps.size());
+  for (const AppRef& a : apps) n += tekst_grootte(a.id) + tekst_grootte(a.naam) + sizeof(R"({"id":,"naam":})") - 1;
+  return n;
+}
+
+const Json* lid(const Json& object, const char* sleutel) {
+  const auto it = object.find(sleutel);
+  return it == object.end() ? nullptr : &*it;
+}
+
+bool zelfde_tekst(const Json* w, const std::string& s) {
+  return w && w->is_string() && w->get_ref<const std::string&>() == s;
+}
+
+bool zelfde_apps(const Json* w, const std::vector<AppRef>& apps) {
+  if (!w || !w->is_array() || w->size() != apps.size()) return false;
+  for (std::size_t i = 0; i < apps.size(); ++i) {
+    const Json& e = (*w)[i];
+    if (!e.is_object() || e.size() != 2 || !zelfde_tekst(lid(e, "id"), apps[i].id) ||
+        !zelfde_tekst(lid(e, "naam"), apps[i].naam)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether `w` is, by zelfde_inhoud, the block lists' section value of `b`, read off the lists
+// without making that value: for a list of many thousands of sites making it is most of the cost.
+bool blad_is(const Json& w, const Bureaublad& b) {
+  if (!w.is_object() || w.size() != 2) return false;
+  const Json* apps = lid(w, "apps");
+  const Json* sites = lid(w, "sites");
+  if (!apps || !sites || !apps->is_object() || apps->size() != 2 || !zelfde_apps(lid(*apps, "macos"), b.appsMacos) ||
+      !zelfde_apps(lid(*apps, "windows"), b.appsWindows) || !sites->is_array() || sites->size() != b.sites.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < b.sites.size(); ++i) {
+    if (!zelfde_tekst(&(*sites)[i], b.sites[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// {"apps":{"macos":[..],"windows":[..]},"sites":[..]}, as bureaublad_sectie_json in kern/sectie.cpp.
+std::size_t blad_grootte(const Bureaublad& b) {
+  std::size_t n = sizeof(R"({"apps":{"macos":,"windows":},"sites":})") - 1;
+  n += apps_grootte(b.appsMacos) + apps_grootte(b.appsWindows) + rij_grootte(b.sites.size());
+  for (const std::string& site : b.sites) n += tekst_grootte(site);
+  return n;
+}
+
+// Counted member by member rather than written: a block list's value is hundreds of KB.
 std::size_t bewaarde_grootte(const Json& waarde) {
-  return waarde.dump(-1, ' ', false, Json::error_handler_t::replace).size();
+  switch (waarde.type()) {
+    case Json::value_t::string:
+      return tekst_grootte(waarde.get_ref<const std::string&>());
+    case Json::value_t::array: {
+      std::size_t n = rij_grootte(waarde.size());
+      for (const Json& e : waarde) n += bewaarde_grootte(e);
+      return n;
+    }
+    case Json::value_t::object: {
+      std::size_t n = rij_grootte(waarde.size()) + waarde.size();  // and a colon per member
+      for (auto it = waarde.begin(); it != waarde.end(); ++it) n += tekst_grootte(it.key()) + bewaarde_grootte(*it);
+      return n;
+    }
+    default:
+      return waarde.dump(-1, ' ', false, Json::error_handler_t::replace).size();
+  }
 }
 
 bool vuur_bewaart(std::string_view naam, const Json& w) {
@@ -117,22 +202,54 @@ namespace {
 // send is made of members of `sectie` and of the raw value last received, each taken at most once
 // (te_sturen_waarde), so their sizes added bound its size: only a list near its bound pays for
 // laying the one over the other.
-bool bewaart_sectie(const Boek& boek, std::string_view naam, const Json& sectie, const Staat& staat,
+// `eigen` is the size of `sectie`, a section value, which is always an object.
+bool bewaart_sectie(const Boek& boek, std::string_view naam, std::size_t eigen, const Json& sectie, const Staat& staat,
                     const Bureaublad& bureaublad, Tijd now) {
   const vuurgrens::RegisterGrens* grens = vuurgrens::register_grens(naam);
   if (!grens) return false;
-  const std::size_t eigen = bewaarde_grootte(sectie);
   const auto ruw = boek.ruw.find(std::string(naam));
-  if (ruw == boek.ruw.end() || !ruw->second.is_object() || !sectie.is_object()) return eigen <= grens->grootte;
+  if (ruw == boek.ruw.end() || !ruw->second.is_object()) return eigen <= grens->grootte;
   if (eigen + bewaarde_grootte(ruw->second) <= grens->grootte) return true;
   return vuur_bewaart(naam, te_sturen_waarde(boek, naam, sectie, staat, bureaublad, now));
+}
+
+bool bewaart_sectie(const Boek& boek, std::string_view naam, const Json& sectie, const Staat& staat,
+                    const Bureaublad& bureaublad, Tijd now) {
+  return bewaart_sectie(boek, naam, bewaarde_grootte(sectie), sectie, staat, bureaublad, now);
+}
+
+SectieStand bewaart_blad(const Boek& boek, std::size_t eigen, const Staat& staat, const Bureaublad& bureaublad,
+                         Tijd now) {
+  const Json sectie = *sectie_waarde("bureaublad", staat, bureaublad, now);
+  return bewaart_sectie(boek, "bureaublad", eigen, sectie, staat, bureaublad, now) ? SectieStand::teSturen
+                                                                                   : SectieStand::blijftHier;
+}
+
+// The block lists' stand read off the lists: their value is made only when the received value has
+// to be laid over it, near what the group keeps.
+SectieStand blad_stand(const Boek& boek, const Staat& staat, const Bureaublad& bureaublad, Tijd now) {
+  const auto basis = boek.basis.find("bureaublad");
+  if (basis != boek.basis.end() && blad_is(basis->second.w, bureaublad)) return SectieStand::gelijk;
+  const vuurgrens::RegisterGrens* grens = vuurgrens::register_grens("bureaublad");
+  const std::size_t eigen = blad_grootte(bureaublad);
+  const auto ruw = boek.ruw.find("bureaublad");
+  const std::size_t ruwGrootte = ruw == boek.ruw.end() || !ruw->second.is_object() ? 0 : bewaarde_grootte(ruw->second);
+  if (eigen + ruwGrootte <= grens->grootte) return SectieStand::teSturen;
+  // What is sent holds the sites as they are here or, received as a list, as they came, which read
+  // as these and are no shorter: then sites past the size alone never fit.
+  const Json* ruweSites = ruwGrootte == 0 ? nullptr : lid(ruw->second, "sites");
+  if (ruweSites && !ruweSites->is_array()) return bewaart_blad(boek, eigen, staat, bureaublad, now);
+  std::size_t sites = sizeof(R"({"sites":})") - 1 + rij_grootte(bureaublad.sites.size());
+  for (const std::string& site : bureaublad.sites) sites += tekst_grootte(site);
+  if (sites > grens->grootte) return SectieStand::blijftHier;
+  return bewaart_blad(boek, eigen, staat, bureaublad, now);
 }
 
 }  // namespace
 
 SectieStand sectie_stand(const Boek& boek, std::string_view naam, const Staat& staat, const Bureaublad& bureaublad,
                          Tijd now) {
-  // The value is made once: for a block list of thousands of sites that is the cost of the test.
+  if (naam == "bureaublad") return blad_stand(boek, staat, bureaublad, now);
   const std::optional<Json> waarde = sectie_waarde(naam, staat, bureaublad, now);
   if (!waarde || !wijkt_af_van_basis(boek.basis, naam, *waarde)) return SectieStand::gelijk;
   return bewaart_sectie(boek, naam, *waarde, staat, bureaublad, now) ? SectieStand::teSturen : SectieStand::blijftHier;

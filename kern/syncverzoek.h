@@ -38,6 +38,9 @@ struct SyncVerzoek {
 // replaced as the request's writer replaces it.
 std::size_t bewaarde_grootte(const Json& waarde);
 
+// The same for the block lists' section value of `b`, counted off the lists without making it.
+std::size_t blad_grootte(const Bureaublad& b);
+
 // Whether a group keeps `w` as the value of the register `naam`: a register it keeps, no larger
 // than its size.
 bool vuur_bewaart(std::string_view naam, const Json& w);

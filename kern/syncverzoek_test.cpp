@@ -231,6 +231,80 @@ std::size_t verstuurd(std::string_view naam, const Staat& staat, const Bureaubla
   return bewaarde_grootte(*sectie_waarde(naam, staat, blad, kNu));
 }
 
+// The sizes are counted, not written: each must be the written text's length to the byte, also for
+// texts that are escaped or hold invalid UTF-8, which the writer replaces.
+TEST(VuurGrenzen, DeGeteldeGrootteIsDieVanDeGeschrevenTekst) {
+  const std::vector<std::string> teksten = {"",
+                                            "a.nl",
+                                            "a\"b\\c.nl/pad",
+                                            "tab\there\nnl\r\b\f",
+                                            std::string("nul\0x", 5),
+                                            "\x01\x1f\x7f",
+                                            "caf\xc3\xa9.nl",
+                                            "\xe2\x82\xac\xf0\x9f\x94\xa5",
+                                            "kapot\xff\xfe.nl",
+                                            "half\xc3",
+                                            "\xed\xa0\x80 surrogaat"};
+  const struct {
+    const char* wat;
+    Bureaublad blad;
+  } bladen[] = {
+      {"empty", {}},
+      {"one site", {{"a.nl"}, {}, {}}},
+      {"every text as site and app", {teksten, {{teksten[2], teksten[5]}, {"", ""}}, {{teksten[8], teksten[9]}}}},
+      {"apps only", {{}, {}, {{"C:\\Program Files\\x.exe", "X"}}}},
+  };
+  for (const auto& b : bladen) {
+    SCOPED_TRACE(b.wat);
+    const Json waarde = *sectie_waarde("bureaublad", Staat{}, b.blad, kNu);
+    const std::size_t geschreven = waarde.dump(-1, ' ', false, Json::error_handler_t::replace).size();
+    EXPECT_EQ(blad_grootte(b.blad), geschreven);
+    EXPECT_EQ(bewaarde_grootte(waarde), geschreven);
+  }
+  Json allerlei = Json::parse(R"({"a":[1,-2,3.25,1e300,true,false,null,{},[]],"b":{"c":{"d":"e"}},"":0.1})");
+  for (const std::string& t : teksten) allerlei["teksten"].push_back(t);
+  allerlei[teksten[8]] = teksten[10];
+  allerlei["groot"] = std::uint64_t{18'446'744'073'709'551'615U};
+  EXPECT_EQ(bewaarde_grootte(allerlei), allerlei.dump(-1, ' ', false, Json::error_handler_t::replace).size());
+}
+
+// The block lists are compared with the group's off the lists; the answer must be the one their value
+// gives, also for a base another program wrote in a form this one does not write.
+TEST(VuurGrenzen, DeLijstenVergelekenMetDeBasisZoalsHunWaarde) {
+  const Bureaublad blad{{"a.nl", "b.nl"}, {{"com.x", "X"}}, {{"x.exe", "X"}}};
+  const Json eigen = *sectie_waarde("bureaublad", Staat{}, blad, kNu);
+  const auto met = [&](const char* pad, Json w) {
+    Json uit = eigen;
+    uit[Json::json_pointer(pad)] = std::move(w);
+    return uit;
+  };
+  Json zonderApps = eigen;
+  zonderApps.erase("apps");
+  const struct {
+    const char* wat;
+    Json basis;
+  } gevallen[] = {
+      {"the same", eigen},
+      {"a site changed", met("/sites/1", "c.nl")},
+      {"a site less", met("/sites", Json::array({"a.nl"}))},
+      {"sites in another order", met("/sites", Json::array({"b.nl", "a.nl"}))},
+      {"a number for a site", met("/sites/1", 2)},
+      {"an app as a pair", met("/apps/macos/0", Json::array({"com.x", "X"}))},
+      {"an app with a member more", met("/apps/windows/0/pad", "c:")},
+      {"an app's name changed", met("/apps/windows/0/naam", "Y")},
+      {"a member of a newer program", met("/toekomst", 1)},
+      {"no apps", zonderApps},
+      {"no object", Json::array()},
+  };
+  for (const auto& g : gevallen) {
+    SCOPED_TRACE(g.wat);
+    Boek boek = nieuw_boek();
+    boek.basis["bureaublad"] = {g.basis, 3};
+    const bool gewijzigd = wijkt_af_van_basis(boek.basis, "bureaublad", eigen);
+    EXPECT_EQ(sectie_stand(boek, "bureaublad", Staat{}, blad, kNu) == SectieStand::gelijk, !gewijzigd);
+  }
+}
+
 TEST(VuurGrenzen, EenZwareGebruikerSynctAlZijnLijsten) {
   Staat staat;
   Bureaublad blad;
