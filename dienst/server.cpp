@@ -184,10 +184,16 @@ struct Server::Binnen {
   std::atomic<bool> zwijg{false};        // live "ping"s go unanswered
   std::atomic<std::size_t> open{0};      // connections
 
-  // Destroyed first (see ~Binnen), while everything the coroutine frames refer to still lives: the
-  // builders' frames hold the io frames that wait for them, so they go before the io context.
-  std::optional<asio::thread_pool> bouwers;
-  std::optional<asio::io_context> io;
+  // The builders' frames hold the io frames that wait for them, and those hold strands of the
+  // builders: a frame destroyed with one context may end a strand of the other. So both contexts
+  // drop their frames (shutdown) before either is destroyed (see ~Binnen).
+  template <typename Context>
+  struct Afsluitbaar : Context {
+    using Context::Context;
+    using asio::execution_context::shutdown;
+  };
+  std::optional<Afsluitbaar<asio::thread_pool>> bouwers;
+  std::optional<Afsluitbaar<asio::io_context>> io;
   std::optional<tcp::acceptor> acceptor;
   std::optional<unix_socket::acceptor> socketAcceptor;
   std::optional<struct stat> socketBestand;  // the socket file made, to remove it at stop
@@ -197,6 +203,8 @@ struct Server::Binnen {
 
   ~Binnen() {
     stop();
+    bouwers->shutdown();
+    io->shutdown();
     bouwers.reset();
     acceptor.reset();
     socketAcceptor.reset();
