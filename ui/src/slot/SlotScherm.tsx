@@ -1,9 +1,9 @@
 // The lock screen: whether the lock is shut here and until when, its scope on this computer, the
-// websites, apps and browsers, and the safety net. Every list shown is the snapshot's.
+// websites, apps and browsers, and the safety net. Every list shown is the data provider's.
 import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type FormEvent, type KeyboardEvent, type RefObject } from "react";
 import { ArrowDown, Eye, Flame, Globe, LockKey, LockOpen, ShieldWarning, Vault } from "@phosphor-icons/react";
 import { api, foutTekst } from "../brug/backend";
-import { useActie, useBeeld, useCatalogus, useMelding } from "../bron/Bron";
+import { useActie, useBeeld, useCatalogus, useMelding, useSites } from "../bron/Bron";
 import { MINDER_BEWEGING, useMedia } from "../bron/klok";
 import { tijdTekst } from "../bron/tekstvormen";
 import { Bevestiging } from "../kit/Blad";
@@ -13,9 +13,9 @@ import { slotTelling } from "../vlam/vlamStand";
 import type { SchermProps } from "../vensters/navigatie";
 import { AppsSectie, BrowsersSectie } from "./AppsSectie";
 import { Merkje, SlotTeken, WegKnop } from "./Merkje";
-import { groepeer, KLUIS_ZIN, merkNaam, namenLijst, naToevoegen, opgeslagen, slotZin, splitsInvoer, verdeelSites, type SiteLijst, type Verdeling } from "./sites";
+import { groepeer, KLUIS_ZIN, merkNaam, namenLijst, naToevoegen, opgeslagen, slotZin, splitsInvoer, type SiteLijst, type Verdeling } from "./sites";
 import { VangnetSectie } from "./VangnetSectie";
-import { useVasteLijst, VirtueleLijst } from "./VirtueleLijst";
+import { VirtueleLijst } from "./VirtueleLijst";
 import "./slot.css";
 
 function inleiding(bereik: Bereik, verdienen: boolean): string {
@@ -69,7 +69,7 @@ function BereikKeuze() {
 }
 
 function Toevoegen() {
-  const beeld = useBeeld();
+  const { lijst } = useSites();
   const catalogus = useCatalogus();
   const toon = useMelding();
   const [tekst, zetTekst] = useState("");
@@ -79,7 +79,7 @@ function Toevoegen() {
     const invoer = splitsInvoer(tekst);
     if (invoer.length === 0) return;
     // The list as shown when the user pressed, so that what is new is what this press added.
-    const voor = beeld.bureaublad.sites;
+    const voor = lijst.sites;
     api.sitesErbij(invoer).then(
       (na) => {
         zetTekst("");
@@ -212,17 +212,6 @@ function Websites({ lijst, verdeling }: { lijst: SiteLijst; verdeling: Verdeling
   );
 }
 
-// The block list as this render shows it, the same object for as long as its content is the same.
-function useSiteLijst(): { lijst: SiteLijst; verdeling: Verdeling } {
-  const beeld = useBeeld();
-  const catalogus = useCatalogus();
-  const sites = useVasteLijst(beeld.bureaublad.sites);
-  const vormen = useVasteLijst(beeld.bureaublad.vormen);
-  const lijst = useMemo(() => ({ sites, vormen }), [sites, vormen]);
-  const verdeling = useMemo(() => verdeelSites(lijst, catalogus), [lijst, catalogus]);
-  return { lijst, verdeling };
-}
-
 function StandKaart({ aantal }: { aantal: number }) {
   const beeld = useBeeld();
   const actie = useActie();
@@ -287,7 +276,7 @@ export function SlotScherm({ actie, klaar }: SchermProps) {
   // has no button yet: the focus then waits for the list, unless the user moved it meanwhile.
   const focusWacht = useRef<Element | null>(null);
   const verdienen = beeld.staat.config.slotModus === "verdienen";
-  const { lijst, verdeling } = useSiteLijst();
+  const { lijst, verdeling } = useSites();
   useStilBeeld(pagina);
 
   const naarBrowsers = () => {
