@@ -53,7 +53,14 @@ function plekken(sites: readonly string[], weg: readonly string[]): number[] {
   return uit;
 }
 
+// A copy without the entries at `plek` (ascending). A few places are cut out of a copy, which
+// moves memory in blocks, instead of building a million entries up one by one.
 function zonder<T>(lijst: readonly T[], plek: readonly number[]): T[] {
+  if (plek.length <= 16) {
+    const uit = lijst.slice();
+    for (let i = plek.length - 1; i >= 0; i--) uit.splice(plek[i]!, 1);
+    return uit;
+  }
   const uit: T[] = [];
   let van = 0;
   for (const p of plek) {
@@ -87,14 +94,12 @@ export function wijzig(oud: GehoudenLijst, weg: readonly string[], erbij: readon
     }
   }
   const nieuweVormen = erbij.map((s, i) => erbijVormen[i] ?? s);
-  const sites = zonder(oud.sites, plek);
-  const vormLijst = zonder(oud.vormen, plek);
+  const sites = plek.length ? zonder(oud.sites, plek).concat(erbij) : oud.sites.concat(erbij);
+  const vormLijst = plek.length ? zonder(oud.vormen, plek).concat(nieuweVormen) : oud.vormen.concat(nieuweVormen);
   const getoondErbij: string[] = [];
   const getoondeVormenErbij: string[] = [];
   for (let i = 0; i < erbij.length; i++) {
     const vorm = nieuweVormen[i]!;
-    sites.push(erbij[i]!);
-    vormLijst.push(vorm);
     const n = telling.get(vorm) ?? 0;
     telling.set(vorm, n + 1);
     if (n === 0) {
@@ -104,12 +109,8 @@ export function wijzig(oud: GehoudenLijst, weg: readonly string[], erbij: readon
   }
   if (opnieuw || telling.size === sites.length) return { sites, vormen: vormLijst, telling, ...toonbaar(sites, vormLijst, telling) };
   const getoondPlek = plekken(oud.getoond, [...wegGetoond]);
-  const getoond = zonder(oud.getoond, getoondPlek);
-  const getoondeVormen = zonder(oud.getoondeVormen, getoondPlek);
-  for (let i = 0; i < getoondErbij.length; i++) {
-    getoond.push(getoondErbij[i]!);
-    getoondeVormen.push(getoondeVormenErbij[i]!);
-  }
+  const getoond = zonder(oud.getoond, getoondPlek).concat(getoondErbij);
+  const getoondeVormen = zonder(oud.getoondeVormen, getoondPlek).concat(getoondeVormenErbij);
   return { sites, vormen: vormLijst, telling, getoond, getoondeVormen };
 }
 
