@@ -164,7 +164,9 @@ export function Bron({ children, metSites = true }: { children: ReactNode; metSi
     };
     haal();
     const stopKanaal = api.opVerbinding((kanaal) => {
-      if (kanaal === "open" && opnieuw && !weg) haal();
+      if (kanaal !== "open" || weg) return;
+      if (opnieuw) haal();
+      voorraad?.weerOpen();
     });
     return () => {
       weg = true;

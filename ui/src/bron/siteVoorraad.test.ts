@@ -126,6 +126,16 @@ describe("the window's block list", () => {
     expect(o.vragen.map((v) => v.sinds)).toEqual(["A-1"]);
   });
 
+  it("a channel open again ends the pause at once", async () => {
+    const o = opstelling();
+    o.v.volg("A-1");
+    o.v.weerOpen();
+    expect(o.vragen).toHaveLength(1);
+    await o.weiger("Geen verbinding met Torvel.");
+    o.v.weerOpen();
+    expect([o.pauzes[0]!.gewist, o.vragen.map((v) => v.sinds)]).toEqual([true, [undefined]]);
+  });
+
   it("an unreadable reply counts as a failure, and the next call asks for the whole list", async () => {
     const o = opstelling();
     o.v.volg("A-1");

@@ -12,6 +12,8 @@ export interface SiteVoorraad {
   lijst(): GehoudenLijst | null;
   versie(): string | null;
   luister(handler: () => void): () => void;
+  // The way to the program opened again: a call waiting out its pause after a failure goes now.
+  weerOpen(): void;
   stop(): void;
 }
 
@@ -109,6 +111,12 @@ export function maakSiteVoorraad(vraag: (sinds?: string) => Promise<unknown>, kl
   return {
     volg(versie) {
       gewenst = versie;
+      vraagAan();
+    },
+    weerOpen() {
+      if (wacht === null) return;
+      klok.wis(wacht);
+      wacht = null;
       vraagAan();
     },
     lijst: () => gehouden?.lijst ?? null,
