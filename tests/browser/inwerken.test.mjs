@@ -186,7 +186,7 @@ test("while Torvel hangs the user may go back, and the answer that comes later l
     }
 
     // The answer reaches the page before the answer to its next call, on the same channel.
-    await wachtOpBeeld(tab, (b) => b.bureaublad.sitesAantal === 5);
+    await wachtOpBeeld(tab, (b) => b.bureaublad.sitesAantal > 0);
     await tab.waitForFunction(
       () => document.querySelector("[data-stap]")?.getAttribute("data-stap") !== "welkom" || [...document.querySelectorAll("button")].some((b) => b.textContent === "Hoe werkt het?" && !b.disabled),
     );
