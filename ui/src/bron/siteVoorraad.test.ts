@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { SitesAntwoord } from "../soorten/beeld";
-import { EERSTE_PAUZE, LANGSTE_PAUZE, maakSiteVoorraad, type Klok } from "./siteVoorraad";
+import { APART_VANAF, EERSTE_PAUZE, LANGSTE_PAUZE, maakSiteVoorraad, type Klok } from "./siteVoorraad";
 
 // A program whose `sites_lijst` replies the test hands out one by one, and a clock whose pauses
 // the test runs by hand.
@@ -145,6 +145,17 @@ describe("the window's block list", () => {
     expect([o.v.lijst()?.sites, o.vragen.length, o.pauzes.length]).toEqual([["a.nl"], 0, 1]);
     o.pauzes[0]!.doe();
     expect(o.vragen.map((v) => v.sinds)).toEqual([undefined]);
+  });
+
+  it("takes a long whole list in in a task of its own, asking nothing meanwhile", async () => {
+    const o = opstelling();
+    o.v.volg("A-1");
+    const lang = Array.from({ length: APART_VANAF }, (_, i) => `s${i}.nl`);
+    await o.antwoord(heel("A-1", lang));
+    o.v.volg("A-2");
+    expect([o.v.lijst(), o.vragen.length, o.pauzes.map((p) => p.ms)]).toEqual([null, 0, [0]]);
+    o.pauzes[0]!.doe();
+    expect([o.v.lijst()?.sites.length, o.gemeld(), o.vragen.map((v) => v.sinds)]).toEqual([APART_VANAF, 1, ["A-1"]]);
   });
 
   it("stopped, it takes no reply and asks nothing more", async () => {

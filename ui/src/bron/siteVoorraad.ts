@@ -27,6 +27,10 @@ export interface Klok {
 export const EERSTE_PAUZE = 500;
 export const LANGSTE_PAUZE = 8000;
 
+// A whole list this long is taken in in a task of its own: the task that read the reply off the
+// channel has taken long enough already.
+export const APART_VANAF = 20_000;
+
 const tekstLijst = (w: unknown): w is string[] => Array.isArray(w) && w.every((x) => typeof x === "string");
 
 // The reply as the program sends it, or none for anything else.
@@ -51,6 +55,7 @@ export function maakSiteVoorraad(vraag: (sinds?: string) => Promise<unknown>, kl
   let gewenst: string | null = null;
   let bezig = false;
   let wacht: unknown = null;
+  let apart: unknown = null;
   let pauze = EERSTE_PAUZE;
   // The next call asks for the whole list: the last reply could not be laid over the one held.
   let heel = false;
@@ -87,6 +92,17 @@ export function maakSiteVoorraad(vraag: (sinds?: string) => Promise<unknown>, kl
     if (uit) return;
     const a = leesAntwoord(w);
     if (!a) return mislukt(true);
+    if ("sites" in a && a.sites.length >= APART_VANAF && a.versie !== gehouden?.versie) {
+      apart = klok.later(0, () => {
+        apart = null;
+        if (!uit) leg(a);
+      });
+      return;
+    }
+    leg(a);
+  };
+
+  const leg = (a: SitesAntwoord) => {
     bezig = false;
     const vorige = gehouden;
     if ("sinds" in a) {
@@ -128,7 +144,8 @@ export function maakSiteVoorraad(vraag: (sinds?: string) => Promise<unknown>, kl
     stop() {
       uit = true;
       if (wacht !== null) klok.wis(wacht);
-      wacht = null;
+      if (apart !== null) klok.wis(apart);
+      wacht = apart = null;
       luisteraars.clear();
     },
   };
