@@ -73,10 +73,16 @@ export function splitsInvoer(tekst: string): string[] {
 }
 
 // The toast after adding: what was new, and the catalogue entry that the addition completed.
-// `voor` may be a million rules long: it is only walked, never made into a set of its own.
-export function naToevoegen(voor: readonly string[], na: string[], invoer: string[], catalogus: CatalogusRij[]): { tekst: string; stijl: "info" | "succes" } | null {
+// The rules of `na` that `voor` did not hold. `voor` may be a million rules long: it is only
+// walked, never made into a set of its own, which would hold the page up for a second.
+export function nieuweRegels(voor: readonly string[], na: readonly string[]): Set<string> {
   const nieuw = new Set(na);
   for (let i = 0; i < voor.length && nieuw.size > 0; i++) nieuw.delete(voor[i]!);
+  return nieuw;
+}
+
+export function naToevoegen(voor: readonly string[], na: string[], invoer: string[], catalogus: CatalogusRij[]): { tekst: string; stijl: "info" | "succes" } | null {
+  const nieuw = nieuweRegels(voor, na);
   if (nieuw.size === 0) return { tekst: invoer.length === 1 ? `${invoer[0]} stond al op de lijst.` : "Die stonden al op de lijst.", stijl: "info" };
   const lijst = new Set(na);
   const rij = catalogus.find((r) => r.domeinen.some((d) => nieuw.has(d)) && r.domeinen.every((d) => lijst.has(d)));
