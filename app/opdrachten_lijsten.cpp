@@ -51,21 +51,6 @@ Antwoord sites_weg(const Oproep& oproep) {
   });
 }
 
-namespace {
-
-// Appends the JSON array of `teksten` to `uit`, one text at a time: a list of a million rules is
-// never held as a JSON document as well.
-void schrijf_rij(std::string& uit, const std::vector<std::string>& teksten) {
-  uit += '[';
-  for (std::size_t i = 0; i < teksten.size(); ++i) {
-    if (i > 0) uit += ',';
-    uit += json_tekst(Json(teksten[i]));
-  }
-  uit += ']';
-}
-
-}  // namespace
-
 TekstAntwoord sites_lijst(const Oproep& oproep) {
   const auto sinds = lees_optioneel_argument<std::string>(oproep, "sinds");
   if (!sinds) return Fout{sinds.fout()};
@@ -76,17 +61,13 @@ TekstAntwoord sites_lijst(const Oproep& oproep) {
     std::string uit = "{\"versie\":" + json_tekst(Json(versie));
     const std::optional<std::uint64_t> vanaf = *sinds ? lees_sites_versie(**sinds) : std::nullopt;
     if (const auto verschil = vanaf ? register_.verschil_sinds(*vanaf) : std::nullopt) {
-      uit += ",\"sinds\":" + json_tekst(Json(**sinds)) + ",\"weg\":";
-      schrijf_rij(uit, verschil->weg);
-      uit += ",\"erbij\":";
-      schrijf_rij(uit, verschil->erbij);
-      uit += ",\"erbijVormen\":";
-      schrijf_rij(uit, verschil->erbijVormen);
+      uit += ",\"sinds\":" + json_tekst(Json(**sinds));
+      uit += ",\"weg\":" + json_teksten(verschil->weg);
+      uit += ",\"erbij\":" + json_teksten(verschil->erbij);
+      uit += ",\"erbijVormen\":" + json_teksten(verschil->erbijVormen);
     } else {
-      uit += ",\"sites\":";
-      schrijf_rij(uit, t.bureaublad.sites);
-      uit += ",\"vormen\":";
-      schrijf_rij(uit, register_.vormen());
+      uit += ",\"sites\":" + json_teksten(t.bureaublad.sites);
+      uit += ",\"vormen\":" + json_teksten(register_.vormen());
     }
     uit += '}';
     return JsonTekst{std::move(uit)};
