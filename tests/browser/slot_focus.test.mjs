@@ -4,32 +4,18 @@
 //
 // TORVEL_PROGRAMMA names the program (default: the one in build/), CHROMIUM the browser.
 
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { startChromium } from "./chromium.mjs";
-import { openPagina, vraag } from "./hoofdhulp.mjs";
-import { ruimOp, startProgramma } from "./programma.mjs";
+import { openPagina, programmaPerBestand, vraag } from "./hoofdhulp.mjs";
 
 const SITES = Array.from({ length: 200 }, (_, i) => `focus-${i}.voorbeeld.nl`);
-
-let gestart;
-let context;
-
-before(async () => {
-  gestart = await startProgramma();
-  context = await startChromium();
-});
-
-after(async () => {
-  await context?.close();
-  await ruimOp(gestart);
-});
+const stand = programmaPerBestand();
 
 const gefocust = (tab) => tab.evaluate(() => document.activeElement?.getAttribute("aria-label") ?? document.activeElement?.tagName);
 const weg = (site) => `Haal ${site} van de lijst`;
 
 test("Enter on a site's remove button removes it and moves the focus to the next row's", { timeout: 180_000 }, async () => {
-  const { tab, fouten } = await openPagina(context, gestart.adressen().hoofd);
+  const { tab, fouten } = await openPagina(stand.context, stand.programma.adressen().hoofd);
   await vraag(tab, "zet_voorkeur", { naam: "ingewerkt", waarde: true });
   assert.equal((await vraag(tab, "sites_erbij", { invoer: SITES })).ok.length, SITES.length);
   await tab.getByRole("navigation", { name: "Schermen" }).getByRole("button", { name: "Slot" }).click();
