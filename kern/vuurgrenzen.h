@@ -15,10 +15,10 @@ namespace torvel::vuurgrens {
 // group write. The small ones hold a few hundred bytes. The block lists and the settings grow with
 // the user's sites, apps and opening times, and are sized for a heavy user with room to spare: the
 // block lists of 10,000 sites of the catalogue's length and 500 apps named by their Windows paths
-// are about 230 KB, the settings with 200 opening times about 19 KB. The program refuses a
-// change that would take the settings past their register's size, but never a site or app the
-// user locks: a register past its size stays out of the device's syncs (its list stays on that
-// computer), so a device never sends what the group refuses.
+// are about 230 KB, the settings with 200 opening times about 19 KB. The program refuses only
+// opening times added past the settings' size, never another setting nor a site or app the user
+// locks: a register past its size stays out of the device's syncs (it stays on that computer), so
+// a device never sends what the group refuses.
 // A full request (every register at its size and a batch of 500 facts, under 0.8 MB) stays within
 // the 1 MB body the service reads.
 struct RegisterGrens {
