@@ -184,7 +184,7 @@ struct KomenEnGaan {
   }
 };
 
-void BM_DienstSyncNaKomenEnGaan(benchmark::State& state) {
+void BM_DienstKomenEnGaan(benchmark::State& state) {
   KomenEnGaan k(static_cast<int>(state.range(0)));
   const bool zelf = state.range(1) == 0;
   const std::string token = zelf ? k.vuur.token : k.ander;
@@ -196,7 +196,7 @@ void BM_DienstSyncNaKomenEnGaan(benchmark::State& state) {
   state.counters["bestand_na"] = static_cast<double>(bestand_na_checkpoint(k.vuur.bestand));
   state.SetLabel(zelf ? "de groep zelf" : "een andere groep");
 }
-BENCHMARK(BM_DienstSyncNaKomenEnGaan)
+BENCHMARK(BM_DienstKomenEnGaan)
     ->ArgsProduct({{0, 100'000}, {0, 1}})
     ->ArgNames({"keer", "ander"})
     ->Unit(benchmark::kMillisecond);
