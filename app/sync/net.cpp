@@ -14,6 +14,7 @@
 #include "app/publiceer.h"
 #include "kern/reken.h"
 #include "kern/tekst.h"
+#include "kern/vuurgrenzen.h"
 
 #ifndef TORVEL_SYNC_ADRES
 #define TORVEL_SYNC_ADRES "https://vuur.torvel.nl"
@@ -194,6 +195,8 @@ std::string fout_tekst(const NetFout& fout) {
       return "Dit apparaat hoort niet meer bij het vuur.";
     case 404:
       return "Die code klopt niet of is verlopen.";
+    case 409:  // admitting one more device than a group holds
+      return tekst("Een vuur telt hoogstens {} apparaten. Haal er eerst een weg.", vuurgrens::kMaxApparaten);
     case 429:
       return "Even rustig aan. Probeer het over een minuut opnieuw.";
     default:

@@ -42,6 +42,7 @@ TEST(Net, StatustabelTegenDeEchteDienst) {
       {"400", dienst::Storing{.status = 400}, "Dat lukte niet (fout 400)."},
       {"401", dienst::Storing{.status = 401}, "Dit apparaat hoort niet meer bij het vuur."},
       {"410", dienst::Storing{.status = 410}, "Dit apparaat hoort niet meer bij het vuur."},
+      {"409", dienst::Storing{.status = 409}, "Een vuur telt hoogstens 64 apparaten. Haal er eerst een weg."},
       {"429", dienst::Storing{.status = 429}, "Even rustig aan. Probeer het over een minuut opnieuw."},
       {"503", dienst::Storing{.status = 503}, geen_verbinding},
   };
