@@ -14,6 +14,8 @@ import type { SchermProps } from "../vensters/navigatie";
 import { AppsSectie, BrowsersSectie } from "./AppsSectie";
 import { Merkje, SlotTeken, WegKnop } from "./Merkje";
 import { groepeer, KLUIS_ZIN, merkNaam, namenLijst, naToevoegen, opgeslagen, slotZin, splitsInvoer, verdeelSites, type SiteLijst, type Verdeling } from "./sites";
+import { deelGrenzen, uitkomstTekst, voegToeInDelen, voortgangTekst } from "./plakken";
+import { PlakVoortgang, type Plakstand } from "./PlakVoortgang";
 import { VangnetSectie } from "./VangnetSectie";
 import { useVasteLijst, VirtueleLijst } from "./VirtueleLijst";
 import "./slot.css";
@@ -73,24 +75,34 @@ function Toevoegen() {
   const catalogus = useCatalogus();
   const toon = useMelding();
   const [tekst, zetTekst] = useState("");
+  const [plak, zetPlak] = useState<Plakstand | null>(null);
   const veld = useRef<HTMLInputElement>(null);
   const stuur = (e: FormEvent) => {
     e.preventDefault();
+    if (plak?.bezig) return;
     const invoer = splitsInvoer(tekst);
     if (invoer.length === 0) return;
     // The list as shown when the user pressed, so that what is new is what this press added.
     const voor = beeld.bureaublad.sites;
-    api.sitesErbij(invoer).then(
-      (na) => {
-        zetTekst("");
-        const melding = naToevoegen(voor, Array.isArray(na) ? na : [], invoer, catalogus);
-        if (melding) toon(melding.tekst, melding.stijl);
-      },
-      (fout: unknown) => {
+    const grenzen = deelGrenzen(invoer, api.maxBericht());
+    // A paste in parts shows how far it got; one that goes in at once needs no bar.
+    const delen = grenzen.length > 1;
+    zetPlak(delen ? { bezig: true, tekst: voortgangTekst(0, invoer.length), klaar: 0, totaal: invoer.length } : null);
+    const voortgang = (klaar: number) => delen && zetPlak({ bezig: true, tekst: voortgangTekst(klaar, invoer.length), klaar, totaal: invoer.length });
+    void voegToeInDelen(invoer, grenzen, api.sitesErbij, voortgang).then(({ opgeschreven, klaar, fout }) => {
+      const oud = new Set(voor);
+      if (delen) zetPlak({ bezig: false, tekst: uitkomstTekst(new Set(opgeschreven.filter((s) => !oud.has(s))).size, klaar, invoer.length) });
+      if (fout !== undefined) {
+        // What went in stays in; the field keeps what did not.
+        if (klaar > 0) zetTekst(invoer.slice(klaar).join(" "));
         toon(foutTekst(fout), "waarschuwing");
         veld.current?.select();
-      },
-    );
+        return;
+      }
+      zetTekst("");
+      const melding = naToevoegen(voor, opgeschreven, invoer, catalogus);
+      if (melding) toon(melding.tekst, melding.stijl);
+    });
   };
   return (
     <form className="slot-toevoegen" onSubmit={stuur}>
@@ -113,11 +125,12 @@ function Toevoegen() {
             onChange={(e) => zetTekst(e.target.value)}
           />
         </span>
-        <button type="submit" className="knop klein prominent" disabled={tekst.trim() === ""}>
+        <button type="submit" className="knop klein prominent" disabled={tekst.trim() === "" || plak?.bezig === true}>
           Voeg toe
         </button>
       </div>
       <p className="klein">Subdomeinen vallen eronder. Met een pad erbij, zoals youtube.com/shorts, gaat alleen dat deel dicht.</p>
+      <PlakVoortgang stand={plak} />
     </form>
   );
 }
