@@ -52,10 +52,22 @@ async function openSlot() {
   return { tab, fouten };
 }
 
+// Pastes `tekst` into the add box as the browser hands a paste to the page.
+function plak(tab, tekst) {
+  return tab.getByLabel("Voeg een website toe").evaluate((veld, t) => {
+    const data = new DataTransfer();
+    data.setData("text/plain", t);
+    veld.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+  }, tekst);
+}
+
 test("a paste of 100,000 sites goes in whole, and the add box shows how far it got", ruim, async () => {
   const { tab, fouten } = await openSlot();
   const sites = Array.from({ length: 100_000 }, (_, i) => `plak-${i}.voorbeeld.nl/een/pad`);
-  await tab.getByLabel("Voeg een website toe").fill(sites.join(" "));
+  await plak(tab, sites.join("\n"));
+  // Held beside the field, which would take the browser seconds to draw.
+  await tab.locator(".slot-plak p", { hasText: "100.000 websites geplakt, klaar om toe te voegen." }).waitFor();
+  assert.equal(await tab.getByLabel("Voeg een website toe").inputValue(), "");
   await tab.getByRole("button", { name: "Voeg toe" }).click();
   await tab.locator(".slot-plak p", { hasText: "100.000 nieuwe websites staan op de lijst." }).waitFor();
   await tab.getByText("Voor 100000 websites op deze computer.").waitFor();
@@ -63,6 +75,7 @@ test("a paste of 100,000 sites goes in whole, and the add box shows how far it g
 
   const regels = await tab.evaluate(() => window.__regels);
   const bezig = regels.filter((r) => r.startsWith("Bezig met toevoegen: "));
+  assert.equal(regels[0], "100.000 websites geplakt, klaar om toe te voegen.");
   assert.equal(bezig[0], "Bezig met toevoegen: 0 van 100.000 websites…");
   assert.equal(regels.at(-1), "100.000 nieuwe websites staan op de lijst.");
   // The bar only ever grows, and it showed a part in before the end.

@@ -1,6 +1,7 @@
 import { act, fireEvent, screen } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 import { beeldMet, toon } from "../proef/brug";
+import { GROTE_PLAK } from "./plakken";
 import { SlotScherm } from "./SlotScherm";
 
 // The add box with a channel that takes 4 KB per message, and a program that answers each part
@@ -68,6 +69,29 @@ describe("a paste in the add box", () => {
     expect(regel()).toBe(`Gestopt na ${erin} van 1.000: ${erin} nieuwe websites staan op de lijst.`);
     expect(veld.value).toBe(REGELS.slice(erin).join(" "));
     expect(screen.queryByRole("progressbar")).toBeNull();
+  });
+
+  it("a long paste waits beside the field, goes in with the field's own text, and can be let go", async () => {
+    const { veld, volgende, delen, regel } = await openMetDelen();
+    const lang = REGELS.join("\n");
+    expect(lang.length).toBeGreaterThan(GROTE_PLAK);
+    fireEvent.paste(veld, { clipboardData: { getData: () => lang } });
+    expect(veld.value).toBe("");
+    expect(regel()).toBe("1.000 websites geplakt, klaar om toe te voegen.");
+    fireEvent.click(screen.getByRole("button", { name: "Laat weg" }));
+    expect(regel()).toBe("");
+    expect(screen.getByRole("button", { name: "Voeg toe" }).hasAttribute("disabled")).toBe(true);
+
+    fireEvent.paste(veld, { clipboardData: { getData: () => lang } });
+    fireEvent.change(veld, { target: { value: "getypt.nl" } });
+    fireEvent.click(screen.getByRole("button", { name: "Voeg toe" }));
+    while (screen.queryByRole("progressbar")) await volgende();
+    expect(delen().flat()).toEqual([...REGELS, "getypt.nl"]);
+    expect(regel()).toBe("1.001 nieuwe websites staan op de lijst.");
+    expect(veld.value).toBe("");
+    // A short paste goes into the field as usual.
+    fireEvent.paste(veld, { clipboardData: { getData: () => "kort.nl" } });
+    expect(regel()).toBe("1.001 nieuwe websites staan op de lijst.");
   });
 
   it("a short list goes in one call, without a bar", async () => {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { deelGrenzen, ENVELOP, gewicht, uitkomstTekst, voegToeInDelen, voortgangTekst } from "./plakken";
+import { deelGrenzen, ENVELOP, geplaktTekst, gewicht, uitkomstTekst, voegToeInDelen, voortgangTekst } from "./plakken";
 
 // The message the bridge writes for one part, as the channel counts it.
 const bericht = (deel: string[]) =>
@@ -86,6 +86,8 @@ describe("the add box's lines", () => {
     [voortgangTekst(20_000, 100_000), "Bezig met toevoegen: 20.000 van 100.000 websites…"],
     [uitkomstTekst(100_000, 100_000, 100_000), "100.000 nieuwe websites staan op de lijst."],
     [uitkomstTekst(1, 3, 3), "1 nieuwe website staat op de lijst."],
+    [geplaktTekst(100_000), "100.000 websites geplakt, klaar om toe te voegen."],
+    [geplaktTekst(1), "1 website geplakt, klaar om toe te voegen."],
     [uitkomstTekst(0, 3, 3), "0 nieuwe websites staan op de lijst."],
     [uitkomstTekst(12_000, 12_000, 30_000), "Gestopt na 12.000 van 30.000: 12.000 nieuwe websites staan op de lijst."],
   ])("%s", (tekst, verwacht) => expect(tekst).toBe(verwacht));

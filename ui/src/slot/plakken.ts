@@ -2,6 +2,10 @@
 // page's channel: the program's page host takes a message up to a bound (`api.maxBericht`) and
 // closes the channel on a longer one. Plain functions, so the add box only draws what they report.
 
+// A paste this long (characters) stays out of the field: the browser takes about 150 ms to draw
+// 250 KB of text on one line there, and seconds for a few MB.
+export const GROTE_PLAK = 20_000;
+
 // Room in a message for what surrounds the rules: its number, the command's name and the keys.
 export const ENVELOP = 512;
 
@@ -89,6 +93,8 @@ export const aantalTekst = (n: number) => n.toLocaleString("nl-NL");
 export function voortgangTekst(klaar: number, totaal: number): string {
   return `Bezig met toevoegen: ${aantalTekst(klaar)} van ${aantalTekst(totaal)} websites…`;
 }
+
+export const geplaktTekst = (n: number) => `${n === 1 ? "1 website" : `${aantalTekst(n)} websites`} geplakt, klaar om toe te voegen.`;
 
 export function uitkomstTekst(nieuw: number, klaar: number, totaal: number): string {
   const erbij = nieuw === 1 ? "1 nieuwe website staat op de lijst." : `${aantalTekst(nieuw)} nieuwe websites staan op de lijst.`;
