@@ -94,6 +94,22 @@ describe("a paste in the add box", () => {
     expect(regel()).toBe("1.001 nieuwe websites staan op de lijst.");
   });
 
+  it("what is pasted while a paste goes in waits for the next press", async () => {
+    const { veld, volgende, plak, delen, regel } = await openMetDelen();
+    plak(REGELS.slice(0, 500));
+    await act(async () => {});
+    const later = REGELS.join("\n");
+    fireEvent.paste(veld, { clipboardData: { getData: () => later } });
+    expect(screen.getByRole("progressbar")).toBeTruthy();
+    while (screen.queryByRole("progressbar")) await volgende();
+    expect(delen().flat()).toEqual(REGELS.slice(0, 500));
+    expect(regel()).toBe("500 nieuwe websites staan op de lijst. 1.000 websites geplakt, klaar om toe te voegen.");
+    fireEvent.click(screen.getByRole("button", { name: "Voeg toe" }));
+    while (screen.queryByRole("progressbar")) await volgende();
+    expect(delen().flat()).toEqual([...REGELS.slice(0, 500), ...REGELS]);
+    expect(regel()).toBe("1.000 nieuwe websites staan op de lijst.");
+  });
+
   it("a short list goes in one call, without a bar", async () => {
     const { volgende, plak, delen, regel } = await openMetDelen();
     plak(["a.nl", "b.nl"]);

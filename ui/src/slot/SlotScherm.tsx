@@ -85,13 +85,15 @@ function Toevoegen() {
     if (erbij.length < GROTE_PLAK) return;
     e.preventDefault();
     zetGeplakt((oud) => [...oud, ...splitsInvoer(erbij)]);
-    zetPlak(null);
+    zetPlak((p) => (p?.bezig ? p : null));
   };
   const stuur = (e: FormEvent) => {
     e.preventDefault();
     if (plak?.bezig) return;
     const invoer = [...geplakt, ...splitsInvoer(tekst)];
     if (invoer.length === 0) return;
+    // What is pasted while these go in waits for the next press.
+    zetGeplakt([]);
     // The list as shown when the user pressed, so that what is new is what this press added.
     const voor = beeld.bureaublad.sites;
     const grenzen = deelGrenzen(invoer, api.maxBericht());
@@ -105,7 +107,7 @@ function Toevoegen() {
       if (fout !== undefined) {
         // What went in stays in; what did not is kept.
         if (geplakt.length > 0) {
-          zetGeplakt(invoer.slice(klaar));
+          zetGeplakt((later) => [...invoer.slice(klaar), ...later]);
           zetTekst("");
         } else if (klaar > 0) zetTekst(invoer.slice(klaar).join(" "));
         toon(foutTekst(fout), "waarschuwing");
@@ -113,7 +115,6 @@ function Toevoegen() {
         return;
       }
       zetTekst("");
-      zetGeplakt([]);
       const melding = naToevoegen(voor, opgeschreven, invoer, catalogus);
       if (melding) toon(melding.tekst, melding.stijl);
     });
