@@ -102,8 +102,10 @@ function Toevoegen() {
     zetPlak(delen ? { bezig: true, tekst: voortgangTekst(0, invoer.length), klaar: 0, totaal: invoer.length } : null);
     const voortgang = (klaar: number) => delen && zetPlak({ bezig: true, tekst: voortgangTekst(klaar, invoer.length), klaar, totaal: invoer.length });
     void voegToeInDelen(invoer, grenzen, api.sitesErbij, voortgang).then(({ opgeschreven, klaar, fout }) => {
-      const oud = new Set(voor);
-      if (delen) zetPlak({ bezig: false, tekst: uitkomstTekst(new Set(opgeschreven.filter((s) => !oud.has(s))).size, klaar, invoer.length) });
+      if (delen) {
+        const oud = new Set(voor);
+        zetPlak({ bezig: false, tekst: uitkomstTekst(new Set(opgeschreven.filter((s) => !oud.has(s))).size, klaar, invoer.length) });
+      }
       if (fout !== undefined) {
         // What went in stays in; what did not is kept.
         if (geplakt.length > 0) {
