@@ -34,6 +34,17 @@ Config met(const std::function<void(Config&)>& zet) {
 
 const std::string kConfigFout = "invalid args `config` for command `wijzig_config`: ";
 
+std::string config_argument(const Config& c) { return json_tekst(Json{{"config", config_json<Json>(c)}}); }
+
+// An opening time as the settings screen makes it: every day, a UUID-long id.
+Tijdvak schermvak(int i, std::size_t idLengte = 36) {
+  std::string id = tekst("{:08}", i);
+  id.resize(idLengte, '-');
+  return Tijdvak{id, {1, 2, 3, 4, 5, 6, 7}, 600, 700};
+}
+
+const Reactie kVol = nee("Je lijst met openingstijden is vol: haal er eerst een paar weg voordat je er meer toevoegt.");
+
 TEST(WijzigConfig, ArgumentEnOpgeslagenConfig) {
   struct Geval {
     std::string argumenten;
@@ -163,36 +174,29 @@ TEST(WijzigConfig, OpeningstijdenVanElkeWegBlijvenBijEenLatereWijziging) {
   }
 }
 
-// Opening times past what a group keeps are refused and nothing changes; the sentence calls the
-// list full only when it is, when one more as the settings screen makes it would not fit. Settings
-// past it already (an older version made them) still change in place.
+// Opening times added past what a group keeps are refused and nothing changes, in a group and
+// outside one: the list has a size, so that a device can always join a group. The sentence calls
+// the list full only when it is, when one more as the settings screen makes it would not fit.
 TEST(WijzigConfig, OpeningstijdenVoorbijWatEenVuurBewaartWordenGeweigerd) {
-  const auto argument = [](const Config& c) { return json_tekst(Json{{"config", config_json<Json>(c)}}); };
   const std::size_t grens = vuurgrens::register_grens("config")->grootte;
   const auto grootte = [](const Config& c) {
     Staat s;
     s.config = c;
     return bewaarde_grootte(*sectie_waarde("config", s, Bureaublad{}, kNu));
   };
-  const auto vak = [](int i, std::size_t idLengte = 36) {
-    std::string id = tekst("{:08}", i);
-    id.resize(idLengte, '-');
-    return Tijdvak{id, {1, 2, 3, 4, 5, 6, 7}, 600, 700};
-  };
   // Opening times as the screen makes them until less than `ruimte` bytes are left.
   const auto tot = [&](std::size_t ruimte) {
     Config c;
-    while (grootte(c) + ruimte <= grens) c.tijdvakken.push_back(vak(static_cast<int>(c.tijdvakken.size())));
+    while (grootte(c) + ruimte <= grens) c.tijdvakken.push_back(schermvak(static_cast<int>(c.tijdvakken.size())));
     return c;
   };
   const auto erbij = [](Config c, std::vector<Tijdvak> vakken) {
     c.tijdvakken.insert(c.tijdvakken.end(), vakken.begin(), vakken.end());
     return c;
   };
-  const Reactie vol = nee("Je lijst met openingstijden is vol: haal er eerst een paar weg voordat je er meer toevoegt.");
   const Reactie teGroot = nee(std::string(opdrachten::kTeGrootOmTeDelen));
   std::vector<Tijdvak> duizend;
-  for (int i = 0; i < 1000; ++i) duizend.push_back(vak(i));
+  for (int i = 0; i < 1000; ++i) duizend.push_back(schermvak(i));
   struct Geval {
     const char* wat;
     Config voor;
@@ -203,26 +207,71 @@ TEST(WijzigConfig, OpeningstijdenVoorbijWatEenVuurBewaartWordenGeweigerd) {
   const Config volleLijst = tot(94);     // no room for one more
   const Geval gevallen[] = {
       {"a thousand at once into an empty list", Config{}, erbij(Config{}, duizend), teGroot},
-      {"three where one fits", bijnaVol, erbij(bijnaVol, {vak(90'001), vak(90'002), vak(90'003)}), teGroot},
-      {"one past a full list", volleLijst, erbij(volleLijst, {vak(90'001)}), vol},
-      {"one with an id far longer than the screen makes", Config{}, erbij(Config{}, {vak(1, 70'000)}), teGroot},
-      {"one that fits", bijnaVol, erbij(bijnaVol, {vak(90'001)}), ok()},
+      {"three where one fits", bijnaVol, erbij(bijnaVol, {schermvak(90'001), schermvak(90'002), schermvak(90'003)}), teGroot},
+      {"one past a full list", volleLijst, erbij(volleLijst, {schermvak(90'001)}), kVol},
+      {"one with an id far longer than the screen makes", Config{}, erbij(Config{}, {schermvak(1, 70'000)}), teGroot},
+      {"one that fits", bijnaVol, erbij(bijnaVol, {schermvak(90'001)}), ok()},
   };
-  for (const auto& g : gevallen) {
-    SCOPED_TRACE(g.wat);
-    Toestand t;
-    t.kern.staat.config = g.voor;
-    OpdrachtOpstelling o(std::move(t));
-    EXPECT_EQ(o.roep("wijzig_config", argument(g.na)), g.antwoord);
-    EXPECT_EQ(o.staat().config, g.antwoord == ok() ? g.na : g.voor);
+  for (const bool inVuur : {false, true}) {
+    for (const auto& g : gevallen) {
+      SCOPED_TRACE(tekst("{}{}", g.wat, inVuur ? ", in a group" : ""));
+      Toestand t;
+      t.kern.staat.config = g.voor;
+      if (inVuur) t.boek.koppeling = Koppeling{"vuur-1", "apparaat-1", "token"};
+      OpdrachtOpstelling o(std::move(t));
+      EXPECT_EQ(o.roep("wijzig_config", config_argument(g.na)), g.antwoord);
+      EXPECT_EQ(o.staat().config, g.antwoord == ok() ? g.na : g.voor);
+    }
   }
-  Toestand t;
-  t.kern.staat.config = erbij(Config{}, duizend);
-  Config anders = t.kern.staat.config;
-  anders.focusMinutes = 50;
-  OpdrachtOpstelling o(std::move(t));
-  EXPECT_EQ(o.roep("wijzig_config", argument(anders)), ok());
-  EXPECT_EQ(o.staat().config, anders);
+}
+
+// No bound of a group refuses a setting of the user's own. Settings past what a group keeps (1,200
+// opening times: an older version, a restore or another device made them) take every change but
+// one more opening time, in a group and outside one. In a group they stay on this computer while
+// they are past it: every snapshot names them and the sync leaves them out.
+TEST(WijzigConfig, InstellingenVoorbijWatEenVuurBewaartWordenGenomen) {
+  Config veel;
+  for (int i = 0; i < 1200; ++i) veel.tijdvakken.push_back(schermvak(i));
+  {
+    Staat s;
+    s.config = veel;
+    ASSERT_GT(bewaarde_grootte(*sectie_waarde("config", s, Bureaublad{}, kNu)), vuurgrens::register_grens("config")->grootte);
+  }
+  struct Geval {
+    const char* wat;
+    std::function<void(Config&)> zet;
+    Reactie antwoord;
+  };
+  const Geval gevallen[] = {
+      {"the focus length 25 to 120", [](Config& c) { c.focusMinutes = 120; }, ok()},
+      {"the daily goal 4 to 12", [](Config& c) { c.dailyGoal = 12; }, ok()},
+      {"strict chips and the safety net on", [](Config& c) { c.strictChips = c.vangnet = true; }, ok()},
+      {"an opening time moved", [](Config& c) { c.tijdvakken[7].startMinuut = 540; }, ok()},
+      {"an opening time removed", [](Config& c) { c.tijdvakken.erase(c.tijdvakken.begin() + 3); }, ok()},
+      {"one opening time swapped for another", [](Config& c) { c.tijdvakken.back() = schermvak(90'000); }, ok()},
+      {"one opening time more", [](Config& c) { c.tijdvakken.push_back(schermvak(90'001)); }, kVol},
+      {"one more and a longer focus", [](Config& c) { c.focusMinutes = 120, c.tijdvakken.push_back(schermvak(90'001)); },
+       kVol},
+  };
+  for (const bool inVuur : {false, true}) {
+    for (const auto& g : gevallen) {
+      SCOPED_TRACE(tekst("{}{}", g.wat, inVuur ? ", in a group" : ""));
+      Toestand t;
+      t.kern.staat.config = veel;
+      if (inVuur) t.boek.koppeling = Koppeling{"vuur-1", "apparaat-1", "token"};
+      OpdrachtOpstelling o(std::move(t));
+      Config na = veel;
+      g.zet(na);
+      EXPECT_EQ(o.roep("wijzig_config", config_argument(na)), g.antwoord);
+      EXPECT_EQ(o.staat().config, g.antwoord == ok() ? na : veel);
+      const Json beeld = Json::parse(o.uitzendingen("beeld").back());
+      EXPECT_EQ(beeld["sync"]["blijftHier"], inVuur ? Json::array({"config"}) : Json::array());
+      const Toestand nu = o.toestand();
+      const SyncVerzoek verzoek = bouw_syncverzoek(nu.boek, nu.kern.staat, nu.bureaublad, kNu, "1.0.0");
+      EXPECT_EQ(verzoek.voorbijGrens, std::vector<std::string_view>{"config"});
+      EXPECT_FALSE(verzoek.lichaam["registers"].contains("config"));
+    }
+  }
 }
 
 TEST(WijzigConfig, BeschermingenHoudenWaardenStil) {

@@ -5,9 +5,11 @@
 // the answer to a device that syncs from scratch, in the service's logic (without HTTP), and its
 // size; beside it the same for a group with a year of ordinary days, what one new fact costs a
 // group whose epoch remembers all the fact ids it may, and the WAL a wipe of a group at its bounds
-// leaves.
+// leaves. Beside them a group that a hundred thousand devices joined and left (half removed by the
+// group's device, half leaving by themselves): the sync of that group and of another group in the
+// same store, and the file, which keeps only the devices the group has now.
 //
-//   build/bench/torvel_bench --benchmark_filter='Dienst(Antwoord|EenFeit|Wis)'
+//   build/bench/torvel_bench --benchmark_filter='Dienst(Antwoord|EenFeit|Wis|KomenEnGaan)'
 
 #include <benchmark/benchmark.h>
 #include <fmt/core.h>
@@ -38,8 +40,8 @@ struct Vuur {
   std::string token;
   std::int64_t versie = 0;
 
-  explicit Vuur(const char* naam)
-      : bestand(std::filesystem::temp_directory_path() / fmt::format("torvel-bench-{}-{}.db", naam, ::getpid())) {
+  explicit Vuur(const char* naam, std::filesystem::path map = std::filesystem::temp_directory_path())
+      : bestand(map / fmt::format("torvel-bench-{}-{}.db", naam, ::getpid())) {
     weg();
     dienst = std::make_unique<Dienst>(open_sqlite_opslag(bestand));
     token = Json::parse(stuur("/v1/vuur", R"({"naam":"Laptop","platform":"windows"})").lichaam)["token"];
@@ -148,6 +150,56 @@ void BM_DienstWisVanEenVuurOpZijnGrenzen(benchmark::State& state) {
   state.counters["wal_bytes"] = static_cast<double>(std::filesystem::file_size(vuur.bestand.string() + "-wal"));
 }
 BENCHMARK(BM_DienstWisVanEenVuurOpZijnGrenzen)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The file lives in memory where the machine has a memory file system: four hundred thousand
+// requests, each flushed to disk, would take the bench's time rather than what it measures.
+std::filesystem::path geheugen_map() {
+  std::error_code fout;
+  return std::filesystem::is_directory("/dev/shm", fout) ? std::filesystem::path("/dev/shm")
+                                                         : std::filesystem::temp_directory_path();
+}
+
+// A group that `keer` devices joined and left, each by a code; another group beside it in the store.
+struct KomenEnGaan {
+  Vuur vuur{"komen-gaan", geheugen_map()};
+  std::string ander;
+  std::uintmax_t bestandVoor = 0;
+
+  explicit KomenEnGaan(int keer) {
+    ander = Json::parse(vuur.stuur("/v1/vuur", R"({"naam":"Ander","platform":"windows"})").lichaam)["token"];
+    bestandVoor = bestand_na_checkpoint(vuur.bestand);
+    std::int64_t nu = kNu;
+    auto post = [&](const std::string& pad, const Json& l, std::optional<std::string> token = {}) {
+      const DienstAntwoord a = vuur.dienst->behandel({pad, std::move(token), l.dump(), "192.0.2.1", nu});
+      if (a.status != 200) throw std::runtime_error(fmt::format("{}: {} {}", pad, a.status, a.lichaam));
+      return Json::parse(a.lichaam);
+    };
+    for (int i = 0; i < keer; ++i) {
+      nu += 60'000;
+      const Json v = post("/v1/verzoek", {{"naam", "Telefoon"}, {"platform", "ios"}});
+      post("/v1/verzoek/keur", {{"code", v["code"]}}, vuur.token);
+      const Json k = post("/v1/verzoek/haal", {{"code", v["code"]}, {"geheim", v["geheim"]}});
+      post("/v1/apparaat/weg", {{"apparaat", k["apparaat"]}}, i % 2 == 0 ? vuur.token : k["token"].get<std::string>());
+    }
+  }
+};
+
+void BM_DienstKomenEnGaan(benchmark::State& state) {
+  KomenEnGaan k(static_cast<int>(state.range(0)));
+  const bool zelf = state.range(1) == 0;
+  const std::string token = zelf ? k.vuur.token : k.ander;
+  for (auto _ : state) {
+    const DienstAntwoord a = k.vuur.dienst->behandel({"/v1/sync", token, R"({"versie":0,"tijdperk":0})", "x", kNu});
+    if (a.status != 200) state.SkipWithError("de sync mislukte");
+  }
+  state.counters["bestand_voor"] = static_cast<double>(k.bestandVoor);
+  state.counters["bestand_na"] = static_cast<double>(bestand_na_checkpoint(k.vuur.bestand));
+  state.SetLabel(zelf ? "de groep zelf" : "een andere groep");
+}
+BENCHMARK(BM_DienstKomenEnGaan)
+    ->ArgsProduct({{0, 100'000}, {0, 1}})
+    ->ArgNames({"keer", "ander"})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_DienstAntwoordVanEenVuurMetEenJaar(benchmark::State& state) {
   Vuur vuur("jaar");

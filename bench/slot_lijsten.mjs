@@ -3,8 +3,9 @@
 // the tasks that held the page's main thread for more than 50 ms (Chromium's long tasks): the
 // longest, their sum (the time the page could not answer) and the time until the change showed.
 // The changes: opening the lock screen, a key typed in the add box, removing one site, switching
-// an app in the picker, and a paste of 10,000 new sites added at once. Also prints how many
-// elements the page holds, the page's script heap and the program's resident memory.
+// an app in the picker, and a paste of 10,000 and then of 100,000 new sites into the add box (which
+// sends a long paste in parts). Also prints how many elements the page holds, the page's script
+// heap and the program's resident memory.
 //
 // Usage: node bench/slot_lijsten.mjs [sites ...] (default 3 100000 1000000). BOUWMAP picks the
 // build folder (default build), TORVEL_PROGRAMMA another program; to set one build against
@@ -143,23 +144,44 @@ for (const sites of groottes) {
     await kiezer.waitFor({ state: "detached" });
 
     const telling = () => tab.evaluate(() => document.querySelector(".slot-stand .onder")?.textContent ?? "");
-    const voor = await telling();
-    const plak = Array.from({ length: 10_000 }, (_, i) => `plak-${i}.voorbeeld.nl`).join(" ");
-    await meet(
-      tab,
-      "10.000 sites plakken",
-      async () => {
-        await veld.fill(plak);
-        await tab.getByRole("button", { name: "Voeg toe" }).click();
-      },
-      // Taken: the status card counts the new sites. Refused: the toast says why.
-      async () => {
-        const melding = await tab.waitForFunction((voor) => document.querySelector(".slot-stand .onder")?.textContent !== voor || document.querySelector("[role=status]")?.textContent, voor);
-        const tekst = await melding.jsonValue();
-        if (typeof tekst === "string") console.log(`  melding na het plakken: ${tekst}`);
-      },
-    );
-    console.log(`  telling: ${voor} -> ${await telling()}`);
+    for (const [n, naam] of [
+      [10_000, "10.000 sites plakken"],
+      [100_000, "100.000 sites plakken"],
+    ]) {
+      // A toast of the change before would read as this one's refusal.
+      await tab.waitForFunction(() => !document.querySelector("[role=status]"));
+      const voor = await telling();
+      const plak = Array.from({ length: n }, (_, i) => `plak-${n}-${i}.voorbeeld.nl`).join(" ");
+      await meet(
+        tab,
+        naam,
+        async () => {
+          // Pasted as the browser hands a paste to the page; a page that lets the browser put it
+          // into the field itself (no handler of its own: an untrusted paste inserts nothing) gets
+          // it typed in whole instead.
+          const genomen = await veld.evaluate((v, t) => {
+            const data = new DataTransfer();
+            data.setData("text/plain", t);
+            return !v.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+          }, plak);
+          if (!genomen) await veld.fill(plak);
+          await tab.getByRole("button", { name: "Voeg toe" }).click();
+        },
+        // Taken: the status card counts the new sites, and a paste in parts has no bar any more.
+        // Refused: the toast says why.
+        async () => {
+          const melding = await tab.waitForFunction(
+            (voor) =>
+              (document.querySelector(".slot-stand .onder")?.textContent !== voor && !document.querySelector(".slot-plak progress")) ||
+              document.querySelector("[role=status]")?.textContent,
+            voor,
+          );
+          const tekst = await melding.jsonValue();
+          if (typeof tekst === "string") console.log(`  melding na het plakken: ${tekst}`);
+        },
+      );
+      console.log(`  telling: ${voor} -> ${await telling()}`);
+    }
     console.log(`  daarna ${await tab.evaluate(() => document.querySelectorAll("*").length)} elementen op de pagina; heap ${await heap(tab)}; programma ${rss(programma.proces.pid)}`);
   } finally {
     await context?.close();

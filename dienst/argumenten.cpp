@@ -10,8 +10,9 @@ std::string gebruik() {
   return "gebruik: torvel-dienst [opties]\n"
          "  --adres ADRES         het loopback-adres om op te luisteren (standaard 127.0.0.1)\n"
          "  --poort POORT         de poort om op te luisteren (standaard 8470; 0 kiest een vrije)\n"
-         "  --socket PAD          luister op deze Unix-socket voor nginx ervoor (alleen daar, tenzij ook\n"
-         "                        --poort gegeven is); de dienst leest het adres van de client uit X-Real-IP\n"
+         "  --socket PAD          luister alleen op deze Unix-socket, voor nginx ervoor (niet samen met\n"
+         "                        --poort of --adres); de dienst leest het adres van de client daar uit X-Real-IP\n"
+         "  --socketgroep GROEP   de socket is ook voor deze groep (modus 0660): die van de werkers van nginx\n"
          "  --database BESTAND    het SQLite-bestand met de vuren (standaard torvel-dienst.db)\n"
          "  -h, --help            dit overzicht\n"
          "https en de grenzen per verbinding horen bij nginx: zie scripts/dienst.sh\n";
@@ -20,7 +21,7 @@ std::string gebruik() {
 Argumenten lees_argumenten(std::span<const std::string_view> args) {
   DienstOpties opties;
   opties.server.poort = 8470;
-  bool poortGegeven = false;
+  bool poortGegeven = false;  // --poort or --adres
   const auto onbekend = [](std::string_view arg) {
     return Argumenten{.code = 2, .fout = tekst("onbekend argument: {}\n", arg) + gebruik()};
   };
@@ -31,6 +32,7 @@ Argumenten lees_argumenten(std::span<const std::string_view> args) {
     const std::string_view waarde = args[++i];
     if (arg == "--adres") {
       opties.server.adres = waarde;
+      poortGegeven = true;
     } else if (arg == "--poort") {
       std::uint16_t poort = 0;
       const auto [rest, fout] = std::from_chars(waarde.data(), waarde.data() + waarde.size(), poort);
@@ -42,6 +44,9 @@ Argumenten lees_argumenten(std::span<const std::string_view> args) {
     } else if (arg == "--socket") {
       if (waarde.empty()) return Argumenten{.code = 2, .fout = "geen socketpad\n" + gebruik()};
       opties.server.socketPad = std::string(waarde);
+    } else if (arg == "--socketgroep") {
+      if (waarde.empty()) return Argumenten{.code = 2, .fout = "geen groep\n" + gebruik()};
+      opties.server.socketGroep = std::string(waarde);
     } else if (arg == "--database") {
       opties.database = waarde;
     } else if (arg == "--certificaat" || arg == "--sleutel") {
@@ -55,7 +60,12 @@ Argumenten lees_argumenten(std::span<const std::string_view> args) {
       return onbekend(arg);
     }
   }
-  opties.server.opPoort = poortGegeven || !opties.server.socketPad;
+  // A port beside the socket would be a way in around nginx: its limits hold only for what comes
+  // through it.
+  if (poortGegeven && opties.server.socketPad) {
+    return Argumenten{.code = 2, .fout = "--socket gaat niet samen met --poort of --adres: achter nginx luistert de "
+                                          "dienst alleen op zijn socket\n" + gebruik()};
+  }
   return Argumenten{.opties = std::move(opties)};
 }
 

@@ -23,7 +23,7 @@ TEST(DienstArgumenten, HelpToontHetGebruikEnEindigtGoed) {
       EXPECT_EQ(a.uit, gebruik());
     }
   }
-  for (const std::string_view optie : {"--poort", "--database", "--socket", "--adres", "scripts/dienst.sh"}) {
+  for (const std::string_view optie : {"--poort", "--database", "--socket", "--socketgroep", "--adres", "scripts/dienst.sh"}) {
     EXPECT_NE(gebruik().find(optie), std::string::npos) << optie;
   }
 }
@@ -56,7 +56,6 @@ TEST(DienstArgumenten, DeOptiesKomenInDeInstellingen) {
   EXPECT_EQ(standaard.opties->server.poort, 8470);
   EXPECT_EQ(standaard.opties->database, "torvel-dienst.db");
   EXPECT_FALSE(standaard.opties->server.socketPad);
-  EXPECT_TRUE(standaard.opties->server.opPoort);
 
   const Argumenten a = lees({"--poort", "0", "--database", "/tmp/d.db", "--adres", "::1"});
   ASSERT_TRUE(a.opties);
@@ -65,20 +64,18 @@ TEST(DienstArgumenten, DeOptiesKomenInDeInstellingen) {
   EXPECT_EQ(a.opties->server.adres, "::1");
 }
 
-TEST(DienstArgumenten, EenSocketLuistertAlleenDaarTenzijOokEenPoortGegevenIs) {
-  const struct {
-    std::vector<std::string_view> args;
-    bool opPoort;
-  } gevallen[] = {
-      {{"--socket", "/run/t/d.sock"}, false},
-      {{"--socket", "/run/t/d.sock", "--poort", "9000"}, true},
-      {{"--poort", "9000", "--socket", "/run/t/d.sock"}, true},
-  };
-  for (const auto& g : gevallen) {
-    const Argumenten a = lees(g.args);
-    ASSERT_TRUE(a.opties);
-    EXPECT_EQ(a.opties->server.socketPad, std::filesystem::path("/run/t/d.sock"));
-    EXPECT_EQ(a.opties->server.opPoort, g.opPoort) << g.args.size();
+TEST(DienstArgumenten, EenSocketLuistertAlleenDaar) {
+  const Argumenten a = lees({"--socket", "/run/t/d.sock"});
+  ASSERT_TRUE(a.opties);
+  EXPECT_EQ(a.opties->server.socketPad, std::filesystem::path("/run/t/d.sock"));
+  // A port beside it would be a way in around nginx, also a free one.
+  for (const auto& args : std::vector<std::vector<std::string_view>>{{"--socket", "/run/t/d.sock", "--poort", "0"},
+                                                                      {"--poort", "9000", "--socket", "/run/t/d.sock"},
+                                                                      {"--socket", "/run/t/d.sock", "--adres", "::1"}}) {
+    const Argumenten b = lees(args);
+    EXPECT_FALSE(b.opties);
+    EXPECT_EQ(b.code, 2);
+    EXPECT_TRUE(b.fout.starts_with("--socket gaat niet samen met --poort of --adres")) << b.fout;
   }
 }
 

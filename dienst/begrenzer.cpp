@@ -34,46 +34,68 @@ bool Begrenzer::heeft_ruimte(std::int64_t vol, std::int64_t nu, std::int64_t gew
          min_sat(plus_sat(stand(vol, nu), maal_sat(gewicht, emmer_.perStuk)), nu) <= diepte_;
 }
 
-bool Begrenzer::past(std::int64_t nu) const {
-  return vol_.size() < maxSleutels_ || (!opVol_.empty() && opVol_.begin()->first <= nu);
+bool Begrenzer::Tabel::past(std::int64_t nu, std::size_t max) const {
+  return vol.size() < max || (!opVol.empty() && opVol.begin()->first <= nu);
 }
 
-void Begrenzer::ruim_op(std::int64_t nu) {
-  // A full bucket says nothing a missing one does not.
-  while (!opVol_.empty() && opVol_.begin()->first <= nu) {
-    vol_.erase(opVol_.begin()->second);
-    opVol_.erase(opVol_.begin());
+void Begrenzer::Tabel::ruim_op(std::int64_t nu) {
+  while (!opVol.empty() && opVol.begin()->first <= nu) {
+    vol.erase(opVol.begin()->second);
+    opVol.erase(opVol.begin());
   }
 }
 
-bool Begrenzer::vrij(const std::string& sleutel, std::int64_t nu, std::int64_t gewicht) const {
+void Begrenzer::Tabel::zet(const std::string& sleutel, std::int64_t tot) {
+  auto [it, nieuw] = vol.try_emplace(sleutel, tot);
+  if (!nieuw) {
+    opVol.erase({it->second, sleutel});
+    it->second = tot;
+  }
+  opVol.emplace(tot, sleutel);
+}
+
+Begrenzer::Keuze Begrenzer::kies(const std::string& sleutel, const std::string& groep, std::int64_t nu) const {
+  if (const auto it = eigen_.vol.find(sleutel); it != eigen_.vol.end()) return {Plek::Eigen, it->second};
+  const auto g = groep.empty() ? groepen_.vol.end() : groepen_.vol.find(groep);
+  const bool gedeeld = g != groepen_.vol.end();
+  // What the key's group shared while it did not fit counts for the key when it moves in.
+  if (eigen_.past(nu, maxSleutels_)) return {Plek::NieuwEigen, gedeeld ? g->second : kI64Min};
+  if (gedeeld) return {Plek::Groep, g->second};
+  if (!groep.empty() && groepen_.past(nu, maxSleutels_)) return {Plek::NieuweGroep, kI64Min};
+  return {Plek::Overloop, overloop_};
+}
+
+bool Begrenzer::vrij(const std::string& sleutel, std::int64_t nu, std::int64_t gewicht, const std::string& groep) const {
   if (gewicht <= 0) return true;
-  if (const auto it = vol_.find(sleutel); it != vol_.end()) return heeft_ruimte(it->second, nu, gewicht);
-  if (past(nu)) return gewicht <= std::int64_t{emmer_.inhoud};
-  return heeft_ruimte(overloop_, nu, gewicht);
+  return heeft_ruimte(kies(sleutel, groep, nu).vol, nu, gewicht);
 }
 
-void Begrenzer::tel(const std::string& sleutel, std::int64_t nu, std::int64_t gewicht) {
+void Begrenzer::tel(const std::string& sleutel, std::int64_t nu, std::int64_t gewicht, const std::string& groep) {
   if (gewicht <= 0) return;
-  if (auto it = vol_.find(sleutel); it != vol_.end()) {
-    opVol_.erase({it->second, sleutel});
-    it->second = na(it->second, nu, gewicht);
-    opVol_.emplace(it->second, sleutel);
-    return;
-  }
-  ruim_op(nu);
-  if (vol_.size() < maxSleutels_) {
-    const std::int64_t vol = na(kI64Min, nu, gewicht);
-    vol_.emplace(sleutel, vol);
-    opVol_.emplace(vol, sleutel);
-  } else {
-    overloop_ = na(overloop_, nu, gewicht);
+  const Keuze k = kies(sleutel, groep, nu);
+  const std::int64_t tot = na(k.vol, nu, gewicht);
+  switch (k.plek) {
+    case Plek::NieuwEigen:
+      eigen_.ruim_op(nu);
+      [[fallthrough]];
+    case Plek::Eigen:
+      eigen_.zet(sleutel, tot);
+      break;
+    case Plek::NieuweGroep:
+      groepen_.ruim_op(nu);
+      [[fallthrough]];
+    case Plek::Groep:
+      groepen_.zet(groep, tot);
+      break;
+    case Plek::Overloop:
+      overloop_ = tot;
+      break;
   }
 }
 
-bool Begrenzer::neem(const std::string& sleutel, std::int64_t nu, std::int64_t gewicht) {
-  if (!vrij(sleutel, nu, gewicht)) return false;
-  tel(sleutel, nu, gewicht);
+bool Begrenzer::neem(const std::string& sleutel, std::int64_t nu, std::int64_t gewicht, const std::string& groep) {
+  if (!vrij(sleutel, nu, gewicht, groep)) return false;
+  tel(sleutel, nu, gewicht, groep);
   return true;
 }
 
@@ -81,12 +103,14 @@ BronGrens::BronGrens(Emmer perBron, Emmer perNet, std::size_t maxSleutels)
     : bron_(perBron, maxSleutels), net_(perNet, maxSleutels) {}
 
 bool BronGrens::vrij(const std::string& adres, std::int64_t nu, std::int64_t gewicht) const {
-  return bron_.vrij(bron_sleutel(adres), nu, gewicht) && net_.vrij(net_sleutel(adres), nu, gewicht);
+  const std::string net = net_sleutel(adres);
+  return bron_.vrij(bron_sleutel(adres), nu, gewicht, net) && net_.vrij(net, nu, gewicht);
 }
 
 void BronGrens::tel(const std::string& adres, std::int64_t nu, std::int64_t gewicht) {
-  bron_.tel(bron_sleutel(adres), nu, gewicht);
-  net_.tel(net_sleutel(adres), nu, gewicht);
+  const std::string net = net_sleutel(adres);
+  bron_.tel(bron_sleutel(adres), nu, gewicht, net);
+  net_.tel(net, nu, gewicht);
 }
 
 bool BronGrens::neem(const std::string& adres, std::int64_t nu, std::int64_t gewicht) {

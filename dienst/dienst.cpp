@@ -158,11 +158,8 @@ std::string token_uit_geheim(const std::string& geheim, const std::string& appar
 void trek_in(Opslag& db, const VerzoekRij& rij) {
   db.wis_verzoek(rij.code);
   if (rij.apparaat.empty()) return;
-  auto apparaat = db.apparaat(rij.apparaat);
-  if (apparaat && apparaat->tokenHash.empty()) {
-    apparaat->weg = true;
-    db.zet_apparaat(*apparaat);
-  }
+  const auto apparaat = db.apparaat(rij.apparaat);
+  if (apparaat && apparaat->tokenHash.empty()) db.wis_apparaat(apparaat->id);
 }
 
 struct Wie {
@@ -172,9 +169,9 @@ struct Wie {
 
 std::variant<Wie, unsigned> wie_is(Opslag& opslag, const std::optional<std::string>& token) {
   if (!token || token->empty()) return 401u;
+  // A removed device's token is one the store no longer knows.
   auto apparaat = opslag.apparaat_met_token(hash_van(*token));
   if (!apparaat) return 401u;
-  if (apparaat->weg) return 410u;
   auto vuur = opslag.vuur(apparaat->vuur);
   if (!vuur) return 401u;
   if (vuur->gewist) return 410u;
@@ -183,7 +180,6 @@ std::variant<Wie, unsigned> wie_is(Opslag& opslag, const std::optional<std::stri
 
 // Who a device's token lets in, as the store says now: what `wie_is` answers for it.
 LiveToegang toegang_uit(Opslag& db, const ApparaatRij& apparaat) {
-  if (apparaat.weg) return {410, {}, {}};
   const auto vuur = db.vuur(apparaat.vuur);
   if (!vuur) return {401, {}, {}};
   if (vuur->gewist) return {410, {}, {}};
@@ -332,7 +328,7 @@ std::optional<DienstAntwoord> Dienst::afloop(const Toelating& toelating, std::in
     if (rij && rij->apparaat == toelating.apparaat && rij->opgehaald != 0) return toegelaten(*rij);
     // Withdrawn, replaced by a new request of the asker, removed, or expired unpicked: the device
     // will never join with this code.
-    if (!rij || rij->apparaat != toelating.apparaat || !apparaat || apparaat->weg || rij->verloopt < nu) {
+    if (!rij || rij->apparaat != toelating.apparaat || !apparaat || rij->verloopt < nu) {
       return onbekende_code();
     }
     return std::nullopt;
@@ -464,10 +460,10 @@ DienstAntwoord Dienst::behandel_binnen(const DienstVerzoek& v) {
     if (!id) return fout(400, "apparaat ontbreekt");
     auto doel = db.apparaat(*id);
     // Only within the caller's own group.
-    if (!doel || doel->vuur != vuur.id || doel->weg) return fout(404, "onbekend apparaat");
-    doel->weg = true;
-    db.zet_apparaat(*doel);
-    noteer_toegang(*doel);
+    if (!doel || doel->vuur != vuur.id) return fout(404, "onbekend apparaat");
+    // Nothing of it stays: kept, removed devices would grow the group with every join and leave.
+    db.wis_apparaat(doel->id);
+    if (!doel->tokenHash.empty()) toegangNieuw_.emplace_back(doel->tokenHash, LiveToegang{401, {}, {}});
     afloopVeranderd_ = true;
     DienstAntwoord a = leeg();
     verhoog(a, doel->id);
@@ -496,6 +492,11 @@ DienstAntwoord Dienst::behandel_binnen(const DienstVerzoek& v) {
       foutPerBron_.tel(bron, v.nu);
       foutPerVuur_.tel(vuur.id, v.nu);
       return onbekende_code();
+    }
+    // Devices admitted by codes that expired unpicked count no longer.
+    db.wis_verlopen_verzoeken(v.nu);
+    if (std::ssize(db.apparaten(vuur.id)) >= vuurgrens::kMaxApparaten) {
+      return fout(409, tekst("Een vuur telt hoogstens {} apparaten. Haal er eerst een weg.", vuurgrens::kMaxApparaten));
     }
     ApparaatRij nieuw{willekeurig_hex(12), vuur.id, rij->naam, rij->platform};
     nieuw.gezien = v.nu;
@@ -600,7 +601,7 @@ DienstAntwoord Dienst::behandel_binnen(const DienstVerzoek& v) {
   Geordend apparaten = Geordend::array();
   for (const ApparaatRij& a : db.apparaten(vuur.id)) {
     // An admitted device belongs to the group once it has picked up its token.
-    if (a.weg || a.tokenHash.empty()) continue;
+    if (a.tokenHash.empty()) continue;
     apparaten.push_back(Geordend{{"id", a.id},
                                  {"ik", a.id == ik.id},
                                  {"naam", a.naam},
@@ -681,7 +682,7 @@ DienstAntwoord Dienst::koppel_verzoek(const DienstVerzoek& v, const Json& o) {
   }
   if (rij->apparaat.empty()) return antwoord(200, {{"status", "wacht"}});
   auto apparaat = db.apparaat(rij->apparaat);
-  if (!apparaat || apparaat->weg) return onbekende_code();
+  if (!apparaat) return onbekende_code();
   const std::string token = token_uit_geheim(*geheim, apparaat->id);
   DienstAntwoord a = antwoord(200, {{"status", "klaar"},
                                     {"vuur", apparaat->vuur},

@@ -13,7 +13,9 @@
 //   id, and only when sent for the current epoch (or with a wipe, which starts a new epoch); a
 //   fact's day figures that the group does not keep (a day key that is no date, a new day past
 //   the days it keeps) are left out while the fact still counts for the totals; 401
-//   for an unknown token, 410 for a removed device or a wiped group.
+//   for an unknown token, which a removed device's is (its row goes with it, so a group keeps only
+//   the devices it has), 410 for a wiped group. A group has at most vuurgrens::kMaxApparaten
+//   devices, those admitted and not yet joined included; an admission past it is refused (409).
 // - Limits, each answered with 429 (see DienstInstellingen), each a bucket that refills steadily:
 //   look-ups of a code per source; wrong codes per source (look-up and admission together) and
 //   per group (admission); new groups (in a minute and in a day) and new join requests per
@@ -108,7 +110,7 @@ struct DienstInstellingen {
   Emmer vuren{20, 60'000};                       // new groups per source: 20, then one a minute
   // New groups per source in a day: what the service keeps for one source is what its groups keep
   // at their bounds, so this many groups is at most 2 GB a day (kern/vuurgrenzen.h): a hundred,
-  // then one every 27 minutes, 152 in any day.
+  // then one every 28 minutes, 151 in any day.
   Emmer vurenPerDag{100, 86'400'000 / (vuurgrens::kBronVurenPerDag - 100) + 1};
   Emmer verzoeken{60, 60'000};                   // new join requests per source: 60, then one a minute
   // A wider network gets this many sources' budget (as many times more at once, and as many times
@@ -166,8 +168,8 @@ class Dienst {
   BronGrens vurenPerDag_;
   BronGrens verzoeken_;
   std::map<std::string, int> live_;  // device -> open sockets; guarded
-  // Token hash -> who it lets in (200, or 410 for a removed device or a wiped group); a hash it
-  // lacks answers 401. Taken by live_toegang without mutex_, written after a commit under mutex_.
+  // Token hash -> who it lets in (200, or 410 for a device of a wiped group); a hash it lacks
+  // answers 401. Taken by live_toegang without mutex_, written after a commit under mutex_.
   mutable std::shared_mutex toegangSlot_;
   std::unordered_map<std::string, LiveToegang> toegang_;  // guarded by toegangSlot_
   std::vector<std::pair<std::string, LiveToegang>> toegangNieuw_;  // of the running request; under mutex_

@@ -29,6 +29,45 @@ struct Uit {
   DienstAntwoord ruw;
 };
 
+// A database file for a test, where a commit costs no disk flush when the machine has a memory
+// file system: the store flushes every commit.
+std::filesystem::path proef_bestand(const std::string& naam) {
+  std::error_code fout;
+  const std::filesystem::path geheugen = "/dev/shm";
+  const auto map = std::filesystem::is_directory(geheugen, fout) ? geheugen : std::filesystem::temp_directory_path();
+  const auto bestand = map / fmt::format("torvel-dienst-{}-{}.db", naam, ::getpid());
+  for (const char* eind : {"", "-wal", "-shm"}) std::filesystem::remove(bestand.string() + eind);
+  return bestand;
+}
+
+void ruim_op(const std::filesystem::path& bestand) {
+  for (const char* eind : {"", "-wal", "-shm"}) std::filesystem::remove(bestand.string() + eind);
+}
+
+// The file's size once its WAL is written back into it.
+std::uintmax_t bestand_grootte(const std::filesystem::path& bestand) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(bestand.c_str(), &db) == SQLITE_OK) {
+    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+  }
+  sqlite3_close(db);
+  return std::filesystem::file_size(bestand);
+}
+
+std::int64_t rijen(const std::filesystem::path& bestand, const char* sql) {
+  sqlite3* db = nullptr;
+  std::int64_t n = -1;
+  if (sqlite3_open(bestand.c_str(), &db) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+      n = sqlite3_column_int64(stmt, 0);
+    }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return n;
+}
+
 class DienstTest : public ::testing::Test {
  protected:
   explicit DienstTest(std::unique_ptr<Opslag> opslag = maak_geheugen_opslag(),
@@ -236,7 +275,7 @@ TEST(DienstGrenzen, EenVuurVolDagenTeltDeFeitenVanEenNieuweDagZonderDieDag) {
   const std::string token = "t0k3n";
   opslag->begin();
   opslag->zet_vuur({"v1", 1, 0, false, 0, 0});
-  opslag->zet_apparaat({"a1", "v1", "Laptop", "windows", hash_van(token), kNu, false});
+  opslag->zet_apparaat({"a1", "v1", "Laptop", "windows", hash_van(token), kNu});
   opslag->zet_dag({"v1", 0, "2025-12-13", 1, 0, 25, 0, 0, 0, 1});
   // The rest as an older service may have kept them: their keys need not be dates.
   for (std::int64_t i = 1; i < vuurgrens::kMaxDagen; ++i) opslag->zet_dag({"v1", 0, fmt::format("d{:05}", i), 1, 0, 25, 0, 0, 0, 1});
@@ -276,6 +315,7 @@ class ProefOpslag final : public Opslag {
   std::vector<ApparaatRij> apparaten(const std::string& vuur) override { return binnen_->apparaten(vuur); }
   std::vector<ApparaatRij> apparaten_met_token() override { return binnen_->apparaten_met_token(); }
   void zet_apparaat(const ApparaatRij& rij) override { binnen_->zet_apparaat(rij); }
+  void wis_apparaat(const std::string& id) override { binnen_->wis_apparaat(id); }
   std::vector<RegisterRij> registers(const std::string& vuur) override { return binnen_->registers(vuur); }
   void zet_register(const RegisterRij& rij) override { binnen_->zet_register(rij); }
   bool voeg_feit_toe(const std::string& vuur, std::int64_t t, const std::string& k, std::int64_t nr) override {
@@ -488,7 +528,7 @@ TEST(DienstGrenzen, WatEenOudereDienstVoorbijDeGrenzenBewaardeBlijftLeesbaar) {
   const std::string token = "t0k3n";
   opslag->begin();
   opslag->zet_vuur(vuur);
-  opslag->zet_apparaat({"a1", "v1", "Laptop", "windows", hash_van(token), kNu, false});
+  opslag->zet_apparaat({"a1", "v1", "Laptop", "windows", hash_van(token), kNu});
   opslag->zet_register({"v1", "extra", R"({"x":1})", 2, "a1"});
   opslag->zet_register({"v1", "sessie", "\"" + std::string(100'000, 'a') + "\"", 3, "a1"});
   opslag->zet_dag({"v1", 0, "1900-01-01", 1, 0, 25, 0, 0, 0, 1});
@@ -617,7 +657,9 @@ TEST_F(DienstTest, EenWisBegintEenNieuwTijdperkEnOudeFeitenTellenNietMeer) {
   EXPECT_EQ(o.lichaam["dagen"].size(), 1u);
 }
 
-TEST_F(DienstTest, VerwijderdApparaatEnGewistVuurKrijgen410) {
+// A removed device's token is one the service no longer knows (401, which the program takes as it
+// takes 410); a wiped group's tokens answer 410.
+TEST_F(DienstTest, EenVerwijderdApparaatKrijgt401EnEenGewistVuur410) {
   const Json a = maak_vuur();
   const Json b = koppel_tweede(a["token"]);
   const Json ander = maak_vuur("Elders");
@@ -629,15 +671,59 @@ TEST_F(DienstTest, VerwijderdApparaatEnGewistVuurKrijgen410) {
   ASSERT_EQ(weg.ruw.sluitingen.size(), 1u);
   EXPECT_EQ(weg.ruw.sluitingen[0].code, 4001);
   EXPECT_EQ(weg.ruw.sluitingen[0].apparaat, b["apparaat"]);
-  EXPECT_EQ(sync(b["token"], leeg_sync()).status, 410u);
-  EXPECT_EQ(dienst_->live_toegang(b["token"]).status, 410u);
+  EXPECT_EQ(sync(b["token"], leeg_sync()).status, 401u);
+  EXPECT_EQ(dienst_->live_toegang(b["token"]).status, 401u);
   EXPECT_EQ(sync(a["token"], leeg_sync()).lichaam["apparaten"].size(), 1u);
+  EXPECT_EQ(post("/v1/apparaat/weg", {{"apparaat", b["apparaat"]}}, a["token"].get<std::string>()).status, 404u)
+      << "removed once";
 
   Uit wis = post("/v1/vuur/wis", Json::object(), a["token"].get<std::string>());
   ASSERT_EQ(wis.status, 200u);
   EXPECT_EQ(wis.ruw.sluitingen.at(0).code, 4002);
   EXPECT_EQ(sync(a["token"], leeg_sync()).status, 410u);
   EXPECT_EQ(sync(ander["token"], leeg_sync()).status, 200u);
+}
+
+// A group has at most kMaxApparaten devices, those admitted and not yet joined among them: one
+// more is refused and its request waits, until a device goes or an admission expires unpicked.
+TEST_F(DienstTest, EenVuurTeltHoogstensZijnApparatenEnWieGaatMaaktPlaats) {
+  const Json a = maak_vuur();
+  const std::string token = a["token"];
+  auto vraag = [&] {
+    Uit v = post("/v1/verzoek", {{"naam", "Tablet"}, {"platform", "ios"}});
+    EXPECT_EQ(v.status, 200u);
+    return v.lichaam;
+  };
+  auto keur = [&](const Json& v) { return post("/v1/verzoek/keur", {{"code", v["code"]}}, token).status; };
+  std::vector<Json> leden;
+  for (int i = 1; i < vuurgrens::kMaxApparaten - 1; ++i) {
+    nu_ += 60'000;
+    leden.push_back(koppel_tweede(token));
+  }
+  nu_ += 60'000;
+  const Json nooitOpgehaald = vraag();
+  ASSERT_EQ(keur(nooitOpgehaald), 200u) << "the last place, taken by an admission not yet picked up";
+  const Json wachtend = vraag();
+  Uit vol = post("/v1/verzoek/keur", {{"code", wachtend["code"]}}, token);
+  EXPECT_EQ(vol.status, 409u);
+  EXPECT_EQ(vol.lichaam["fout"],
+            fmt::format("Een vuur telt hoogstens {} apparaten. Haal er eerst een weg.", vuurgrens::kMaxApparaten));
+  EXPECT_EQ(post("/v1/verzoek/haal", {{"code", wachtend["code"]}, {"geheim", wachtend["geheim"]}}).lichaam["status"],
+            "wacht")
+      << "the request still waits";
+  EXPECT_EQ(sync(token, leeg_sync()).lichaam["apparaten"].size(), static_cast<std::size_t>(vuurgrens::kMaxApparaten - 1));
+
+  // A device leaves: the same code is admitted.
+  ASSERT_EQ(post("/v1/apparaat/weg", {{"apparaat", leden[0]["apparaat"]}}, leden[0]["token"].get<std::string>()).status,
+            200u);
+  EXPECT_EQ(keur(wachtend), 200u);
+  EXPECT_EQ(keur(vraag()), 409u);
+  // The admission never picked up expires with its code, and makes room.
+  nu_ = nooitOpgehaald["verloopt"].get<std::int64_t>() + 1;
+  const Json laat = vraag();
+  EXPECT_EQ(keur(laat), 200u);
+  EXPECT_EQ(post("/v1/verzoek/haal", {{"code", nooitOpgehaald["code"]}, {"geheim", nooitOpgehaald["geheim"]}}).status,
+            404u);
 }
 
 TEST_F(DienstTest, EenApparaatDatZelfVertrektWordtGewoonGesloten) {
@@ -652,7 +738,7 @@ TEST_F(DienstTest, EenApparaatDatZelfVertrektWordtGewoonGesloten) {
   EXPECT_EQ(weg.ruw.sluitingen[0].code, 1000);
   ASSERT_EQ(weg.ruw.berichten.size(), 1u);
   EXPECT_EQ(weg.ruw.berichten[0].behalve, b["apparaat"]);
-  EXPECT_EQ(sync(b["token"], leeg_sync()).status, 410u);
+  EXPECT_EQ(sync(b["token"], leeg_sync()).status, 401u);
   EXPECT_EQ(sync(a["token"], leeg_sync()).lichaam["apparaten"].size(), 1u);
 }
 
@@ -933,9 +1019,10 @@ TEST(DienstGrenzen, VeleBronnenHoudenZichAanDeOverloopEnHunNetwerk) {
     std::function<std::string(int)> bron;
     unsigned hooguit;  // wrong codes answered 404 in all
   } gevallen[] = {
-      // 1,000 sources in 1,000 networks: ten have a place in the table, the rest share one overflow.
+      // 1,000 sources in 1,000 networks: ten have a place in the table, ten networks a shared
+      // bucket for their sources that do not fit, and the rest share one last bucket.
       {"IPv4, elk een eigen /24", [](int i) { return "10." + std::to_string(i / 256) + "." + std::to_string(i % 256) + ".1"; },
-       10 * 3 + 3},
+       10 * 3 + 10 * 3 + 3},
       // 1,000 /64s of one /48, and 256 addresses of one /24: the network's budget.
       {"IPv6, een /48", [](int i) { return "2001:db8:7:" + std::to_string(i) + "::1"; }, 30},
       {"IPv4, een /24", [](int i) { return "192.0.2." + std::to_string(i % 256); }, 30},
@@ -972,6 +1059,54 @@ TEST(DienstGrenzen, VeleBronnenHoudenZichAanDeOverloopEnHunNetwerk) {
   EXPECT_EQ(fout_bekijken(d, "198.51.100.11", kNu + 6'000), 404u) << "the /24 gets one back in 6 s";
 }
 
+// 10,000 sources of 50 IPv6 /48s have each made a group: the tables of sources are full, and for
+// twenty minutes each /48 sends a fresh source a minute that makes what it may. A source of another
+// network makes its group at once; fresh sources of the full networks that try to slip through, one
+// all day and thirty of one /48 all day, stay within a source's and a network's day.
+TEST(DienstGrenzen, EenVolleTabelHoudtEenNieuwkomerVanEenAnderNetwerkNietTegen) {
+  const auto bestand = proef_bestand("volle-tabel");
+  Dienst d(open_sqlite_opslag(bestand));
+  auto maak = [&](const std::string& bron, std::int64_t nu) {
+    return d.behandel({"/v1/vuur", std::nullopt, R"({"naam":"L","platform":"windows"})", bron, nu}).status;
+  };
+  // Each tries until it is told to wait.
+  auto maak_tot_het_niet_mag = [&](const std::string& bron, std::int64_t nu) {
+    std::int64_t n = 0;
+    while (maak(bron, nu) == 200u) ++n;
+    return n;
+  };
+  auto net = [](int n, int bron) { return fmt::format("2001:db8:{:x}:{:x}::1", n, bron); };
+  constexpr std::int64_t kMinuut = 60'000;
+  for (int n = 0; n < 50; ++n) {
+    for (int b = 0; b < 200; ++b) ASSERT_EQ(maak(net(n, b), kNu - 10 * kMinuut), 200u) << n << " " << b;
+  }
+
+  const std::string eenling = net(0, 0xffff);
+  std::int64_t vanEenling = 0;
+  std::int64_t vanNet1 = 200;  // what the fill made
+  const std::array<std::string, 4> nieuwkomers = {"192.0.2.1", "2001:db9:1:1::1", "198.51.100.7", "203.0.113.9"};
+  // A day from the fill.
+  for (std::int64_t m = 0; m < 24 * 60 - 10; ++m) {
+    const std::int64_t nu = kNu + m * kMinuut;
+    if (m < 20) {
+      for (int n = 0; n < 50; ++n) {
+        const std::int64_t gemaakt = maak_tot_het_niet_mag(net(n, 0x2000 + static_cast<int>(m)), nu);
+        if (n == 1) vanNet1 += gemaakt;
+      }
+    }
+    vanEenling += maak_tot_het_niet_mag(eenling, nu);
+    for (int b = 0; b < 30; ++b) vanNet1 += maak_tot_het_niet_mag(net(1, 0x1000 + b), nu);
+    if (m < static_cast<std::int64_t>(nieuwkomers.size())) {
+      EXPECT_EQ(maak(nieuwkomers[m], nu), 200u) << "a newcomer at +" << m << " min";
+    }
+  }
+  // The lone source shares one source's day with the flood's fresh sources of its /48.
+  EXPECT_LE(vanEenling, vuurgrens::kBronVurenPerDag);
+  EXPECT_GT(vanEenling, 0);
+  EXPECT_LE(vanNet1, 10 * vuurgrens::kBronVurenPerDag);
+  ruim_op(bestand);
+}
+
 TEST(Begrenzer, EmmersEnEenVolleTabelVergetenGeenLevendeTelling) {
   Begrenzer b({2, 1000}, 3);
   EXPECT_TRUE(b.neem("a", 0));
@@ -1001,6 +1136,32 @@ TEST(Begrenzer, EmmersEnEenVolleTabelVergetenGeenLevendeTelling) {
   EXPECT_FALSE(b.vrij("g", 2000));
   EXPECT_EQ(b.sleutels(), 3u);
   EXPECT_TRUE(b.vrij("f", 2000)) << "the overflow gets one back like any bucket";
+}
+
+// Keys that do not fit in a full table share a bucket per group: a flood of one group's keys
+// gets one key's budget, a newcomer of another group its own; a key that moves in later brings
+// what its group's bucket holds.
+TEST(Begrenzer, EenVolleTabelDeeltPerGroep) {
+  Begrenzer b({2, 1000}, 2);
+  EXPECT_TRUE(b.neem("a1", 0, 1, "A"));
+  EXPECT_TRUE(b.neem("a2", 0, 1, "A"));
+  EXPECT_TRUE(b.neem("a3", 0, 1, "A")) << "the table is full: A's shared bucket";
+  EXPECT_TRUE(b.neem("a4", 0, 1, "A"));
+  EXPECT_FALSE(b.vrij("a5", 0, 1, "A")) << "all of A's keys that do not fit: one key's budget";
+  EXPECT_TRUE(b.neem("b1", 0, 1, "B")) << "a newcomer of another group";
+  EXPECT_TRUE(b.neem("b1", 0, 1, "B"));
+  EXPECT_FALSE(b.vrij("b2", 0, 1, "B"));
+  // The table of groups is full too: the rest share the last bucket.
+  EXPECT_TRUE(b.neem("c1", 0, 1, "C"));
+  EXPECT_TRUE(b.neem("c1", 0, 1, "C"));
+  EXPECT_FALSE(b.vrij("d1", 0, 1, "D"));
+  EXPECT_FALSE(b.vrij("x", 0, 1));
+  // At 1500 a1's and a2's buckets are full again: a5 moves in, as drained as A's bucket is, where a
+  // key new to the table would have two.
+  EXPECT_TRUE(b.neem("a5", 1500, 1, "A"));
+  EXPECT_EQ(b.sleutels(), 1u) << "the full buckets went";
+  EXPECT_FALSE(b.vrij("a5", 1500, 1, "A")) << "moving in gave nothing back";
+  EXPECT_TRUE(b.vrij("e1", 1500, 2, "E")) << "a key of a group that shared nothing";
 }
 
 // An event may weigh several (the kilobytes a request makes the service keep).
@@ -1101,8 +1262,8 @@ TEST(DienstToegang, EenTokenMagWatDeOpslagZegtOokNaEenHerstart) {
     post(d, "/v1/apparaat/weg", {{"apparaat", c["apparaat"]}}, c["token"].get<std::string>());
     post(d, "/v1/vuur/wis", Json::object(), w2["token"].get<std::string>());
     tokens = {{"the group's maker", a["token"], 200, a["apparaat"]},
-              {"removed by another", b["token"], 410, ""},
-              {"left by itself", c["token"], 410, ""},
+              {"removed by another", b["token"], 401, ""},
+              {"left by itself", c["token"], 401, ""},
               {"in a wiped group, the wiper", w2["token"], 410, ""},
               {"in a wiped group, another", w["token"], 410, ""},
               {"unknown", std::string(64, 'a'), 401, ""},
@@ -1182,7 +1343,62 @@ TEST(DienstToegang, EenTokenWordtNagekekenTerwijlEenVerzoekHetSlotHoudt) {
   const auto [a, w] = nagekeken.get();
   EXPECT_EQ(a.status, 200u);
   EXPECT_EQ(a.apparaat, ander["apparaat"]);
-  EXPECT_EQ(w.status, 410u);
+  EXPECT_EQ(w.status, 401u);
+}
+
+// Devices that join a group and leave it again, ten thousand times (half removed by the group's own
+// device, half leaving by themselves, one in ten admitted and never picked up): the group keeps
+// only the devices it has, on disk and in the token table, and every token of a device that left
+// is still refused, also after a restart. (`torvel_bench --benchmark_filter=KomenEnGaan` takes
+// a group through a hundred thousand and measures its file and its syncs.)
+TEST(DienstSqlite, EenVuurDatApparatenZietKomenEnGaanHoudtAlleenWieErIs) {
+  const auto bestand = proef_bestand("komen-gaan");
+  std::int64_t nu = kNu;
+  auto post = [&](Dienst& d, const std::string& pad, const Json& l, std::optional<std::string> t = {}) {
+    const DienstAntwoord a = d.behandel({pad, std::move(t), l.dump(), "192.0.2.1", nu});
+    return std::pair{a.status, Json::parse(a.lichaam)};
+  };
+  const Json naam = {{"naam", "Telefoon"}, {"platform", "ios"}};
+  Json eigen;
+  std::uintmax_t begin = 0;
+  std::vector<std::string> vertrokken;
+  {
+    Dienst d(open_sqlite_opslag(bestand));
+    eigen = post(d, "/v1/vuur", naam).second;
+    const std::string token = eigen["token"];
+    ASSERT_EQ(post(d, "/v1/sync", {{"versie", 0}, {"tijdperk", 0}}, token).first, 200u);
+    begin = bestand_grootte(bestand);
+    constexpr int kKeer = 10'000;
+    for (int i = 0; i < kKeer; ++i) {
+      nu += 60'000;  // a join request a minute: the source's own pace
+      const Json v = post(d, "/v1/verzoek", naam).second;
+      ASSERT_EQ(post(d, "/v1/verzoek/keur", {{"code", v["code"]}}, token).first, 200u) << i;
+      if (i % 10 == 9) continue;  // admitted, never picked up: gone once its code expires
+      const Json k = post(d, "/v1/verzoek/haal", {{"code", v["code"]}, {"geheim", v["geheim"]}}).second;
+      const std::string wie = i % 2 == 0 ? token : k["token"].get<std::string>();
+      ASSERT_EQ(post(d, "/v1/apparaat/weg", {{"apparaat", k["apparaat"]}}, wie).first, 200u) << i;
+      if (i % 2'000 == 0) vertrokken.push_back(k["token"]);
+    }
+    nu += 25 * 3'600'000;  // past the day a picked-up request answers again
+    for (const std::string& t : vertrokken) {
+      EXPECT_EQ(post(d, "/v1/sync", {{"versie", 0}, {"tijdperk", 0}}, t).first, 401u);
+      EXPECT_EQ(d.live_toegang(t).status, 401u);
+    }
+    const Json antwoord = post(d, "/v1/sync", {{"versie", 0}, {"tijdperk", 0}}, token).second;
+    EXPECT_EQ(antwoord["apparaten"].size(), 1u);
+    // One more join request clears the requests that expired, and the devices they admitted.
+    post(d, "/v1/verzoek", naam);
+  }
+  EXPECT_EQ(rijen(bestand, "SELECT COUNT(*) FROM apparaat"), 1);
+  EXPECT_EQ(rijen(bestand, "SELECT COUNT(*) FROM verzoek"), 1);
+  // What a day of the source's join requests took is free again for whatever comes next.
+  const std::uintmax_t eind = bestand_grootte(bestand);
+  EXPECT_LE(eind, begin + 1'000'000) << "grew from " << begin << " to " << eind << " bytes";
+
+  Dienst d(open_sqlite_opslag(bestand));
+  for (const std::string& t : vertrokken) EXPECT_EQ(d.live_toegang(t).status, 401u) << "after a restart";
+  EXPECT_EQ(d.live_toegang(eigen["token"]).status, 200u);
+  ruim_op(bestand);
 }
 
 TEST(DienstSqlite, EenVuurOverleeftHetHeropenenVanHetBestand) {
@@ -1208,6 +1424,46 @@ TEST(DienstSqlite, EenVuurOverleeftHetHeropenenVanHetBestand) {
   std::filesystem::remove(bestand);
   std::filesystem::remove(bestand.string() + "-wal");
   std::filesystem::remove(bestand.string() + "-shm");
+}
+
+// A database of a service that kept removed devices and the devices of requests that were gone:
+// they go when it opens, what the groups have stays, and their tokens are still refused.
+TEST(DienstSqlite, EenBestandVanEenOudereDienstLaatZijnVerwijderdeApparatenGaan) {
+  const auto bestand = proef_bestand("oude-apparaten");
+  Json eigen;
+  {
+    Dienst d(open_sqlite_opslag(bestand));
+    eigen = Json::parse(d.behandel({"/v1/vuur", std::nullopt, R"({"naam":"L","platform":"windows"})", "x", kNu}).lichaam);
+  }
+  const std::string vuur = eigen["vuur"];
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(bestand.c_str(), &db), SQLITE_OK);
+    std::string sql;
+    for (int i = 0; i < 1000; ++i) {
+      sql += fmt::format("INSERT INTO apparaat VALUES ('weg{0}', '{1}', 'Oud', 'ios', '{2}', 1, 1);", i, vuur,
+                         hash_van(fmt::format("oud-token-{}", i)));
+    }
+    // Admitted by a request that an older service dropped when it expired, and one still waiting.
+    sql += fmt::format("INSERT INTO apparaat VALUES ('wees', '{0}', 'Wees', 'ios', '', 1, 0);"
+                       "INSERT INTO apparaat VALUES ('wacht', '{0}', 'Wacht', 'ios', '', 1, 0);"
+                       "INSERT INTO verzoek (code, geheim_hash, naam, platform, verloopt, vuur, apparaat, door) "
+                       "VALUES ('WACHT234', 'x', 'Wacht', 'ios', {1}, '{0}', 'wacht', 'L');",
+                       vuur, kNu + 600'000);
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+  {
+    Dienst d(open_sqlite_opslag(bestand));
+    EXPECT_EQ(d.live_toegang("oud-token-7").status, 401u);
+    EXPECT_EQ(d.behandel({"/v1/sync", "oud-token-7", R"({"versie":0,"tijdperk":0})", "x", kNu}).status, 401u);
+    const DienstAntwoord a = d.behandel({"/v1/sync", eigen["token"], R"({"versie":0,"tijdperk":0})", "x", kNu});
+    ASSERT_EQ(a.status, 200u);
+    EXPECT_EQ(Json::parse(a.lichaam)["apparaten"].size(), 1u);
+  }
+  EXPECT_EQ(rijen(bestand, "SELECT COUNT(*) FROM apparaat"), 2) << "the group's own device and the waiting admission";
+  EXPECT_EQ(rijen(bestand, "SELECT COUNT(*) FROM apparaat WHERE id = 'wacht'"), 1);
+  ruim_op(bestand);
 }
 
 // A database of a service before the fact ids had an order: it opens, keeps its ids (the oldest

@@ -61,6 +61,7 @@ class GeheugenOpslag final : public Opslag {
     return uit;
   }
   void zet_apparaat(const ApparaatRij& rij) override { g_.apparaten[rij.id] = rij; }
+  void wis_apparaat(const std::string& id) override { g_.apparaten.erase(id); }
 
   std::vector<RegisterRij> registers(const std::string& vuur) override {
     std::vector<RegisterRij> uit;
@@ -112,7 +113,15 @@ class GeheugenOpslag final : public Opslag {
   void zet_verzoek(const VerzoekRij& rij) override { g_.verzoeken[rij.code] = rij; }
   void wis_verzoek(const std::string& code) override { g_.verzoeken.erase(code); }
   void wis_verlopen_verzoeken(std::int64_t nu) override {
-    std::erase_if(g_.verzoeken, [nu](const auto& paar) { return paar.second.verloopt < nu; });
+    std::erase_if(g_.verzoeken, [&](const auto& paar) {
+      const VerzoekRij& v = paar.second;
+      if (v.verloopt >= nu) return false;
+      if (const auto a = g_.apparaten.find(v.apparaat); v.opgehaald == 0 && a != g_.apparaten.end() &&
+                                                         a->second.tokenHash.empty()) {
+        g_.apparaten.erase(a);
+      }
+      return true;
+    });
   }
 
  private:

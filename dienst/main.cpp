@@ -1,7 +1,7 @@
 // torvel-dienst: the sync service as a program of its own.
 //
-//   torvel-dienst [--adres 127.0.0.1] [--poort 8470] [--socket PAD] [--database torvel-dienst.db]
-//                 [--help]
+//   torvel-dienst [--adres 127.0.0.1] [--poort 8470] [--socket PAD [--socketgroep GROEP]]
+//                 [--database torvel-dienst.db] [--help]
 //
 // Plain HTTP on a loopback address or a Unix socket; as it runs for real, nginx stands in front
 // (scripts/dienst.sh). Ends on SIGINT or SIGTERM.

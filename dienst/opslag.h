@@ -1,7 +1,8 @@
 #pragma once
 
 // The sync service's storage: device groups, their devices, registers, the fact ids counted per
-// epoch, the day figures per epoch, and pending pairing requests.
+// epoch, the day figures per epoch, and pending pairing requests. A device removed from its group
+// leaves no row behind: its token is then one the store does not know.
 //
 // Abstract so the service logic runs on an in-memory store in unit tests and on SQLite in the
 // program. Contract:
@@ -38,7 +39,6 @@ struct ApparaatRij {
   std::string platform;
   std::string tokenHash;  // empty while the device has not picked up its token
   std::int64_t gezien = 0;
-  bool weg = false;  // removed from its group: its token answers 410
   friend bool operator==(const ApparaatRij&, const ApparaatRij&) = default;
 };
 
@@ -96,6 +96,7 @@ class Opslag {
   // Every device of every group that has picked up its token, in order of id.
   virtual std::vector<ApparaatRij> apparaten_met_token() = 0;
   virtual void zet_apparaat(const ApparaatRij& rij) = 0;
+  virtual void wis_apparaat(const std::string& id) = 0;
 
   virtual std::vector<RegisterRij> registers(const std::string& vuur) = 0;  // in order of name
   virtual void zet_register(const RegisterRij& rij) = 0;
@@ -121,13 +122,16 @@ class Opslag {
   virtual std::optional<VerzoekRij> verzoek(const std::string& code) = 0;
   virtual void zet_verzoek(const VerzoekRij& rij) = 0;
   virtual void wis_verzoek(const std::string& code) = 0;
-  // Drops every request that expired before `nu`.
+  // Drops every request that expired before `nu`, and the device each admitted that never picked
+  // up its token: it can no longer join.
   virtual void wis_verlopen_verzoeken(std::int64_t nu) = 0;
 };
 
 std::unique_ptr<Opslag> maak_geheugen_opslag();
 
-// Opens (or creates) the database file, in WAL mode. Throws std::runtime_error with the reason
+// Opens (or creates) the database file, in WAL mode. A file of an older service loses the rows of
+// its removed devices and of admitted devices whose request is gone, which nothing reads any more.
+// Throws std::runtime_error with the reason
 // when the file cannot be opened or its tables cannot be made.
 std::unique_ptr<Opslag> open_sqlite_opslag(const std::filesystem::path& bestand);
 

@@ -7,6 +7,7 @@
 
 #include <fmt/core.h>
 #include <fmt/std.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -116,16 +117,20 @@ void sluit_schrijfkant(Stroom& stroom) {
   beast::get_lowest_layer(stroom).socket().shutdown(asio::socket_base::shutdown_send, genegeerd);
 }
 
-// The client's address of a request: the `X-Real-IP` header the proxy sets, else the peer's
-// (`peer` is empty on the Unix socket, where the header is required). An IPv4 address written
-// as IPv6 is the IPv4 address, and a zone is dropped, so that one client has one text. None when
-// the header is not one address.
+// The client's address of a request. On the Unix socket (`peer` empty), where only the proxy
+// connects, it is the `X-Real-IP` header the proxy sets, which must be there. On a TCP port it is
+// the peer's, whatever the request says: anyone who reaches the port can send any header. An IPv4
+// address written as IPv6 is the IPv4 address, and a zone is dropped, so that one client has one
+// text. None when the header is not one address.
 std::optional<std::string> bron_van(const Verzoek& v, const std::string& peer) {
-  const auto [begin, einde] = v.equal_range("X-Real-IP");
-  if (begin == einde) return peer.empty() ? std::nullopt : std::optional(peer);
-  if (std::next(begin) != einde) return std::nullopt;
+  std::string tekst = peer;
+  if (peer.empty()) {
+    const auto [begin, einde] = v.equal_range("X-Real-IP");
+    if (begin == einde || std::next(begin) != einde) return std::nullopt;
+    tekst = std::string(begin->value());
+  }
   beast::error_code fout;
-  const asio::ip::address adres = asio::ip::make_address(std::string(begin->value()), fout);
+  const asio::ip::address adres = asio::ip::make_address(tekst, fout);
   if (fout) return std::nullopt;
   if (adres.is_v4()) return adres.to_string();
   const asio::ip::address_v6 v6(adres.to_v6().to_bytes());
@@ -698,20 +703,34 @@ struct Server::Binnen {
     acceptor->listen();
     poort = acceptor->local_endpoint().port();
     asio::co_spawn(*io, aanneem(*acceptor, [](auto& s) {
-      beast::error_code genegeerd;
-      return s.remote_endpoint(genegeerd).address().to_string();
+      // Never empty, which would make it read as the proxy's socket: a peer gone already gets 400.
+      beast::error_code fout;
+      const auto eind = s.remote_endpoint(fout);
+      return fout ? std::string("weg") : eind.address().to_string();
     }), [](std::exception_ptr) {});
   }
 
-  // The socket file is made 0600 before the socket listens, so no one else ever connects.
+  // The socket file is made 0600 (or 0660 in `socketGroep`) before the socket listens, so no one
+  // else ever connects.
   void luister_op_socket(const std::filesystem::path& pad) {
+    std::optional<gid_t> groep;
+    if (inst.socketGroep) {
+      struct group g {};
+      struct group* gevonden = nullptr;
+      std::vector<char> buffer(16 * 1024);
+      if (::getgrnam_r(inst.socketGroep->c_str(), &g, buffer.data(), buffer.size(), &gevonden) != 0 || !gevonden) {
+        throw std::runtime_error(tekst("de groep {} voor de socket bestaat niet", *inst.socketGroep));
+      }
+      groep = gevonden->gr_gid;
+    }
     ruim_socketpad(pad);
     socketAcceptor.emplace(*io);
     socketAcceptor->open();
     socketAcceptor->bind(unix_socket::endpoint(pad.native()));
     struct stat info {};
     if (::lstat(pad.c_str(), &info) == 0) socketBestand = info;
-    if (::chmod(pad.c_str(), 0600) != 0) {
+    if ((groep && ::lchown(pad.c_str(), static_cast<uid_t>(-1), *groep) != 0) ||
+        ::chmod(pad.c_str(), groep ? 0660 : 0600) != 0) {
       throw std::runtime_error(tekst("het socketpad {} is niet af te schermen: {}", pad, std::strerror(errno)));
     }
     socketAcceptor->listen();
@@ -732,8 +751,11 @@ Server::Server(std::shared_ptr<Dienst> dienst, ServerInstellingen instellingen) 
     setrlimit(RLIMIT_NOFILE, &grenzen);  // when refused, the limit stays as it was
   }
   try {
-    if (b.inst.opPoort || !b.inst.socketPad) b.luister_op_poort();
-    if (b.inst.socketPad) b.luister_op_socket(*b.inst.socketPad);
+    if (b.inst.socketPad) {
+      b.luister_op_socket(*b.inst.socketPad);
+    } else {
+      b.luister_op_poort();
+    }
   } catch (const boost::system::system_error& e) {
     b.gestopt = true;  // no thread runs yet
     throw std::runtime_error(tekst("kan niet luisteren: {}", e.code().message()));

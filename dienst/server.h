@@ -1,17 +1,18 @@
 #pragma once
 
 // The sync service on the network: HTTP POST routes under /v1/ and the WebSocket /v1/live, plain
-// HTTP on a loopback port, on a Unix socket, or both. As it runs for real, nginx stands in front
+// HTTP on a loopback port or on a Unix socket. As it runs for real, nginx stands in front
 // (scripts/dienst.sh) and holds the connection edge: TLS, connections and rates per source and
 // network, time-outs, answers buffered for slow readers. The service judges only what it alone
 // knows: tokens, a group's bounds, whose answer is built next, the groups a source may make, the
 // live sockets of a group and of a device.
 //
-// - The client's address is the `X-Real-IP` header, which the proxy sets to the address it was
-//   connected from; without it (a test or a browser on loopback, straight to the port) the peer's.
-//   A header that is not one IP address, or given twice, gets 400: taking the peer instead would
+// - On the Unix socket, where only the proxy connects, the client's address is the `X-Real-IP`
+//   header, which the proxy sets to the address it was connected from. A request without one, or
+//   with one that is not one IP address, or given twice, gets 400: taking the peer instead would
 //   put every client of the proxy under the proxy's one address, where one client's limits would
-//   stop them all. On the Unix socket, where only the proxy connects, the header is required.
+//   stop them all. On a loopback port (the program's own tests) it is always the peer's address,
+//   and the header means nothing.
 // - Every request reads within `leestijd` from its first byte and under size caps for its header
 //   and body, a safety net behind the proxy's own; a connection waits `stiltijd` for a next one.
 //   Answers to requests that are not POST, and answers other than 2xx, close the connection.
@@ -47,10 +48,12 @@ namespace torvel::dienst {
 struct ServerInstellingen {
   std::string adres = "127.0.0.1";  // a loopback address: the service speaks plain HTTP only
   std::uint16_t poort = 0;           // 0: any free port
-  // A Unix socket to listen on (mode 0600), for the proxy in front. A socket file left by a service
-  // that is gone is replaced; anything else at the path is refused.
+  // A Unix socket to listen on (mode 0600), for the proxy in front, instead of `adres`:`poort`. A
+  // socket file left by a service that is gone is replaced; anything else at the path is refused.
   std::optional<std::filesystem::path> socketPad;
-  bool opPoort = true;  // with `socketPad`: also listen on `adres`:`poort`
+  // The group that may connect to the socket besides its owner (mode 0660 then): the proxy's
+  // workers'. The service must be a member.
+  std::optional<std::string> socketGroep;
   unsigned draden = 2;   // io threads: accept, read, write
   unsigned bouwers = 4;  // threads that check tokens and build answers
   std::chrono::milliseconds leestijd{10'000};  // per request, header and body together

@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 #include <fmt/ranges.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -649,7 +650,7 @@ http::request<http::string_body> groep_maken(const std::vector<std::string>& bro
 TEST(Server, OpEenSocketVoorDeProxyAlleenVoorDezeGebruiker) {
   const Map map;
   const fs::path pad = map.pad() / "dienst.sock";
-  Server server(ruime_dienst(), {.socketPad = pad, .opPoort = false, .logboek = false});
+  Server server(ruime_dienst(), {.socketPad = pad, .logboek = false});
   EXPECT_EQ(server.poort(), 0u) << "no port besides the socket";
   struct stat info {};
   ASSERT_EQ(::lstat(pad.c_str(), &info), 0);
@@ -661,11 +662,16 @@ TEST(Server, OpEenSocketVoorDeProxyAlleenVoorDezeGebruiker) {
   server.stop();
   EXPECT_FALSE(fs::exists(fs::symlink_status(pad))) << "the socket file goes with the service";
 
-  // Beside a port, both answer.
-  Server beide(ruime_dienst(), {.socketPad = pad, .logboek = false});
-  EXPECT_NE(beide.poort(), 0u);
-  EXPECT_EQ(vraag(beide.poort(), groep_maken()).result_int(), 200u);
-  EXPECT_EQ(vraag_via_socket(pad, groep_maken({"203.0.113.7"})).result_int(), 200u);
+  // For the proxy's workers when they run as a user of their own: their group, and no one else.
+  const struct group* eigen = ::getgrgid(::getgid());
+  ASSERT_NE(eigen, nullptr);
+  Server metGroep(ruime_dienst(), {.socketPad = pad, .socketGroep = std::string(eigen->gr_name), .logboek = false});
+  ASSERT_EQ(::lstat(pad.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0660u);
+  EXPECT_EQ(info.st_gid, ::getgid());
+  metGroep.stop();
+  EXPECT_THROW(Server(ruime_dienst(), {.socketPad = pad, .socketGroep = "geen-groep-van-torvel", .logboek = false}),
+               std::runtime_error);
 }
 
 TEST(Server, EenSocketpadNeemtAlleenDeSocketVanEenDienstDieWegIs) {
@@ -698,7 +704,7 @@ TEST(Server, EenSocketpadNeemtAlleenDeSocketVanEenDienstDieWegIs) {
     g.leg_neer();
     const auto voor = fs::symlink_status(pad).type();
     try {
-      Server server(ruime_dienst(), {.socketPad = pad, .opPoort = false, .logboek = false});
+      Server server(ruime_dienst(), {.socketPad = pad, .logboek = false});
       EXPECT_TRUE(g.start);
       EXPECT_EQ(vraag_via_socket(pad, groep_maken({"203.0.113.7"})).result_int(), 200u);
     } catch (const std::runtime_error& e) {
@@ -710,17 +716,18 @@ TEST(Server, EenSocketpadNeemtAlleenDeSocketVanEenDienstDieWegIs) {
     fs::remove(ander, genegeerd);
   }
   // A service still listening keeps its socket.
-  Server eerste(ruime_dienst(), {.socketPad = pad, .opPoort = false, .logboek = false});
-  EXPECT_THROW(Server(ruime_dienst(), {.socketPad = pad, .opPoort = false, .logboek = false}), std::runtime_error);
+  Server eerste(ruime_dienst(), {.socketPad = pad, .logboek = false});
+  EXPECT_THROW(Server(ruime_dienst(), {.socketPad = pad, .logboek = false}), std::runtime_error);
   EXPECT_EQ(vraag_via_socket(pad, groep_maken({"203.0.113.7"})).result_int(), 200u);
 }
 
 TEST(Server, DeBronIsHetAdresDatDeProxyDoorgeeft) {
   // Each source may make one group, so whether a group is made tells under which source the
-  // service counted the request. In order, on one service; without the header, the peer's
-  // address (127.0.0.1) counts.
+  // service counted the request. In order, on one service, through its socket.
+  const Map map;
+  const fs::path pad = map.pad() / "dienst.sock";
   Server server(std::make_shared<Dienst>(maak_geheugen_opslag(), DienstInstellingen{.vuren = {1, 86'400'000}}),
-                {.logboek = false});
+                {.socketPad = pad, .logboek = false});
   const struct {
     std::vector<std::string> kop;
     unsigned status;
@@ -732,9 +739,7 @@ TEST(Server, DeBronIsHetAdresDatDeProxyDoorgeeft) {
       {{"2001:db8:1:1::1"}, 200},
       {{"2001:db8:1:1::2"}, 429},  // the same /64
       {{"2001:db8:1:2::1"}, 200},
-      {{}, 200},
-      {{}, 429},
-      {{"127.0.0.1"}, 429},  // the header names the peer itself
+      {{}, 400},  // only the proxy connects here, and it always says whose request it is
       {{"geen adres"}, 400},
       {{""}, 400},
       {{"192.0.2.1, 203.0.113.8"}, 400},
@@ -743,9 +748,36 @@ TEST(Server, DeBronIsHetAdresDatDeProxyDoorgeeft) {
       {{"192.0.2.1", "192.0.2.2"}, 400},  // two headers: which one the proxy meant is unknown
   };
   for (const auto& g : gevallen) {
+    EXPECT_EQ(vraag_via_socket(pad, groep_maken(g.kop)).result_int(), g.status)
+        << (g.kop.empty() ? std::string("(none)") : fmt::format("{}", fmt::join(g.kop, " | ")));
+  }
+}
+
+TEST(Server, OpEenPoortTeltHetAdresVanDeVerbindingEnGeenKop) {
+  // Anyone who reaches a port can send any header: what it says changes no source. The peer
+  // (127.0.0.1) may make one group, whatever the requests name, and another peer is its own.
+  Server server(std::make_shared<Dienst>(maak_geheugen_opslag(), DienstInstellingen{.vuren = {1, 86'400'000}}),
+                {.logboek = false});
+  const struct {
+    std::vector<std::string> kop;
+    unsigned status;
+  } gevallen[] = {
+      {{"203.0.113.7"}, 200},
+      {{"198.51.100.7"}, 429},
+      {{}, 429},
+      {{"geen adres"}, 429},
+      {{"192.0.2.1", "192.0.2.2"}, 429},
+  };
+  for (const auto& g : gevallen) {
     EXPECT_EQ(vraag(server.poort(), groep_maken(g.kop)).result_int(), g.status)
         << (g.kop.empty() ? std::string("(none)") : fmt::format("{}", fmt::join(g.kop, " | ")));
   }
+  asio::io_context io;
+  tcp::socket s(io);
+  s.open(tcp::v4());
+  s.bind(tcp::endpoint(asio::ip::make_address("127.0.0.2"), 0));
+  s.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), server.poort()));
+  EXPECT_EQ(vraag_op(s, groep_maken({"127.0.0.1"})).result_int(), 200u);
 }
 
 TEST(Server, EenBouwHoudtGeenIoDraadVast) {

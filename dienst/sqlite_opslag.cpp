@@ -47,7 +47,16 @@ constexpr LatereKolom kLaterKolommen[] = {
     {"feit", "nr", "ALTER TABLE feit ADD COLUMN nr INTEGER NOT NULL DEFAULT 0"},
 };
 // Made once every later column is there.
-constexpr const char* kLaterIndexen = "CREATE INDEX IF NOT EXISTS feit_nr ON feit (vuur, tijdperk, nr);";
+constexpr const char* kLaterIndexen =
+    "CREATE INDEX IF NOT EXISTS feit_nr ON feit (vuur, tijdperk, nr);"
+    "CREATE INDEX IF NOT EXISTS verzoek_verloopt ON verzoek (verloopt);";
+// Rows an older service kept that nothing reads any more: removed devices (whose token now answers
+// as unknown, which the program takes as it took "removed") and devices admitted by a request that
+// is gone without their picking up a token. Kept, they made a group's syncs and the service's start
+// cost what every device that ever joined costs.
+constexpr const char* kOudeRijen =
+    "DELETE FROM apparaat WHERE weg <> 0;"
+    "DELETE FROM apparaat WHERE token_hash = '' AND id NOT IN (SELECT apparaat FROM verzoek WHERE opgehaald = 0);";
 
 // One prepared statement, reset after every use.
 class Opdracht {
@@ -106,6 +115,7 @@ class SqliteOpslag final : public Opslag {
       if (!heeft_kolom(tabel, kolom)) voer_uit(sql);
     }
     voer_uit(kLaterIndexen);
+    voer_uit(kOudeRijen);
   }
   ~SqliteOpslag() override {
     for (auto& [tekst, stmt] : opdrachten_) sqlite3_finalize(stmt);
@@ -159,11 +169,11 @@ class SqliteOpslag final : public Opslag {
     return uit;
   }
   void zet_apparaat(const ApparaatRij& r) override {
-    maak("INSERT OR REPLACE INTO apparaat VALUES (?, ?, ?, ?, ?, ?, ?)")
+    maak("INSERT OR REPLACE INTO apparaat VALUES (?, ?, ?, ?, ?, ?, 0)")
         .bind(r.id).bind(r.vuur).bind(r.naam).bind(r.platform).bind(r.tokenHash).bind(r.gezien)
-        .bind(std::int64_t{r.weg})
         .voer_uit();
   }
+  void wis_apparaat(const std::string& id) override { maak("DELETE FROM apparaat WHERE id = ?").bind(id).voer_uit(); }
 
   std::vector<RegisterRij> registers(const std::string& vuur) override {
     auto o = maak("SELECT vuur, naam, w, v, door FROM register WHERE vuur = ? ORDER BY naam");
@@ -262,18 +272,21 @@ class SqliteOpslag final : public Opslag {
     maak("DELETE FROM verzoek WHERE code = ?").bind(code).voer_uit();
   }
   void wis_verlopen_verzoeken(std::int64_t nu) override {
+    maak("DELETE FROM apparaat WHERE token_hash = '' AND id IN "
+         "(SELECT apparaat FROM verzoek WHERE verloopt < ? AND opgehaald = 0 AND apparaat <> '')")
+        .bind(nu)
+        .voer_uit();
     maak("DELETE FROM verzoek WHERE verloopt < ?").bind(nu).voer_uit();
   }
 
  private:
-  static constexpr const char* kApparaatSelect =
-      "SELECT id, vuur, naam, platform, token_hash, gezien, weg FROM apparaat";
+  static constexpr const char* kApparaatSelect = "SELECT id, vuur, naam, platform, token_hash, gezien FROM apparaat";
   static constexpr const char* kDagSelect = "SELECT vuur, tijdperk, dag, r, a, f, e, s, sl, v FROM dag";
   static constexpr const char* kVerzoekSelect =
       "SELECT code, geheim_hash, naam, platform, verloopt, vuur, apparaat, door, aanvrager, opgehaald FROM verzoek";
 
   static ApparaatRij apparaat_uit(const Opdracht& o) {
-    return {o.tekst(0), o.tekst(1), o.tekst(2), o.tekst(3), o.tekst(4), o.getal(5), o.getal(6) != 0};
+    return {o.tekst(0), o.tekst(1), o.tekst(2), o.tekst(3), o.tekst(4), o.getal(5)};
   }
   static DagRij dag_uit(const Opdracht& o) {
     return {o.tekst(0), o.getal(1), o.tekst(2), o.getal(3), o.getal(4), o.getal(5),

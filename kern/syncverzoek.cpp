@@ -279,6 +279,11 @@ std::string lijst_vol_tekst(std::string_view naam) {
 }
 
 std::string lijst_te_groot_tekst(std::string_view naam) {
+  // The settings stay here whole, not only their opening times: "everything else" would not hold.
+  if (naam == "config") {
+    return "Je instellingen zijn door de vele openingstijden te groot om met je andere apparaten te delen; ze "
+           "blijven op deze computer en al het andere wordt wel bijgewerkt.";
+  }
   const vuurgrens::RegisterGrens* grens = vuurgrens::register_grens(naam);
   return tekst("Je {} is te groot om met je andere apparaten te delen; al het andere wordt wel bijgewerkt.",
                grens ? grens->lijst : naam);

@@ -67,7 +67,7 @@ bool groeit_voorbij_grens(const Boek& boek, std::string_view naam, const Staat& 
 // The refusal of such a change, naming the list that is full.
 std::string lijst_vol_tekst(std::string_view naam);
 
-// What a device whose section is past its size is told (once): the list that stays here.
+// What a device whose section is past its size is told (once): the list, or the settings, that stay here.
 std::string lijst_te_groot_tekst(std::string_view naam);
 
 // The sections whose value differs from what the group last agreed on, in the order of kSecties.

@@ -398,6 +398,9 @@ TEST(VuurGrenzen, EenWijzigingDieEenLijstVoorbijZijnGrensBrengt) {
             "Je lijst met openingstijden is vol: haal er eerst een paar weg voordat je er meer toevoegt.");
   EXPECT_EQ(lijst_te_groot_tekst("bureaublad"), "Je lijst met websites en apps is te groot om met je andere "
                                                 "apparaten te delen; al het andere wordt wel bijgewerkt.");
+  EXPECT_EQ(lijst_te_groot_tekst("config"), "Je instellingen zijn door de vele openingstijden te groot om met je andere "
+                                            "apparaten te delen; ze blijven op deze computer en al het andere wordt wel "
+                                            "bijgewerkt.");
 }
 
 }  // namespace

@@ -15,10 +15,10 @@ namespace torvel::vuurgrens {
 // group write. The small ones hold a few hundred bytes. The block lists and the settings grow with
 // the user's sites, apps and opening times, and are sized for a heavy user with room to spare: the
 // block lists of 10,000 sites of the catalogue's length and 500 apps named by their Windows paths
-// are about 230 KB, the settings with 200 opening times about 19 KB. The program refuses a
-// change that would take the settings past their register's size, but never a site or app the
-// user locks: a register past its size stays out of the device's syncs (its list stays on that
-// computer), so a device never sends what the group refuses.
+// are about 230 KB, the settings with 200 opening times about 19 KB. The program refuses only
+// opening times added past the settings' size, never another setting nor a site or app the user
+// locks: a register past its size stays out of the device's syncs (it stays on that computer), so
+// a device never sends what the group refuses.
 // A full request (every register at its size and a batch of 500 facts, under 0.8 MB) stays within
 // the 1 MB body the service reads.
 struct RegisterGrens {
@@ -63,16 +63,27 @@ inline constexpr std::size_t kMaxFeitId = 40;
 // newer ones never comes back, and no rightful fact is lost.
 inline constexpr std::int64_t kMaxFeitIds = 50'000;
 
+// Devices: one user's computers and phones, a few to tens of them, with room to spare; as many as a
+// group may have live sockets open. A device that leaves or is removed takes its row with it, so
+// a group that sees devices come and go for years keeps only those it has now; admitting one past
+// the bound is refused until one is removed. Only the group's own devices admit others, so no
+// stranger can fill a group and lock its user's next device out.
+inline constexpr std::int64_t kMaxApparaten = 64;
+// A device's row at the longest name and platform the service keeps (725 bytes measured, with its
+// indexes).
+inline constexpr std::int64_t kApparaatBewaard = 768;
+
 // What a group at all its bounds makes the service's store keep, in bytes of the database file, a
 // little over what SQLite takes for it (12.1 MB measured): every remembered fact id with its text
 // twice, in its row and in the index that forgets the oldest first (163 bytes for an id of 40);
 // every day with its six figures (154 bytes); every register at its size, with a sixteenth for its
-// pages and its row. A wipe lets the earlier epochs go, so a group never holds more than one
-// epoch's worth; a device and a join request are a few hundred bytes.
+// pages and its row; every device. A wipe lets the earlier epochs go, so a group never holds more
+// than one epoch's worth; a join request is a few hundred bytes, and lives minutes.
 constexpr std::int64_t vuur_bewaard() {
   std::int64_t registers = 0;
   for (const RegisterGrens& g : kRegisters) registers += static_cast<std::int64_t>(g.grootte + g.grootte / 16 + 128);
-  return kMaxFeitIds * (96 + 2 * static_cast<std::int64_t>(kMaxFeitId)) + kMaxDagen * 176 + registers;
+  return kMaxFeitIds * (96 + 2 * static_cast<std::int64_t>(kMaxFeitId)) + kMaxDagen * 176 + registers +
+         kMaxApparaten * kApparaatBewaard;
 }
 inline constexpr std::int64_t kVuurBewaard = vuur_bewaard();
 

@@ -5,12 +5,19 @@
 #                     [--programma torvel-dienst]
 #
 # nginx listens on port P (with a certificate and a key: TLS on every address; without: plain HTTP
-# on loopback only) and passes complete requests on to the service, which listens only for nginx
-# on a Unix socket in MAP. nginx's configuration (made from dienst/nginx.conf.in), its temporary
-# files and the socket live in MAP: a new temporary folder, removed at the end, unless --map names
-# one. Once both are up it prints "klaar op http[s]://ADRES:P" on standard output. SIGTERM or SIGINT
-# ends both, and the script exits 0; when either ends by itself, the other is ended and the script
-# exits with a failure. Runs as root (nginx's workers then run as nobody) or as an ordinary user.
+# on loopback only) and passes complete requests on to the service, which listens only on a Unix
+# socket in MAP that only nginx's workers and the service reach. nginx's configuration (made from
+# dienst/nginx.conf.in), its temporary files and the socket live in MAP: a new temporary folder,
+# removed at the end, unless --map names one (one script per MAP). The database's folder is made
+# when missing. Once a request through nginx got the service's answer it prints "klaar op
+# http[s]://ADRES:P" on standard output. SIGTERM or SIGINT ends both, and the script exits 0; when
+# either ends by itself, the other is ended and the script exits with a failure; when the script is
+# killed outright, both end with it.
+#
+# Run as root, the service runs as the system user torvel-dienst and nginx's workers as torvel-rand,
+# each with a group of its own; both users are made here when missing (useradd --system, as a
+# package's installation would). The socket is torvel-dienst's, in group torvel-rand, mode 0660.
+# Run as an ordinary user, all of it runs as that user and the socket is 0600.
 set -euo pipefail
 hier="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -40,6 +47,9 @@ fi
 [ -x "$programma" ] || fout "$programma is geen programma (bouw eerst met scripts/bouw.sh)"
 command -v nginx >/dev/null || [ -x /usr/sbin/nginx ] || fout "nginx ontbreekt (scripts/installeer.sh installeert het)"
 nginx_programma=$(command -v nginx || echo /usr/sbin/nginx)
+for nodig in setpriv setsid flock curl; do
+  command -v "$nodig" >/dev/null || fout "$nodig ontbreekt (scripts/installeer.sh installeert het)"
+done
 
 # Paths go into nginx's configuration between double quotes: one that could end the quote or name a
 # variable there is refused, so no path changes what the configuration says.
@@ -54,6 +64,47 @@ if [ -n "$certificaat" ]; then
   [ -r "$certificaat" ] && [ -r "$sleutel" ] || fout "certificaat of sleutel is niet leesbaar"
 fi
 
+# Who runs what. As root each half gets a system user of its own, so neither can touch the other's
+# files and no daemon that shares a common group (such as nogroup) reaches the socket.
+als_root=""
+[ "$(id -u)" -ne 0 ] || als_root=1
+dienst_gebruiker=torvel-dienst rand_gebruiker=torvel-rand
+if [ -n "$als_root" ]; then
+  for g in "$dienst_gebruiker" "$rand_gebruiker"; do
+    id -u "$g" >/dev/null 2>&1 ||
+      useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$g" ||
+      fout "de systeemgebruiker $g is niet te maken"
+  done
+fi
+# A command as `gebruiker` (as an ordinary user: as that user).
+als() {
+  local gebruiker=$1
+  shift
+  if [ -n "$als_root" ]; then
+    setpriv --reuid="$gebruiker" --regid="$gebruiker" --init-groups -- "$@"
+  else
+    "$@"
+  fi
+}
+
+# The database's folder, made when missing (for the service alone); the service must be able to
+# write there, and the files it left there before.
+database=$(absoluut "$database")
+database_map=$(dirname "$database")
+if [ ! -e "$database_map" ]; then
+  mkdir -p "$(dirname "$database_map")" && mkdir -m 0700 "$database_map" ||
+    fout "de map voor de database is niet te maken: $database_map"
+  [ -z "$als_root" ] || chown "$dienst_gebruiker:$dienst_gebruiker" "$database_map"
+fi
+wie=""
+[ -z "$als_root" ] || wie=" (gebruiker $dienst_gebruiker)"
+als "$dienst_gebruiker" test -d "$database_map" -a -w "$database_map" -a -x "$database_map" ||
+  fout "de dienst$wie kan niet schrijven in $database_map, de map van de database; maak hem van de dienst${als_root:+ (chown $dienst_gebruiker: $database_map)}"
+for bestand in "$database" "$database-wal" "$database-shm"; do
+  [ ! -e "$bestand" ] || als "$dienst_gebruiker" test -w "$bestand" ||
+    fout "de dienst$wie kan $bestand niet schrijven; maak het van de dienst${als_root:+ (chown $dienst_gebruiker: $bestand)}"
+done
+
 eigen_map=""
 if [ -z "$map" ]; then
   map=$(mktemp -d "${TMPDIR:-/tmp}/torvel-dienst.XXXXXX")
@@ -63,10 +114,15 @@ else
   map=$(cd "$map" && pwd)
 fi
 veilig "$map"
-socket="$map/dienst.sock"
+# nginx reads the socket's address as unix:PATH: up to the first colon.
+case "$map" in *:*) fout "nginx leest een pad met een dubbele punt als iets anders: $map" ;; esac
+socket="$map/dienst/dienst.sock"
 [ ${#socket} -lt 100 ] || fout "het pad van de map is te lang voor een Unix-socket: $map"
-mkdir -p "$map/tijdelijk"
-rm -f "$socket"
+
+# One script per folder: a second one would take the first one's socket and nginx. The lock goes
+# with the script (its children do not inherit it).
+exec 9>>"$map/dienst.slot"
+flock -n 9 || fout "in $map draait al een scripts/dienst.sh; kies een andere --map"
 
 dienst_pid="" nginx_pid=""
 opruimen() {
@@ -81,12 +137,44 @@ opruimen() {
 }
 trap 'opruimen; exit 0' TERM INT
 trap 'opruimen' EXIT
+if [ -n "$eigen_map" ]; then
+  # Killed outright, the script cannot remove its folder: a helper that holds the other end of a
+  # pipe hears of its end, waits for the service's socket and nginx's pid file to go, and removes it.
+  exec 8> >(
+    trap '' INT TERM HUP
+    exec 9>&- >/dev/null 2>&1
+    cat
+    for ((i = 0; i < 100; i++)); do
+      [ -e "$socket" ] || [ -e "$map/nginx.pid" ] || break
+      sleep 0.1
+    done
+    rm -rf "$eigen_map"
+  )
+fi
 
-# The service, on the Unix socket only nginx reaches (it takes the client's address from nginx's
-# X-Real-IP there). The descriptor limit is raised to what the system allows, for nginx's many
-# connections.
+# The folders: the socket's for the service (nginx's workers may only enter it), the temporary files'
+# for the workers.
+mkdir -p "$map/dienst" "$map/tijdelijk"
+if [ -n "$als_root" ]; then
+  chmod 0711 "$map"
+  chown "$dienst_gebruiker:$rand_gebruiker" "$map/dienst"
+  chmod 0750 "$map/dienst"
+  chown "$rand_gebruiker:$rand_gebruiker" "$map/tijdelijk"
+  als "$rand_gebruiker" test -x "$map/dienst" -a -x "$map/tijdelijk" ||
+    fout "de werkers van nginx (gebruiker $rand_gebruiker) kunnen niet in $map: elke map erboven moet voor iedereen te doorlopen zijn (chmod o+x), of kies een andere --map"
+fi
+
+# The service and nginx end with the script also when it is killed outright (the kernel sends them
+# SIGTERM when it goes); neither holds the script's lock or its helper's pipe.
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
-"$programma" --socket "$socket" --poort 0 --database "$database" &
+# What the service makes (the database) is its own alone.
+if [ -n "$als_root" ]; then
+  (umask 077 && exec setpriv --pdeathsig TERM --reuid="$dienst_gebruiker" --regid="$dienst_gebruiker" \
+    --groups="$rand_gebruiker" -- "$programma" --socket "$socket" --socketgroep "$rand_gebruiker" \
+    --database "$database" 8>&- 9>&-) &
+else
+  (umask 077 && exec setpriv --pdeathsig TERM -- "$programma" --socket "$socket" --database "$database" 8>&- 9>&-) &
+fi
 dienst_pid=$!
 for ((i = 0; i < 300; i++)); do
   [ -S "$socket" ] && break
@@ -98,13 +186,7 @@ doel="http://unix:$socket:"
 
 # nginx's configuration.
 gebruiker=""
-if [ "$(id -u)" -eq 0 ]; then
-  # The workers run as nobody: they need the folder, their temporary files and the socket.
-  groep=$(id -gn nobody)
-  gebruiker="user nobody $groep;"
-  chmod 0711 "$map"
-  [ -S "$socket" ] && chgrp "$groep" "$socket" && chmod 0660 "$socket"
-fi
+[ -z "$als_root" ] || gebruiker="user $rand_gebruiker $rand_gebruiker;"
 descriptors=$(ulimit -n)
 [ "$descriptors" = unlimited ] && descriptors=65536
 werkers=$(nproc)
@@ -142,19 +224,58 @@ conf=${conf//@TLS@/"$tls"}
 conf=${conf//@DIENST@/"\"$doel\""}
 printf '%s\n' "$conf" >"$map/nginx.conf"
 
-setsid "$nginx_programma" -p "$map" -c "$map/nginx.conf" -e stderr -g 'daemon off;' &
+# A port something else holds would be answered by that other: say so instead of starting.
+for gast in 127.0.0.1 ${heeft_ipv6:+::1}; do
+  if (exec 3<>"/dev/tcp/$gast/$poort") 2>/dev/null; then
+    echo "dienst.sh: op poort $poort luistert al iets anders" >&2
+    exit 1
+  fi
+done
+
+setpriv --pdeathsig TERM -- setsid "$nginx_programma" -p "$map" -c "$map/nginx.conf" -e stderr -g 'daemon off;' 8>&- 9>&- &
 nginx_pid=$!
-klaar=""
+
+# Whether nginx's master itself holds the listening socket of the port (its own, not another's).
+houdt_poort() {
+  local inodes
+  inodes=$(find "/proc/$1/fd" -lname 'socket:*' -printf '%l\n' 2>/dev/null | tr -dc '0-9\n') || return 1
+  [ -n "$inodes" ] || return 1
+  awk -v inodes="$inodes" -v poort="$(printf '%04X' "$2")" '
+    BEGIN { n = split(inodes, a, "\n"); for (i = 1; i <= n; i++) w[a[i]] = 1 }
+    $4 == "0A" && ($10 in w) { split($2, p, ":"); if (p[2] == poort) gevonden = 1 }
+    END { exit !gevonden }' /proc/net/tcp /proc/net/tcp6 2>/dev/null
+}
+
+# Ready once a request through nginx got the service's own answer: a GET, which only the service
+# answers with 405 "alleen POST".
+antwoord="$map/proef"
+status="" klaar=""
 for ((i = 0; i < 100; i++)); do
   kill -0 "$nginx_pid" 2>/dev/null || break
-  if (exec 3<>"/dev/tcp/127.0.0.1/$poort") 2>/dev/null; then
+  kill -0 "$dienst_pid" 2>/dev/null || break
+  status=$(curl -sk --noproxy '*' --max-time 5 -o "$antwoord" -w '%{http_code}' "$schema://127.0.0.1:$poort/v1/sync" 8>&- 9>&-) || status=""
+  if [ "$status" = 405 ] && grep -q 'alleen POST' "$antwoord" 2>/dev/null; then
     klaar=1
     break
   fi
+  status=${status:-geen antwoord}
   sleep 0.1
 done
+rm -f "$antwoord"
+if ! kill -0 "$nginx_pid" 2>/dev/null; then
+  echo "dienst.sh: nginx startte niet op poort $poort" >&2
+  exit 1
+fi
+if ! kill -0 "$dienst_pid" 2>/dev/null; then
+  echo "dienst.sh: de dienst stopte bij het starten" >&2
+  exit 1
+fi
 if [ -z "$klaar" ]; then
-  echo "dienst.sh: nginx luisterde niet op poort $poort" >&2
+  echo "dienst.sh: een verzoek via nginx bereikte de dienst niet (${status:-geen antwoord})" >&2
+  exit 1
+fi
+if ! houdt_poort "$nginx_pid" "$poort"; then
+  echo "dienst.sh: op poort $poort luistert een ander dan deze nginx" >&2
   exit 1
 fi
 echo "klaar op $schema://127.0.0.1:$poort"

@@ -12,7 +12,7 @@ pakketten=(
   libhowardhinnant-date-dev libfmt-dev libpng-dev zlib1g-dev libbrotli-dev libicu-dev libsqlite3-dev
   minisign openssl
   python3-minimal  # a browser test swaps the data folder with renameat2, which Node cannot call
-  nginx iproute2 util-linux
+  nginx iproute2 util-linux curl  # curl: scripts/dienst.sh asks through nginx before it says ready
   tzdata ca-certificates
   chromium
 )

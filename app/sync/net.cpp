@@ -14,6 +14,7 @@
 #include "app/publiceer.h"
 #include "kern/reken.h"
 #include "kern/tekst.h"
+#include "kern/vuurgrenzen.h"
 
 #ifndef TORVEL_SYNC_ADRES
 #define TORVEL_SYNC_ADRES "https://vuur.torvel.nl"
@@ -63,6 +64,27 @@ std::string_view host_van(std::string_view adres) {
   return rest.substr(0, rest.find(':'));
 }
 
+// Why a transfer failed, in words a reader of the log can act on; libcurl's own text goes beside it.
+std::string reden_van(CURLcode code, std::string_view adres, const std::string& cas) {
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return tekst("de naam {} is niet te vinden", Extern{host_van(adres)});
+    case CURLE_COULDNT_CONNECT:
+      return "de verbinding werd geweigerd of kwam niet tot stand";
+    case CURLE_OPERATION_TIMEDOUT:
+      return "geen antwoord binnen de tijd";
+    case CURLE_PEER_FAILED_VERIFICATION:
+      return tekst("het certificaat van de dienst wordt niet vertrouwd; vertrouwd worden {}",
+                   cas.empty() ? std::string("de certificaten van het systeem") : tekst("alleen die in {}", Extern{cas}));
+    case CURLE_SSL_CACERT_BADFILE:
+      return tekst("de vertrouwde certificaten in {} zijn niet te lezen", Extern{cas});
+    case CURLE_SSL_CONNECT_ERROR:
+      return "de TLS-verbinding kwam niet tot stand";
+    default:
+      return curl_easy_strerror(code);
+  }
+}
+
 // The bearer header line for a token, or none when the token cannot be a header value. libcurl
 // sends no debug output here, so the header never shows.
 std::optional<std::string> met_token(const std::string& token) {
@@ -95,8 +117,27 @@ bool adres_toegestaan(std::string_view adres) {
   return is_loopback_host(host_van(adres));
 }
 
+void meld_reden(const Net& net, std::string_view reden, std::string_view detail) {
+  const std::uint64_t begin = logboek_herbegonnen();
+  {
+    const std::lock_guard slot(net.redenSlot);
+    if (net.gemeldeReden == reden && (reden.empty() || net.gemeldBijBegin == begin)) return;
+    net.gemeldeReden = reden;
+    net.gemeldBijBegin = begin;
+  }
+  if (reden.empty()) return;
+  if (detail.empty()) {
+    log_waarschuwing(kDoel, "geen verbinding met de syncdienst {}: {}", Extern{net.adres}, reden);
+  } else {
+    log_waarschuwing(kDoel, "geen verbinding met de syncdienst {}: {} ({})", Extern{net.adres}, reden, Extern{detail});
+  }
+}
+
 std::shared_ptr<Net> nieuw_net() {
   HttpInstellingen http;
+  // A service with a certificate of its own authority (or a self-signed one): trusted by this file
+  // of authorities instead of the system's.
+  if (const char* cas = std::getenv("TORVEL_SYNC_CA"); cas != nullptr && *cas != '\0') http.vertrouwdeCas = cas;
   // This build can be pointed at another service, as the whole-program tests do with theirs on
   // loopback; the rules for addresses hold for it all the same.
   if (const char* ander = std::getenv("TORVEL_SYNC_ADRES"); ander != nullptr && *ander != '\0') {
@@ -160,14 +201,32 @@ NetAntwoord post_json(const Net& net, std::string_view pad, const nlohmann::orde
       curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(tekst_lichaam.size())) == CURLE_OK &&
       curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, schrijf) == CURLE_OK &&
       curl_easy_setopt(h, CURLOPT_WRITEDATA, &o) == CURLE_OK;
-  if (!ingesteld) return NetFout::verbinding();
-  if (curl_easy_perform(h) != CURLE_OK) return NetFout::verbinding();
+  char detail[CURL_ERROR_SIZE] = {};
+  if (!ingesteld || curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detail) != CURLE_OK) return NetFout::verbinding();
+  if (const CURLcode code = curl_easy_perform(h); code != CURLE_OK) {
+    if (o.te_groot) {
+      meld_reden(net, tekst("het antwoord is groter dan {} bytes", o.max));
+    } else {
+      meld_reden(net, reden_van(code, adres, cas), detail);
+    }
+    return NetFout::verbinding();
+  }
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-  if (status >= 500 && status <= 599) return NetFout::verbinding();
-  if (status < 200 || status > 299) return NetFout::met_status(static_cast<std::uint16_t>(klem(status, 0, 65535)));
+  if (status >= 500 && status <= 599) {
+    meld_reden(net, tekst("de dienst antwoordde {}", status));
+    return NetFout::verbinding();
+  }
+  if (status < 200 || status > 299) {
+    meld_reden(net, "");
+    return NetFout::met_status(static_cast<std::uint16_t>(klem(status, 0, 65535)));
+  }
   Json waarde = Json::parse(o.inhoud, nullptr, false);
-  if (waarde.is_discarded()) return NetFout::verbinding();
+  if (waarde.is_discarded()) {
+    meld_reden(net, "het antwoord van de dienst is geen JSON");
+    return NetFout::verbinding();
+  }
+  meld_reden(net, "");
   return waarde;
 }
 
@@ -194,6 +253,8 @@ std::string fout_tekst(const NetFout& fout) {
       return "Dit apparaat hoort niet meer bij het vuur.";
     case 404:
       return "Die code klopt niet of is verlopen.";
+    case 409:  // admitting one more device than a group holds
+      return tekst("Een vuur telt hoogstens {} apparaten. Haal er eerst een weg.", vuurgrens::kMaxApparaten);
     case 429:
       return "Even rustig aan. Probeer het over een minuut opnieuw.";
     default:

@@ -12,6 +12,9 @@
 // - TLS peer and host verification are always on; redirects are never followed; a non-https
 //   address is refused unless its host is loopback; a token with bytes outside 0x21-0x7E is never
 //   sent; the reply is read up to a size cap.
+// - Why a request got no usable answer (a certificate not trusted, a refused connection, a
+//   time-out, a name not found, a 5xx) is logged as a warning once per new reason: a failure that
+//   goes on is not logged again on every retry, and after an answer the next failure is new.
 // - kopie_koppeling and meld_koppeling take the state lock only for their copy, never while the
 //   watch's lock is held.
 
@@ -20,6 +23,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,7 +45,9 @@ struct HttpInstellingen {
   std::chrono::milliseconds verbinden{8'000};   // connect time-out
   std::chrono::milliseconds totaal{20'000};     // the whole request
   std::uint64_t maxBytes = 8ull << 20;          // the reply's body at most
-  std::filesystem::path vertrouwdeCas;          // empty: the system's authorities
+  // The authorities trusted for the service instead of the system's (empty: the system's); the
+  // program takes it from TORVEL_SYNC_CA.
+  std::filesystem::path vertrouwdeCas;
 };
 
 struct Net {
@@ -59,6 +65,10 @@ struct Net {
   schil::Melder vuurMaken;
   // The join poller's wait between polls; tests shorten it.
   std::chrono::milliseconds haalInterval{2'000};
+  // The reason of the failure last logged, and the log's start-overs then; empty after an answer.
+  mutable std::mutex redenSlot;
+  mutable std::string gemeldeReden;       // guarded by redenSlot
+  mutable std::uint64_t gemeldBijBegin = 0;  // guarded by redenSlot
 };
 
 // The failure of one request: no usable answer (no connection, transport or TLS failure, time-out,
@@ -82,6 +92,11 @@ class NetAntwoord : public WaardeOf<Json, NetFout> {
 bool is_tokentekst(std::string_view token);
 // A host that plain http and ws may reach.
 bool is_loopback_host(std::string_view host);
+
+// Logs why a request to the service got no usable answer, with `detail` beside it (the library's
+// own words, which may differ from one try to the next), when `reden` is not the one logged last
+// (or the log started over since); an empty `reden` says an answer came.
+void meld_reden(const Net& net, std::string_view reden, std::string_view detail = {});
 
 // The base address as built in: white space trimmed at both ends, every trailing "/" removed.
 std::string basisadres(std::string_view ingebouwd);

@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include "app/logboek.h"
+#include "app/proef.h"
 #include "app/sync/sync_testhulp.h"
 
 namespace torvel {
@@ -42,6 +44,7 @@ TEST(Net, StatustabelTegenDeEchteDienst) {
       {"400", dienst::Storing{.status = 400}, "Dat lukte niet (fout 400)."},
       {"401", dienst::Storing{.status = 401}, "Dit apparaat hoort niet meer bij het vuur."},
       {"410", dienst::Storing{.status = 410}, "Dit apparaat hoort niet meer bij het vuur."},
+      {"409", dienst::Storing{.status = 409}, "Een vuur telt hoogstens 64 apparaten. Haal er eerst een weg."},
       {"429", dienst::Storing{.status = 429}, "Even rustig aan. Probeer het over een minuut opnieuw."},
       {"503", dienst::Storing{.status = 503}, geen_verbinding},
   };
@@ -106,6 +109,63 @@ TEST(Net, VertrouwtDeDienstVanDeTestautoriteitEnWeigertEenVerkeerdeNaam) {
   http.vertrouwdeCas.clear();
   EXPECT_EQ(post_json(*nieuw_net("https://localhost:" + poort, http), "/v1/vuur", kVuurLichaam, std::nullopt).fout(),
             NetFout::verbinding());
+}
+
+// Why a request got no answer is in the log once per new reason, so that a user's log tells what to
+// mend (a certificate the program does not trust, a service that refuses or does not answer)
+// without a line on every retry; after an answer the same failure is news again.
+TEST(Net, WaaromErGeenVerbindingIsStaatEenKeerPerRedenInHetLogboek) {
+  struct Logboek {
+    proef::TijdelijkeMap map;
+    proef::StilleStderr stil;
+    Logboek() { installeer_logboek(open_logbestand(map.pad() / "torvel.log")); }
+    ~Logboek() { installeer_logboek(-1); }
+    // The lines about `adres` that give `reden` (other tests' tasks may still be ending).
+    std::size_t regels(const std::string& adres, std::string_view reden) const {
+      const std::string stuk = "syncdienst " + adres + ": " + std::string(reden);
+      const std::string tekst = proef::lees_bestand(map.pad() / "torvel.log");
+      std::size_t n = 0;
+      for (auto p = tekst.find(stuk); p != std::string::npos; p = tekst.find(stuk, p + 1)) ++n;
+      return n;
+    }
+  } logboek;
+  const proef::ProefCertificaten certificaten;
+  ProefDienst d;
+  const proef::TlsVoorkant voorkant(certificaten, d.poort());
+  const std::string tls = "https://localhost:" + std::to_string(voorkant.poort());
+  // Each try's own words may differ (how long it waited): the reason is the same.
+  auto twee_keer = [](const Net& net) {
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(post_json(net, "/v1/vuur", kVuurLichaam, std::nullopt).fout(), NetFout::verbinding());
+  };
+
+  // The test authority is no authority of the system.
+  twee_keer(*nieuw_net(tls, ruim()));
+  EXPECT_EQ(logboek.regels(tls, "het certificaat van de dienst wordt niet vertrouwd; vertrouwd worden de "
+                                "certificaten van het systeem"),
+            1u);
+  // Told to trust it, the program does.
+  ::setenv("TORVEL_SYNC_CA", certificaten.ca().c_str(), 1);
+  ::setenv("TORVEL_SYNC_ADRES", tls.c_str(), 1);
+  const auto eigen = nieuw_net();
+  ::unsetenv("TORVEL_SYNC_CA");
+  ::unsetenv("TORVEL_SYNC_ADRES");
+  EXPECT_TRUE(post_json(*eigen, "/v1/vuur", kVuurLichaam, std::nullopt));
+
+  // One net, reason after reason: each once, and again after an answer came between.
+  const auto net = nieuw_net(d.adres(), ruim());
+  d.server().zet_storing("/v1/vuur", {.aantal = 2, .status = 503});
+  twee_keer(*net);
+  EXPECT_EQ(logboek.regels(d.adres(), "de dienst antwoordde 503"), 1u);
+  EXPECT_TRUE(post_json(*net, "/v1/vuur", kVuurLichaam, std::nullopt));
+  d.server().zet_storing("/v1/vuur", {.aantal = 2, .status = 503});
+  twee_keer(*net);
+  EXPECT_EQ(logboek.regels(d.adres(), "de dienst antwoordde 503"), 2u);
+  d.server().zet_storing("/v1/vuur", {.aantal = 2, .vertraging = std::chrono::minutes(1)});
+  twee_keer(*nieuw_net(d.adres(), kort()));
+  EXPECT_EQ(logboek.regels(d.adres(), "geen antwoord binnen de tijd"), 1u);
+  d.stop();
+  twee_keer(*net);
+  EXPECT_EQ(logboek.regels(d.adres(), "de verbinding werd geweigerd of kwam niet tot stand"), 1u);
 }
 
 TEST(Net, WachtTerugGroeitTotEenMinuutMetSpreiding) {

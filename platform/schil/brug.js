@@ -11,6 +11,9 @@
 //                                 it refused the page's secret
 //   opStatus(handler)             tells the handler the status below at once and on every
 //                                 change; returns a function that ends it
+//   maxBericht                    the most bytes one call may take, as the host told it (null
+//                                 until it did): a call longer than that is refused here, with
+//                                 a sentence that says so, and the channel stays open
 // window.__TORVEL_BRUG__ = {status, venster} is always there. Its status is "verbinden",
 // "verbonden", "geweigerd" (the host refused the page's secret), "verbroken" (the channel was
 // lost and is being opened again) or "geen-sleutel": the page was opened without the run's
@@ -33,6 +36,8 @@
   const OPSLAG = "torvel-sleutel";
   const GEEN_VERBINDING = "Geen verbinding met Torvel.";
   const WEIGERING = 1008; // the close code of a channel whose secret the host refused
+  const teGroot = (max) =>
+    `Dat is te veel in één keer: Torvel neemt per opdracht hoogstens ${maat(max)} aan. Stuur het in kleinere delen.`;
   // A lost channel is opened again after a pause that doubles up to the longest.
   const EERSTE_PAUZE = 100;
   const LANGSTE_PAUZE = 3000;
@@ -59,6 +64,17 @@
     } catch {
       return null;
     }
+  }
+
+  function maat(bytes) {
+    if (bytes < 1 << 20) return `${Math.floor(bytes / 1024)} kB`;
+    return `${String(Math.floor((bytes / (1 << 20)) * 10) / 10).replace(".", ",")} MB`;
+  }
+
+  // The bytes a message takes on the channel (UTF-8); counted only when it could be too many.
+  function pastNiet(bericht) {
+    if (maxBericht === null || bericht.length * 3 <= maxBericht) return false;
+    return bericht.length > maxBericht || new TextEncoder().encode(bericht).length > maxBericht;
   }
 
   const statusLuisteraars = new Set();
@@ -94,7 +110,8 @@
   const wachtend = new Map(); // call id -> {los, weiger}
   // The page's listeners by their own number; `nr` is the host's number on the current channel.
   const luisteraars = new Map(); // number -> {gebeurtenis, handler, nr}
-  const voorWelkom = []; // calls made while the channel opens, sent once the host let it in
+  const voorWelkom = []; // {id, bericht}: calls made while the channel opens, sent once the host let it in
+  let maxBericht = null; // what the host takes in one message, once it said
   let volgendId = 1;
   let volgendeLuisteraar = 1;
   let kanaal = null; // the open or opening channel; none while waiting to open it again
@@ -133,7 +150,8 @@
     });
   }
 
-  function welkom() {
+  function welkom(gegevens) {
+    if (Number.isSafeInteger(gegevens.maxBericht) && gegevens.maxBericht > 0) maxBericht = gegevens.maxBericht;
     binnen = true;
     pauze = EERSTE_PAUZE;
     const terug = ooitBinnen;
@@ -142,7 +160,7 @@
     meldVerbonden(true);
     // A new channel knows none of the page's listeners: they go first, before any call.
     for (const [nummer, l] of luisteraars) meldAan(nummer, l).catch(() => {});
-    for (const b of voorWelkom) kanaal.send(b);
+    for (const { id, bericht } of voorWelkom) verstuur(id, bericht);
     voorWelkom.length = 0;
     // What happened while the channel was down is only in a fresh snapshot.
     if (terug && [...luisteraars.values()].some((l) => l.gebeurtenis === "beeld")) {
@@ -164,7 +182,7 @@
       return;
     }
     if (bericht.welkom) {
-      welkom();
+      welkom(bericht.welkom);
     } else if (typeof bericht.id === "number") {
       const w = wachtend.get(bericht.id);
       if (!w) return;
@@ -217,9 +235,21 @@
     }
     return new Promise((los, weiger) => {
       wachtend.set(id, { los, weiger });
-      if (binnen) kanaal.send(bericht);
-      else voorWelkom.push(bericht);
+      if (binnen) verstuur(id, bericht);
+      else voorWelkom.push({ id, bericht });
     });
+  }
+
+  // A message past the host's bound would close the channel, and every call waiting on it would
+  // hear "Geen verbinding": this one is refused for what it is, and the rest go on.
+  function verstuur(id, bericht) {
+    if (!pastNiet(bericht)) {
+      kanaal.send(bericht);
+      return;
+    }
+    const w = wachtend.get(id);
+    wachtend.delete(id);
+    w?.weiger(teGroot(maxBericht));
   }
 
   // A listener lasts until the page ends it, across lost channels: each new channel is told of it.
@@ -256,5 +286,14 @@
     invoke(opdracht).catch(() => {});
   });
 
-  window.__TORVEL_SCHIL__ = Object.freeze({ venster, invoke, listen, verbonden, opStatus });
+  window.__TORVEL_SCHIL__ = Object.freeze({
+    venster,
+    invoke,
+    listen,
+    verbonden,
+    opStatus,
+    get maxBericht() {
+      return maxBericht;
+    },
+  });
 })();

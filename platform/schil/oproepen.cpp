@@ -308,8 +308,8 @@ std::variant<Aanroep, GeenAanroep> lees_aanroep(std::string_view bericht) {
   return a;
 }
 
-std::string welkom_bericht(std::string_view venster) {
-  return json_tekst(ordered_json{{"welkom", {{"venster", venster}}}});
+std::string welkom_bericht(std::string_view venster, std::size_t max_bericht) {
+  return json_tekst(ordered_json{{"welkom", {{"venster", venster}, {"maxBericht", max_bericht}}}});
 }
 
 std::string antwoord_bericht(std::uint64_t id, bool gelukt, std::string_view inhoud) {

@@ -7,7 +7,9 @@
 //
 // The channel carries JSON text messages, one per WebSocket message:
 //   page -> host, first:  {"sleutel":"<the run's secret>"}
-//   host -> page:         {"welkom":{"venster":"hoofd"}}
+//   host -> page:         {"welkom":{"venster":"hoofd","maxBericht":1048576}}
+//                         maxBericht: the most bytes one message of the page may hold; a longer
+//                         one closes the channel, so the bridge refuses it before sending
 //   page -> host:         {"id":7,"opdracht":"start_scroll","args":"{\"minuten\":5}"}
 //   host -> page:         {"id":7,"ok":<the reply value>}  or  {"id":7,"fout":"<text>"}
 //   host -> page:         {"gebeurtenis":"beeld","payload":<the event's value>}
@@ -123,7 +125,7 @@ struct GeenAanroep {
 // The channel's messages. The secret's reader gives none for a message that is not of its form.
 std::optional<std::string> lees_sleutelbericht(std::string_view bericht);
 std::variant<Aanroep, GeenAanroep> lees_aanroep(std::string_view bericht);
-std::string welkom_bericht(std::string_view venster);
+std::string welkom_bericht(std::string_view venster, std::size_t max_bericht);
 // `inhoud` is the reply's JSON text when `gelukt`, else the rejection's text.
 std::string antwoord_bericht(std::uint64_t id, bool gelukt, std::string_view inhoud);
 // Absent when `json` is not one JSON value. `gemaakt`: our own JSON writer made `json`, which is

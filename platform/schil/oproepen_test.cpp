@@ -268,7 +268,7 @@ TEST(Kanaalberichten, ReadACallOrSayWhyItIsNone) {
   EXPECT_EQ(gebeurtenis_bericht("beeld", "{\"a\":"), std::nullopt);
   // The program's own text goes in as it is, unchecked.
   EXPECT_EQ(gebeurtenis_bericht("beeld", "{\"a\":", true), R"({"gebeurtenis":"beeld","payload":{"a":})");
-  EXPECT_EQ(welkom_bericht("mini"), R"({"welkom":{"venster":"mini"}})");
+  EXPECT_EQ(welkom_bericht("mini", 1 << 20), R"({"welkom":{"venster":"mini","maxBericht":1048576}})");
 }
 
 TEST(Kanaalberichten, TheSecretMustMatchWhole) {

@@ -68,6 +68,11 @@ constexpr std::chrono::seconds kKanaalStilte{120};
 constexpr int kMaxWeggelatenGemeld = 5;
 constexpr std::string_view kTeVeelLopend =
     "Er wachten te veel opdrachten op antwoord; probeer het zo opnieuw.";
+// The event that carries the whole latest state: a newer one makes one still waiting worthless.
+constexpr std::string_view kStandGebeurtenis = "beeld";
+// The longest frame written at once: a long message is a few large writes, and the channel sees
+// it progress frame by frame.
+constexpr std::size_t kMaxFrame = 1 << 20;
 
 std::string_view brug_script() {
   return {reinterpret_cast<const char*>(kBrugJs), sizeof kBrugJs};
@@ -262,7 +267,7 @@ void PaginaHost::Binnen::maak_ruimte() {
 class PaginaHost::Binnen::Kanaal : public std::enable_shared_from_this<Kanaal> {
  public:
   Kanaal(Binnen& b, websocket::stream<beast::tcp_stream> ws, std::string venster, bool lokaal)
-      : b_(b), ws_(std::move(ws)) {
+      : b_(b), ws_(std::move(ws)), stilstand_(*b.io) {
     stand_.venster = std::move(venster);
     stand_.lokaal = lokaal;
   }
@@ -272,13 +277,18 @@ class PaginaHost::Binnen::Kanaal : public std::enable_shared_from_this<Kanaal> {
   asio::awaitable<void> loop(Verzoek verzoek, Gast& gast);
   const PaginaStand& stand() const { return stand_; }
 
-  // Queues a message; a page that lets too much pile up loses its channel. A reply keeps its call
-  // counted as waiting until it has gone out.
-  void schrijf(std::string bericht, bool antwoord = false);
+  enum class Soort : std::uint8_t {
+    bericht,
+    antwoord,  // the reply to a call: its call counts as waiting until it has gone out
+    stand,     // the latest state: replaces one of its kind that still waits
+  };
+  // Queues a message to go out after those before it.
+  void schrijf(std::string bericht, Soort soort = Soort::bericht);
   void sluit();
 
  private:
   void schrijf_volgende();
+  void wacht_op_voortgang();
   void neem_aan(Aanroep aanroep);
   void laat_weg(std::string_view zin);
   Antwoorder antwoorder(std::uint64_t id, std::string opdracht);
@@ -288,11 +298,14 @@ class PaginaHost::Binnen::Kanaal : public std::enable_shared_from_this<Kanaal> {
   PaginaStand stand_;
   struct Uitgaand {
     std::string bericht;
-    bool antwoord;  // the reply to a call
+    Soort soort;
   };
+  // The front is on its way while schrijft_; the rest waits.
   std::deque<Uitgaand> wachtrij_;
-  std::size_t wachtend_ = 0;
+  std::size_t verzonden_ = 0;  // bytes of the front that went out
   bool schrijft_ = false;
+  asio::steady_timer stilstand_;      // runs while a frame is on its way
+  std::uint64_t stilstand_ronde_ = 0;  // which frame the timer is for
   bool dicht_ = false;
   bool gelezen_ = false;    // its first message, right or wrong, came in time
   std::size_t lopend_ = 0;  // calls whose reply has not gone out yet
@@ -303,9 +316,10 @@ asio::awaitable<void> Kanaal::loop(Verzoek verzoek, Gast& gast) {
   const auto zelf = shared_from_this();
   ws_.set_option(websocket::stream_base::timeout{b_.opties.schrijftijd, kKanaalStilte, true});
   ws_.read_message_max(b_.opties.max_bericht);
-  // A message goes out as one frame in one write: split into frames of 4 KB, a snapshot of a
-  // year of figures took a dozen writes, each a system call here and a frame for the page.
+  // A frame goes out in one write: split into frames of 4 KB, a snapshot of a year of figures
+  // took a dozen writes, each a system call here and a frame for the page.
   ws_.auto_fragment(false);
+  ws_.text(true);
   auto [fout_open] = co_await ws_.async_accept(verzoek, kMetFout);
   if (fout_open) co_return;
 
@@ -344,11 +358,16 @@ asio::awaitable<void> Kanaal::loop(Verzoek verzoek, Gast& gast) {
   b_.kanalen_vol_gemeld = false;
   const std::uint64_t nr = b_.volgend_kanaal++;
   b_.kanalen.emplace(nr, weak_from_this());
-  schrijf(welkom_bericht(stand_.venster));
+  schrijf(welkom_bericht(stand_.venster, b_.opties.max_bericht));
 
   for (;;) {
     buffer.clear();
     auto [fout, grootte] = co_await ws_.async_read(buffer, kMetFout);
+    if (fout == websocket::error::message_too_big) {
+      log(LogNiveau::waarschuwing, kSchilDoel,
+          tekst("de pagina van {} stuurde een bericht van meer dan {} bytes; het kanaal gaat dicht",
+                stand_.venster, b_.opties.max_bericht));
+    }
     if (fout) break;
     if (!ws_.got_text()) {
       laat_weg("Dit bericht is geen geldige aanroep: het is geen tekst.");
@@ -404,7 +423,7 @@ Antwoorder Kanaal::antwoorder(std::uint64_t id, std::string opdracht) {
     const auto b = bw.lock();
     if (!b) return;
     auto schrijf = [kw, id, gelukt, inhoud = std::move(inhoud)] {
-      if (const auto k = kw.lock()) k->schrijf(antwoord_bericht(id, gelukt, inhoud), true);
+      if (const auto k = kw.lock()) k->schrijf(antwoord_bericht(id, gelukt, inhoud), Soort::antwoord);
     };
     if (b->io->get_executor().running_in_this_thread()) {
       schrijf();
@@ -416,39 +435,66 @@ Antwoorder Kanaal::antwoorder(std::uint64_t id, std::string opdracht) {
   });
 }
 
-void Kanaal::schrijf(std::string bericht, bool antwoord) {
+void Kanaal::schrijf(std::string bericht, Soort soort) {
   if (dicht_) return;
-  wachtend_ += bericht.size();
-  if (wachtend_ > b_.opties.max_wachtrij) {
-    log(LogNiveau::waarschuwing, kSchilDoel,
-        tekst("de pagina van {} leest niet bij; het kanaal gaat dicht", stand_.venster));
-    sluit();
-    return;
+  if (soort == Soort::stand) {
+    // The newer state takes the older one's place, so nothing sent after that one overtakes it.
+    // The one on its way goes on: half a message cannot be taken back.
+    for (auto it = wachtrij_.begin() + (schrijft_ ? 1 : 0); it != wachtrij_.end(); ++it) {
+      if (it->soort == Soort::stand) {
+        it->bericht = std::move(bericht);
+        return;
+      }
+    }
   }
-  wachtrij_.push_back({std::move(bericht), antwoord});
+  wachtrij_.push_back({std::move(bericht), soort});
   if (!schrijft_) schrijf_volgende();
 }
 
 void Kanaal::schrijf_volgende() {
   schrijft_ = true;
-  ws_.text(true);
-  auto klaar = [zelf = shared_from_this()](beast::error_code ec, std::size_t) {
-    zelf->wachtend_ -= zelf->wachtrij_.front().bericht.size();
-    if (zelf->wachtrij_.front().antwoord) --zelf->lopend_;
-    zelf->wachtrij_.pop_front();
+  const std::string& bericht = wachtrij_.front().bericht;
+  const std::size_t stuk = std::min(kMaxFrame, bericht.size() - verzonden_);
+  const bool laatste = verzonden_ + stuk == bericht.size();
+  wacht_op_voortgang();
+  auto klaar = [zelf = shared_from_this(), stuk, laatste](beast::error_code ec, std::size_t) {
     zelf->schrijft_ = false;
+    zelf->stilstand_.cancel();
     if (ec) {
       zelf->sluit();
-    } else if (!zelf->dicht_ && !zelf->wachtrij_.empty()) {
-      zelf->schrijf_volgende();
+      return;
     }
+    zelf->verzonden_ += stuk;
+    if (laatste) {
+      if (zelf->wachtrij_.front().soort == Soort::antwoord) --zelf->lopend_;
+      zelf->wachtrij_.pop_front();
+      zelf->verzonden_ = 0;
+    }
+    if (!zelf->dicht_ && !zelf->wachtrij_.empty()) zelf->schrijf_volgende();
   };
-  ws_.async_write(asio::buffer(wachtrij_.front().bericht), std::move(klaar));
+  ws_.async_write_some(laatste, asio::buffer(bericht.data() + verzonden_, stuk), std::move(klaar));
+}
+
+// A page that takes no frame for max_stilstand has stopped reading. A page that only reads
+// slowly or is busy for a while keeps its channel, whatever waits for it: that is one snapshot
+// at most, beside the events and replies that must all arrive.
+void Kanaal::wacht_op_voortgang() {
+  const std::uint64_t ronde = ++stilstand_ronde_;
+  stilstand_.expires_after(b_.opties.max_stilstand);
+  // A timer that ran out just as its frame went out may still call: then it has no say.
+  stilstand_.async_wait([w = weak_from_this(), ronde](beast::error_code ec) {
+    const auto k = w.lock();
+    if (ec || !k || !k->schrijft_ || k->stilstand_ronde_ != ronde || k->dicht_) return;
+    log(LogNiveau::waarschuwing, kSchilDoel,
+        tekst("de pagina van {} leest niet bij; het kanaal gaat dicht", k->stand_.venster));
+    k->sluit();
+  });
 }
 
 void Kanaal::sluit() {
   if (dicht_) return;
   dicht_ = true;
+  stilstand_.cancel();
   beast::get_lowest_layer(ws_).close();
 }
 
@@ -663,7 +709,9 @@ void PaginaHost::Binnen::lever(const Uitzending& u) {
       it = kanalen.erase(it);
       continue;
     }
-    if (Oproepen::wil(k->stand(), u)) k->schrijf(*bericht);
+    if (Oproepen::wil(k->stand(), u)) {
+      k->schrijf(*bericht, u.gebeurtenis == kStandGebeurtenis ? Kanaal::Soort::stand : Kanaal::Soort::bericht);
+    }
     ++it;
   }
 }

@@ -24,12 +24,20 @@
 // Origin other than the host's own (403; a channel needs the Origin), a request with a body
 // (413, answered without reading the body, then the connection closes), a method other than GET
 // and HEAD (405), a wrong secret (the channel closes with 1008). Reads have deadlines, headers
-// and messages have size caps, and a page that stops reading loses its channel before its queue
-// grows past a cap. The secret is never logged.
+// and messages have size caps (the welcome tells the page its cap, so the bridge can refuse a
+// longer call itself and the channel stays open). The secret is never logged.
+//
+// What waits for a page stays bounded however large the program's lists grow and however long
+// the page is busy: a snapshot ("beeld") is the whole latest state, so one that waits unsent is
+// replaced by the newer one, in its place in the stream (a reply never overtakes the state its
+// command made); every other event and every reply waits until it has gone out, and replies are
+// bounded in number by max_lopend. A page that takes nothing for max_stilstand while something
+// waits for it has stopped reading: its channel closes, and the bridge opens a new one.
 //
 // A channel beyond the limit of channels is closed with 1013 (try again later). Every accepted
 // socket sends at once (TCP_NODELAY): a page's calls and replies are small and each waits for
-// the one before. A message goes out as one frame in one write, however long.
+// the one before. A message goes out in frames of up to 1 MiB, each in one write: few writes for
+// a long message, and progress to be seen while it goes.
 //
 // A message on an open channel that is no call is refused when it names its call's number, else
 // dropped and logged; the channel stays open. A page with too many calls waiting for their reply
@@ -80,7 +88,10 @@ class PaginaHost {
     std::size_t max_kanalen = 64;         // channels that showed it
     std::size_t max_lopend = 128;         // calls of one channel waiting for their reply
     std::size_t max_bericht = 1 << 20;    // bytes of one message from a page
-    std::size_t max_wachtrij = 16 << 20;  // bytes waiting to be sent to one page
+    // How long a page may take nothing of what waits for it before its channel closes. Far
+    // longer than any busy moment of a page that still reads, whatever a message's length: it
+    // counts from the last frame that went out, not from a message's start.
+    std::chrono::milliseconds max_stilstand{60'000};
   };
 
   // Binds 127.0.0.1 and starts serving. `vensters` must outlive the host. Fails with a Dutch

@@ -57,7 +57,8 @@ std::string bestand(const char* pad) {
 // dispatch that knows a few commands. Every line it logs is kept: none may hold the secret.
 class PaginaHostTest : public ::testing::Test {
  protected:
-  PaginaHostTest() {
+  // `stilstand`: far longer than any test keeps a page from reading, unless it means to.
+  explicit PaginaHostTest(std::chrono::milliseconds stilstand = 60s) {
     for (const char* label : {"hoofd", "mini", "schild"}) {
       EXPECT_TRUE(vensters_.maak(label, {}).gelukt());
     }
@@ -68,6 +69,7 @@ class PaginaHostTest : public ::testing::Test {
     opties.max_onbekend = kMaxOnbekend;
     opties.max_kanalen = kMaxKanalen;
     opties.max_lopend = kMaxLopend;
+    opties.max_stilstand = stilstand;
     auto host = PaginaHost::start(
         vensters_, Paginadienst(middelen_.middelen()), gezag(),
         [this](std::string naam, std::string args, Antwoorder a) {
@@ -129,11 +131,11 @@ class PaginaHostTest : public ::testing::Test {
   }
 
   // A page's channel that the host let in.
-  std::unique_ptr<WsProef> kanaal(std::string_view venster) {
-    auto ws = std::make_unique<WsProef>(host_->poort());
+  std::unique_ptr<WsProef> kanaal(std::string_view venster, int ontvangbuffer = 0) {
+    auto ws = std::make_unique<WsProef>(host_->poort(), ontvangbuffer);
     EXPECT_EQ(ws->open(tekst("/_torvel/kanaal/{}", venster), host_kop_, host_->herkomst()), 101u);
     ws->stuur(tekst("{{\"sleutel\":\"{}\"}}", geheim_));
-    EXPECT_EQ(ws->ontvang(), tekst("{{\"welkom\":{{\"venster\":\"{}\"}}}}", venster));
+    EXPECT_EQ(ws->ontvang(), tekst("{{\"welkom\":{{\"venster\":\"{}\",\"maxBericht\":65536}}}}", venster));
     return ws;
   }
 
@@ -184,6 +186,21 @@ class PaginaHostTest : public ::testing::Test {
   std::string host_kop_;
   std::uint64_t volgend_id_ = 0;
 };
+
+// A host that gives a page which takes nothing a moment only.
+class PaginaHostOngeduldTest : public PaginaHostTest {
+ protected:
+  PaginaHostOngeduldTest() : PaginaHostTest(300ms) {}
+};
+
+// What a page's connection holds before the host must wait; a loopback connection may otherwise
+// take in tens of MB.
+constexpr int kKleineBuffer = 64 * 1024;
+
+bool gelogd(const Logvanger& vanger, std::string_view regel) {
+  const auto regels = vanger.regels();
+  return std::find(regels.begin(), regels.end(), regel) != regels.end();
+}
 
 TEST_F(PaginaHostTest, ServesEachWindowsPagesAndTheFrontEndsFiles) {
   constexpr std::string_view kHtml = "text/html; charset=utf-8";
@@ -471,14 +488,82 @@ TEST_F(PaginaHostTest, AReplyGoesOutAfterTheEventsItsCommandSent) {
   EXPECT_EQ(hoofd->ontvang(), R"({"id":900,"ok":null})");
 }
 
-// A snapshot of a long history is large; split into frames it cost a write per frame.
-TEST_F(PaginaHostTest, ALongMessageGoesOutAsOneFrame) {
+// A snapshot of a long history is large; split into frames of 4 KB it cost a write per frame.
+// A list far longer still goes in frames of 1 MiB, so that its progress shows.
+TEST_F(PaginaHostTest, ALongMessageGoesOutInFewLargeFrames) {
   const auto hoofd = kanaal("hoofd");
   ASSERT_EQ(roep(*hoofd, "plugin:event|listen", "{\"event\":\"beeld\"}"), "\"ok\":1");
-  const std::string payload = tekst("{{\"lang\":\"{}\"}}", std::string(100'000, 'x'));
-  ASSERT_TRUE(vensters_.stuur_alle("beeld", payload).gelukt());
-  // The test client reads one frame as one message.
-  EXPECT_EQ(hoofd->ontvang(), tekst("{{\"gebeurtenis\":\"beeld\",\"payload\":{}}}", payload));
+  ASSERT_EQ(roep(*hoofd, "plugin:event|listen", "{\"event\":\"bericht\"}"), "\"ok\":2");
+  const std::string beeld = tekst("{{\"lang\":\"{}\"}}", std::string(100'000, 'x'));
+  const std::string lijst = tekst("{{\"lang\":\"{}\"}}", std::string(5 << 19, 'y'));
+  ASSERT_TRUE(vensters_.stuur_alle("beeld", beeld).gelukt());
+  ASSERT_TRUE(vensters_.stuur_alle("bericht", lijst).gelukt());
+  EXPECT_EQ(hoofd->ontvang(), tekst("{{\"gebeurtenis\":\"beeld\",\"payload\":{}}}", beeld));
+  EXPECT_EQ(hoofd->frames(), 1u);
+  EXPECT_EQ(hoofd->ontvang(), tekst("{{\"gebeurtenis\":\"bericht\",\"payload\":{}}}", lijst));
+  EXPECT_EQ(hoofd->frames(), 3u);
+}
+
+// A busy page falls behind the program, whatever the snapshots weigh: the one still waiting gives
+// way to the newer one, and what must all arrive (messages, replies) does, each after a snapshot
+// at least as new as the state it followed. The channel stays open.
+TEST_F(PaginaHostTest, APageThatFallsBehindGetsTheLatestSnapshotAndAllElse) {
+  const auto ws = kanaal("hoofd", kKleineBuffer);
+  ASSERT_EQ(roep(*ws, "plugin:event|listen", "{\"event\":\"beeld\"}"), "\"ok\":1");
+  ASSERT_EQ(roep(*ws, "plugin:event|listen", "{\"event\":\"bericht\"}"), "\"ok\":2");
+  // The page reads nothing while far more is sent than the connection holds.
+  constexpr int kBeelden = 48;
+  const std::string vulsel(1 << 20, 'v');
+  for (int i = 1; i <= kBeelden; ++i) {
+    ASSERT_TRUE(vensters_.stuur_alle("beeld", tekst("{{\"nr\":{},\"vulsel\":\"{}\"}}", i, vulsel)).gelukt());
+    if (i % 8 == 0) {
+      ASSERT_TRUE(vensters_.stuur_alle("bericht", tekst("{{\"nr\":{}}}", i)).gelukt());
+    }
+    if (i == kBeelden / 2) ws->stuur(R"({"id":900,"opdracht":"echo","args":"{\"terug\":1}"})");
+  }
+  // Then it reads again.
+  int beeld = 0;
+  std::vector<int> berichten;
+  bool beantwoord = false;
+  while (beeld < kBeelden || berichten.size() < kBeelden / 8 || !beantwoord) {
+    const auto bericht = ws->ontvang();
+    ASSERT_TRUE(bericht) << "het kanaal ging dicht na beeld " << beeld;
+    const Json j = Json::parse(*bericht);
+    if (j.contains("id")) {
+      EXPECT_EQ(*bericht, R"({"id":900,"ok":{"terug":1}})");
+      beantwoord = true;
+    } else if (const int nr = j["payload"]["nr"]; j["gebeurtenis"] == "beeld") {
+      EXPECT_GT(nr, beeld) << "an older snapshot after a newer one";
+      beeld = nr;
+    } else {
+      EXPECT_GE(beeld, nr) << "a message before the state it followed";
+      berichten.push_back(nr);
+    }
+  }
+  EXPECT_EQ(berichten, (std::vector<int>{8, 16, 24, 32, 40, 48}));
+  EXPECT_EQ(roep(*ws, "echo"), "\"ok\":{}");
+  EXPECT_FALSE(gelogd(logvanger_, "de pagina van hoofd leest niet bij; het kanaal gaat dicht"));
+}
+
+// A page that takes nothing at all while much waits for it has stopped: it loses its channel,
+// and another page keeps its own.
+TEST_F(PaginaHostOngeduldTest, APageThatNeverReadsLosesItsChannel) {
+  const auto ws = kanaal("hoofd", kKleineBuffer);
+  const auto mini = kanaal("mini");
+  ASSERT_EQ(roep(*ws, "plugin:event|listen", "{\"event\":\"beeld\"}"), "\"ok\":1");
+  // Snapshots keep coming, each a newer state, until the connection holds no more and one waits.
+  const std::string vulsel(1 << 20, 'v');
+  int nr = 0;
+  ASSERT_TRUE(wacht_tot([&] {
+    if (nr++ % 20 == 0) {
+      EXPECT_TRUE(vensters_.stuur("hoofd", "beeld", tekst("{{\"nr\":{},\"vulsel\":\"{}\"}}", nr, vulsel)).gelukt());
+    }
+    return gelogd(logvanger_, "de pagina van hoofd leest niet bij; het kanaal gaat dicht");
+  }));
+  // What was on its way before is still there to read; then the channel ends.
+  while (ws->ontvang()) {
+  }
+  EXPECT_EQ(roep(*mini, "echo"), "\"ok\":{}");
 }
 
 TEST_F(PaginaHostTest, AMessageThatIsNoCallIsRefusedOrDroppedAndTheChannelStaysOpen) {

@@ -23,7 +23,13 @@ namespace torvel::schil::proef {
 
 class Verbinding {
  public:
-  explicit Verbinding(std::uint16_t poort) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+  // `ontvangbuffer`: the bytes this end takes before the other must wait (0: the system's
+  // choice, which may be tens of MB on loopback); for a page that stops reading.
+  explicit Verbinding(std::uint16_t poort, int ontvangbuffer = 0)
+      : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    if (ontvangbuffer > 0) {
+      ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &ontvangbuffer, sizeof ontvangbuffer);
+    }
     sockaddr_in adres{};
     adres.sin_family = AF_INET;
     adres.sin_port = htons(poort);
@@ -127,7 +133,7 @@ inline std::string get(std::string_view doel, std::string_view host,
 // A WebSocket as a page opens it.
 class WsProef {
  public:
-  explicit WsProef(std::uint16_t poort) : v_(poort) {}
+  explicit WsProef(std::uint16_t poort, int ontvangbuffer = 0) : v_(poort, ontvangbuffer) {}
 
   // The handshake; gives the status of the answer (101 when the channel is open).
   unsigned open(std::string_view pad, std::string_view host, std::string_view herkomst) {
@@ -158,12 +164,16 @@ class WsProef {
     return v_.stuur(frame);
   }
 
-  // The next text or binary message; none when the channel closed (sluitcode() then tells why,
-  // 0 when it closed without a close frame).
+  // The next text or binary message, its frames put together; none when the channel closed
+  // (sluitcode() then tells why, 0 when it closed without a close frame). frames() tells how many
+  // frames the message came in.
   std::optional<std::string> ontvang() {
+    std::string bericht;
+    frames_ = 0;
     for (;;) {
       const auto kop = v_.lees_precies(2);
       if (!kop) return std::nullopt;
+      const bool fin = (static_cast<std::uint8_t>((*kop)[0]) & 0x80) != 0;
       const auto opcode = static_cast<std::uint8_t>((*kop)[0]) & 0x0F;
       std::uint64_t n = static_cast<std::uint8_t>((*kop)[1]) & 0x7F;
       if (n >= 126) {
@@ -181,16 +191,22 @@ class WsProef {
         }
         return std::nullopt;
       }
-      if (opcode == 0x1 || opcode == 0x2) return inhoud;
+      // Control frames (ping, pong) may come between the frames of a message.
+      if (opcode != 0x0 && opcode != 0x1 && opcode != 0x2) continue;
+      ++frames_;
+      bericht += *inhoud;
+      if (fin) return bericht;
     }
   }
 
+  std::size_t frames() const { return frames_; }
   unsigned sluitcode() const { return sluitcode_; }
   Verbinding& verbinding() { return v_; }
 
  private:
   Verbinding v_;
   unsigned sluitcode_ = 0;
+  std::size_t frames_ = 0;
 };
 
 }  // namespace torvel::schil::proef

@@ -3,7 +3,7 @@
 // address of 127.0.0.0/8 is this machine's own, so each client can come from an address of its own.
 
 import { execFileSync, spawn } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { Agent, request as httpVerzoek } from "node:http";
 import { request as httpsVerzoek } from "node:https";
 import { connect, createServer } from "node:net";
@@ -30,34 +30,46 @@ function vrijePoort() {
   });
 }
 
-// Starts scripts/dienst.sh on a free port with a database in a folder of its own. Returns the port,
-// the script's process, its standard error so far (`log()`) and `stop()`, which ends it with SIGTERM
-// and resolves with its exit code. A port taken between choosing and binding is tried again.
-export async function startDienst({ programma, certificaat, sleutel } = {}) {
+// Runs scripts/dienst.sh with `argumenten`: its process, `einde` (its exit code or signal), `klaar`
+// (true once it said "klaar op", false when it ended first) and its standard error so far (`log()`).
+export function startScript(argumenten) {
+  const proces = spawn(join(wortel, "scripts/dienst.sh"), argumenten, { stdio: ["ignore", "pipe", "pipe"] });
+  // The service logs a line per request; only the last are kept, for a failure's message.
+  const regels = [];
+  createInterface({ input: proces.stderr }).on("line", (r) => {
+    regels.push(r);
+    if (regels.length > 50) regels.shift();
+  });
+  const einde = new Promise((los) => proces.once("exit", (code, signaal) => los(code ?? signaal)));
+  const klaar = new Promise((los) => {
+    createInterface({ input: proces.stdout }).on("line", (r) => {
+      if (r.startsWith("klaar op ")) los(true);
+    });
+    einde.then(() => los(false));
+  });
+  return { proces, einde, klaar, log: () => regels.join("\n") };
+}
+
+// Starts scripts/dienst.sh on a free port with a database in a folder of its own (or `database`,
+// and the folder `map` for nginx). Returns the port, the script's process, its standard error so
+// far (`log()`) and `stop()`, which ends it with SIGTERM and resolves with its exit code. A port
+// taken between choosing and binding is tried again.
+export async function startDienst({ programma, certificaat, sleutel, database, map: nginxMap } = {}) {
   const map = mkdtempSync(join(tmpdir(), "torvel-rand-"));
+  // Run as root, the service runs as a user of its own, who must reach its database's folder.
+  chmodSync(map, 0o755);
   for (let poging = 1; ; poging++) {
     const poort = await vrijePoort();
-    const argumenten = ["--poort", String(poort), "--database", join(map, "d.db")];
+    // The database in a folder the script makes, for the service alone.
+    const argumenten = ["--poort", String(poort), "--database", database ?? join(map, "db", "d.db")];
     if (programma) argumenten.push("--programma", programma);
     if (certificaat) argumenten.push("--certificaat", certificaat, "--sleutel", sleutel);
-    const proces = spawn(join(wortel, "scripts/dienst.sh"), argumenten, { stdio: ["ignore", "pipe", "pipe"] });
-    // The service logs a line per request; only the last are kept, for a failure's message.
-    const regels = [];
-    createInterface({ input: proces.stderr }).on("line", (r) => {
-      regels.push(r);
-      if (regels.length > 50) regels.shift();
-    });
-    const einde = new Promise((los) => proces.once("exit", (code, signaal) => los(code ?? signaal)));
-    const klaar = await new Promise((los) => {
-      createInterface({ input: proces.stdout }).on("line", (r) => {
-        if (r.startsWith("klaar op ")) los(true);
-      });
-      einde.then(() => los(false));
-    });
-    if (!klaar) {
-      if (poging < 5 && regels.some((r) => r.includes("Address already in use"))) continue;
+    if (nginxMap) argumenten.push("--map", nginxMap);
+    const { proces, einde, klaar, log } = startScript(argumenten);
+    if (!(await klaar)) {
+      if (poging < 5 && /Address already in use|luistert al iets anders/.test(log())) continue;
       rmSync(map, { recursive: true, force: true });
-      throw new Error(`scripts/dienst.sh startte niet:\n${regels.join("\n")}`);
+      throw new Error(`scripts/dienst.sh startte niet:\n${log()}`);
     }
     const stop = async () => {
       proces.kill("SIGTERM");
@@ -65,9 +77,11 @@ export async function startDienst({ programma, certificaat, sleutel } = {}) {
       rmSync(map, { recursive: true, force: true });
       return code;
     };
-    return { poort, proces, einde, map, stop, log: () => regels.join("\n") };
+    return { poort, proces, einde, map, stop, log };
   }
 }
+
+export { vrijePoort };
 
 // A self-signed certificate for 127.0.0.1 in `map`: its two PEM files.
 export function maakCertificaat(map) {

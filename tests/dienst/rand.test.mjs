@@ -4,15 +4,15 @@
 // source or a network at its bound while the rightful crowd behind one address gets in.
 
 import assert from "node:assert/strict";
-import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, statSync } from "node:fs";
 import { connect } from "node:net";
 import { connect as tlsConnect } from "node:tls";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { execFileSync } from "node:child_process";
+import { dirname, join } from "node:path";
+import { execFileSync, spawnSync } from "node:child_process";
 import { describe, test } from "node:test";
 
-import { bereik, groepen, legeSync, live, maakCertificaat, post, slaap, startDienst, veleGroepen } from "./rand.mjs";
+import { bereik, groepen, legeSync, live, maakCertificaat, post, slaap, startDienst, startScript, veleGroepen, vrijePoort } from "./rand.mjs";
 
 const kinderen = (pid) => {
   try {
@@ -25,6 +25,14 @@ const leeft = (pid) => {
   try {
     process.kill(pid, 0);
     return true;
+  } catch {
+    return false;
+  }
+};
+// Alive and not a zombie that nobody reaped yet.
+const leeftEcht = (pid) => {
+  try {
+    return !/^State:\s+Z/m.test(readFileSync(`/proc/${pid}/status`, "utf8"));
   } catch {
     return false;
   }
@@ -70,7 +78,7 @@ describe("scripts/dienst.sh", () => {
       assert.equal((await post(d.poort, "/v1/vuur", { naam: "x", platform: "x" }))?.status, 200);
       stop(d, dienst, nginx);
       assert.equal(await d.einde, code);
-      await tot(() => ![dienst, nginx, ...werkers].some(leeft), "het einde van de dienst en van nginx met zijn werkers");
+      await tot(() => ![dienst, nginx, ...werkers].some(leeftEcht), "het einde van de dienst en van nginx met zijn werkers");
       assert.equal(await luistert(d.poort), false);
       assert.equal(existsSync(map), false);
       await d.stop();
@@ -179,4 +187,182 @@ describe("de grenzen van nginx", () => {
       }
     });
   }
+});
+
+// As root the script runs the service and nginx's workers as users of their own; as another user,
+// all as that user.
+const alsRoot = process.getuid() === 0;
+const idVan = (vlag, naam) => Number(execFileSync("id", [vlag, naam], { encoding: "utf8" }).trim());
+// The service's process among the script's children, and its socket (in the folder nginx was
+// given: -p in nginx's command line).
+function delen(d) {
+  const [nginx, dienst] = ["nginx", "torvel-dienst"].map((naam) =>
+    kinderen(d.proces.pid).find((pid) => execFileSync("ps", ["-o", "comm=", "-p", String(pid)], { encoding: "utf8" }).trim().startsWith(naam.slice(0, 15))));
+  const argumenten = readFileSync(`/proc/${nginx}/cmdline`, "utf8").split(/[\0 ]/);
+  const map = argumenten[argumenten.indexOf("-p") + 1];
+  return { nginx, dienst, werkers: kinderen(nginx), map, socket: join(map, "dienst", "dienst.sock") };
+}
+// The TCP ports a process listens on, by the inodes of its sockets in the kernel's tables.
+function luisterpoorten(pid) {
+  const inodes = new Set(readdirSync(`/proc/${pid}/fd`).flatMap((fd) => {
+    try {
+      const doel = readlinkSync(`/proc/${pid}/fd/${fd}`);
+      return doel.startsWith("socket:[") ? [doel.slice(8, -1)] : [];
+    } catch {
+      return [];
+    }
+  }));
+  return ["/proc/net/tcp", "/proc/net/tcp6"].flatMap((tabel) => {
+    if (!existsSync(tabel)) return [];
+    return readFileSync(tabel, "utf8").split("\n").slice(1).map((r) => r.trim().split(/\s+/))
+      .filter((k) => k[3] === "0A" && inodes.has(k[9])).map((k) => parseInt(k[1].split(":")[1], 16));
+  });
+}
+const uitDe = (pid) => Object.fromEntries(readFileSync(`/proc/${pid}/status`, "utf8").split("\n").map((r) => r.split(":\t")));
+
+describe("nginx is de enige weg naar binnen", () => {
+  test("de dienst luistert alleen op zijn socket, die alleen van de dienst en nginx' werkers is", async () => {
+    const d = await startDienst();
+    try {
+      const { dienst, nginx, werkers, socket } = delen(d);
+      assert.deepEqual(luisterpoorten(dienst), [], "de dienst luistert op geen enkele TCP-poort");
+      assert.ok(luisterpoorten(nginx).includes(d.poort));
+      const info = statSync(socket);
+      assert.ok(info.isSocket());
+      if (alsRoot) {
+        assert.equal(info.mode & 0o777, 0o660);
+        assert.equal(info.uid, idVan("-u", "torvel-dienst"));
+        assert.equal(info.gid, idVan("-g", "torvel-rand"));
+        assert.equal(uitDe(dienst).Uid.split("\t")[0], String(idVan("-u", "torvel-dienst")), "de dienst draait niet als root");
+        for (const w of werkers) assert.equal(uitDe(w).Uid.split("\t")[0], String(idVan("-u", "torvel-rand")));
+        // A daemon of the common group (nobody, nogroup) reaches no service there.
+        const vreemde = spawnSync("setpriv", ["--reuid=nobody", "--regid=nogroup", "--clear-groups", "--",
+          "curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "--unix-socket", socket, "http://x/v1/vuur"], { encoding: "utf8" });
+        assert.equal(vreemde.stdout, "000", "nobody komt niet door de socket");
+      } else {
+        assert.equal(info.mode & 0o777, 0o600);
+        assert.equal(info.uid, process.getuid());
+      }
+      assert.equal((await post(d.poort, "/v1/vuur", { naam: "x", platform: "x" }))?.status, 200);
+    } finally {
+      await d.stop();
+    }
+  });
+});
+
+describe("klaar betekent dat een verzoek doorkomt", () => {
+  // A start that cannot serve fails loudly and leaves what runs as it was: no "klaar", a message
+  // on standard error, and nothing of it listening.
+  const tijdelijk = () => {
+    const t = mkdtempSync(join(tmpdir(), "torvel-inrichting-"));
+    chmodSync(t, 0o755);
+    return t;
+  };
+  const weigeringen = [
+    {
+      naam: "een map met een dubbele punt",
+      map: (t) => join(t, "a:b"),
+      melding: /dubbele punt/,
+    },
+    {
+      naam: "een map die nginx' werkers niet bereiken",
+      alleenRoot: true,
+      // Under a folder of mode 0700 (as mktemp -d makes it, or /root).
+      map: (t) => {
+        const prive = join(t, "prive");
+        mkdirSync(prive, { mode: 0o700 });
+        return join(prive, "nginx");
+      },
+      melding: /de werkers van nginx \(gebruiker torvel-rand\) kunnen niet in/,
+    },
+  ];
+  for (const { naam, map, melding, alleenRoot } of weigeringen) {
+    test(naam, async (t) => {
+      if (alleenRoot && !alsRoot) return t.skip("alleen als root draaien de werkers als een ander");
+      const t0 = tijdelijk();
+      try {
+        const poort = await vrijePoort();
+        const s = startScript(["--poort", String(poort), "--database", join(t0, "db", "d.db"), "--map", map(t0)]);
+        assert.equal(await s.klaar, false);
+        assert.notEqual(await s.einde, 0);
+        assert.match(s.log(), melding);
+        assert.equal(await luistert(poort), false);
+      } finally {
+        rmSync(t0, { recursive: true, force: true });
+      }
+    });
+  }
+
+  test("een tweede script met dezelfde map of op dezelfde poort weigert en de eerste dienst blijft", async () => {
+    const t0 = tijdelijk();
+    const map = join(t0, "nginx");
+    const d = await startDienst({ map });
+    try {
+      const { dienst, socket } = delen(d);
+      const gevallen = [
+        { poort: await vrijePoort(), map, melding: /draait al een scripts\/dienst.sh/ },
+        { poort: d.poort, map: join(t0, "ander"), melding: /op poort \d+ luistert al iets anders/ },
+      ];
+      for (const g of gevallen) {
+        const s = startScript(["--poort", String(g.poort), "--database", join(t0, "db2", "d.db"), "--map", g.map]);
+        assert.equal(await s.klaar, false);
+        assert.notEqual(await s.einde, 0);
+        assert.match(s.log(), g.melding);
+        // The first one serves as before, with its own socket and service.
+        assert.ok(statSync(socket).isSocket());
+        assert.ok(leeft(dienst));
+        assert.equal((await post(d.poort, "/v1/vuur", { naam: "x", platform: "x" }))?.status, 200);
+      }
+      assert.equal(await d.stop(), 0);
+    } finally {
+      rmSync(t0, { recursive: true, force: true });
+    }
+  });
+
+  test("het script hard gestopt (kill -9): de dienst en nginx gaan mee en er blijft niets achter", async () => {
+    const d = await startDienst();
+    const { nginx, dienst, werkers, map } = delen(d);
+    assert.ok(nginx && dienst && werkers.length > 0);
+    d.proces.kill("SIGKILL");
+    await d.einde;
+    await tot(() => ![dienst, nginx, ...werkers].some(leeftEcht), "het einde van de dienst en van nginx met zijn werkers");
+    assert.equal(await luistert(d.poort), false);
+    await tot(() => !existsSync(map), "het opruimen van de map");
+    await d.stop();
+  });
+});
+
+describe("een nieuwe beheerder kan hem echt draaien", () => {
+  test("het commando van de README op een verse machine: de map van de database wordt gemaakt", async () => {
+    const t0 = mkdtempSync(join(tmpdir(), "torvel-vers-"));
+    chmodSync(t0, 0o755);
+    const database = join(t0, "var/lib/torvel/dienst.db");
+    const d = await startDienst({ ...maakCertificaat(t0), database });
+    try {
+      assert.equal((await post(d.poort, "/v1/vuur", { naam: "x", platform: "x" }, { tls: true }))?.status, 200);
+      const map = statSync(dirname(database));
+      assert.equal(map.mode & 0o777, 0o700);
+      const bestand = statSync(database);
+      assert.equal(bestand.mode & 0o077, 0, "de database is van de dienst alleen");
+      if (alsRoot) assert.equal(bestand.uid, idVan("-u", "torvel-dienst"));
+    } finally {
+      await d.stop();
+      rmSync(t0, { recursive: true, force: true });
+    }
+  });
+
+  test("een map van de database die de dienst niet mag schrijven wordt genoemd", async (t) => {
+    if (!alsRoot) return t.skip("alleen als root draait de dienst als een ander");
+    const t0 = mkdtempSync(join(tmpdir(), "torvel-vers-"));
+    chmodSync(t0, 0o755);
+    try {
+      mkdirSync(join(t0, "torvel"), { mode: 0o755 });
+      const s = startScript(["--poort", String(await vrijePoort()), "--database", join(t0, "torvel", "dienst.db")]);
+      assert.equal(await s.klaar, false);
+      assert.equal(await s.einde, 2);
+      assert.match(s.log(), /de dienst \(gebruiker torvel-dienst\) kan niet schrijven in .*torvel, de map van de database/);
+    } finally {
+      rmSync(t0, { recursive: true, force: true });
+    }
+  });
 });

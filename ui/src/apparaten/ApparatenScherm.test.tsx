@@ -3,7 +3,7 @@ import { describe, expect, it, vi } from "vitest";
 import { beeldMet, toon } from "../proef/brug";
 import type { Apparaat, Beeld } from "../soorten/beeld";
 import { ApparatenScherm } from "./ApparatenScherm";
-import { apparaatLijst, LIJST_BLIJFT_HIER, schoonCode, statusKaart } from "./apparaten";
+import { apparaatLijst, BLIJFT_HIER, schoonCode, statusKaart } from "./apparaten";
 
 const T = Date.now();
 const ik: Apparaat = { id: "a", naam: "Werk-pc", platform: "windows", gezien: T, live: true, ik: true };
@@ -48,23 +48,33 @@ describe("the devices screen by group status and request status", () => {
     expect(statusKaart(status, alleen, gezien, wachtend)).toMatchObject({ titel, tekst });
   });
 
-  // A list of websites and apps too long for the group stays here: the screen says so for as long
-  // as the snapshot does, and no longer counts it among what the devices share.
-  it.each<[string, Beeld["sync"], string | null, boolean]>([
-    ["live, shared", groep(), "Alles loopt gelijk", false],
-    ["live, the list stays here", groep({ blijftHier: ["bureaublad"] }), "Al het andere loopt gelijk", true],
-    ["live alone, the list stays here", groep({ apparaten: [ik], blijftHier: ["bureaublad"] }), "Je vuur brandt", true],
-    ["synced, the list stays here", groep({ status: "bij", blijftHier: ["bureaublad"] }), "Bijgewerkt zojuist", true],
-    ["offline, the list stays here", groep({ status: "offline", blijftHier: ["bureaublad"] }), "Geen verbinding", true],
-    ["another section stays here", groep({ blijftHier: ["config"] }), "Alles loopt gelijk", false],
+  // A section past what the group keeps stays here: the screen says which and why for as long as
+  // the snapshot does, and no longer counts it among what the devices share.
+  const LIJST = BLIJFT_HIER.bureaublad!;
+  const INSTELLINGEN = BLIJFT_HIER.config!;
+  it.each<[string, Beeld["sync"], string, string[]]>([
+    ["live, shared", groep(), "Alles loopt gelijk", []],
+    ["live, the list stays here", groep({ blijftHier: ["bureaublad"] }), "Al het andere loopt gelijk", ["bureaublad"]],
+    ["live, the settings stay here", groep({ blijftHier: ["config"] }), "Al het andere loopt gelijk", ["config"]],
+    ["live, both stay here", groep({ blijftHier: ["config", "bureaublad"] }), "Al het andere loopt gelijk", ["config", "bureaublad"]],
+    ["live alone, the list stays here", groep({ apparaten: [ik], blijftHier: ["bureaublad"] }), "Je vuur brandt", ["bureaublad"]],
+    ["synced, the settings stay here", groep({ status: "bij", blijftHier: ["config"] }), "Bijgewerkt zojuist", ["config"]],
+    ["offline, the list stays here", groep({ status: "offline", blijftHier: ["bureaublad"] }), "Geen verbinding", ["bureaublad"]],
+    ["offline, the settings stay here", groep({ status: "offline", blijftHier: ["config"] }), "Geen verbinding", ["config"]],
   ])("%s", async (_, sync, titel, hier) => {
     await toon(met(sync), scherm());
-    if (titel) screen.getByText(titel);
-    if (hier) expect(screen.queryByText("Alles loopt gelijk")).toBeNull();
-    expect(screen.queryAllByText(LIJST_BLIJFT_HIER, { exact: false })).toHaveLength(hier ? 1 : 0);
+    screen.getByText(titel);
+    if (hier.length > 0) expect(screen.queryByText("Alles loopt gelijk")).toBeNull();
     const delen = within(screen.getByRole("heading", { name: "Wat je apparaten delen" }).parentElement!);
-    expect(delen.queryByText("De slot-lijst van je computer")).toEqual(hier ? null : expect.anything());
-    expect(screen.queryByText("De slot-lijst van deze computer, zolang hij te lang is")).toEqual(hier ? expect.anything() : null);
+    const blijft = within(screen.getByRole("heading", { name: "Wat blijft waar het is" }).parentElement!);
+    for (const [naam, sectie] of [["bureaublad", LIJST], ["config", INSTELLINGEN]] as const) {
+      const blijftHier = hier.includes(naam);
+      expect(screen.queryAllByText(sectie.zin, { exact: false }), naam).toHaveLength(blijftHier ? 1 : 0);
+      expect(delen.queryByText(sectie.gedeeld), naam).toEqual(blijftHier ? null : expect.anything());
+      expect(blijft.queryByText(sectie.hier), naam).toEqual(blijftHier ? expect.anything() : null);
+    }
+    // The rest is shared as ever.
+    for (const x of ["De ronde die loopt", "Je scroll-tegoed", "Je rondes en je reeks"]) delen.getByText(x, { exact: false });
   });
 
   it("the waiting card shows the request's code in letters and QR, counts down and cancels", async () => {

@@ -24,7 +24,7 @@ import { Bevestiging } from "../kit/Blad";
 import { Knop, TekstKnop } from "../kit/knoppen";
 import { KoppelQr, VlamCanvas } from "../tekening/Tekeningen";
 import type { SchermProps } from "../vensters/navigatie";
-import { apparaatLijst, apparatenStand, KOPPEL_ADRES, LIJST_BLIJFT_HIER, lijstBlijftHier, statusKaart } from "./apparaten";
+import { apparaatLijst, apparatenStand, blijvenHier, GEDEELD, KOPPEL_ADRES, statusKaart } from "./apparaten";
 import { Bericht, CodeVeld, PlatformIcoon, useToelaten, type Toelaten } from "./toelaten";
 import "./apparaten.css";
 
@@ -301,8 +301,8 @@ function ApparatenGekoppeld({ t, berichtId }: { t: Toelaten; berichtId: string }
   }, [sync.apparaten]);
   const lijst = apparaatLijst(sync, weg, beeld.voorkeuren.apparaatNaam, beeld.app.platform, nu);
   const alleen = lijst.length === 1;
-  const lijstHier = lijstBlijftHier(sync);
-  const kaart = statusKaart(sync.status, alleen, sync.laatsteSync === null ? null : geledenTekst(sync.laatsteSync, nu), sync.wachtend, lijstHier);
+  const hier = blijvenHier(sync);
+  const kaart = statusKaart(sync.status, alleen, sync.laatsteSync === null ? null : geledenTekst(sync.laatsteSync, nu), sync.wachtend, hier.length > 0);
   const S = STATUS_ICOON[kaart.soort];
   const live = kaart.soort === "live";
   return (
@@ -312,11 +312,11 @@ function ApparatenGekoppeld({ t, berichtId }: { t: Toelaten; berichtId: string }
         <div className="midden">
           <div className="titel">{kaart.titel}</div>
           <div className="onder">{kaart.tekst}</div>
-          {lijstHier && (
-            <div className="onder ap-lokaal">
-              <Warning weight="fill" /> {LIJST_BLIJFT_HIER}
+          {hier.map((h) => (
+            <div key={h.zin} className="onder ap-lokaal">
+              <Warning weight="fill" /> {h.zin}
             </div>
-          )}
+          ))}
         </div>
         <Knop
           kleur={live ? "goud" : "accent"}
@@ -370,7 +370,7 @@ function ApparatenGekoppeld({ t, berichtId }: { t: Toelaten; berichtId: string }
         <div>
           <h3>Wat je apparaten delen</h3>
           <ul>
-            {["De ronde die loopt", "Je scroll-tegoed", "Je rondes en je reeks", "Je instellingen", ...(lijstHier ? [] : ["De slot-lijst van je computer"])].map((x) => (
+            {GEDEELD.filter((x) => !hier.some((h) => h.gedeeld === x)).map((x) => (
               <li key={x}>
                 <CheckCircle weight="fill" className="goud" /> {x}
               </li>
@@ -380,7 +380,7 @@ function ApparatenGekoppeld({ t, berichtId }: { t: Toelaten; berichtId: string }
         <div>
           <h3>Wat blijft waar het is</h3>
           <ul>
-            {["Wat je bezoekt", "Je apps op je telefoon", ...(lijstHier ? ["De slot-lijst van deze computer, zolang hij te lang is"] : [])].map((x) => (
+            {["Wat je bezoekt", "Je apps op je telefoon", ...hier.map((h) => h.hier)].map((x) => (
               <li key={x}>
                 <EyeSlash /> {x}
               </li>

@@ -50,18 +50,39 @@ export interface StatusKaart {
   tekst: string;
 }
 
-// This computer's list of websites and apps is past what a group keeps: it stays here, and
-// everything else syncs. Said for as long as the snapshot says so.
-export const LIJST_BLIJFT_HIER = "De lijst met websites en apps van deze computer is te lang om te delen; hij blijft op deze computer.";
-export const lijstBlijftHier = (sync: Beeld["sync"]) => sync.blijftHier.includes("bureaublad");
+// A section of this computer past what a group keeps stays here while everything else syncs, for
+// as long as the snapshot says so: the status card says which and why, and what the devices share
+// no longer counts it.
+export interface BlijftHier {
+  zin: string; // the status card's sentence
+  gedeeld: string; // its item under what the devices share
+  hier: string; // its item under what stays where it is, while it lasts
+}
+export const BLIJFT_HIER: Readonly<Record<string, BlijftHier>> = {
+  bureaublad: {
+    zin: "De lijst met websites en apps van deze computer is te lang om te delen; hij blijft op deze computer.",
+    gedeeld: "De slot-lijst van je computer",
+    hier: "De slot-lijst van deze computer, zolang hij te lang is",
+  },
+  config: {
+    zin: "De instellingen van deze computer zijn door de vele openingstijden te groot om te delen; ze blijven op deze computer.",
+    gedeeld: "Je instellingen",
+    hier: "De instellingen van deze computer, zolang ze te groot zijn",
+  },
+};
+export const GEDEELD = ["De ronde die loopt", "Je scroll-tegoed", "Je rondes en je reeks", BLIJFT_HIER.config!.gedeeld, BLIJFT_HIER.bureaublad!.gedeeld];
 
-export function statusKaart(status: SyncStatus, alleen: boolean, laatsteSync: string | null, wachtend: number, lijstHier = false): StatusKaart {
+// The sections of this computer that stay here, in the snapshot's order; a section the screen
+// has no words for is left out.
+export const blijvenHier = (sync: Beeld["sync"]): BlijftHier[] => sync.blijftHier.flatMap((naam) => BLIJFT_HIER[naam] ?? []);
+
+export function statusKaart(status: SyncStatus, alleen: boolean, laatsteSync: string | null, wachtend: number, ietsHier = false): StatusKaart {
   const A = "Nog alleen deze computer. Laat hieronder een apparaat toe.";
   switch (status) {
     case "live":
       return {
         soort: "live",
-        titel: alleen ? "Je vuur brandt" : lijstHier ? "Al het andere loopt gelijk" : "Alles loopt gelijk",
+        titel: alleen ? "Je vuur brandt" : ietsHier ? "Al het andere loopt gelijk" : "Alles loopt gelijk",
         tekst: alleen ? A : "Wat je hier doet, zie je op je andere apparaten terug.",
       };
     case "bij":

@@ -30,7 +30,13 @@ export interface Backend {
   // The way to the program, told at once and on every change; a bridge that cannot lose its way
   // (the development mock) leaves it out.
   verbinding?(handler: (kanaal: Kanaal) => void): () => void;
+  // The most bytes one call may take (its arguments written out as the bridge sends them); a
+  // bridge without a bound, or that does not know it yet, gives null.
+  maxBericht?(): number | null;
 }
+
+// What the program's page host takes in one message until it says otherwise.
+export const MAX_BERICHT = 1 << 20;
 
 let klaar: Backend | null = null;
 let bezig: Promise<Backend> | null = null;
@@ -69,6 +75,7 @@ async function maakNatief(): Promise<Backend> {
     },
     venster: venster.huidigVenster().label,
     verbinding: kern.volgKanaal,
+    maxBericht: kern.maxBericht,
     autostart: {
       staatAan: () => vraag<boolean>("autostart_staat"),
       zet: (aan: boolean) => vraag<void>("zet_autostart", { aan }),
@@ -102,6 +109,7 @@ export const api = {
   venster: () => b().venster,
   op: <K extends keyof Gebeurtenissen>(gebeurtenis: K, handler: (payload: Gebeurtenissen[K]) => void) =>
     b().luister<Gebeurtenissen[K]>(gebeurtenis, handler),
+  maxBericht: (): number => b().maxBericht?.() ?? MAX_BERICHT,
   opVerbinding: (handler: (kanaal: Kanaal) => void): (() => void) => b().verbinding?.(handler) ?? (() => {}),
   beeld: () => vraag<Beeld>("beeld"),
   startRonde: () => vraag("start_ronde"),

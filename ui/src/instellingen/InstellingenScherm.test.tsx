@@ -56,6 +56,30 @@ describe("InstellingenScherm", () => {
     expect(gestuurd(r).map((c) => c.tijdvakken[0]!.startMinuut)).toEqual([425]);
   });
 
+  // Minutes outside the day (another device, a state file) show as no time: wrapped into the day
+  // they would name a time under the sentence that the opening time does not count. Focusing and
+  // leaving such a field stores nothing.
+  it.each<[string, number, number, string, string]>([
+    ["before the day", -55, -40, "", ""],
+    ["days on", 3000, 3060, "", ""],
+    ["far on", 1e9, 1e9 + 60, "", ""],
+    ["an end at minute 1440", 1380, 1440, "23:00", ""],
+    ["a fraction of a minute", 600.5, 700, "", "11:40"],
+    ["the day's first and last minute", 0, 1439, "00:00", "23:59"],
+  ])("an opening time %s shows its fields as %j and %j", async (_, startMinuut, eindMinuut, van, tot) => {
+    const r = await open({ ...vrij, staat: { ...vrij.staat, config: { slotModus: "schema", uitweg: "sommen", tijdvakken: [{ id: "a", dagen: [2], startMinuut, eindMinuut }] } } });
+    const rij = screen.getByRole("listitem", { name: "Openingstijd 1" });
+    const velden = [within(rij).getByLabelText("Open van") as HTMLInputElement, within(rij).getByLabelText("Tot") as HTMLInputElement];
+    expect(velden.map((v) => v.value)).toEqual([van, tot]);
+    for (const v of velden) {
+      fireEvent.focus(v);
+      expect(v.value).toBe(v === velden[0] ? van : tot);
+      fireEvent.blur(v);
+    }
+    await act(async () => {});
+    expect(gestuurd(r)).toEqual([]);
+  });
+
   it.each([
     ["leaving the screen stores it", false, [425]],
     ["the vault closing drops it", true, []],

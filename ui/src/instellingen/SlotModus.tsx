@@ -2,13 +2,13 @@
 import { useEffect, useRef, useState } from "react";
 import { Calculator, CalendarCheck, CheckCircle, Circle, Clock, Flame, Hourglass, HourglassHigh, Key, Lock, LockOpen, Plus, Trash, Vault, Warning } from "@phosphor-icons/react";
 import { useBeeld } from "../bron/Bron";
-import { minuutTekst, tijdTekst } from "../bron/tekstvormen";
+import { tijdTekst } from "../bron/tekstvormen";
 import { Bevestiging } from "../kit/Blad";
 import { Kaart, Knop, TekstKnop } from "../kit/knoppen";
 import type { Config, Tijdvak, Uitweg } from "../soorten/beeld";
 import { useNavigeer } from "../vensters/navigatie";
 import { DuurInstelling } from "./DuurInstelling";
-import { DUREN, leesTijd, nieuwTijdvak, oordeel, stempel, telt, WEEK, wisselDag } from "./tijdvak";
+import { DUREN, leesTijd, nieuwTijdvak, oordeel, stempel, telt, veldTijd, WEEK, wisselDag } from "./tijdvak";
 import type { Wijzig } from "./useConfig";
 
 function nieuwId(): string {
@@ -45,8 +45,8 @@ function TijdVeld({ label, minuut, dicht, bewaar, typ }: { label: string; minuut
       aria-label={label}
       inputMode="numeric"
       disabled={dicht}
-      value={tekst ?? minuutTekst(minuut)}
-      onFocus={() => zetTekst(minuutTekst(minuut))}
+      value={tekst ?? veldTijd(minuut)}
+      onFocus={() => zetTekst(veldTijd(minuut))}
       onChange={(e) => {
         zetTekst(e.target.value);
         typ(e.target.value);
@@ -57,7 +57,7 @@ function TijdVeld({ label, minuut, dicht, bewaar, typ }: { label: string; minuut
         else if (e.key === "Escape") {
           e.stopPropagation();
           nu.current = null;
-          zetTekst(minuutTekst(minuut));
+          zetTekst(veldTijd(minuut));
           typ(null);
         }
       }}

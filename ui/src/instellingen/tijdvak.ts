@@ -27,6 +27,10 @@ export function tijdvakReden(t: Tijdvak): string | null {
 
 export const telt = (t: Tijdvak) => tijdvakReden(t) === null;
 
+// What a time field shows of a stored minute: a minute outside the day shows as no time, since
+// wrapped into the day it would name a time this opening time never opens at.
+export const veldTijd = (minuut: number) => (binnenDag(minuut) ? minuutTekst(minuut) : "");
+
 // "7:05" or "07:05" → 425; anything else (also "7:5", "24:00") is no time.
 export function leesTijd(tekst: string): number | null {
   const m = /^(\d{1,2}):(\d{2})$/.exec(tekst.trim());

@@ -1,6 +1,6 @@
 // The lock screen: whether the lock is shut here and until when, its scope on this computer, the
 // websites, apps and browsers, and the safety net. Every list shown is the data provider's.
-import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type FormEvent, type KeyboardEvent, type RefObject } from "react";
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ClipboardEvent, type FormEvent, type KeyboardEvent, type RefObject } from "react";
 import { ArrowDown, Eye, Flame, Globe, LockKey, LockOpen, ShieldWarning, Vault } from "@phosphor-icons/react";
 import { api, foutTekst } from "../brug/backend";
 import { useActie, useBeeld, useCatalogus, useMelding, useSites } from "../bron/Bron";
@@ -13,7 +13,9 @@ import { slotTelling } from "../vlam/vlamStand";
 import type { SchermProps } from "../vensters/navigatie";
 import { AppsSectie, BrowsersSectie } from "./AppsSectie";
 import { Merkje, SlotTeken, WegKnop } from "./Merkje";
-import { groepeer, KLUIS_ZIN, merkNaam, namenLijst, naToevoegen, opgeslagen, slotZin, splitsInvoer, type SiteLijst, type Verdeling } from "./sites";
+import { groepeer, KLUIS_ZIN, merkNaam, namenLijst, naToevoegen, nieuweRegels, opgeslagen, slotZin, splitsInvoer, type SiteLijst, type Verdeling } from "./sites";
+import { deelGrenzen, GROTE_PLAK, uitkomstTekst, voegToeInDelen, voortgangTekst } from "./plakken";
+import { PlakVoortgang, type Plakstand } from "./PlakVoortgang";
 import { VangnetSectie } from "./VangnetSectie";
 import { VirtueleLijst } from "./VirtueleLijst";
 import "./slot.css";
@@ -73,24 +75,50 @@ function Toevoegen() {
   const catalogus = useCatalogus();
   const toon = useMelding();
   const [tekst, zetTekst] = useState("");
+  const [plak, zetPlak] = useState<Plakstand | null>(null);
+  // The rules of a long paste, kept beside the field: a field of a few MB takes the browser seconds
+  // to draw, and nobody reads it there.
+  const [geplakt, zetGeplakt] = useState<string[]>([]);
   const veld = useRef<HTMLInputElement>(null);
+  const plakken = (e: ClipboardEvent<HTMLInputElement>) => {
+    const erbij = e.clipboardData.getData("text/plain");
+    if (erbij.length < GROTE_PLAK) return;
+    e.preventDefault();
+    zetGeplakt((oud) => [...oud, ...splitsInvoer(erbij)]);
+    zetPlak((p) => (p?.bezig ? p : null));
+  };
   const stuur = (e: FormEvent) => {
     e.preventDefault();
-    const invoer = splitsInvoer(tekst);
+    if (plak?.bezig) return;
+    const invoer = [...geplakt, ...splitsInvoer(tekst)];
     if (invoer.length === 0) return;
+    // What is pasted while these go in waits for the next press.
+    zetGeplakt([]);
     // The list as shown when the user pressed, so that what is new is what this press added.
     const voor = lijst.sites;
-    api.sitesErbij(invoer).then(
-      (na) => {
-        zetTekst("");
-        const melding = naToevoegen(voor, Array.isArray(na) ? na : [], invoer, catalogus);
-        if (melding) toon(melding.tekst, melding.stijl);
-      },
-      (fout: unknown) => {
+    const grenzen = deelGrenzen(invoer, api.maxBericht());
+    // A paste in parts shows how far it got; one that goes in at once needs no bar.
+    const delen = grenzen.length > 1;
+    zetPlak(delen ? { bezig: true, tekst: voortgangTekst(0, invoer.length), klaar: 0, totaal: invoer.length } : null);
+    const voortgang = (klaar: number) => delen && zetPlak({ bezig: true, tekst: voortgangTekst(klaar, invoer.length), klaar, totaal: invoer.length });
+    void voegToeInDelen(invoer, grenzen, api.sitesErbij, voortgang).then(({ opgeschreven, klaar, fout }) => {
+      if (delen) {
+        zetPlak({ bezig: false, tekst: uitkomstTekst(nieuweRegels(voor, opgeschreven).size, klaar, invoer.length) });
+      }
+      if (fout !== undefined) {
+        // What went in stays in; what did not is kept.
+        if (geplakt.length > 0) {
+          zetGeplakt((later) => [...invoer.slice(klaar), ...later]);
+          zetTekst("");
+        } else if (klaar > 0) zetTekst(invoer.slice(klaar).join(" "));
         toon(foutTekst(fout), "waarschuwing");
         veld.current?.select();
-      },
-    );
+        return;
+      }
+      zetTekst("");
+      const melding = naToevoegen(voor, opgeschreven, invoer, catalogus);
+      if (melding) toon(melding.tekst, melding.stijl);
+    });
   };
   return (
     <form className="slot-toevoegen" onSubmit={stuur}>
@@ -111,13 +139,15 @@ function Toevoegen() {
             placeholder="reddit.com of youtube.com/shorts"
             value={tekst}
             onChange={(e) => zetTekst(e.target.value)}
+            onPaste={plakken}
           />
         </span>
-        <button type="submit" className="knop klein prominent" disabled={tekst.trim() === ""}>
+        <button type="submit" className="knop klein prominent" disabled={(tekst.trim() === "" && geplakt.length === 0) || plak?.bezig === true}>
           Voeg toe
         </button>
       </div>
       <p className="klein">Subdomeinen vallen eronder. Met een pad erbij, zoals youtube.com/shorts, gaat alleen dat deel dicht.</p>
+      <PlakVoortgang stand={plak} geplakt={geplakt.length} laatWeg={() => zetGeplakt([])} />
     </form>
   );
 }

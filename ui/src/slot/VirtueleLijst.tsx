@@ -2,7 +2,7 @@
 // made each change stall the window for seconds, so a list draws only the rows in its box, which
 // scrolls on its own once the rows pass its height. Every row has one fixed height: nothing is
 // measured, and a row's place is a sum.
-import { memo, useCallback, useRef, useState, type FocusEvent, type ReactNode } from "react";
+import { memo, useCallback, useLayoutEffect, useRef, useState, type FocusEvent, type MouseEvent, type ReactNode } from "react";
 import { defaultRangeExtractor, observeElementRect, useVirtualizer, type Range, type Virtualizer } from "@tanstack/react-virtual";
 
 // As `.slot-lijst-bak`'s max-height and `.slot-lijst`'s gap in slot.css.
@@ -15,6 +15,16 @@ const ERBUITEN = 8;
 // can hold, instead of none until the first layout.
 function meetBak(v: Virtualizer<HTMLDivElement, Element>, zet: (r: { width: number; height: number }) => void) {
   return observeElementRect(v, (r) => zet(r.height > 0 ? r : { width: r.width, height: BAK_HOOGSTE }));
+}
+
+// What a row's focus can land on, in the row's order.
+const FOCUSBAAR = 'button:not(:disabled), a[href], input:not(:disabled), [tabindex]:not([tabindex="-1"])';
+
+// The control last pressed in a row: its row's place in the list and its place in the row.
+interface Gedrukt {
+  knop: HTMLElement;
+  index: number;
+  plek: number;
 }
 
 interface Props<T> {
@@ -32,13 +42,46 @@ function Lijst<T>({ label, items, sleutel, rij, titel, hoogte }: Props<T>) {
   // The row holding the focus stays drawn when the box scrolls away from it, so the focus is not
   // lost to the page and the next Tab goes on from there.
   const [focusRij, zetFocusRij] = useState<number | null>(null);
+  // A row that goes after its button was pressed (a removal) hands the focus to the row taking its
+  // place, or to the one before when it was the last, at the same place in the row: without a
+  // focused element the focus falls back to the page, and the keyboard starts over from its top.
+  const gedrukt = useRef<Gedrukt | null>(null);
+  const [focusNaar, zetFocusNaar] = useState<Omit<Gedrukt, "knop"> | null>(null);
   const inFocus = (e: FocusEvent) => {
     const plek = Number(e.target.closest("li")?.getAttribute("aria-posinset"));
     zetFocusRij(plek > 0 ? plek - 1 : null);
+    if (e.target !== gedrukt.current?.knop) gedrukt.current = null;
   };
   const uitFocus = (e: FocusEvent<HTMLElement>) => {
     if (!e.currentTarget.contains(e.relatedTarget as Node | null)) zetFocusRij(null);
+    // Focus moved on elsewhere; a removed button gives no element to move to.
+    if (e.relatedTarget) gedrukt.current = null;
   };
+  const bijKlik = (e: MouseEvent) => {
+    const doel = e.target as Element;
+    const knop = doel.closest<HTMLElement>(FOCUSBAAR);
+    const rij = knop?.closest("li");
+    if (!knop || !rij) return;
+    gedrukt.current = { knop, index: Number(rij.getAttribute("aria-posinset")) - 1, plek: [...rij.querySelectorAll(FOCUSBAAR)].indexOf(knop) };
+  };
+  useLayoutEffect(() => {
+    const g = gedrukt.current;
+    if (!g || g.knop.isConnected) return;
+    gedrukt.current = null;
+    const nu = document.activeElement;
+    if (items.length === 0 || (nu !== null && nu !== document.body)) return;
+    const index = Math.min(g.index, items.length - 1);
+    zetFocusRij(index);
+    zetFocusNaar({ index, plek: g.plek });
+  }, [items]);
+  useLayoutEffect(() => {
+    if (!focusNaar) return;
+    const rij = bak.current?.querySelector(`li[aria-posinset="${focusNaar.index + 1}"]`);
+    if (!rij) return; // drawn in the next render, as the focused row
+    zetFocusNaar(null);
+    const knoppen = rij.querySelectorAll<HTMLElement>(FOCUSBAAR);
+    (knoppen[focusNaar.plek] ?? knoppen[0])?.focus();
+  });
   const bereik = useCallback(
     (r: Range) => {
       const rijen = defaultRangeExtractor(r);
@@ -61,7 +104,7 @@ function Lijst<T>({ label, items, sleutel, rij, titel, hoogte }: Props<T>) {
   });
   return (
     <div ref={bak} className="slot-lijst-bak rol">
-      <ul className="slot-lijst virtueel" aria-label={label} style={{ height: v.getTotalSize() }} onFocus={inFocus} onBlur={uitFocus}>
+      <ul className="slot-lijst virtueel" aria-label={label} style={{ height: v.getTotalSize() }} onFocus={inFocus} onBlur={uitFocus} onClickCapture={bijKlik}>
         {v.getVirtualItems().map((r) => {
           const item = items[r.index]!;
           return (

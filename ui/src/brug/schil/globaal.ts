@@ -15,6 +15,8 @@ export interface Schil {
   // The channel's status ("verbinden", "verbonden", "verbroken", "geweigerd"), told to the handler
   // at once and on every change; the function returned ends it.
   opStatus(handler: (status: string) => void): () => void;
+  // The most bytes one call may take, as the program told it; null until it did.
+  readonly maxBericht?: number | null;
 }
 
 declare global {

@@ -1,0 +1,102 @@
+// A paste of any size in the lock screen's add box, through the real program: 100,000 sites go in
+// as parts that each fit the page's channel, the box shows how far it got and what it added, and
+// the program holds them all. A call past what the channel takes is refused with a sentence that
+// says so, and the channel stays open.
+//
+// TORVEL_PROGRAMMA names the program (default: the one in build/), CHROMIUM the browser.
+
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { startChromium } from "./chromium.mjs";
+import { openPagina, vraag } from "./hoofdhulp.mjs";
+import { ruimOp, startProgramma } from "./programma.mjs";
+
+const ruim = { timeout: 900_000 };
+// Each step waits for what the user would see, as long as a loaded machine may need.
+const GEDULD = 600_000;
+const TE_GROOT = "Dat is te veel in één keer: Torvel neemt per opdracht hoogstens 1 MB aan. Stuur het in kleinere delen.";
+
+let gestart;
+let context;
+
+before(async () => {
+  gestart = await startProgramma();
+  context = await startChromium();
+});
+
+after(async () => {
+  await context?.close();
+  await ruimOp(gestart);
+});
+
+// The lock screen, with every state of the channel and every line of the add box recorded from now
+// on: such lines go by sooner than a loaded machine may manage to look twice.
+async function openSlot() {
+  const { tab, fouten } = await openPagina(context, gestart.adressen().hoofd);
+  tab.setDefaultTimeout(GEDULD);
+  await vraag(tab, "zet_voorkeur", { naam: "ingewerkt", waarde: true });
+  await tab.getByRole("navigation", { name: "Schermen" }).getByRole("button", { name: "Slot" }).click();
+  await tab.getByLabel("Voeg een website toe").waitFor();
+  await tab.evaluate(() => {
+    window.__kanaal = [];
+    window.__TORVEL_SCHIL__.opStatus((s) => window.__kanaal.push(s));
+    const regels = (window.__regels = []);
+    const balken = (window.__balken = []);
+    new MutationObserver(() => {
+      const regel = document.querySelector(".slot-plak p")?.textContent;
+      if (regel && regels.at(-1) !== regel) regels.push(regel);
+      const balk = document.querySelector(".slot-plak progress");
+      if (balk && balken.at(-1) !== balk.value) balken.push(balk.value);
+    }).observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
+  });
+  return { tab, fouten };
+}
+
+// Pastes `tekst` into the add box as the browser hands a paste to the page.
+function plak(tab, tekst) {
+  return tab.getByLabel("Voeg een website toe").evaluate((veld, t) => {
+    const data = new DataTransfer();
+    data.setData("text/plain", t);
+    veld.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+  }, tekst);
+}
+
+test("a paste of 100,000 sites goes in whole, and the add box shows how far it got", ruim, async () => {
+  const { tab, fouten } = await openSlot();
+  const sites = Array.from({ length: 100_000 }, (_, i) => `plak-${i}.voorbeeld.nl/een/pad`);
+  await plak(tab, sites.join("\n"));
+  // Held beside the field, which would take the browser seconds to draw.
+  await tab.locator(".slot-plak p", { hasText: "100.000 websites geplakt, klaar om toe te voegen." }).waitFor();
+  assert.equal(await tab.getByLabel("Voeg een website toe").inputValue(), "");
+  await tab.getByRole("button", { name: "Voeg toe" }).click();
+  await tab.locator(".slot-plak p", { hasText: "100.000 nieuwe websites staan op de lijst." }).waitFor();
+  await tab.getByText("Voor 100000 websites op deze computer.").waitFor();
+  assert.equal(await tab.getByLabel("Voeg een website toe").inputValue(), "");
+
+  const regels = await tab.evaluate(() => window.__regels);
+  const bezig = regels.filter((r) => r.startsWith("Bezig met toevoegen: "));
+  assert.equal(regels[0], "100.000 websites geplakt, klaar om toe te voegen.");
+  assert.equal(bezig[0], "Bezig met toevoegen: 0 van 100.000 websites…");
+  assert.equal(regels.at(-1), "100.000 nieuwe websites staan op de lijst.");
+  // The bar only ever grows, and it showed a part in before the end.
+  const balken = await tab.evaluate(() => window.__balken);
+  assert.deepEqual(balken, [...balken].sort((a, b) => a - b));
+  assert.ok(balken.some((w) => w > 0 && w < 100_000), `de balk: ${balken}`);
+  assert.deepEqual(await tab.evaluate(() => window.__kanaal), ["verbonden"]);
+  assert.deepEqual(fouten, []);
+  await tab.close();
+});
+
+test("a call past the channel's bound gets a sentence that says so, and the channel stays open", ruim, async () => {
+  const { tab, fouten } = await openSlot();
+  // Straight through the bridge, and through the add box with one word longer than a message.
+  assert.deepEqual(await vraag(tab, "sites_erbij", { invoer: ["x".repeat(1_100_000)] }), { fout: TE_GROOT });
+  await tab.getByLabel("Voeg een website toe").fill(`${"a".repeat(1_100_000)}.nl`);
+  await tab.getByRole("button", { name: "Voeg toe" }).click();
+  await tab.getByRole("status").filter({ hasText: TE_GROOT }).waitFor();
+  // The channel is the one it was, and takes the next call.
+  assert.deepEqual(await vraag(tab, "sites_erbij", { invoer: ["na-de-weigering.nl"] }), { ok: ["na-de-weigering.nl"] });
+  assert.deepEqual(await tab.evaluate(() => window.__kanaal), ["verbonden"]);
+  assert.deepEqual(fouten, []);
+  await tab.close();
+});

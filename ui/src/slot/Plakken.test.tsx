@@ -1,0 +1,122 @@
+import { act, fireEvent, screen } from "@testing-library/react";
+import { describe, expect, it } from "vitest";
+import { beeldMet, metLijst, toon } from "../proef/brug";
+import { GROTE_PLAK } from "./plakken";
+import { SlotScherm } from "./SlotScherm";
+
+// The add box with a channel that takes 4 KB per message, and a program that answers each part
+// when the test says so.
+async function openMetDelen(weiger?: (deel: string[]) => string | null) {
+  const wachtend: (() => void)[] = [];
+  const r = await toon(beeldMet({ slot: { kluisDicht: false, hier: null }, bureaublad: metLijst(["oud.nl"]) }), <SlotScherm actie={null} klaar={() => {}} />, {
+    sites_erbij: (args) => {
+      const deel = (args?.invoer ?? []) as string[];
+      return new Promise((los, nee) =>
+        wachtend.push(() => {
+          const fout = weiger?.(deel);
+          if (fout) nee(fout);
+          else los(deel);
+        }),
+      );
+    },
+  });
+  r.b.maxBericht = () => 4096;
+  const veld = screen.getByLabelText("Voeg een website toe") as HTMLInputElement;
+  const volgende = () => act(async () => wachtend.shift()!());
+  const plak = (regels: string[]) => {
+    fireEvent.change(veld, { target: { value: regels.join(" ") } });
+    fireEvent.click(screen.getByRole("button", { name: "Voeg toe" }));
+  };
+  const delen = () => r.oproepen.filter((o) => o.naam === "sites_erbij").map((o) => o.args!.invoer as string[]);
+  const regel = () => document.querySelector(".slot-plak p")!.textContent;
+  return { r, veld, volgende, plak, delen, regel, wachtend };
+}
+
+const REGELS = Array.from({ length: 1000 }, (_, i) => `site-${i}.voorbeeld.nl`);
+
+describe("a paste in the add box", () => {
+  it("goes in part after part, each within the channel's bound, showing how far it got and what it added", async () => {
+    const { veld, volgende, plak, delen, regel } = await openMetDelen();
+    plak(["oud.nl", ...REGELS]);
+    await act(async () => {});
+    const balk = screen.getByRole("progressbar", { name: "Websites toevoegen" }) as HTMLProgressElement;
+    expect([balk.value, balk.max]).toEqual([0, 1001]);
+    expect(regel()).toBe("Bezig met toevoegen: 0 van 1.001 websites…");
+    expect(screen.getByRole("button", { name: "Voeg toe" }).hasAttribute("disabled")).toBe(true);
+    // One part at a time: the next goes once the one before was taken.
+    expect(delen()).toHaveLength(1);
+    await volgende();
+    expect(delen()).toHaveLength(2);
+    expect(balk.value).toBe(delen()[0]!.length);
+    expect(regel()).toBe(`Bezig met toevoegen: ${delen()[0]!.length} van 1.001 websites…`);
+    while (screen.queryByRole("progressbar")) await volgende();
+    expect(delen().length).toBeGreaterThan(5);
+    expect(delen().flat()).toEqual(["oud.nl", ...REGELS]);
+    for (const deel of delen()) {
+      const bericht = JSON.stringify({ id: 1e15, opdracht: "sites_erbij", args: JSON.stringify({ invoer: deel }) });
+      expect(new TextEncoder().encode(bericht).length).toBeLessThanOrEqual(4096);
+    }
+    expect(regel()).toBe("1.000 nieuwe websites staan op de lijst.");
+    expect(veld.value).toBe("");
+  });
+
+  it("stops at a refusal: what went in stays, the field keeps the rest and the toast says why", async () => {
+    const { veld, volgende, plak, delen, regel } = await openMetDelen((deel) => (deel.includes("site-500.voorbeeld.nl") ? "Dat lukte niet." : null));
+    plak(REGELS);
+    while (!screen.queryByRole("status")) await volgende();
+    expect(screen.getByRole("status").textContent).toBe("Dat lukte niet.");
+    const erin = delen().slice(0, -1).flat().length;
+    expect(regel()).toBe(`Gestopt na ${erin} van 1.000: ${erin} nieuwe websites staan op de lijst.`);
+    expect(veld.value).toBe(REGELS.slice(erin).join(" "));
+    expect(screen.queryByRole("progressbar")).toBeNull();
+  });
+
+  it("a long paste waits beside the field, goes in with the field's own text, and can be let go", async () => {
+    const { veld, volgende, delen, regel } = await openMetDelen();
+    const lang = REGELS.join("\n");
+    expect(lang.length).toBeGreaterThan(GROTE_PLAK);
+    fireEvent.paste(veld, { clipboardData: { getData: () => lang } });
+    expect(veld.value).toBe("");
+    expect(regel()).toBe("1.000 websites geplakt, klaar om toe te voegen.");
+    fireEvent.click(screen.getByRole("button", { name: "Laat weg" }));
+    expect(regel()).toBe("");
+    expect(screen.getByRole("button", { name: "Voeg toe" }).hasAttribute("disabled")).toBe(true);
+
+    fireEvent.paste(veld, { clipboardData: { getData: () => lang } });
+    fireEvent.change(veld, { target: { value: "getypt.nl" } });
+    fireEvent.click(screen.getByRole("button", { name: "Voeg toe" }));
+    while (screen.queryByRole("progressbar")) await volgende();
+    expect(delen().flat()).toEqual([...REGELS, "getypt.nl"]);
+    expect(regel()).toBe("1.001 nieuwe websites staan op de lijst.");
+    expect(veld.value).toBe("");
+    // A short paste goes into the field as usual.
+    fireEvent.paste(veld, { clipboardData: { getData: () => "kort.nl" } });
+    expect(regel()).toBe("1.001 nieuwe websites staan op de lijst.");
+  });
+
+  it("what is pasted while a paste goes in waits for the next press", async () => {
+    const { veld, volgende, plak, delen, regel } = await openMetDelen();
+    plak(REGELS.slice(0, 500));
+    await act(async () => {});
+    const later = REGELS.join("\n");
+    fireEvent.paste(veld, { clipboardData: { getData: () => later } });
+    expect(screen.getByRole("progressbar")).toBeTruthy();
+    while (screen.queryByRole("progressbar")) await volgende();
+    expect(delen().flat()).toEqual(REGELS.slice(0, 500));
+    expect(regel()).toBe("500 nieuwe websites staan op de lijst. 1.000 websites geplakt, klaar om toe te voegen.");
+    fireEvent.click(screen.getByRole("button", { name: "Voeg toe" }));
+    while (screen.queryByRole("progressbar")) await volgende();
+    expect(delen().flat()).toEqual([...REGELS.slice(0, 500), ...REGELS]);
+    expect(regel()).toBe("1.000 nieuwe websites staan op de lijst.");
+  });
+
+  it("a short list goes in one call, without a bar", async () => {
+    const { volgende, plak, delen, regel } = await openMetDelen();
+    plak(["a.nl", "b.nl"]);
+    await act(async () => {});
+    expect(screen.queryByRole("progressbar")).toBeNull();
+    await volgende();
+    expect(delen()).toEqual([["a.nl", "b.nl"]]);
+    expect(regel()).toBe("");
+  });
+});
