@@ -13,7 +13,12 @@ export interface GehoudenLijst extends SiteLijst {
   readonly getoondeVormen: readonly string[];
 }
 
-const vormen = (lijst: SiteLijst) => (lijst.vormen.length === lijst.sites.length ? lijst.vormen : lijst.sites.map((s, i) => lijst.vormen[i] ?? s));
+// Most rules are their own form: those share the rule's text, so a long list is held once, not twice.
+const vormen = (lijst: SiteLijst) =>
+  lijst.sites.map((s, i) => {
+    const v = lijst.vormen[i];
+    return v === undefined || v === s ? s : v;
+  });
 
 function toonbaar(sites: readonly string[], vormLijst: readonly string[], telling: ReadonlyMap<string, number>) {
   // Every form stored once: every rule shows, and the lists are the list itself.
