@@ -1,14 +1,18 @@
 #include "app/beeld.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string_view>
 #include <unordered_map>
+
+#include <sodium.h>
 
 #include "app/bijwerken.h"
 #include "app/meestarten.h"
 #include "kern/adres.h"
 #include "kern/reken.h"
 #include "kern/staat_json.h"
+#include "kern/tekst.h"
 #include "kern/tijdvak.h"
 #include "torvel/versie.h"
 
@@ -88,6 +92,18 @@ Json apps_json(const std::vector<AppRef>& apps) {
 
 Uitkomst<Json> beeld_document(const Beeld& b, bool met_stats);
 
+// This run's id, random, as hex.
+std::string_view run_id() {
+  static const std::string id = [] {
+    unsigned char bytes[8];
+    randombytes_buf(bytes, sizeof bytes);
+    std::string hex;
+    for (const unsigned char byte : bytes) hex += tekst("{:02x}", byte);
+    return hex;
+  }();
+  return id;
+}
+
 }  // namespace
 
 std::int64_t dag_reeks(const std::map<std::string, DagStats>& stats, const Datum& vandaag) {
@@ -166,7 +182,9 @@ Beeld maak_beeld(const Toestand& t, const BeeldTijd& tijd, std::int64_t klok_ver
 
   b.week = dag_rijen(s.stats, tijd.vandaag, 0, 7);
   b.bureaublad = &t.bureaublad;
-  b.siteVormen = &t.siteVormen.van(t.bureaublad.sites);
+  t.siteRegister.volg(t.bureaublad.sites);
+  b.sitesVersie = sites_versie(t.siteRegister.versie());
+  b.sitesAantal = static_cast<std::int64_t>(t.bureaublad.sites.size());
   for (const auto& [exe, naam] : t.blindeBrowsers) b.toestemmingNodig.push_back(naam);
   b.voorkeuren = &t.voorkeuren;
 
@@ -190,19 +208,16 @@ Beeld maak_beeld(const Toestand& t, Tijd nu, std::int64_t klok_verschil, const s
   return maak_beeld(t, beeld_tijd(t, nu), klok_verschil, blijftHier);
 }
 
-const std::vector<std::string>& SiteVormen::van(const std::vector<std::string>& sites) {
-  if (sites == sites_) return vormen_;
-  std::unordered_map<std::string_view, std::size_t> bekend;  // a rule held now -> its place
-  for (std::size_t i = 0; i < sites_.size(); ++i) bekend.try_emplace(sites_[i], i);
-  std::vector<std::string> vormen;
-  vormen.reserve(sites.size());
-  for (const std::string& site : sites) {
-    const auto gevonden = bekend.find(site);
-    vormen.push_back(gevonden != bekend.end() ? vormen_[gevonden->second] : bereid_regel(site).vorm());
-  }
-  vormen_ = std::move(vormen);
-  sites_ = sites;
-  return vormen_;
+std::string sites_versie(std::uint64_t versie) { return tekst("{}-{}", run_id(), versie); }
+
+std::optional<std::uint64_t> lees_sites_versie(std::string_view tekst_) {
+  const std::string_view run = run_id();
+  if (tekst_.size() <= run.size() + 1 || !tekst_.starts_with(run) || tekst_[run.size()] != '-') return std::nullopt;
+  const std::string_view getal = tekst_.substr(run.size() + 1);
+  std::uint64_t versie = 0;
+  const auto [einde, fout] = std::from_chars(getal.data(), getal.data() + getal.size(), versie);
+  if (fout != std::errc{} || einde != getal.data() + getal.size()) return std::nullopt;
+  return versie;
 }
 
 BeeldMerk beeld_merk(const Toestand& t, Tijd nu, std::int64_t klok_verschil) {
@@ -274,9 +289,12 @@ Uitkomst<Json> beeld_document(const Beeld& b, bool met_stats) {
                       {"vandaag", rij.vandaag}});
     }
     uit["week"] = std::move(week);
-    uit["bureaublad"] = bureaublad_json<Json>(*b.bureaublad);
-    // Each rule's site in one spelling, so the page knows a catalogue row in any stored spelling.
-    uit["bureaublad"]["vormen"] = *b.siteVormen;
+    // The site rules travel apart (the command sites_lijst), and only when they changed: the
+    // version tells the page whether the rows it holds are current.
+    uit["bureaublad"] = {{"appsMacos", apps_json(b.bureaublad->appsMacos)},
+                         {"appsWindows", apps_json(b.bureaublad->appsWindows)},
+                         {"sitesVersie", b.sitesVersie},
+                         {"sitesAantal", b.sitesAantal}};
     uit["apps"] = apps_json(b.bureaublad->appsWindows);
     uit["toestemmingNodig"] = b.toestemmingNodig;
     const Voorkeuren& v = *b.voorkeuren;

@@ -64,7 +64,8 @@ struct Beeld {
   SlotBeeld slot;
   std::vector<DagRij> week;
   const Bureaublad* bureaublad = nullptr;
-  const std::vector<std::string>* siteVormen = nullptr;  // each rule's site form, in list order
+  std::string sitesVersie;  // sites_versie of the list shown
+  std::int64_t sitesAantal = 0;
   std::vector<std::string> toestemmingNodig;
   const Voorkeuren* voorkeuren = nullptr;
   SyncBeeld sync;
@@ -100,6 +101,13 @@ Uitkomst<std::string> bouw_beeld_tekst(const Toestand& toestand, const BeeldMerk
 // mark, so nothing it shows changed since; otherwise built afresh. The same text either way.
 Uitkomst<std::string> beeld_tekst(const Toestand& toestand, Tijd nu, std::int64_t klok_verschil,
                                   const std::vector<std::string_view>* blijftHier = nullptr);
+
+// The text that names the site list's version `versie` of this run: a random id of the run and
+// the register's version, so a page that outlives a restart never takes an old list for the
+// current one.
+std::string sites_versie(std::uint64_t versie);
+// The version `tekst` names when it is one of this run's; none for any other text.
+std::optional<std::uint64_t> lees_sites_versie(std::string_view tekst);
 
 // The day streaks over the stats: the current run (today or ending yesterday) and the longest.
 // How large the flame is drawn for a streak: 0.7 at 0 or less, 1.33 from 7 on.

@@ -71,11 +71,16 @@ Toestand rijke_toestand() {
 TEST(Beeld, RijkeToestandKomtOvereenMetHetVoorbeeld) {
   const std::string tekst = tekst_van(rijke_toestand(), kNu, -1500);
   std::ifstream in(std::string(TORVEL_BRONMAP) + "/app/testdata/beeld_rijk.json");
-  std::stringstream verwacht;
-  verwacht << in.rdbuf();
-  EXPECT_EQ(Json::parse(tekst), Json::parse(verwacht.str()));
+  std::stringstream gelezen;
+  gelezen << in.rdbuf();
+  // The list's version names this run, which the example cannot know.
+  std::string verwacht = gelezen.str();
+  const std::string versie = sites_versie(2);
+  verwacht.replace(verwacht.find("RUN-2"), 5, versie);
+  EXPECT_EQ(lees_sites_versie(versie), 2u);
+  EXPECT_EQ(Json::parse(tekst), Json::parse(verwacht));
   // Byte order at every depth, and the same text every time.
-  EXPECT_EQ(tekst, json_tekst(Json::parse(verwacht.str())));
+  EXPECT_EQ(tekst, json_tekst(Json::parse(verwacht)));
   EXPECT_EQ(tekst, tekst_van(rijke_toestand(), kNu, -1500));
   for (const char* geheim : {"GEHEIM-GROEPSTOKEN", "GEHEIM-VERZOEK", "GEHEIM-SLOTTOKEN", "slotToken", "onderweg"}) {
     EXPECT_EQ(tekst.find(geheim), std::string::npos) << geheim;

@@ -50,17 +50,4 @@ struct BeeldMerk {
   friend bool operator==(const BeeldMerk&, const BeeldMerk&) = default;
 };
 
-// Each site rule's form (SiteRegel::vorm) for the snapshot's tiles, kept between snapshots: mapping
-// 2,000 rules costs milliseconds, and most changes of the state leave the list alone. Not
-// thread-safe; the state that holds it is read under its lock.
-class SiteVormen {
- public:
-  // The forms of `sites`, in their order. Only a rule it did not hold at the last call is mapped.
-  const std::vector<std::string>& van(const std::vector<std::string>& sites);
-
- private:
-  std::vector<std::string> sites_;
-  std::vector<std::string> vormen_;
-};
-
 }  // namespace torvel

@@ -111,7 +111,8 @@ OJson koppeling_json(const Koppeling& k, const std::string& token) {
   return uit;
 }
 
-// With `met_dagen` false, the group's day figures hold null in their place (see staat_json).
+// With `met_dagen` false, the group's day figures hold null in their place (see staat_json). The
+// group's registers (basis, ruw) always do: the caller writes them as text (registers_tekst).
 Uitkomst<OJson> boek_json(const Boek& boek, const Ongeopend& ongeopend, Bescherming& bescherming,
                           bool met_dagen = true) {
   OJson uit;
@@ -126,13 +127,8 @@ Uitkomst<OJson> boek_json(const Boek& boek, const Ongeopend& ongeopend, Bescherm
   }
   uit["versie"] = boek.versie;
   uit["tijdperk"] = boek.tijdperk;
-  uit["basis"] = object_uit_map<OJson>(boek.basis, [](const Basis& b) {
-    OJson een;
-    een["v"] = b.v;
-    een["w"] = OJson(b.w);
-    return een;
-  });
-  uit["ruw"] = object_uit_map<OJson>(boek.ruw, [](const Json& w) { return OJson(w); });
+  uit["basis"] = nullptr;
+  uit["ruw"] = nullptr;
   uit["wachtrij"] = feiten_naar_json(boek.wachtrij);
   OJson server;
   server["totalen"] = {{"tegoed", boek.server.totalen.tegoed}, {"rondes", boek.server.totalen.rondes}};
@@ -188,6 +184,30 @@ Uitkomst<std::string> bestand_naar_json(const Bestand& bestand, Bescherming& bes
                            bescherming, dagen);
 }
 
+namespace {
+
+// The group's registers (basis, ruw), written from where they are held, byte for byte as a
+// document of them would be: in a group they hold the block lists as agreed and as received, and
+// copying those into a document on every save would cost many times their size.
+std::string register_tekst(const Json& w) { return json_tekst(w); }
+std::string register_tekst(const Basis& b) {
+  return "{\"v\":" + json_tekst(Json(b.v)) + ",\"w\":" + json_tekst(b.w) + "}";
+}
+template <typename Map>
+std::string registers_tekst(const Map& registers) {
+  std::string uit = "{";
+  for (const auto& [naam, waarde] : registers) {
+    if (uit.size() > 1) uit += ',';
+    uit += json_tekst(Json(naam));
+    uit += ':';
+    uit += register_tekst(waarde);
+  }
+  uit += '}';
+  return uit;
+}
+
+}  // namespace
+
 Uitkomst<std::string> bestand_naar_json(const Staat& staat, const Bureaublad& bureaublad, const Boek& boek,
                                         const Voorkeuren& voorkeuren, const Ongeopend& ongeopend,
                                         Bescherming& bescherming, BestandDagen& dagen) {
@@ -199,13 +219,18 @@ Uitkomst<std::string> bestand_naar_json(const Staat& staat, const Bureaublad& bu
   const std::string staat_tekst = json_tekst_met(staat_json<OJson>(staat, false), {{"stats", stats}});
   const std::string server_dagen = dagen.server.schrijf(boek.server.dagen);
   const std::string server = json_tekst_met((*boek_doc)["server"], {{"dagen", server_dagen}});
-  const std::string boek_tekst = json_tekst_met(*boek_doc, {{"server", server}});
+  const std::string boek_tekst = json_tekst_met(
+      *boek_doc, {{"server", server}, {"basis", registers_tekst(boek.basis)}, {"ruw", registers_tekst(boek.ruw)}});
+  // The site rules are written as text directly: as a document, a long list costs many times
+  // its size in memory and most of a save's time.
+  OJson blad = bureaublad_json<OJson>(Bureaublad{{}, bureaublad.appsMacos, bureaublad.appsWindows});
+  const std::string blad_tekst = json_tekst_met(blad, {{"sites", json_teksten(bureaublad.sites)}});
   OJson uit;
   uit["staat"] = nullptr;
-  uit["bureaublad"] = bureaublad_json<OJson>(bureaublad);
+  uit["bureaublad"] = nullptr;
   uit["boek"] = nullptr;
   uit["voorkeuren"] = std::move(*voorkeuren_doc);
-  return json_tekst_met(uit, {{"staat", staat_tekst}, {"boek", boek_tekst}});
+  return json_tekst_met(uit, {{"staat", staat_tekst}, {"bureaublad", blad_tekst}, {"boek", boek_tekst}});
 }
 
 Uitkomst<Bestand> bestand_uit_json(std::string_view tekst, Bescherming& bescherming) {

@@ -34,6 +34,7 @@
 #include "app/klok.h"
 #include "kern/boek.h"
 #include "kern/bureaublad.h"
+#include "kern/siteregister.h"
 #include "kern/kern.h"
 #include "kern/ronde.h"
 
@@ -97,9 +98,9 @@ struct Toestand {
   std::string laatstBewaard;
   // The texts of the day figures those two texts were written with, kept for the next ones.
   DagenTekst<Json> beeldDagen;
-  // The site forms of the snapshots, made again only when the list changed. Filled while a
-  // snapshot is built, which may be in a reader of the state.
-  mutable SiteVormen siteVormen;
+  // The site list's forms, version and recent changes, following bureaublad.sites. Brought in line
+  // while a snapshot is built, which may be in a reader of the state.
+  mutable SiteRegister siteRegister;
   BestandDagen bestandDagen;
   // Raised by Gedeeld, never by hand: on every hand-out for writing and after a time step that
   // changed the core. The publish step remembers what it built its last texts from.

@@ -77,9 +77,10 @@ inline constexpr std::string_view kOnverwacht = "Er ging iets mis. Probeer het n
 // "invalid args `{sleutel}` for command `{naam}`: {reason}", the reason being "command {naam}
 // missing required key {sleutel}" for an absent key, or the JSON reader's own text (with its
 // position in the argument text) for a value of the wrong type, a key given twice or an argument
-// text that is no JSON object. Other members are skipped unread.
+// text that is no JSON object. Other members are skipped unread. With `verplicht` false an absent
+// key is no rejection, and `lees` is not called.
 std::optional<Fout> lees_argument_met(const Oproep& oproep, std::string_view sleutel,
-                                      const std::function<bool(JsonLezer&)>& lees);
+                                      const std::function<bool(JsonLezer&)>& lees, bool verplicht = true);
 
 // The argument under `sleutel` as a T, read strictly: a string is a JSON string, a boolean true or
 // false, an integer a JSON integer in the signed 64-bit range (2.5 and 5.0 are not). A command
@@ -88,6 +89,17 @@ template <typename T, typename Lezer = decltype(lees_standaard)>
 Uitkomst<T> lees_argument(const Oproep& oproep, std::string_view sleutel, const Lezer& lezer = lees_standaard) {
   T waarde{};
   if (auto fout = lees_argument_met(oproep, sleutel, [&](JsonLezer& l) { return lezer(l, waarde); })) {
+    return std::move(*fout);
+  }
+  return waarde;
+}
+
+// The argument under `sleutel` as lees_argument reads it; none when the key is absent or null.
+template <typename T>
+Uitkomst<std::optional<T>> lees_optioneel_argument(const Oproep& oproep, std::string_view sleutel) {
+  std::optional<T> waarde;
+  if (auto fout = lees_argument_met(
+          oproep, sleutel, [&](JsonLezer& l) { return lees_standaard(l, waarde); }, false)) {
     return std::move(*fout);
   }
   return waarde;

@@ -19,7 +19,7 @@ std::optional<Fout> argumenten_afwijzing(const Oproep& oproep) {
 }
 
 std::optional<Fout> lees_argument_met(const Oproep& oproep, std::string_view sleutel,
-                                      const std::function<bool(JsonLezer&)>& lees) {
+                                      const std::function<bool(JsonLezer&)>& lees, bool verplicht) {
   const auto afwijzing = [&](std::string_view reden) { return argument_afwijzing(oproep, sleutel, reden); };
   // No arguments at all reads as the empty object.
   JsonLezer l(oproep.argumenten.empty() ? std::string_view("{}") : std::string_view(oproep.argumenten));
@@ -32,7 +32,7 @@ std::optional<Fout> lees_argument_met(const Oproep& oproep, std::string_view sle
                        }) &&
                        l.afsluiten();
   if (!gelezen) return afwijzing(l.foutmelding());
-  if (!gevonden) return afwijzing(tekst("command {} missing required key {}", oproep.naam, sleutel));
+  if (!gevonden && verplicht) return afwijzing(tekst("command {} missing required key {}", oproep.naam, sleutel));
   return std::nullopt;
 }
 

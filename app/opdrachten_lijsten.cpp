@@ -1,8 +1,11 @@
 #include "app/opdrachten_lijsten.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/beeld.h"
 #include "kern/bureaublad.h"
 #include "kern/catalogus.h"
 
@@ -33,7 +36,7 @@ Antwoord sites_erbij(const Oproep& oproep) {
   if (regels.empty()) return Fout{std::string(kGeenWebsite)};
   std::vector<std::string> opgeschreven;
   auto antwoord =
-      verander_staat(oproep, [&](Toestand& t, Tijd) { opgeschreven = voeg_sites_toe(t.bureaublad, regels); });
+      verander_staat(oproep, [&](Toestand& t, Tijd) { opgeschreven = t.siteRegister.voeg_toe(t.bureaublad, regels); });
   if (!antwoord) return antwoord;
   return AntwoordJson(opgeschreven);
 }
@@ -43,8 +46,31 @@ Antwoord sites_weg(const Oproep& oproep) {
   if (!sites) return Fout{sites.fout()};
   return verander_staat(oproep, [&](Toestand& t, Tijd nu) -> Antwoord {
     if (auto fout = versoepeling_geweigerd(t.kern, nu)) return std::move(*fout);
-    haal_sites_weg(t.bureaublad, *sites);
+    t.siteRegister.haal_weg(t.bureaublad, *sites);
     return antwoord_null();
+  });
+}
+
+TekstAntwoord sites_lijst(const Oproep& oproep) {
+  const auto sinds = lees_optioneel_argument<std::string>(oproep, "sinds");
+  if (!sinds) return Fout{sinds.fout()};
+  return lees_staat(oproep, [&](const Toestand& t, Tijd) -> TekstAntwoord {
+    SiteRegister& register_ = t.siteRegister;
+    register_.volg(t.bureaublad.sites);
+    const std::string versie = sites_versie(register_.versie());
+    std::string uit = "{\"versie\":" + json_tekst(Json(versie));
+    const std::optional<std::uint64_t> vanaf = *sinds ? lees_sites_versie(**sinds) : std::nullopt;
+    if (const auto verschil = vanaf ? register_.verschil_sinds(*vanaf) : std::nullopt) {
+      uit += ",\"sinds\":" + json_tekst(Json(**sinds));
+      uit += ",\"weg\":" + json_teksten(verschil->weg);
+      uit += ",\"erbij\":" + json_teksten(verschil->erbij);
+      uit += ",\"erbijVormen\":" + json_teksten(verschil->erbijVormen);
+    } else {
+      uit += ",\"sites\":" + json_teksten(t.bureaublad.sites);
+      uit += ",\"vormen\":" + json_teksten(register_.vormen());
+    }
+    uit += '}';
+    return JsonTekst{std::move(uit)};
   });
 }
 

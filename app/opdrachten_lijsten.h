@@ -32,6 +32,12 @@ Antwoord sites_erbij(const Oproep& oproep);
 // and with each the other spellings of its site on the list.
 Antwoord sites_weg(const Oproep& oproep);
 
+// {sinds?: string} -> the site rules. Whole, {versie, sites, vormen} (vormen[i] the form of
+// sites[i]), unless `sinds` names a version of this run whose change to now the program can
+// still tell: then {versie, sinds, weg, erbij, erbijVormen} (see SiteVerschil). `versie` is the
+// snapshot's bureaublad.sitesVersie of the list given. Read frame; changes nothing.
+TekstAntwoord sites_lijst(const Oproep& oproep);
+
 // {} -> the catalogue as an array of {naam, domeinen, groep}. Touches no state.
 Antwoord site_catalogus(const Oproep& oproep);
 

@@ -1,10 +1,15 @@
 #include "app/opdrachten_lijsten.h"
 
+#include <functional>
+#include <optional>
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "app/lage_testhulp.h"
 #include "app/opdracht_testhulp.h"
 #include "kern/catalogus.h"
+#include "kern/siteregister.h"
 #include "kern/tekst.h"
 #include "kern/testhulp.h"
 #include "kern/vuurgrenzen.h"
@@ -235,20 +240,20 @@ TEST(Blokkeerlijsten, EenCatalogusRijInEenOudeSpelling) {
   OpdrachtOpstelling o(std::move(t));
   EXPECT_EQ(o.roep("sites_erbij", R"({"invoer":["youtube.com","example.org"]})"), ok(R"(["ｙｏｕｔｕｂｅ.com","www.example.org"])"));
   EXPECT_EQ(o.toestand().bureaublad.sites, (Sites{"ｙｏｕｔｕｂｅ.com", "www.example.org"}));
-  const Json beeld = Json::parse(o.roep("beeld").tekst);
-  EXPECT_EQ(beeld["bureaublad"]["sites"], Json({"ｙｏｕｔｕｂｅ.com", "www.example.org"}));
-  EXPECT_EQ(beeld["bureaublad"]["vormen"], Json({"youtube.com", "example.org"}));
+  const Json lijst = Json::parse(o.roep("sites_lijst").tekst);
+  EXPECT_EQ(lijst["sites"], Json({"ｙｏｕｔｕｂｅ.com", "www.example.org"}));
+  EXPECT_EQ(lijst["vormen"], Json({"youtube.com", "example.org"}));
   EXPECT_EQ(o.roep("sites_weg", R"({"sites":["ｙｏｕｔｕｂｅ.com"]})"), ok());
   EXPECT_EQ(o.toestand().bureaublad.sites, (Sites{"www.example.org"}));
 }
 
 // Typing "YouTube.com/Shorts" stores that path as typed; the lock holds it in any case, and so do
 // the tiles: the Shorts tile is on, pressing it adds nothing, removing the entry leaves no case
-// of it. The snapshot's forms follow every change of the list.
+// of it. The list's forms follow every change of the list.
 TEST(Blokkeerlijsten, EenPadInElkeCase) {
   OpdrachtOpstelling o;
   EXPECT_EQ(o.roep("sites_erbij", R"({"invoer":["YouTube.com/Shorts","ｅｉｇｅｎ.nl"]})"), ok(R"(["youtube.com/Shorts","eigen.nl"])"));
-  const auto vormen = [&] { return Json::parse(o.roep("beeld").tekst)["bureaublad"]["vormen"]; };
+  const auto vormen = [&] { return Json::parse(o.roep("sites_lijst").tekst)["vormen"]; };
   EXPECT_EQ(vormen(), Json({"youtube.com/shorts", "eigen.nl"}));
   EXPECT_EQ(o.roep("sites_erbij", R"({"invoer":["youtube.com/shorts","youtube.com"]})"), ok(R"(["youtube.com/Shorts","youtube.com"])"));
   EXPECT_EQ(o.toestand().bureaublad.sites, (Sites{"youtube.com/Shorts", "eigen.nl", "youtube.com"}));
@@ -283,6 +288,122 @@ TEST(SiteCatalogus, ZonderSlotEnOngeachtDeLage) {
     EXPECT_EQ(rijen[18], Json::parse(R"({"naam":"Disney+","domeinen":["disneyplus.com"],"groep":"video"})"));
     EXPECT_TRUE(o.journaal().regels_van("venster.stuur_alle").empty());
   }
+}
+
+}  // namespace
+}  // namespace torvel
+
+namespace torvel {
+namespace {
+
+// What a page does with a change reply of sites_lijst: remove every entry equal to one of weg,
+// then append erbij; the forms follow.
+struct PaginaLijst {
+  std::string versie;
+  Sites sites;
+  Sites vormen;
+  void neem(const Json& antwoord) {
+    if (antwoord.contains("sites")) {
+      sites = antwoord["sites"].get<Sites>();
+      vormen = antwoord["vormen"].get<Sites>();
+    } else {
+      EXPECT_EQ(antwoord["sinds"], versie);
+      const auto weg = antwoord["weg"].get<std::set<std::string>>();
+      Sites nieuw;
+      Sites nieuweVormen;
+      for (std::size_t i = 0; i < sites.size(); ++i) {
+        if (weg.contains(sites[i])) continue;
+        nieuw.push_back(sites[i]);
+        nieuweVormen.push_back(vormen[i]);
+      }
+      for (const auto& s : antwoord["erbij"]) nieuw.push_back(s.get<std::string>());
+      for (const auto& s : antwoord["erbijVormen"]) nieuweVormen.push_back(s.get<std::string>());
+      sites = std::move(nieuw);
+      vormen = std::move(nieuweVormen);
+    }
+    versie = antwoord["versie"].get<std::string>();
+  }
+};
+
+Json sites_lijst(OpdrachtOpstelling& o, std::optional<std::string> sinds) {
+  const Reactie antwoord = o.roep("sites_lijst", sinds ? json_tekst(Json{{"sinds", *sinds}}) : std::string("{}"));
+  EXPECT_TRUE(antwoord.gelukt) << antwoord.tekst;
+  return Json::parse(antwoord.tekst);
+}
+
+// A page that holds a version of the list gets the change since, as long as the program can tell
+// it; every reply, applied, gives the list and forms the program holds, and the version the
+// snapshot names.
+TEST(SitesLijst, EenPaginaVolgtDeLijstMetWijzigingen) {
+  Toestand t;
+  t.bureaublad.sites = {"mÜnchen.de", "nu.nl", "xn--mnchen-3ya.de", "YouTube.com/Shorts"};
+  OpdrachtOpstelling o(std::move(t));
+  PaginaLijst pagina;
+  const Json eerst = sites_lijst(o, std::nullopt);
+  EXPECT_FALSE(eerst.contains("sinds"));
+  pagina.neem(eerst);
+  EXPECT_EQ(pagina.vormen, (Sites{"münchen.de", "nu.nl", "münchen.de", "youtube.com/shorts"}));
+
+  struct Stap {
+    const char* naam;
+    std::function<void()> doe;
+    bool wijziging;  // answered as a change, not whole
+  };
+  const auto roep = [&](const char* opdracht, const char* argumenten) {
+    return [&o, opdracht, argumenten] { EXPECT_TRUE(o.roep(opdracht, argumenten).gelukt) << argumenten; };
+  };
+  const auto leg_over = [&](Sites sites) {
+    return [&o, sites] { o.gedeeld().schrijf([&](Toestand& t, Tijd) { t.bureaublad.sites = sites; }); };
+  };
+  const Stap stappen[] = {
+      {"nothing changed", [] {}, true},
+      {"added", roep("sites_erbij", R"({"invoer":["a.nl","münchen.de","b.nl"]})"), true},
+      {"another spelling removed", roep("sites_weg", R"({"sites":["xn--mnchen-3ya.de"]})"), true},
+      {"removed and added again", [&] { roep("sites_weg", R"({"sites":["a.nl"]})")(); roep("sites_erbij", R"({"invoer":["a.nl"]})")(); }, true},
+      {"another device appended", leg_over({"nu.nl", "YouTube.com/Shorts", "b.nl", "a.nl", "c.nl"}), true},
+      {"another device reordered", leg_over({"c.nl", "nu.nl", "YouTube.com/Shorts", "b.nl", "a.nl"}), true},
+      {"a repeat kept and removed", leg_over({"nu.nl", "c.nl", "YouTube.com/Shorts", "b.nl", "a.nl", "c.nl"}), true},
+      {"a repeat kept and removed, the other removed", leg_over({"nu.nl", "YouTube.com/Shorts", "b.nl", "a.nl", "c.nl"}), false},
+      {"after it, changes again", roep("sites_erbij", R"({"invoer":["d.nl"]})"), true},
+  };
+  for (const Stap& stap : stappen) {
+    stap.doe();
+    const Json antwoord = sites_lijst(o, pagina.versie);
+    EXPECT_EQ(antwoord.contains("sinds"), stap.wijziging) << stap.naam;
+    pagina.neem(antwoord);
+    const Json geheel = sites_lijst(o, std::nullopt);
+    EXPECT_EQ(pagina.sites, geheel["sites"].get<Sites>()) << stap.naam;
+    EXPECT_EQ(pagina.vormen, geheel["vormen"].get<Sites>()) << stap.naam;
+    EXPECT_EQ(pagina.versie, geheel["versie"]) << stap.naam;
+    EXPECT_EQ(Json::parse(o.roep("beeld").tekst)["bureaublad"]["sitesVersie"], pagina.versie) << stap.naam;
+    EXPECT_EQ(Json::parse(o.roep("beeld").tekst)["bureaublad"]["sitesAantal"], pagina.sites.size()) << stap.naam;
+  }
+  const Json nu = sites_lijst(o, pagina.versie);
+  EXPECT_EQ(nu, (Json{{"versie", pagina.versie}, {"sinds", pagina.versie}, {"weg", Json::array()},
+                      {"erbij", Json::array()}, {"erbijVormen", Json::array()}}));
+}
+
+// A version the program cannot tell the change since gets the list whole: one of another run (a
+// page that outlived a restart), one not made yet, one past what the change record keeps, or no
+// version at all.
+TEST(SitesLijst, HeelAlsHetVerschilOnbekendIs) {
+  OpdrachtOpstelling o;
+  const std::string begin = sites_lijst(o, std::nullopt)["versie"];
+  std::vector<std::string> invoer;
+  for (std::size_t i = 0; i <= SiteRegister::kStandaardGrens; ++i) invoer.push_back(tekst("s{}.nl", i));
+  ASSERT_TRUE(o.roep("sites_erbij", json_tekst(Json{{"invoer", invoer}})).gelukt);
+  const std::string versie = sites_lijst(o, std::nullopt)["versie"];
+  const std::string run = versie.substr(0, versie.find('-'));
+  const std::string ander = std::string(run.size(), run[0] == '0' ? '1' : '0');
+  for (const std::string& sinds : {ander + "-1", ander + versie.substr(run.size()), run + "-999", run + "-x",
+                                   run + "-", std::string("bestaat niet"), begin}) {
+    const Json antwoord = sites_lijst(o, sinds);
+    EXPECT_FALSE(antwoord.contains("sinds")) << sinds;
+    EXPECT_EQ(antwoord["sites"].size(), invoer.size()) << sinds;
+    EXPECT_EQ(antwoord["versie"], versie) << sinds;
+  }
+  EXPECT_EQ(o.roep("sites_lijst", R"({"sinds":12})").gelukt, false);
+  EXPECT_EQ(sites_lijst(o, versie)["erbij"], Json::array());
 }
 
 }  // namespace

@@ -96,6 +96,7 @@ constexpr Opdracht kOpdrachten[] = {
     {"sites_weg", synchroon<opdrachten::sites_weg>},
     {"sites_erbij", synchroon<opdrachten::sites_erbij>},
     {"site_catalogus", direct<opdrachten::site_catalogus>, kBewaartNiets},
+    {"sites_lijst", TekstTaak{synchroon<opdrachten::sites_lijst>}, kBewaartNiets},
     {"zet_bereik", synchroon<opdrachten::zet_bereik>},
     {"zet_voorkeur", synchroon<opdrachten::zet_voorkeur>},
     {"zoek_bijwerking", bijwerk_opdracht<zoek_bijwerking>, kBewaartNiets},

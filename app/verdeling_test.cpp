@@ -103,9 +103,9 @@ proef::Reactie roep_zoals_de_pagina(OpdrachtOpstelling& o, const std::string& na
   return antwoord == proef::nee("<onbekend>") ? proef::nee(opdracht_onbekend(naam)) : antwoord;
 }
 
-TEST(Verdeling, DeLijstHoudtAchtenveertigVerschillendeNamen) {
+TEST(Verdeling, DeLijstHoudtNegenenveertigVerschillendeNamen) {
   const auto namen = opdrachtenlijst();
-  EXPECT_EQ(namen.size(), 48u);
+  EXPECT_EQ(namen.size(), 49u);
   EXPECT_EQ(std::set<std::string>(namen.begin(), namen.end()).size(), namen.size());
   for (const auto& naam : kNogNietGebouwd) {
     EXPECT_NE(std::find(namen.begin(), namen.end(), naam), namen.end()) << naam;
@@ -249,6 +249,7 @@ TEST(Verdeling, EenOpdrachtDieHetBestandVerandertStaatInEenRijDieDatZegt) {
       {"autostart_staat", false, niets},
       {"zet_autostart", false, met(R"({"aan":true})")},
       {"site_catalogus", false, niets},
+      {"sites_lijst", false, niets},
       {"sites_erbij", true, met(R"({"invoer":["voorbeeld.nl"]})")},
       {"sites_weg", true, zet([](Toestand& t) { t.bureaublad.sites = {"voorbeeld.nl"}; }, R"({"sites":["voorbeeld.nl"]})")},
       {"app_erbij", true, met(R"({"id":"spel.exe","naam":"Spel"})")},

@@ -175,10 +175,10 @@ int main(int argc, char** argv) {
 
     try {
       Kanaal kanaal(gestart->paginapoort, "hoofd", gestart->sleutel);
-      const auto beeld = kanaal.roep("beeld", Json::object());
+      const auto lijst = kanaal.roep("sites_lijst", Json::object());
       std::set<std::string> gezien;
-      if (beeld.gelukt) {
-        for (const auto& s : beeld.inhoud["bureaublad"]["sites"]) gezien.insert(s.get<std::string>());
+      if (lijst.gelukt) {
+        for (const auto& s : lijst.inhoud["sites"]) gezien.insert(s.get<std::string>());
       }
       vergelijk(gezien, ronde);
       for (const auto& s : onzeker_erbij) {
@@ -268,9 +268,9 @@ int main(int argc, char** argv) {
       ++t.startfouten;
     } else {
       Kanaal kanaal(gestart->paginapoort, "hoofd", gestart->sleutel);
-      const auto beeld = kanaal.roep("beeld", Json::object());
+      const auto lijst = kanaal.roep("sites_lijst", Json::object());
       std::set<std::string> gezien;
-      for (const auto& s : beeld.inhoud["bureaublad"]["sites"]) gezien.insert(s.get<std::string>());
+      for (const auto& s : lijst.inhoud["sites"]) gezien.insert(s.get<std::string>());
       vergelijk(gezien, rondes);
       torvel::proef::stop_programma(gestart->pid, SIGTERM);
     }

@@ -2,15 +2,17 @@
 // a state of that many sites, its main page in headless Chromium on the lock screen, and per change
 // the tasks that held the page's main thread for more than 50 ms (Chromium's long tasks): the
 // longest, their sum (the time the page could not answer) and the time until the change showed.
-// The changes: a key typed in the add box, removing one site, switching an app in the picker, and
-// a paste of 10,000 and then of 100,000 new sites into the add box (which sends a long paste in
-// parts). Also prints how many elements the page holds.
+// The changes: opening the lock screen, a key typed in the add box, removing one site, switching
+// an app in the picker, and a paste of 10,000 and then of 100,000 new sites into the add box (which
+// sends a long paste in parts). Also prints how many elements the page holds, the page's script
+// heap and the program's resident memory.
 //
-// Usage: node bench/slot_lijsten.mjs [sites ...] (default 3 10000 100000). BOUWMAP picks the build
-// folder (default build), TORVEL_PROGRAMMA another program. Needs `npm ci` in tests/browser once.
+// Usage: node bench/slot_lijsten.mjs [sites ...] (default 3 100000 1000000). BOUWMAP picks the
+// build folder (default build), TORVEL_PROGRAMMA another program; to set one build against
+// another, run it once with each. Needs `npm ci` in tests/browser once.
 
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -21,15 +23,35 @@ process.env.TORVEL_PROGRAMMA ??= join(map, "app/torvel");
 const { startProgramma } = await import("../tests/browser/programma.mjs");
 const { startChromium } = await import("../tests/browser/chromium.mjs");
 
-const groottes = process.argv.length > 2 ? process.argv.slice(2).map(Number) : [3, 10_000, 100_000];
+const groottes = process.argv.length > 2 ? process.argv.slice(2).map(Number) : [3, 100_000, 1_000_000];
 // A change that has not shown after this long is reported as such; the page may be frozen for good.
 const GEDULD = 300_000;
+// A window that has not shown its list after this long does not open at that size.
+const OPENEN = 120_000;
 
 // Every long task of the page, from its start on.
 const volgLangeTaken = () => {
   window.__langeTaken = [];
   new PerformanceObserver((l) => window.__langeTaken.push(...l.getEntries().map((e) => ({ start: e.startTime, duur: e.duration })))).observe({ type: "longtask", buffered: true });
 };
+
+const rss = (pid) => {
+  try {
+    return `${Math.round(Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, "utf8"))[1]) / 1024)} MB`;
+  } catch {
+    return "?";
+  }
+};
+const heap = (tab) => tab.evaluate(() => (performance.memory ? `${Math.round(performance.memory.usedJSHeapSize / 2 ** 20)} MB` : "?"));
+
+function regel(naam, getoond, taken, geduld = GEDULD) {
+  const langst = Math.max(0, ...taken.map((t) => t.duur));
+  const som = taken.reduce((s, t) => s + t.duur, 0);
+  console.log(
+    `  ${naam.padEnd(26)} ${getoond === null ? `niet getoond binnen ${geduld / 1000} s` : `getoond na ${getoond.toFixed(0).padStart(6)} ms`}; ` +
+      `lange taken: ${String(taken.length).padStart(3)}, langste ${langst.toFixed(0).padStart(5)} ms, samen ${som.toFixed(0).padStart(6)} ms`,
+  );
+}
 
 async function meet(tab, naam, doe, klaar) {
   const begin = await tab.evaluate(() => performance.now());
@@ -43,12 +65,7 @@ async function meet(tab, naam, doe, klaar) {
   // Two frames and a quiet moment, so that the tasks the change set off are over and reported.
   await tab.evaluate(() => new Promise((los) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(los, 300)))));
   const { taken, nu } = await tab.evaluate((b) => ({ taken: window.__langeTaken.filter((t) => t.start >= b), nu: performance.now() }), begin);
-  const langst = Math.max(0, ...taken.map((t) => t.duur));
-  const som = taken.reduce((s, t) => s + t.duur, 0);
-  console.log(
-    `  ${naam.padEnd(26)} ${gelukt ? `getoond na ${(nu - begin - 300).toFixed(0).padStart(6)} ms` : `niet getoond binnen ${GEDULD / 1000} s`}; ` +
-      `lange taken: ${String(taken.length).padStart(3)}, langste ${langst.toFixed(0).padStart(5)} ms, samen ${som.toFixed(0).padStart(6)} ms`,
-  );
+  regel(naam, gelukt ? nu - begin - 300 : null, taken);
 }
 
 for (const sites of groottes) {
@@ -77,12 +94,26 @@ for (const sites of groottes) {
     await tab.setViewportSize({ width: 1280, height: 800 });
     await tab.addInitScript(volgLangeTaken);
     await tab.goto(programma.adressen().hoofd);
-    await tab.waitForFunction(() => window.__TORVEL_BRUG__?.status === "verbonden");
-    await tab.evaluate(() => window.__TORVEL_SCHIL__.invoke("zet_voorkeur", { naam: "ingewerkt", waarde: true }));
-    await tab.getByRole("navigation", { name: "Schermen" }).getByRole("button", { name: "Slot" }).click();
     const eigen = tab.getByRole("list", { name: "Eigen websites" });
-    await eigen.getByRole("listitem").first().waitFor();
-    console.log(`${sites} eigen sites: ${await tab.evaluate(() => document.querySelectorAll("*").length)} elementen op de pagina`);
+    // The window opened: its first own site shows on the lock screen. A window that stays blank or
+    // says the program is out of reach does not work at this size.
+    let open = "open";
+    try {
+      const tot = { timeout: OPENEN };
+      await tab.waitForFunction(() => window.__TORVEL_BRUG__?.status === "verbonden", null, tot);
+      await tab.evaluate(() => window.__TORVEL_SCHIL__.invoke("zet_voorkeur", { naam: "ingewerkt", waarde: true }));
+      await tab.getByRole("navigation", { name: "Schermen" }).getByRole("button", { name: "Slot" }).click(tot);
+      await eigen.getByRole("listitem").first().waitFor(tot);
+    } catch {
+      open = (await tab.evaluate(() => document.querySelector("[role=alert]")?.textContent ?? "")) || "leeg";
+    }
+    const { taken, nu } = await tab.evaluate(() => ({ taken: window.__langeTaken, nu: performance.now() }));
+    console.log(`${sites} eigen sites: ${await tab.evaluate(() => document.querySelectorAll("*").length)} elementen op de pagina; heap ${await heap(tab)}; programma ${rss(programma.proces.pid)}`);
+    regel("venster openen", open === "open" ? nu : null, taken, OPENEN);
+    if (open !== "open") {
+      console.log(`  het venster werkt niet: ${open}`);
+      continue;
+    }
 
     const veld = tab.getByLabel("Voeg een website toe");
     await veld.focus();
@@ -151,7 +182,7 @@ for (const sites of groottes) {
       );
       console.log(`  telling: ${voor} -> ${await telling()}`);
     }
-    console.log(`  daarna ${await tab.evaluate(() => document.querySelectorAll("*").length)} elementen op de pagina`);
+    console.log(`  daarna ${await tab.evaluate(() => document.querySelectorAll("*").length)} elementen op de pagina; heap ${await heap(tab)}; programma ${rss(programma.proces.pid)}`);
   } finally {
     await context?.close();
     await programma.stop();

@@ -83,6 +83,34 @@ std::string tekst_met(const J& object, std::initializer_list<Vervanging> vervang
 
 }  // namespace
 
+std::string json_teksten(const std::vector<std::string>& teksten) {
+  // A text of printable ASCII without a quote or a backslash is written as it is; any other as
+  // json_tekst writes it, escapes and replaced invalid UTF-8 included.
+  const auto kaal = [](const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](char c) {
+      const auto b = static_cast<unsigned char>(c);
+      return b >= 0x20 && b < 0x7F && b != '"' && b != '\\';
+    });
+  };
+  std::size_t grootte = 2 + teksten.size() * 3;
+  for (const std::string& t : teksten) grootte += t.size();
+  std::string uit;
+  uit.reserve(grootte);
+  uit += '[';
+  for (std::size_t i = 0; i < teksten.size(); ++i) {
+    if (i > 0) uit += ',';
+    if (kaal(teksten[i])) {
+      uit += '"';
+      uit += teksten[i];
+      uit += '"';
+    } else {
+      uit += json_tekst(Json(teksten[i]));
+    }
+  }
+  uit += ']';
+  return uit;
+}
+
 std::string json_tekst_met(const nlohmann::ordered_json& object, std::initializer_list<Vervanging> vervangen) {
   return tekst_met(object, vervangen);
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -28,6 +29,10 @@ bool zelfde_inhoud(const std::map<std::string, Json>& a, const std::map<std::str
 // instead of throwing, so a writer cannot fail on bytes that came from outside.
 std::string json_tekst(const nlohmann::ordered_json& waarde);
 std::string json_tekst(const Json& waarde);
+
+// The text json_tekst writes for an array of `teksten`, written without building the array: a list
+// of a million texts is not held as a JSON document as well.
+std::string json_teksten(const std::vector<std::string>& teksten);
 
 // The text json_tekst writes for the object `object`, with each member named in `vervangen` written
 // as the JSON text given there instead of its own value. For large members whose text is kept

@@ -46,5 +46,15 @@ TEST(Json, SchrijvenIsCompactEnStruikeltNietOverOngeldigeUtf8) {
   EXPECT_EQ(json_tekst(Json::parse(R"({"b":1.0,"a":{}})")), R"({"a":{},"b":1.0})");
 }
 
+// A list of texts written directly gives the bytes the document would.
+TEST(Json, EenRijTekstenZoalsHetDocument) {
+  const std::vector<std::vector<std::string>> rijen = {
+      {},
+      {"youtube.com"},
+      {"a\xFF" "b", "\"\\\n\x01 é", "\x7F", "", "ｙｏｕｔｕｂｅ.com/pad?x=1"},
+  };
+  for (const auto& rij : rijen) EXPECT_EQ(json_teksten(rij), json_tekst(Json(rij)));
+}
+
 }  // namespace
 }  // namespace torvel

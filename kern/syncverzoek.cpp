@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -225,8 +226,56 @@ SectieStand bewaart_blad(const Boek& boek, std::size_t eigen, const Staat& staat
                                                                                    : SectieStand::blijftHier;
 }
 
+// The most the value to send can take when the received value `ruw` is laid over the lists
+// (leg_over): each of its members, one level down in an object both hold, is the received one or
+// this program's, so the larger of the two bounds it. Read off the lists, without making their
+// value; `eigenSites` is the size of their sites as written.
+std::size_t hoogstens_gelegd(const Json& ruw, const Bureaublad& b, std::size_t eigenSites) {
+  const auto leden = [](std::size_t aantal, std::size_t sleutels) { return rij_grootte(aantal) + aantal + sleutels; };
+  const std::size_t macos = apps_grootte(b.appsMacos);
+  const std::size_t windows = apps_grootte(b.appsWindows);
+  std::size_t n = 0;
+  std::size_t aantal = 0;
+  std::size_t sleutels = 0;
+  const auto lid_erbij = [&](const std::string& sleutel, std::size_t grootte) {
+    ++aantal;
+    sleutels += tekst_grootte(sleutel);
+    n += grootte;
+  };
+  const Json* ruweApps = lid(ruw, "apps");
+  std::size_t apps = 0;
+  if (ruweApps && ruweApps->is_object()) {
+    std::size_t a = 0;
+    std::size_t a_aantal = 0;
+    std::size_t a_sleutels = 0;
+    for (auto it = ruweApps->begin(); it != ruweApps->end(); ++it) {
+      const std::size_t eigen = it.key() == "macos" ? macos : it.key() == "windows" ? windows : 0;
+      a += std::max(bewaarde_grootte(*it), eigen);
+      ++a_aantal;
+      a_sleutels += tekst_grootte(it.key());
+    }
+    for (const auto& [sleutel, eigen] : {std::pair<std::string, std::size_t>{"macos", macos}, {"windows", windows}}) {
+      if (ruweApps->contains(sleutel)) continue;
+      a += eigen;
+      ++a_aantal;
+      a_sleutels += tekst_grootte(sleutel);
+    }
+    apps = a + leden(a_aantal, a_sleutels);
+  } else {
+    const std::size_t eigen = macos + windows + leden(2, tekst_grootte("macos") + tekst_grootte("windows"));
+    apps = ruweApps ? std::max(bewaarde_grootte(*ruweApps), eigen) : eigen;
+  }
+  const Json* ruweSites = lid(ruw, "sites");
+  for (auto it = ruw.begin(); it != ruw.end(); ++it) {
+    if (it.key() != "apps" && it.key() != "sites") lid_erbij(it.key(), bewaarde_grootte(*it));
+  }
+  lid_erbij("apps", apps);
+  lid_erbij("sites", ruweSites ? std::max(bewaarde_grootte(*ruweSites), eigenSites) : eigenSites);
+  return n + leden(aantal, sleutels);
+}
+
 // The block lists' stand read off the lists: their value is made only when the received value has
-// to be laid over it, near what the group keeps.
+// to be laid over it, and the most it can take is past what the group keeps.
 SectieStand blad_stand(const Boek& boek, const Staat& staat, const Bureaublad& bureaublad, Tijd now) {
   const auto basis = boek.basis.find("bureaublad");
   if (basis != boek.basis.end() && blad_is(basis->second.w, bureaublad)) return SectieStand::gelijk;
@@ -239,9 +288,12 @@ SectieStand blad_stand(const Boek& boek, const Staat& staat, const Bureaublad& b
   // as these and are no shorter: then sites past the size alone never fit.
   const Json* ruweSites = ruwGrootte == 0 ? nullptr : lid(ruw->second, "sites");
   if (ruweSites && !ruweSites->is_array()) return bewaart_blad(boek, eigen, staat, bureaublad, now);
-  std::size_t sites = sizeof(R"({"sites":})") - 1 + rij_grootte(bureaublad.sites.size());
-  for (const std::string& site : bureaublad.sites) sites += tekst_grootte(site);
-  if (sites > grens->grootte) return SectieStand::blijftHier;
+  std::size_t eigenSites = rij_grootte(bureaublad.sites.size());
+  for (const std::string& site : bureaublad.sites) eigenSites += tekst_grootte(site);
+  if (sizeof(R"({"sites":})") - 1 + eigenSites > grens->grootte) return SectieStand::blijftHier;
+  if (ruwGrootte > 0 && hoogstens_gelegd(ruw->second, bureaublad, eigenSites) <= grens->grootte) {
+    return SectieStand::teSturen;
+  }
   return bewaart_blad(boek, eigen, staat, bureaublad, now);
 }
 

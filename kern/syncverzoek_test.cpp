@@ -405,3 +405,51 @@ TEST(VuurGrenzen, EenWijzigingDieEenLijstVoorbijZijnGrensBrengt) {
 
 }  // namespace
 }  // namespace torvel
+
+namespace torvel {
+namespace {
+
+// Whether the block lists go is read off the lists where the received value laid over them cannot
+// pass what the group keeps; the answer is the one the value itself gives, whatever was received.
+TEST(VuurGrenzen, DeLijstenGaanAlsHunGelegdeWaardePast) {
+  const std::size_t grens = vuurgrens::register_grens("bureaublad")->grootte;
+  const Json zestig = *sectie_waarde("bureaublad", Staat{}, blad_van(grens * 6 / 10), kNu);
+  const Json negentig = *sectie_waarde("bureaublad", Staat{}, blad_van(grens * 9 / 10), kNu);
+  const auto met = [](Json w, const char* sleutel, Json waarde) {
+    w[sleutel] = std::move(waarde);
+    return w;
+  };
+  Json appsErbij = zestig;
+  appsErbij["apps"]["linux"] = std::string(grens / 2, 'x');
+  Json appsTekst = zestig;
+  appsTekst["apps"] = "x";
+  const struct {
+    const char* wat;
+    Json ruw;
+    std::size_t eigen;  // bytes of this program's lists
+  } gevallen[] = {
+      {"the same list received", zestig, grens * 6 / 10},
+      {"a longer list received", negentig, grens * 6 / 10},
+      {"a longer list here", zestig, grens * 9 / 10},
+      {"a member of a newer program", met(zestig, "toekomst", std::string(grens / 2, 'x')), grens * 6 / 10},
+      {"a small member of a newer program", met(zestig, "toekomst", 1), grens * 6 / 10},
+      {"an app list of another system", appsErbij, grens * 6 / 10},
+      {"apps as a text", appsTekst, grens * 6 / 10},
+      {"no sites received", Json{{"apps", zestig["apps"]}}, grens * 9 / 10},
+      {"both near the bound", negentig, grens - 20},
+  };
+  for (const auto& g : gevallen) {
+    SCOPED_TRACE(g.wat);
+    Bureaublad blad = blad_van(g.eigen);
+    blad.sites.push_back("hier.nl");
+    Boek boek = nieuw_boek();
+    boek.basis["bureaublad"] = {*sectie_waarde("bureaublad", Staat{}, Bureaublad{}, kNu), 1};
+    boek.ruw["bureaublad"] = g.ruw;
+    const Json sectie = *sectie_waarde("bureaublad", Staat{}, blad, kNu);
+    const bool past = vuur_bewaart("bureaublad", te_sturen_waarde(boek, "bureaublad", sectie, Staat{}, blad, kNu));
+    EXPECT_EQ(sectie_te_sturen(boek, "bureaublad", Staat{}, blad, kNu), past);
+  }
+}
+
+}  // namespace
+}  // namespace torvel

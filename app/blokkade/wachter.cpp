@@ -4,6 +4,8 @@
 #include <array>
 #include <chrono>
 #include <exception>
+#include <iterator>
+#include <optional>
 #include <span>
 #include <thread>
 #include <vector>
@@ -47,22 +49,52 @@ struct Invoer {
   Tijd nu = 0;
 };
 
-// Most changes of the state leave the site list alone; its prepared rules are then kept.
-bool zelfde_regels(std::span<const SiteRegel> bereid, std::span<const std::string> sites) {
-  return std::equal(bereid.begin(), bereid.end(), sites.begin(), sites.end(),
-                    [](const SiteRegel& regel, const std::string& site) { return regel.tekst == site; });
+// How the site list differs from the guard's prepared rules: which of its rules stay, in order,
+// and the rules that follow them. The prepared rules are matched from the front as a subsequence
+// of the list, so after an append or a removal only the new rules are copied and prepared; any
+// other change still gives the list, preparing more of it.
+struct SiteWijziging {
+  std::vector<bool> blijft;
+  std::vector<std::string> erbij;
+};
+
+std::optional<SiteWijziging> site_wijziging(std::span<const SiteRegel> bereid, const std::vector<std::string>& sites) {
+  SiteWijziging w;
+  w.blijft.resize(bereid.size(), false);
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < bereid.size(); ++i) {
+    if (j < sites.size() && bereid[i].tekst == sites[j]) {
+      w.blijft[i] = true;
+      ++j;
+    }
+  }
+  if (j == bereid.size() && j == sites.size()) return std::nullopt;
+  w.erbij.assign(sites.begin() + static_cast<std::ptrdiff_t>(j), sites.end());
+  return w;
+}
+
+void pas_toe(std::vector<SiteRegel>& bereid, SiteWijziging wijziging) {
+  std::size_t naar = 0;
+  for (std::size_t i = 0; i < bereid.size(); ++i) {
+    if (!wijziging.blijft[i]) continue;
+    if (naar != i) bereid[naar] = std::move(bereid[i]);
+    ++naar;
+  }
+  bereid.resize(naar);
+  std::vector<SiteRegel> nieuw = bereid_regels(wijziging.erbij);
+  bereid.insert(bereid.end(), std::make_move_iterator(nieuw.begin()), std::make_move_iterator(nieuw.end()));
 }
 
 Invoer kopieer(Gedeeld& gedeeld, std::optional<WachterLijsten>& lijsten) {
-  // Changed lists are copied under the lock; their rules are prepared after it is let go.
-  std::optional<std::vector<std::string>> nieuwe_sites;
-  Invoer in = gedeeld.lees([&lijsten, &nieuwe_sites](const Toestand& t, Tijd nu) {
+  // What changed in the lists is found under the lock; its rules are prepared after it is let go.
+  std::optional<SiteWijziging> wijziging;
+  Invoer in = gedeeld.lees([&lijsten, &wijziging](const Toestand& t, Tijd nu) {
     if (!lijsten || lijsten->wijzigingen != t.wijzigingen) {
       if (!lijsten) lijsten.emplace();
       lijsten->wijzigingen = t.wijzigingen;
       lijsten->apps.clear();
       for (const AppRef& a : t.bureaublad.appsWindows) lijsten->apps.push_back(a.id);
-      if (!zelfde_regels(lijsten->sites, t.bureaublad.sites)) nieuwe_sites = t.bureaublad.sites;
+      wijziging = site_wijziging(lijsten->sites, t.bureaublad.sites);
     }
     Invoer in;
     in.slot = slot_reden_hier(t.kern.staat, t.voorkeuren.bereik, nu, t.kern.zone);
@@ -73,7 +105,7 @@ Invoer kopieer(Gedeeld& gedeeld, std::optional<WachterLijsten>& lijsten) {
     in.nu = nu;
     return in;
   });
-  if (nieuwe_sites) lijsten->sites = bereid_regels(*nieuwe_sites);
+  if (wijziging) pas_toe(lijsten->sites, std::move(*wijziging));
   in.sites = lijsten->sites;
   in.apps = lijsten->apps;
   return in;

@@ -203,6 +203,38 @@ TEST_F(Wachter, EenLijstWijzigingTeltBijDeVolgendePassage) {
   EXPECT_FALSE(minimaal(venster2));
 }
 
+// The guard prepares only the rules a change brought: after every kind of change (appended,
+// removed, reordered, another spelling, emptied) it locks exactly the sites on the list.
+TEST_F(Wachter, ElkeSitelijstWijzigingTeltBijDeVolgendePassage) {
+  sluit_lock();
+  o.gedeeld->zet_stil([](Toestand& t) { t.slotPoort = 47113; });
+  start("C:\\Apps\\chrome.exe");
+  const std::vector<std::string> bezoeken = {"https://a.nl/", "https://b.nl/x", "https://c.nl/", "https://münchen.de/"};
+  const struct {
+    std::vector<std::string> sites;
+    std::vector<bool> dicht;  // per visit
+  } stappen[] = {
+      {{"a.nl", "b.nl"}, {true, true, false, false}},
+      {{"a.nl", "b.nl", "c.nl"}, {true, true, true, false}},
+      {{"a.nl", "c.nl"}, {true, false, true, false}},
+      {{"c.nl", "a.nl"}, {true, false, true, false}},
+      {{"c.nl", "xn--mnchen-3ya.de", "B.NL/x"}, {false, true, true, true}},
+      {{"c.nl", "b.nl/y"}, {false, false, true, false}},
+      {{}, {false, false, false, false}},
+  };
+  for (const auto& stap : stappen) {
+    o.schrijf([&](Toestand& t, Tijd) { t.bureaublad.sites = stap.sites; });
+    for (std::size_t i = 0; i < bezoeken.size(); ++i) {
+      adres = "https://www.wikipedia.org/";  // a free address first: the next locked one goes at once
+      slag();
+      const std::size_t voor = redirects().size();
+      adres = bezoeken[i];
+      slag();
+      EXPECT_EQ(redirects().size() > voor, stap.dicht[i]) << bezoeken[i] << " bij " << stap.sites.size() << " sites";
+    }
+  }
+}
+
 TEST_F(Wachter, AppIdsAlleenGelijkOpHoofdlettersNa) {
   sluit_lock();
   blokkeer_app("spel.exe");

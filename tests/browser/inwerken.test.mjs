@@ -26,13 +26,14 @@ test("Sla over on the first step leaves the block list alone and does not come b
   await metProgramma(async (p) => {
     const { tab, fouten } = await open(p.context, p.programma());
     const voor = await vraag(tab, "beeld");
+    const sitesVoor = (await vraag(tab, "sites_lijst")).sites;
     assert.equal(voor.voorkeuren.ingewerkt, false);
     await tab.getByRole("heading", { name: "Focus wordt een ritueel" }).waitFor();
     await tab.getByRole("button", { name: "Sla over" }).click();
     await tab.getByRole("navigation", { name: "Schermen" }).waitFor();
     const na = await vraag(tab, "beeld");
     assert.equal(na.voorkeuren.ingewerkt, true);
-    assert.deepEqual(na.bureaublad.sites, voor.bureaublad.sites);
+    assert.deepEqual((await vraag(tab, "sites_lijst")).sites, sitesVoor);
     assert.deepEqual(fouten, []);
     await tab.close();
     await geenInwerkenNaHerstart(p);
@@ -63,7 +64,8 @@ test("the full walk puts the chosen sites on the lock, starts at login and light
     await tab.getByRole("timer", { name: "Resterende tijd" }).waitFor();
     const b = await vraag(tab, "beeld");
     assert.equal(b.staat.phase, "burning");
-    for (const site of ["instagram.com", "tiktok.com", "youtube.com", "x.com", "reddit.com", "facebook.com"]) assert.ok(b.bureaublad.sites.includes(site), site);
+    const sites = (await vraag(tab, "sites_lijst")).sites;
+    for (const site of ["instagram.com", "tiktok.com", "youtube.com", "x.com", "reddit.com", "facebook.com"]) assert.ok(sites.includes(site), site);
     assert.equal(await vraag(tab, "autostart_staat"), true);
     assert.ok(existsSync(join(p.programma().thuis, ".config", "autostart")));
     await vraag(tab, "doof");
@@ -140,10 +142,10 @@ test("while Torvel is out of reach the step and its choice stay, by key and by a
     herstel();
     await melding.waitFor({ state: "detached" });
     assert.equal(await gekozen(), 5);
-    assert.deepEqual((await vraag(tab, "beeld")).bureaublad.sites, []);
+    assert.deepEqual((await vraag(tab, "sites_lijst")).sites, []);
     await tab.keyboard.press("Enter");
     await tab.getByRole("region", { name: "Blijf erbij" }).waitFor();
-    const sites = (await vraag(tab, "beeld")).bureaublad.sites;
+    const sites = (await vraag(tab, "sites_lijst")).sites;
     for (const site of ["instagram.com", "tiktok.com", "youtube.com", "x.com", "reddit.com"]) assert.ok(sites.includes(site), site);
     assert.deepEqual(fouten, []);
     await tab.close();
@@ -184,7 +186,7 @@ test("while Torvel hangs the user may go back, and the answer that comes later l
     }
 
     // The answer reaches the page before the answer to its next call, on the same channel.
-    await wachtOpBeeld(tab, (b) => b.bureaublad.sites.includes("reddit.com"));
+    await wachtOpBeeld(tab, (b) => b.bureaublad.sitesAantal > 0);
     await tab.waitForFunction(
       () => document.querySelector("[data-stap]")?.getAttribute("data-stap") !== "welkom" || [...document.querySelectorAll("button")].some((b) => b.textContent === "Hoe werkt het?" && !b.disabled),
     );
@@ -197,7 +199,7 @@ test("while Torvel hangs the user may go back, and the answer that comes later l
     await knop.click();
     await tab.getByRole("region", { name: "Blijf erbij" }).waitFor();
     assert.deepEqual(await stappen(), ["slot", "werking", "welkom", "werking", "slot", "blijf"]);
-    const sites = (await vraag(tab, "beeld")).bureaublad.sites;
+    const sites = (await vraag(tab, "sites_lijst")).sites;
     for (const site of ["instagram.com", "tiktok.com", "youtube.com", "x.com", "reddit.com"]) assert.ok(sites.includes(site), site);
     assert.deepEqual(fouten, []);
     await tab.close();

@@ -53,9 +53,9 @@ test("10,000 own sites: few rows drawn, the last one reached by scrolling and re
   await knop.click();
   await tab.getByText(`Voor ${VEEL - 1} websites op deze computer.`).waitFor();
   await knop.waitFor({ state: "detached" });
-  const { ok } = await vraag(tab, "beeld");
-  assert.equal(ok.bureaublad.sites.length, VEEL - 1);
-  assert.equal(ok.bureaublad.sites.includes(laatste), false);
+  const { ok } = await vraag(tab, "sites_lijst");
+  assert.equal(ok.sites.length, VEEL - 1);
+  assert.equal(ok.sites.includes(laatste), false);
   assert.deepEqual(fouten, []);
   await tab.close();
 });

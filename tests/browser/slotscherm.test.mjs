@@ -120,8 +120,8 @@ test("a site is added and removed, and removing one is refused during a round", 
   assert.deepEqual(await vraag(tab, "doof", {}), { ok: null });
   await eigen.getByRole("button", { name: "Haal voorbeeld.nl van de lijst" }).click();
   await tab.getByRole("list", { name: "Eigen websites" }).waitFor({ state: "detached" });
-  const { ok } = await vraag(tab, "beeld");
-  assert.deepEqual(ok.bureaublad.sites.sort(), ["twitter.com", "x.com"]);
+  const { ok } = await vraag(tab, "sites_lijst");
+  assert.deepEqual(ok.sites.sort(), ["twitter.com", "x.com"]);
   assert.deepEqual(fouten, []);
   await tab.close();
 });
@@ -304,7 +304,7 @@ test("a tile knows a stored path in any case, and an own site in several spellin
   await shorts.click();
   await tab.getByRole("button", { name: "YouTube Shorts", exact: true, pressed: false }).waitFor();
   await tab.getByText("Voor 1 website op deze computer.").waitFor();
-  assert.deepEqual((await vraag(tab, "beeld")).ok.bureaublad.vormen, ["eigen.nl", "eigen.nl", "eigen.nl", "eigen.nl"]);
+  assert.deepEqual((await vraag(tab, "sites_lijst")).ok.vormen, ["eigen.nl", "eigen.nl", "eigen.nl", "eigen.nl"]);
   await shorts.click();
   await tab.getByRole("button", { name: "YouTube Shorts", exact: true, pressed: true }).waitFor();
   await tab.getByText("Voor 2 websites op deze computer.").waitFor();
@@ -312,7 +312,7 @@ test("a tile knows a stored path in any case, and an own site in several spellin
   await eigen.getByRole("button", { name: "Haal ｅｉｇｅｎ.nl van de lijst" }).click();
   await eigen.waitFor({ state: "detached" });
   await tab.getByText("Voor 1 website op deze computer.").waitFor();
-  assert.deepEqual((await vraag(tab, "beeld")).ok.bureaublad.sites, ["youtube.com/shorts"]);
+  assert.deepEqual((await vraag(tab, "sites_lijst")).ok.sites, ["youtube.com/shorts"]);
   assert.deepEqual(fouten, []);
   await tab.close();
 });

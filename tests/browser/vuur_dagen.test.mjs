@@ -44,7 +44,7 @@ test("a day 400 days ahead in a program's statistics stops nothing of its group"
 
   // A change A makes later reaches B.
   assert.deepEqual(await pa.roep("sites_erbij", { invoer: ["nieuws.nl"] }), ["nieuws.nl"]);
-  await pb.wacht((beeld) => beeld.bureaublad.sites.includes("nieuws.nl"), 60_000);
+  await pb.wachtSites((lijst) => lijst.sites.includes("nieuws.nl"), 60_000);
   const beeldA = await pa.wacht((beeld) => beeld.sync.wachtend === 0, 60_000);
   assert.deepEqual(beeldA.staat.stats[vooruit], dag, "A's own statistics keep the day");
   assert.equal(beeldA.staat.totalRounds, 2);

@@ -54,20 +54,23 @@ export function tweeProgrammasPerBestand() {
 }
 
 // On a tab of a program's page: `roep` invokes a command there, `wacht` polls the snapshot until
-// `klopt` holds and resolves with it.
+// `klopt` holds and resolves with it, `wachtSites` the site list (the whole reply of sites_lijst,
+// {versie, sites, vormen}) likewise.
 export function bedien(tab) {
   const roep = (naam, args = {}) =>
     tab.evaluate(([n, x]) => window.__TORVEL_SCHIL__.invoke(n, x), [naam, args]);
-  const wacht = async (klopt, ms = 30_000) => {
+  const peil = (naam, waarover) => async (klopt, ms = 30_000) => {
     const einde = Date.now() + ms;
     for (;;) {
-      const beeld = await roep("beeld");
-      if (klopt(beeld)) return beeld;
-      if (Date.now() > einde) throw new Error(`wachten duurde te lang: ${JSON.stringify(beeld.sync)}`);
+      const antwoord = await roep(naam);
+      if (klopt(antwoord)) return antwoord;
+      if (Date.now() > einde) throw new Error(`wachten duurde te lang: ${JSON.stringify(waarover(antwoord))}`);
       await new Promise((r) => setTimeout(r, 100));
     }
   };
-  return { roep, wacht };
+  const wacht = peil("beeld", (beeld) => beeld.sync);
+  const wachtSites = peil("sites_lijst", (lijst) => ({ versie: lijst.versie, aantal: lijst.sites.length }));
+  return { roep, wacht, wachtSites };
 }
 
 // A tab on the main window page of `programma`, once its channel is up, with `roep` and `wacht` of

@@ -33,12 +33,12 @@ async function sitesAlsDeCatalogus(p, aantal, van = 0) {
   });
 }
 
-// The parts of a program's snapshot these tests look at, taken in its page: a snapshot with
-// 100,000 sites is megabytes, too much to poll across the browser's protocol.
+// The parts of a program's snapshot and site list these tests look at, taken in its page: a list
+// of 100,000 sites is megabytes, too much to poll across the browser's protocol.
 const kort = (p) =>
   p.tab.evaluate(async () => {
     const b = await window.__TORVEL_SCHIL__.invoke("beeld");
-    const { sites } = b.bureaublad;
+    const { sites } = await window.__TORVEL_SCHIL__.invoke("sites_lijst");
     return { sites: sites.length, laatste: sites.at(-1), apps: b.bureaublad.appsWindows.length, sync: b.sync, config: b.staat.config };
   });
 async function wachtKort(p, klopt, ms = 60_000) {
@@ -75,8 +75,8 @@ test("past what a group keeps, 100,000 sites and one more are taken and stay her
   // 10,000 sites of the catalogue's length reach the other device whole.
   const sites = await sitesAlsDeCatalogus(pa, 10_000);
   assert.deepEqual(await pa.roep("sites_erbij", { invoer: sites }), sites);
-  const beeldB = await pb.wacht((beeld) => beeld.bureaublad.sites.length === sites.length, 120_000);
-  assert.deepEqual(beeldB.bureaublad.sites, sites);
+  const lijstB = await pb.wachtSites((lijst) => lijst.sites.length === sites.length, 120_000);
+  assert.deepEqual(lijstB.sites, sites);
   const voor = await kort(pb);
 
   // 90,000 more, one site and one app: far past what a group keeps, and every one taken.
@@ -131,7 +131,7 @@ test("a program whose list is past what a group keeps joins, syncs the rest and 
   try {
     const pa = await open(stand.a);
     const pc = await open(c);
-    const eigen = (await pc.roep("beeld")).bureaublad.sites;
+    const eigen = (await pc.roep("sites_lijst")).sites;
     assert.equal(eigen.length, 30_000);
     const toasts = await noteerToasts(pc.tab);
     await pc.roep("zet_voorkeur", { naam: "ingewerkt", waarde: true });
@@ -152,8 +152,8 @@ test("a program whose list is past what a group keeps joins, syncs the rest and 
     const beeldC = await pc.wacht((beeld) => beeld.staat.config.dailyGoal === 7, 60_000);
     assert.notEqual(beeldC.sync.status, "offline");
     // The group's list never took the sites that stay here, and this device lost none of its own.
-    assert.equal((await pa.roep("beeld")).bureaublad.sites.includes(eigen[0]), false);
-    const hierNu = new Set(beeldC.bureaublad.sites);
+    assert.equal((await pa.roep("sites_lijst")).sites.includes(eigen[0]), false);
+    const hierNu = new Set((await pc.roep("sites_lijst")).sites);
     assert.equal(eigen.every((site) => hierNu.has(site)), true);
     assert.deepEqual((await toasts.alle()).filter((t) => t === melding), [melding]);
     await naarScherm(pc.tab, "Apparaten");

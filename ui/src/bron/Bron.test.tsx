@@ -2,9 +2,9 @@ import { act, render, renderHook, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import beeldRijk from "../../../app/testdata/beeld_rijk.json";
 import { zetBackend, type Backend } from "../brug/backend";
-import { proefBackend } from "../proef/brug";
+import { heleLijst, proefBackend } from "../proef/brug";
 import type { Beeld, CatalogusRij } from "../soorten/beeld";
-import { Bron, ONBEREIKBAAR_NA, TOAST_VERVAAGT, TOAST_WEG, useActie, useBeeld, useCatalogus, useMelding, useToast, ToastRegel } from "./Bron";
+import { Bron, useSites, ONBEREIKBAAR_NA, TOAST_VERVAAGT, TOAST_WEG, useActie, useBeeld, useCatalogus, useMelding, useToast, ToastRegel } from "./Bron";
 import { klokNu, useKlok, useMedia, usePixelRatio, volgendeTik, zetKlokVerschil } from "./klok";
 
 const golden = beeldRijk as Beeld;
@@ -16,6 +16,7 @@ function handBrug() {
   const { b, zend, luisteraars } = proefBackend(((naam: string) => {
     if (naam === "beeld") return new Promise((los) => (beeld = los as (b: Beeld) => void));
     if (naam === "site_catalogus") return new Promise((los, weiger) => (catalogus = { los: los as (c: CatalogusRij[]) => void, weiger }));
+    if (naam === "sites_lijst") return Promise.resolve(heleLijst(golden.bureaublad.sitesVersie));
     return Promise.reject("Er loopt al een ronde.");
   }) as Backend["vraag"]);
   return { b, beeld: (x: Beeld) => beeld(x), catalogus: () => catalogus, zend, luisteraars };
@@ -72,6 +73,7 @@ describe("Bron", () => {
     const { b, kanaal } = proefBackend(((naam: string) => {
       if (naam === "beeld") return ++pogingen === 1 ? Promise.reject("Geen verbinding met Torvel.") : Promise.resolve(golden);
       if (naam === "site_catalogus") return pogingen === 1 ? Promise.reject("Geen verbinding met Torvel.") : Promise.resolve([]);
+      if (naam === "sites_lijst") return Promise.resolve(heleLijst(golden.bureaublad.sitesVersie));
       return Promise.resolve(null);
     }) as Backend["vraag"]);
     kanaal(false);
@@ -95,7 +97,7 @@ describe("Bron", () => {
     ["lost, then refused", ["weg", "geweigerd"], "Torvel is opnieuw gestart.", "Sluit het en open Torvel opnieuw"],
   ] as const)("a channel %s says what the user can do", async (_, standen, kop, tekst) => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
-    const { b, kanaal } = proefBackend(((naam: string) => Promise.resolve(naam === "beeld" ? golden : [])) as Backend["vraag"]);
+    const { b, kanaal } = proefBackend(((naam: string) => Promise.resolve(naam === "beeld" ? golden : naam === "sites_lijst" ? heleLijst(golden.bureaublad.sitesVersie) : [])) as Backend["vraag"]);
     zetBackend(b);
     render(
       <Bron>
@@ -111,6 +113,49 @@ describe("Bron", () => {
     expect(melding.textContent).toContain(tekst);
     act(() => kanaal("open"));
     expect(screen.queryByRole("alert")).toBeNull();
+  });
+
+  it("shows the list the snapshot names once it is there, asks only when the version moves, and not at all in a window without sites", async () => {
+    const oproepen: (string | undefined)[] = [];
+    let antwoord: (a: unknown) => void = () => {};
+    const { b, zend } = proefBackend(((naam: string, args?: Record<string, unknown>) => {
+      if (naam === "beeld") return Promise.resolve(golden);
+      if (naam === "site_catalogus") return Promise.resolve([{ naam: "YouTube", domeinen: ["youtube.com"], groep: "video" }]);
+      oproepen.push(args?.sinds as string | undefined);
+      return new Promise<unknown>((los) => (antwoord = los));
+    }) as Backend["vraag"]);
+    zetBackend(b);
+    function Lijst() {
+      const { lijst, verdeling } = useSites();
+      return <p>{`${lijst.sites.join(" ")} · ${verdeling.aantal}`}</p>;
+    }
+    const { container, unmount } = render(
+      <Bron>
+        <Lijst />
+      </Bron>,
+    );
+    await act(async () => {});
+    expect([container.textContent, oproepen]).toEqual(["", [undefined]]);
+    const versie = golden.bureaublad.sitesVersie;
+    await act(async () => antwoord({ versie, sites: ["youtube.com", "eigen.nl"], vormen: ["youtube.com", "eigen.nl"] }));
+    screen.getByText("youtube.com eigen.nl · 2");
+    await act(async () => zend("beeld", { ...golden, statusRegel: "De vlam wacht op jou" }));
+    expect(oproepen).toHaveLength(1);
+    await act(async () => zend("beeld", { ...golden, bureaublad: { ...golden.bureaublad, sitesVersie: "RUN-3" } }));
+    expect(oproepen).toEqual([undefined, versie]);
+    await act(async () => antwoord({ versie: "RUN-3", sinds: versie, weg: ["youtube.com"], erbij: ["nieuw.nl"], erbijVormen: ["nieuw.nl"] }));
+    screen.getByText("eigen.nl nieuw.nl · 2");
+    unmount();
+
+    oproepen.length = 0;
+    render(
+      <Bron metSites={false}>
+        <Status />
+      </Bron>,
+    );
+    await act(async () => {});
+    screen.getByText("Focus · de vlam brandt · 1 sites");
+    expect(oproepen).toEqual([]);
   });
 
   it("takes the clock offset from the snapshot", async () => {
@@ -140,6 +185,7 @@ describe("Bron", () => {
   it("useBeeld outside Bron throws; the other hooks fall back", () => {
     vi.spyOn(console, "error").mockImplementation(() => {});
     expect(() => renderHook(() => useBeeld())).toThrow("useBeeld() buiten <Bron>");
+    expect(() => renderHook(() => useSites())).toThrow("useSites() buiten <Bron>");
     expect(renderHook(() => useCatalogus()).result.current).toEqual([]);
     expect(() => renderHook(() => useMelding()).result.current("x")).not.toThrow();
   });

@@ -1,10 +1,14 @@
-// The data provider of a window: the latest snapshot, the site catalogue and the window's one
-// toast. The snapshot is the page's only truth; nothing below keeps a copy of native state.
-import { createContext, useCallback, useContext, useEffect, useRef, useState, type ReactNode } from "react";
+// The data provider of a window: the latest snapshot, the block list of the version it names, the
+// site catalogue and the window's one toast. These are the page's only truth; nothing below keeps
+// a copy of native state.
+import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { Plugs } from "@phosphor-icons/react";
 import { api, foutTekst, type Kanaal } from "../brug/backend";
+import { verdeel, type GehoudenLijst } from "../slot/gehoudenLijst";
+import type { Verdeling } from "../slot/sites";
 import type { Beeld, CatalogusRij, Stijl } from "../soorten/beeld";
 import { zetKlokVerschil } from "./klok";
+import { maakSiteVoorraad } from "./siteVoorraad";
 
 export interface Toast {
   tekst: string;
@@ -18,6 +22,9 @@ type ToonToast = (tekst: string, stijl?: Stijl) => void;
 const BeeldContext = createContext<Beeld | null>(null);
 const CatalogusContext = createContext<CatalogusRij[]>([]);
 const MeldingContext = createContext<ToonToast>(() => {});
+// The list and its split over the catalogue: one object per version of the list, so a snapshot
+// that changed no rule leaves everything derived from it as it was.
+const SitesContext = createContext<{ lijst: GehoudenLijst; verdeling: Verdeling } | null>(null);
 
 export const TOAST_VERVAAGT = 3200;
 export const TOAST_WEG = 3500;
@@ -108,9 +115,11 @@ function Onbereikbaar({ stand }: { stand: Exclude<Kanaal, "open"> }) {
 
 // Every window with a snapshot has its own toast, the floating flame's included. While the program
 // is out of reach the window says so and every control in it is disabled; it comes back by itself.
-export function Bron({ children }: { children: ReactNode }) {
+// A window that shows no site (`metSites` false) never fetches the list.
+export function Bron({ children, metSites = true }: { children: ReactNode; metSites?: boolean }) {
   const [beeld, zetBeeld] = useState<Beeld | null>(null);
   const [catalogus, zetCatalogus] = useState<CatalogusRij[] | null>(null);
+  const [lijst, zetLijst] = useState<GehoudenLijst | null>(null);
   const [toast, toon] = useToast();
   const kanaal = useOnbereikbaar();
   const onbereikbaar = kanaal !== null;
@@ -121,11 +130,15 @@ export function Bron({ children }: { children: ReactNode }) {
     let binnen = false;
     // The start-up requests failed on a channel that was not open: they go again once it is.
     let opnieuw = false;
+    const voorraad = metSites ? maakSiteVoorraad((sinds) => api.sitesLijst(sinds)) : null;
+    voorraad?.luister(() => zetLijst(voorraad.lijst()));
     const neem = (b: Beeld) => {
       if (weg) return;
       binnen = true;
       zetKlokVerschil(b.app?.klokVerschil);
       zetBeeld(b);
+      const versie = b.bureaublad?.sitesVersie;
+      if (typeof versie === "string") voorraad?.volg(versie);
     };
     const stopBeeld = api.op("beeld", (b) => {
       gehoord = true;
@@ -151,26 +164,33 @@ export function Bron({ children }: { children: ReactNode }) {
     };
     haal();
     const stopKanaal = api.opVerbinding((kanaal) => {
-      if (kanaal === "open" && opnieuw && !weg) haal();
+      if (kanaal !== "open" || weg) return;
+      if (opnieuw) haal();
+      voorraad?.weerOpen();
     });
     return () => {
       weg = true;
+      voorraad?.stop();
       stopBeeld();
       stopBericht();
       stopKanaal();
     };
-  }, [toon]);
+  }, [toon, metSites]);
+
+  const sites = useMemo(() => (lijst && catalogus ? { lijst, verdeling: verdeel(lijst, catalogus) } : null), [lijst, catalogus]);
 
   return (
     <>
-      {beeld && catalogus && (
+      {beeld && catalogus && (sites || !metSites) && (
         <fieldset className="bron" disabled={onbereikbaar}>
           <BeeldContext.Provider value={beeld}>
             <CatalogusContext.Provider value={catalogus}>
-              <MeldingContext.Provider value={toon}>
-                {children}
-                <ToastRegel toast={toast} />
-              </MeldingContext.Provider>
+              <SitesContext.Provider value={sites}>
+                <MeldingContext.Provider value={toon}>
+                  {children}
+                  <ToastRegel toast={toast} />
+                </MeldingContext.Provider>
+              </SitesContext.Provider>
             </CatalogusContext.Provider>
           </BeeldContext.Provider>
         </fieldset>
@@ -194,6 +214,14 @@ export function useBeeld(): Beeld {
 
 export function useCatalogus(): CatalogusRij[] {
   return useContext(CatalogusContext);
+}
+
+// The block list of the version the latest snapshot names (or the one before it, while that is on
+// its way), with its split over the catalogue.
+export function useSites(): { lijst: GehoudenLijst; verdeling: Verdeling } {
+  const s = useContext(SitesContext);
+  if (!s) throw new Error("useSites() buiten <Bron>");
+  return s;
 }
 
 export function useMelding(): ToonToast {

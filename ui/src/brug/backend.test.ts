@@ -152,13 +152,13 @@ function roepAllesAan(): void {
 }
 
 describe("the command set", () => {
-  it("api sends exactly the program's 48 commands", async () => {
+  it("api sends exactly the program's 49 commands", async () => {
     const nep = nepSchil();
     window.__TORVEL_SCHIL__ = nep.schil;
     await startBackend();
     roepAllesAan();
     const gestuurd = new Set(nep.aanroepen.map((a) => a.opdracht));
-    expect(opdrachten).toHaveLength(48);
+    expect(opdrachten).toHaveLength(49);
     expect([...gestuurd].sort()).toEqual([...opdrachten].sort());
   });
 

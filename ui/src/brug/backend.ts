@@ -10,6 +10,7 @@ import type {
   GevondenApp,
   GevondenBrowser,
   SchildStand,
+  SitesAntwoord,
   ToestemmingStand,
 } from "../soorten/beeld";
 import type { Stopper } from "./schil/gebeurtenis";
@@ -131,6 +132,7 @@ export const api = {
     zet: (aan: boolean) => b().autostart.zet(aan),
   },
   siteCatalogus: () => vraag<CatalogusRij[]>("site_catalogus"),
+  sitesLijst: (sinds?: string) => vraag<SitesAntwoord>("sites_lijst", sinds === undefined ? {} : { sinds }),
   sitesErbij: (invoer: string[]) => vraag<string[]>("sites_erbij", { invoer }),
   sitesWeg: (sites: string[]) => vraag("sites_weg", { sites }),
   appErbij: (id: string, naam: string) => vraag("app_erbij", { id, naam }),

@@ -2,7 +2,7 @@ import { act, fireEvent, screen, within } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ONBEREIKBAAR_NA } from "../bron/Bron";
 import catalogus from "../mock/catalogus.json";
-import { beeldMet, toon } from "../proef/brug";
+import { beeldMet, metLijst, toon } from "../proef/brug";
 import { vergeetBrowsers } from "../slot/useBrowsers";
 import type { CatalogusRij, GevondenBrowser, Platform } from "../soorten/beeld";
 import { Inwerken } from "./Inwerken";
@@ -57,25 +57,25 @@ describe("Inwerken", () => {
     vergeetBrowsers();
     vi.useRealTimers();
   });
-  const metLijst = (sites: string[], extra = {}) => beeldMet({ ...rust, bureaublad: { sites, vormen: sites }, handmatig: true, ...extra });
+  const beeldMetLijst = (sites: string[], extra = {}) => beeldMet({ ...rust, bureaublad: metLijst(sites), handmatig: true, ...extra });
   const antwoorden = { site_catalogus: () => rijen, sites_erbij: (a: Record<string, unknown> | undefined) => a?.invoer };
 
   it("Sla over sends only the end", async () => {
     const klaar = vi.fn();
-    const r = await toon(metLijst(["youtube.com"]), <Inwerken klaar={klaar} />, antwoorden);
+    const r = await toon(beeldMetLijst(["youtube.com"]), <Inwerken klaar={klaar} />, antwoorden);
     fireEvent.click(screen.getByRole("button", { name: "Sla over" }));
     expect(klaar).toHaveBeenCalledOnce();
     expect(r.namen()).toEqual([]);
   });
 
   it("an unchosen tile that was on the list goes out when the step's button is pressed", async () => {
-    const r = await toon(metLijst(["youtube.com", "x.com", "twitter.com"]), <Inwerken klaar={() => {}} />, antwoorden);
+    const r = await toon(beeldMetLijst(["youtube.com", "x.com", "twitter.com"]), <Inwerken klaar={() => {}} />, antwoorden);
     fireEvent.click(screen.getByRole("button", { name: "Hoe werkt het?" }));
     fireEvent.click(screen.getByRole("button", { name: "Kies wat op slot gaat" }));
     screen.getByText("2 websites op slot");
     fireEvent.click(screen.getByRole("button", { name: "X", pressed: true }));
     await act(async () => fireEvent.click(screen.getByRole("button", { name: "Zet 1 website op slot" })));
-    expect(r.oproepen.filter((o) => o.naam.startsWith("sites_")).map((o) => [o.naam, o.args])).toEqual([
+    expect(r.oproepen.filter((o) => o.naam === "sites_weg" || o.naam === "sites_erbij").map((o) => [o.naam, o.args])).toEqual([
       ["sites_weg", { sites: ["x.com", "twitter.com"] }],
       ["sites_erbij", { invoer: ["youtube.com"] }],
     ]);
@@ -87,7 +87,7 @@ describe("Inwerken", () => {
     ["a site's second domain alone and an own rule", ["twitter.com", "eigen.nl"], "2 websites op slot", "Verder zonder websites"],
     ["both domains of one site", ["x.com", "twitter.com"], "1 website op slot", "Zet 1 website op slot"],
   ])("counts websites as the lock screen does: %s", async (_, sites, chip, knop) => {
-    await toon(metLijst(sites), <Inwerken klaar={() => {}} />, antwoorden);
+    await toon(beeldMetLijst(sites), <Inwerken klaar={() => {}} />, antwoorden);
     fireEvent.click(screen.getByRole("button", { name: "Hoe werkt het?" }));
     fireEvent.click(screen.getByRole("button", { name: "Kies wat op slot gaat" }));
     expect(screen.getByText(chip)).toBeTruthy();
@@ -95,7 +95,7 @@ describe("Inwerken", () => {
   });
 
   it("Later kiezen removes nothing", async () => {
-    const r = await toon(metLijst(["youtube.com"]), <Inwerken klaar={() => {}} />, antwoorden);
+    const r = await toon(beeldMetLijst(["youtube.com"]), <Inwerken klaar={() => {}} />, antwoorden);
     fireEvent.click(screen.getByRole("button", { name: "Hoe werkt het?" }));
     fireEvent.click(screen.getByRole("button", { name: "Kies wat op slot gaat" }));
     fireEvent.click(screen.getByRole("button", { name: "Later kiezen" }));
@@ -108,7 +108,7 @@ describe("Inwerken", () => {
     ["in strict chip mode", false, "Naar je vlam", []],
   ])("the last step %s", async (_, handmatig, knop, opdrachten) => {
     const klaar = vi.fn();
-    const r = await toon(metLijst([], { handmatig }), <Inwerken klaar={klaar} />, antwoorden);
+    const r = await toon(beeldMetLijst([], { handmatig }), <Inwerken klaar={klaar} />, antwoorden);
     for (const k of ["Hoe werkt het?", "Kies wat op slot gaat", "Later kiezen", "Bijna klaar"]) {
       fireEvent.click(screen.getByRole("button", { name: k }));
       await act(async () => {});
@@ -122,7 +122,7 @@ describe("Inwerken", () => {
   it("on macOS the permission step shows the browser that follows another, and sends to the settings once asked", async () => {
     const browser = (id: string, actief: boolean): GevondenBrowser => ({ id, naam: id, soort: "toegankelijkheid", ondersteund: true, actief, toestemming: "nogNietGevraagd", plek: "toegankelijkheid" });
     const lijst = [browser("Firefox", false), browser("Zen", true)];
-    const r = await toon(metLijst(["youtube.com"], { app: { platform: "macos" } }), <Inwerken klaar={() => {}} />, {
+    const r = await toon(beeldMetLijst(["youtube.com"], { app: { platform: "macos" } }), <Inwerken klaar={() => {}} />, {
       ...antwoorden,
       browsers: () => lijst,
       vraag_toestemming: () => "nogNietGevraagd",
@@ -145,7 +145,7 @@ describe("Inwerken", () => {
   });
 
   it("Enter goes forward, but presses the focused back button while focus rings show; Escape goes back", async () => {
-    await toon(metLijst([]), <Inwerken klaar={() => {}} />, antwoorden);
+    await toon(beeldMetLijst([]), <Inwerken klaar={() => {}} />, antwoorden);
     act(() => void window.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", cancelable: true })));
     screen.getByRole("region", { name: "Zo werkt het" });
     act(() => void window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" })));
@@ -164,7 +164,7 @@ describe("Inwerken", () => {
 
   it("while Torvel is out of reach Enter and Escape do nothing, as the disabled buttons; once back they work", async () => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
-    const r = await toon(metLijst([]), <Inwerken klaar={() => {}} />, antwoorden);
+    const r = await toon(beeldMetLijst([]), <Inwerken klaar={() => {}} />, antwoorden);
     fireEvent.click(screen.getByRole("button", { name: "Hoe werkt het?" }));
     fireEvent.click(screen.getByRole("button", { name: "Kies wat op slot gaat" }));
     r.kanaal(false);
@@ -188,7 +188,7 @@ describe("Inwerken", () => {
     ["sites_erbij", [], null, "Zet 5 websites op slot"],
   ])("a refused %s keeps the step and the choice and says so; the next press carries on", async (opdracht, sites, uit, knop) => {
     let weiger = true;
-    const r = await toon(metLijst(sites), <Inwerken klaar={() => {}} />, {
+    const r = await toon(beeldMetLijst(sites), <Inwerken klaar={() => {}} />, {
       ...antwoorden,
       [opdracht]: (a: Record<string, unknown> | undefined) => {
         if (weiger) throw "Geen verbinding met Torvel.";
@@ -220,7 +220,7 @@ describe("Inwerken", () => {
     ["refused", false, "Nog niets op slot"],
   ])("a call %s after the user went back does not move the onboarding", async (_, gelukt, chip) => {
     let antwoord = null as (() => void) | null;
-    await toon(metLijst([]), <Inwerken klaar={() => {}} />, {
+    await toon(beeldMetLijst([]), <Inwerken klaar={() => {}} />, {
       ...antwoorden,
       // The first call waits; a later one is answered at once.
       sites_erbij: (a) =>
@@ -256,7 +256,7 @@ describe("Inwerken", () => {
   it("while the last step's round is asked for, the user may go back and the answer ends nothing", async () => {
     let antwoord!: () => void;
     const klaar = vi.fn();
-    await toon(metLijst([]), <Inwerken klaar={klaar} />, {
+    await toon(beeldMetLijst([]), <Inwerken klaar={klaar} />, {
       ...antwoorden,
       start_ronde: () => new Promise<void>((los) => (antwoord = los)),
     });
@@ -273,7 +273,7 @@ describe("Inwerken", () => {
   });
 
   it("a start at login that could not be set keeps the step and the wish and says so", async () => {
-    const r = await toon(metLijst([]), <Inwerken klaar={() => {}} />, antwoorden);
+    const r = await toon(beeldMetLijst([]), <Inwerken klaar={() => {}} />, antwoorden);
     r.b.autostart = { staatAan: () => Promise.reject("Geen verbinding met Torvel."), zet: async () => {} };
     for (const k of ["Hoe werkt het?", "Kies wat op slot gaat", "Later kiezen"]) fireEvent.click(screen.getByRole("button", { name: k }));
     fireEvent.click(screen.getByRole("switch", { name: "Start bij inloggen" }));

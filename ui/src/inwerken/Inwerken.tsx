@@ -34,7 +34,7 @@ import {
   type Icon,
 } from "@phosphor-icons/react";
 import { api } from "../brug/backend";
-import { useActie, useBeeld, useCatalogus, useMelding } from "../bron/Bron";
+import { useActie, useBeeld, useCatalogus, useMelding, useSites } from "../bron/Bron";
 import { MINDER_BEWEGING, useMedia } from "../bron/klok";
 import { Achtergrond } from "../kit/Achtergrond";
 import { GroteKnop, Schakelaar, TekstKnop } from "../kit/knoppen";
@@ -154,8 +154,9 @@ export function Inwerken({ klaar }: { klaar: () => void }) {
   // asked. One that comes later is kept in the local picture, and the user goes on by hand.
   const bezoek = useRef(0);
   const tegels = useMemo(() => websiteTegels(catalogus), [catalogus]);
-  const lijst = useRef<SiteLijst>(beeld.bureaublad);
-  const [gekozen, zetGekozen] = useState(() => beginKeuze(tegels, beeld.bureaublad));
+  const begin = useSites().lijst;
+  const lijst = useRef<SiteLijst>(begin);
+  const [gekozen, zetGekozen] = useState(() => beginKeuze(tegels, begin));
   const [sites, zetSites] = useState(true);
   const [meestarten, zetMeestarten] = useState(true);
   // A step whose command failed stays, with the user's choice, and says so until it moves.

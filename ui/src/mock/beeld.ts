@@ -1,6 +1,7 @@
 // The mock's snapshot, built like the native one from the model at a time.
 import type { Beeld, DagStats, SlotReden, SleutelBlokkade, Tijdvak } from "../soorten/beeld";
 import { voorbeeldBrowsers, type Model } from "./model";
+import { sitesVersie } from "./sitesLijst";
 import { MINUUT, dagSleutel, dagVan, middernacht } from "./tijd";
 
 const NUL: DagStats = { rounds: 0, aborted: 0, focusMinutes: 0, earnedMinutes: 0, spentMinutes: 0, sleutels: 0 };
@@ -148,7 +149,7 @@ export function maakBeeld(m: Model, nu: number): Beeld {
     chipsInGebruik: s.knownRoles.length > 0,
     handmatig: !strikt(m),
     week,
-    bureaublad: { sites: [...m.sites], vormen: [...m.sites], appsMacos: structuredClone(m.appsMacos), appsWindows: structuredClone(m.appsWindows) },
+    bureaublad: { sitesVersie: sitesVersie(m.sitesBoek, m.sites), sitesAantal: m.sites.length, appsMacos: structuredClone(m.appsMacos), appsWindows: structuredClone(m.appsWindows) },
     apps: structuredClone(m.platform === "macos" ? m.appsMacos : m.appsWindows),
     toestemmingNodig: voorbeeldBrowsers(m).filter((b) => b.ondersteund && b.toestemming !== "gegeven" && b.toestemming !== "nietNodig").map((b) => b.naam),
     voorkeuren: { ...m.voorkeuren },

@@ -30,7 +30,7 @@ describe("the mock against the program's own rules", () => {
     await speelAf((naam, args) => b.vraag(naam, args), volgorde);
   });
 
-  it("knows exactly the program's 48 commands", () => {
+  it("knows exactly the program's 49 commands", () => {
     expect(Object.keys(OPDRACHTEN).sort()).toEqual([...opdrachten].sort());
   });
 
@@ -64,6 +64,29 @@ describe("the mock against the program's own rules", () => {
       (v.bijwerken as Record<string, unknown>).gekeken = "getal of null";
     }
     expect(eigen).toEqual(golden);
+  });
+});
+
+describe("the mock's block list", () => {
+  it("names a new version for every change, and answers what changed since one it knows, else the whole list", async () => {
+    const b = mock("?scenario=leeg");
+    const versie = async () => (await b.vraag<Beeld>("beeld")).bureaublad.sitesVersie;
+    const v1 = await versie();
+    await b.vraag("sites_erbij", { invoer: ["a.nl", "b.nl"] });
+    const v2 = await versie();
+    await b.vraag("sites_weg", { sites: ["a.nl"] });
+    await b.vraag("sites_erbij", { invoer: ["c.nl"] });
+    const v3 = await versie();
+    expect(new Set([v1, v2, v3]).size).toBe(3);
+    expect(await b.vraag("sites_lijst", { sinds: v1 })).toEqual({ versie: v3, sinds: v1, weg: [], erbij: ["b.nl", "c.nl"], erbijVormen: ["b.nl", "c.nl"] });
+    expect(await b.vraag("sites_lijst", { sinds: v2 })).toEqual({ versie: v3, sinds: v2, weg: ["a.nl"], erbij: ["c.nl"], erbijVormen: ["c.nl"] });
+    expect(await b.vraag("sites_lijst", { sinds: v3 })).toEqual({ versie: v3, sinds: v3, weg: [], erbij: [], erbijVormen: [] });
+    for (const sinds of [undefined, "ander-1"]) {
+      expect(await b.vraag("sites_lijst", sinds === undefined ? {} : { sinds })).toEqual({ versie: v3, sites: ["b.nl", "c.nl"], vormen: ["b.nl", "c.nl"] });
+    }
+    // Another order is no append or removal: the whole list.
+    b.model.sites = ["c.nl", "b.nl"];
+    expect(await b.vraag("sites_lijst", { sinds: v3 })).toMatchObject({ sites: ["c.nl", "b.nl"] });
   });
 });
 
@@ -135,7 +158,7 @@ describe("scenarios", () => {
     ["scroll", (b: Beeld) => [b.scrollActief, b.slot.reden], [true, null]],
     ["kluis", (b: Beeld) => [b.slot.kluisDicht, b.slot.reden?.soort, b.slot.volgendTijdvakStart], [true, "gesloten", new Date("2026-12-14T12:30:00").getTime()]],
     ["strikt", (b: Beeld) => [b.handmatig, b.statusRegel], [false, "De vlam wacht bij de haard"]],
-    ["leeg", (b: Beeld) => [b.besteDag, b.bureaublad.sites, b.staat.totalRounds], [null, [], 0]],
+    ["leeg", (b: Beeld) => [b.besteDag, b.bureaublad.sitesAantal, b.staat.totalRounds], [null, 0, 0]],
     ["offline", (b: Beeld) => [b.sync.status, b.sync.wachtend], ["offline", 3]],
     ["bedenktijd", (b: Beeld) => [b.slot.vangnetActief, b.meestartenVast], [true, "Blijft aan zolang je vangnet aan staat"]],
   ] as const)("%s", async (scenario, lees, verwacht) => {

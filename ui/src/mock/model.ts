@@ -1,6 +1,7 @@
 // The mock's in-memory model of the native state, and its prepared situations.
 import type { Beeld } from "../soorten/beeld";
 import type { AppRef, Apparaat, Config, DagStats, GevondenApp, GevondenBrowser, Platform, Staat, Tijdvak, Voorkeuren } from "./soorten";
+import { nieuwBoek, type SitesBoek } from "./sitesLijst";
 import { MINUUT, UUR, dagSleutel, middernacht } from "./tijd";
 
 export interface Model {
@@ -12,6 +13,7 @@ export interface Model {
   weiger: string | null;
   staat: Staat;
   sites: string[];
+  sitesBoek: SitesBoek;
   appsWindows: AppRef[];
   appsMacos: AppRef[];
   voorkeuren: Voorkeuren;
@@ -176,6 +178,7 @@ export function maakModel(zoek: string, nu: () => number, agent: string): Model 
       sessiesGezien: [],
     },
     sites: leeg ? [] : ["youtube.com", "instagram.com", "reddit.com", "twitter.com", "x.com"],
+    sitesBoek: nieuwBoek(),
     appsWindows: leeg ? [] : [{ id: "discord.exe", naam: "Discord" }],
     appsMacos: leeg ? [] : [{ id: "com.hnc.Discord", naam: "Discord" }],
     voorkeuren: {

@@ -1,7 +1,8 @@
-// The 48 commands over the model, with the native rules in short and the native refusal texts.
+// The 49 commands over the model, with the native rules in short and the native refusal texts.
 import type { Aanvrager, BijwerkStand, Config, Stijl, SchildStand } from "../soorten/beeld";
 import catalogus from "./catalogus.json";
 import { SOMMEN, brandt, kluisDicht, meestartenVast, scrollActief, slotReden, strikt, telt } from "./beeld";
+import { sitesLijst } from "./sitesLijst";
 import { STANDAARD_CONFIG, VOORBEELD_CODE, voorbeeldApps, voorbeeldBrowsers, type Model } from "./model";
 import { MINUUT, dagSleutel } from "./tijd";
 
@@ -269,6 +270,7 @@ export const OPDRACHTEN: Record<string, Opdracht> = {
     m.autostartWens = Boolean(a.aan);
   },
   site_catalogus: () => structuredClone(catalogus),
+  sites_lijst: (m, a) => sitesLijst(m.sitesBoek, m.sites, typeof a.sinds === "string" ? a.sinds : undefined),
   sites_erbij: (m, a) => {
     const invoer = Array.isArray(a.invoer) ? a.invoer : [];
     const geldig = [...new Set(invoer.map((t) => normaliseerSite(String(t))).filter((t): t is string => t !== null))];

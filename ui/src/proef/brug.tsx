@@ -5,9 +5,28 @@ import type { ReactNode } from "react";
 import beeldRijk from "../../../app/testdata/beeld_rijk.json";
 import { zetBackend, type Backend, type Kanaal } from "../brug/backend";
 import { Bron } from "../bron/Bron";
-import type { Beeld } from "../soorten/beeld";
+import type { SiteLijst } from "../slot/sites";
+import type { Beeld, SitesAntwoord } from "../soorten/beeld";
 
 export const golden = beeldRijk as Beeld;
+
+// The block lists of the tests' snapshots, by the version each names; the golden snapshot's list
+// is the one rule it names.
+const lijsten = new Map<string, SiteLijst>([[golden.bureaublad.sitesVersie, { sites: ["youtube.com/shorts"], vormen: ["youtube.com/shorts"] }]]);
+let lijstTeller = 0;
+
+// The part of a snapshot that names this list; `sites_lijst` of the test bridge then gives it.
+export function metLijst(sites: readonly string[], vormen: readonly string[] = sites): { sitesVersie: string; sitesAantal: number } {
+  const sitesVersie = `proef-${++lijstTeller}`;
+  lijsten.set(sitesVersie, { sites: [...sites], vormen: [...vormen] });
+  return { sitesVersie, sitesAantal: sites.length };
+}
+
+// The whole list of a version, as `sites_lijst` gives it.
+export function heleLijst(versie: string): SitesAntwoord {
+  const l = lijsten.get(versie) ?? { sites: [], vormen: [] };
+  return { versie, sites: [...l.sites], vormen: [...l.vormen] };
+}
 
 type Deel<T> = { [K in keyof T]?: T[K] extends object ? (T[K] extends unknown[] ? T[K] : Deel<T[K]>) : T[K] };
 
@@ -59,10 +78,13 @@ export function proefBackend(vraag: Backend["vraag"]) {
 
 export function proefBrug(beeld: Beeld, antwoorden: Record<string, Antwoord> = {}) {
   const oproepen: { naam: string; args?: Record<string, unknown> }[] = [];
+  // The list the program holds: the one the latest snapshot names.
+  let versie = beeld.bureaublad.sitesVersie;
   const { b, zend: zendNu, kanaal: kanaalNu } = proefBackend(((naam: string, args?: Record<string, unknown>) => {
     oproepen.push({ naam, args });
     if (naam === "beeld") return Promise.resolve(beeld);
     if (naam === "site_catalogus" && !antwoorden.site_catalogus) return Promise.resolve([]);
+    if (naam === "sites_lijst" && !antwoorden.sites_lijst) return Promise.resolve(heleLijst(versie));
     const a = antwoorden[naam];
     try {
       return Promise.resolve(a ? a(args) : null);
@@ -71,9 +93,14 @@ export function proefBrug(beeld: Beeld, antwoorden: Record<string, Antwoord> = {
     }
   }) as Backend["vraag"]);
   zetBackend(b);
-  const zend = (naam: string, p: unknown) => act(() => zendNu(naam, p));
+  // A snapshot naming another list: that list comes after it, once the page asked for it.
+  const zend = (naam: string, p: unknown) =>
+    act(() => {
+      if (naam === "beeld") versie = (p as Beeld).bureaublad.sitesVersie;
+      zendNu(naam, p);
+    });
   const kanaal = (nu: boolean | Kanaal) => act(() => kanaalNu(nu));
-  const namen = () => oproepen.map((o) => o.naam).filter((n) => n !== "beeld" && n !== "site_catalogus");
+  const namen = () => oproepen.map((o) => o.naam).filter((n) => n !== "beeld" && n !== "site_catalogus" && n !== "sites_lijst");
   return { b, oproepen, namen, zend, kanaal };
 }
 

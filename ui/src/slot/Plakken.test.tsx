@@ -1,6 +1,6 @@
 import { act, fireEvent, screen } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
-import { beeldMet, toon } from "../proef/brug";
+import { beeldMet, metLijst, toon } from "../proef/brug";
 import { GROTE_PLAK } from "./plakken";
 import { SlotScherm } from "./SlotScherm";
 
@@ -8,7 +8,7 @@ import { SlotScherm } from "./SlotScherm";
 // when the test says so.
 async function openMetDelen(weiger?: (deel: string[]) => string | null) {
   const wachtend: (() => void)[] = [];
-  const r = await toon(beeldMet({ slot: { kluisDicht: false, hier: null }, bureaublad: { sites: ["oud.nl"], vormen: ["oud.nl"] } }), <SlotScherm actie={null} klaar={() => {}} />, {
+  const r = await toon(beeldMet({ slot: { kluisDicht: false, hier: null }, bureaublad: metLijst(["oud.nl"]) }), <SlotScherm actie={null} klaar={() => {}} />, {
     sites_erbij: (args) => {
       const deel = (args?.invoer ?? []) as string[];
       return new Promise((los, nee) =>

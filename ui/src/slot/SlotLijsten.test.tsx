@@ -1,8 +1,9 @@
 // A heavy user's lists on the lock screen: only the rows in the list's box are drawn, a row further
-// down is reached by scrolling the box, and a snapshot whose lists did not change draws no row again.
+// down is reached by scrolling the box, and a snapshot whose lists did not change asks for no list
+// and draws no row again.
 import { act, fireEvent, screen, within } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
-import { beeldMet, toon } from "../proef/brug";
+import { beeldMet, metLijst, toon } from "../proef/brug";
 import type { GevondenApp } from "../soorten/beeld";
 import { SlotScherm } from "./SlotScherm";
 
@@ -19,8 +20,8 @@ const sites = Array.from({ length: VEEL }, (_, i) => `site${i}.nl`);
 const apps = Array.from({ length: 1_000 }, (_, i) => ({ id: `app${i}.exe`, naam: `App ${i}` }));
 const gevonden: GevondenApp[] = apps.map((a, i) => ({ ...a, pad: `C:\\Apps\\${a.id}`, voorgesteld: i < 3 }));
 
-const zwaar = (deel: Parameters<typeof beeldMet>[0] = {}) =>
-  beeldMet({ slot: { kluisDicht: false, hier: null }, bureaublad: { sites: [...sites], vormen: [...sites] }, apps: apps.map((a) => ({ ...a })), ...deel });
+const alle = metLijst(sites);
+const zwaar = (deel: Parameters<typeof beeldMet>[0] = {}) => beeldMet({ slot: { kluisDicht: false, hier: null }, bureaublad: alle, apps: apps.map((a) => ({ ...a })), ...deel });
 
 const open = () => toon(zwaar(), <SlotScherm actie={null} klaar={() => {}} />, { site_catalogus: () => [], apps_lijst: () => gevonden, app_icoon: () => null });
 
@@ -75,13 +76,17 @@ describe("a heavy user's lists on the lock screen", () => {
     expect(within(blad).getAllByRole("switch").map((s) => s.getAttribute("aria-label"))).toEqual(["App 123"]);
   });
 
-  it("a snapshot whose lists did not change draws no row again; one removal draws few", async () => {
+  it("a snapshot whose lists did not change asks nothing and draws no row again; one removal draws few", async () => {
     const r = await open();
     expect(within(screen.getByRole("list", { name: "Eigen websites" })).getAllByRole("listitem").length).toBeGreaterThan(5);
+    const gevraagd = () => r.oproepen.filter((o) => o.naam === "sites_lijst").length;
+    expect(gevraagd()).toBe(1);
     getekend.n = 0;
     r.zend("beeld", zwaar({ toestemmingNodig: [] }));
-    expect(getekend.n).toBe(0);
-    r.zend("beeld", zwaar({ bureaublad: { sites: sites.slice(1), vormen: sites.slice(1) } }));
+    await act(async () => {});
+    expect([getekend.n, gevraagd()]).toEqual([0, 1]);
+    r.zend("beeld", zwaar({ bureaublad: metLijst(sites.slice(1)) }));
+    await act(async () => {});
     expect(screen.queryByText("site0.nl")).toBeNull();
     expect(getekend.n).toBeGreaterThan(0);
     expect(getekend.n).toBeLessThan(10);

@@ -1,6 +1,6 @@
 import { act, fireEvent, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { beeldMet, toon } from "../proef/brug";
+import { beeldMet, metLijst, toon } from "../proef/brug";
 import type { Beeld, GevondenApp, GevondenBrowser } from "../soorten/beeld";
 import { SlotScherm } from "./SlotScherm";
 import { vergeetBrowsers } from "./useBrowsers";
@@ -17,7 +17,7 @@ const browser = (id: string, deel: Partial<GevondenBrowser> = {}): GevondenBrows
 
 afterEach(() => vergeetBrowsers());
 
-const vrij = { slot: { kluisDicht: false, hier: null }, bureaublad: { sites: [] as string[], vormen: [] as string[] } } satisfies Parameters<typeof beeldMet>[0];
+const vrij = { slot: { kluisDicht: false, hier: null }, bureaublad: metLijst([]) } satisfies Parameters<typeof beeldMet>[0];
 
 describe("SlotScherm", () => {
   it("sends three typed addresses in one call and names the entry they completed", async () => {
@@ -42,7 +42,7 @@ describe("SlotScherm", () => {
   });
 
   it("with the vault closed: tiles that are on are fixed, a whole group only after confirming", async () => {
-    const r = await open({ slot: { kluisDicht: true }, bureaublad: { sites: ["reddit.com", "x.com"], vormen: ["reddit.com", "x.com"] } });
+    const r = await open({ slot: { kluisDicht: true }, bureaublad: metLijst(["reddit.com", "x.com"]) });
     expect(screen.getByRole("button", { name: "Reddit" }).hasAttribute("disabled")).toBe(true);
     expect(screen.getByRole("button", { name: "X" }).hasAttribute("disabled")).toBe(false);
     expect(within(screen.getByRole("list", { name: "Eigen websites" })).getByRole("button", { name: "Haal x.com van de lijst: kan nu niet, de kluis is dicht" }).hasAttribute("disabled")).toBe(true);
@@ -54,9 +54,9 @@ describe("SlotScherm", () => {
     expect(r.oproepen.find((o) => o.naam === "sites_erbij")?.args).toEqual({ invoer: ["x.com", "twitter.com"] });
   });
 
-  // An older state file holds the site in another spelling; the snapshot gives each rule's form.
+  // An older state file holds the site in another spelling; the program gives each rule's form.
   it("a tile is on for its site in any stored spelling, and pressing it removes that spelling", async () => {
-    const r = await open({ ...vrij, bureaublad: { sites: ["ｒｅｄｄｉｔ.com", "eigen.nl"], vormen: ["reddit.com", "eigen.nl"] } });
+    const r = await open({ ...vrij, bureaublad: metLijst(["ｒｅｄｄｉｔ.com", "eigen.nl"], ["reddit.com", "eigen.nl"]) });
     const tegel = screen.getByRole("button", { name: "Reddit" });
     expect(tegel.getAttribute("aria-pressed")).toBe("true");
     const eigen = within(screen.getByRole("list", { name: "Eigen websites" })).getAllByRole("listitem");

@@ -1,9 +1,9 @@
 // The lock screen: whether the lock is shut here and until when, its scope on this computer, the
-// websites, apps and browsers, and the safety net. Every list shown is the snapshot's.
+// websites, apps and browsers, and the safety net. Every list shown is the data provider's.
 import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ClipboardEvent, type FormEvent, type KeyboardEvent, type RefObject } from "react";
 import { ArrowDown, Eye, Flame, Globe, LockKey, LockOpen, ShieldWarning, Vault } from "@phosphor-icons/react";
 import { api, foutTekst } from "../brug/backend";
-import { useActie, useBeeld, useCatalogus, useMelding } from "../bron/Bron";
+import { useActie, useBeeld, useCatalogus, useMelding, useSites } from "../bron/Bron";
 import { MINDER_BEWEGING, useMedia } from "../bron/klok";
 import { tijdTekst } from "../bron/tekstvormen";
 import { Bevestiging } from "../kit/Blad";
@@ -13,11 +13,11 @@ import { slotTelling } from "../vlam/vlamStand";
 import type { SchermProps } from "../vensters/navigatie";
 import { AppsSectie, BrowsersSectie } from "./AppsSectie";
 import { Merkje, SlotTeken, WegKnop } from "./Merkje";
-import { groepeer, KLUIS_ZIN, merkNaam, namenLijst, naToevoegen, opgeslagen, slotZin, splitsInvoer, verdeelSites, type SiteLijst, type Verdeling } from "./sites";
+import { groepeer, KLUIS_ZIN, merkNaam, namenLijst, naToevoegen, nieuweRegels, opgeslagen, slotZin, splitsInvoer, type SiteLijst, type Verdeling } from "./sites";
 import { deelGrenzen, GROTE_PLAK, uitkomstTekst, voegToeInDelen, voortgangTekst } from "./plakken";
 import { PlakVoortgang, type Plakstand } from "./PlakVoortgang";
 import { VangnetSectie } from "./VangnetSectie";
-import { useVasteLijst, VirtueleLijst } from "./VirtueleLijst";
+import { VirtueleLijst } from "./VirtueleLijst";
 import "./slot.css";
 
 function inleiding(bereik: Bereik, verdienen: boolean): string {
@@ -71,7 +71,7 @@ function BereikKeuze() {
 }
 
 function Toevoegen() {
-  const beeld = useBeeld();
+  const { lijst } = useSites();
   const catalogus = useCatalogus();
   const toon = useMelding();
   const [tekst, zetTekst] = useState("");
@@ -95,7 +95,7 @@ function Toevoegen() {
     // What is pasted while these go in waits for the next press.
     zetGeplakt([]);
     // The list as shown when the user pressed, so that what is new is what this press added.
-    const voor = beeld.bureaublad.sites;
+    const voor = lijst.sites;
     const grenzen = deelGrenzen(invoer, api.maxBericht());
     // A paste in parts shows how far it got; one that goes in at once needs no bar.
     const delen = grenzen.length > 1;
@@ -103,8 +103,7 @@ function Toevoegen() {
     const voortgang = (klaar: number) => delen && zetPlak({ bezig: true, tekst: voortgangTekst(klaar, invoer.length), klaar, totaal: invoer.length });
     void voegToeInDelen(invoer, grenzen, api.sitesErbij, voortgang).then(({ opgeschreven, klaar, fout }) => {
       if (delen) {
-        const oud = new Set(voor);
-        zetPlak({ bezig: false, tekst: uitkomstTekst(new Set(opgeschreven.filter((s) => !oud.has(s))).size, klaar, invoer.length) });
+        zetPlak({ bezig: false, tekst: uitkomstTekst(nieuweRegels(voor, opgeschreven).size, klaar, invoer.length) });
       }
       if (fout !== undefined) {
         // What went in stays in; what did not is kept.
@@ -243,17 +242,6 @@ function Websites({ lijst, verdeling }: { lijst: SiteLijst; verdeling: Verdeling
   );
 }
 
-// The block list as this render shows it, the same object for as long as its content is the same.
-function useSiteLijst(): { lijst: SiteLijst; verdeling: Verdeling } {
-  const beeld = useBeeld();
-  const catalogus = useCatalogus();
-  const sites = useVasteLijst(beeld.bureaublad.sites);
-  const vormen = useVasteLijst(beeld.bureaublad.vormen);
-  const lijst = useMemo(() => ({ sites, vormen }), [sites, vormen]);
-  const verdeling = useMemo(() => verdeelSites(lijst, catalogus), [lijst, catalogus]);
-  return { lijst, verdeling };
-}
-
 function StandKaart({ aantal }: { aantal: number }) {
   const beeld = useBeeld();
   const actie = useActie();
@@ -318,7 +306,7 @@ export function SlotScherm({ actie, klaar }: SchermProps) {
   // has no button yet: the focus then waits for the list, unless the user moved it meanwhile.
   const focusWacht = useRef<Element | null>(null);
   const verdienen = beeld.staat.config.slotModus === "verdienen";
-  const { lijst, verdeling } = useSiteLijst();
+  const { lijst, verdeling } = useSites();
   useStilBeeld(pagina);
 
   const naarBrowsers = () => {

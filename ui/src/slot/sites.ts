@@ -2,6 +2,7 @@
 // the coloured initials. Plain functions, so the screen and the flame screen share them.
 import { tijdTekst } from "../bron/tekstvormen";
 import type { Beeld, CatalogusRij, SiteGroep } from "../soorten/beeld";
+import { houd, verdeel } from "./gehoudenLijst";
 
 export const KLUIS_ZIN = "Kluis: wijzigen kan tijdens een openingstijd.";
 export const APP_ZIN = "Een app op slot verdwijnt van je scherm en maakt plaats voor het slot; je werk erin blijft bewaard.";
@@ -10,11 +11,11 @@ export const appsTekst = (n: number) => (n === 1 ? "1 app" : `${n} apps`);
 
 export interface Verdeling {
   aan: CatalogusRij[];
-  eigen: string[];
+  eigen: readonly string[];
   aantal: number;
 }
 
-// The block list as the snapshot holds it: the rules as stored, and each rule's site in one
+// The block list as the program gives it: the rules as stored, and each rule's site in one
 // spelling, the one the lock goes by. A list from an earlier version or another device may hold
 // "ｙｏｕｔｕｂｅ.com"; its form is "youtube.com", as in the catalogue. The lock holds a path in any
 // case, so the form of "YouTube.com/Shorts" is "youtube.com/shorts".
@@ -47,21 +48,8 @@ export function metEnZonder(lijst: SiteLijst, weg: readonly string[], erbij: rea
   return { sites: blijft.map(([s]) => s), vormen: blijft.map(([, v]) => v) };
 }
 
-// A catalogue entry is on when the list holds each of its sites, in whatever spelling. An own
-// site stored in several spellings is one site, shown in the first one stored; removing that
-// removes them all.
-export function verdeelSites(lijst: SiteLijst, catalogus: CatalogusRij[]): Verdeling {
-  const vormen = new Set(lijst.sites.map((_, i) => vormVan(lijst, i)));
-  const aan = catalogus.filter((r) => r.domeinen.length > 0 && r.domeinen.every((d) => vormen.has(d)));
-  const gezien = new Set(aan.flatMap((r) => r.domeinen));
-  const eigen = lijst.sites.filter((_, i) => {
-    const vorm = vormVan(lijst, i);
-    if (gezien.has(vorm)) return false;
-    gezien.add(vorm);
-    return true;
-  });
-  return { aan, eigen, aantal: aan.length + eigen.length };
-}
+// The lock screen's split of a list it does not hold: see `verdeel`.
+export const verdeelSites = (lijst: SiteLijst, catalogus: CatalogusRij[]): Verdeling => verdeel(houd(lijst), catalogus);
 
 export const GROEPEN: { id: SiteGroep | "overig"; naam: string }[] = [
   { id: "sociaal", naam: "Sociaal" },
@@ -85,9 +73,16 @@ export function splitsInvoer(tekst: string): string[] {
 }
 
 // The toast after adding: what was new, and the catalogue entry that the addition completed.
-export function naToevoegen(voor: string[], na: string[], invoer: string[], catalogus: CatalogusRij[]): { tekst: string; stijl: "info" | "succes" } | null {
-  const oud = new Set(voor);
-  const nieuw = new Set(na.filter((s) => !oud.has(s)));
+// The rules of `na` that `voor` did not hold. `voor` may be a million rules long: it is only
+// walked, never made into a set of its own, which would hold the page up for a second.
+export function nieuweRegels(voor: readonly string[], na: readonly string[]): Set<string> {
+  const nieuw = new Set(na);
+  for (let i = 0; i < voor.length && nieuw.size > 0; i++) nieuw.delete(voor[i]!);
+  return nieuw;
+}
+
+export function naToevoegen(voor: readonly string[], na: string[], invoer: string[], catalogus: CatalogusRij[]): { tekst: string; stijl: "info" | "succes" } | null {
+  const nieuw = nieuweRegels(voor, na);
   if (nieuw.size === 0) return { tekst: invoer.length === 1 ? `${invoer[0]} stond al op de lijst.` : "Die stonden al op de lijst.", stijl: "info" };
   const lijst = new Set(na);
   const rij = catalogus.find((r) => r.domeinen.some((d) => nieuw.has(d)) && r.domeinen.every((d) => lijst.has(d)));

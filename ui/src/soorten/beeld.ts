@@ -122,8 +122,9 @@ export interface Beeld {
   chipsInGebruik: boolean;
   handmatig: boolean;
   week: WeekDag[];
-  // `vormen[i]`: the site of `sites[i]` in one spelling, the same for every stored spelling of it.
-  bureaublad: { sites: string[]; vormen: string[]; appsMacos: AppRef[]; appsWindows: AppRef[] };
+  // The site rules travel apart (`sites_lijst`), only when they changed: `sitesVersie` names the
+  // list the program holds now, in this run; `sitesAantal` counts its rules.
+  bureaublad: { sitesVersie: string; sitesAantal: number; appsMacos: AppRef[]; appsWindows: AppRef[] };
   apps: AppRef[];
   toestemmingNodig: string[];
   voorkeuren: {
@@ -185,6 +186,13 @@ export interface CatalogusRij {
   domeinen: string[];
   groep: SiteGroep;
 }
+
+// The reply of `sites_lijst`: the whole list, or what changed since the version `sinds` that the
+// page holds (every rule equal to one in `weg` out, then `erbij` appended in order). `vormen[i]`
+// is the site of `sites[i]` in one spelling, the same for every stored spelling of it.
+export type SitesAntwoord =
+  | { versie: string; sites: string[]; vormen: string[] }
+  | { versie: string; sinds: string; weg: string[]; erbij: string[]; erbijVormen: string[] };
 
 // Event payloads.
 export interface BerichtGebeurtenis {

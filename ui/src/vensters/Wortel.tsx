@@ -10,7 +10,7 @@ import { SchildVenster } from "./SchildVenster";
 export function Wortel({ venster }: { venster: string }) {
   const soort = wortelVoor(venster);
   if (soort === "schild") return <SchildVenster />;
-  if (soort === "mini") return <Bron><MiniVenster /></Bron>;
+  if (soort === "mini") return <Bron metSites={false}><MiniVenster /></Bron>;
   return (
     <Bron>
       <HoofdVenster />

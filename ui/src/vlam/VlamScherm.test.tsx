@@ -1,6 +1,6 @@
 import { act, fireEvent, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
-import { beeldMet, toon } from "../proef/brug";
+import { beeldMet, metLijst, toon } from "../proef/brug";
 import * as sommen from "./sommen";
 import { SleutelBlad } from "./SleutelBlad";
 import { VerzilverBlad } from "./VerzilverBlad";
@@ -34,6 +34,11 @@ describe("VlamScherm", () => {
     await toon(beeldMet({ slot: { kluisDicht } }), <VlamScherm actie={null} klaar={() => {}} />);
     expect(screen.getByText("Slot · 1 website en 1 app")).toBeTruthy();
     expect(screen.getByText(zin)).toBeTruthy();
+  });
+
+  it("the lock card counts the block list the snapshot names, which comes apart from it", async () => {
+    await toon(beeldMet({ bureaublad: metLijst(["a.nl", "b.nl", "B.nl"], ["a.nl", "b.nl", "b.nl"]) }), <VlamScherm actie={null} klaar={() => {}} />);
+    expect(screen.getByText("Slot · 2 websites en 1 app")).toBeTruthy();
   });
 
   it.each([

@@ -3,7 +3,7 @@
 import { useEffect, useState, type CSSProperties } from "react";
 import { CheckCircle, Coffee, DeviceMobile, Devices, Fire, Flame, Gift, Hourglass, Key, Lock, LockKey, LockOpen, ShieldWarning, X } from "@phosphor-icons/react";
 import { api } from "../brug/backend";
-import { useActie, useBeeld, useCatalogus } from "../bron/Bron";
+import { useActie, useBeeld, useSites } from "../bron/Bron";
 import { MINDER_BEWEGING, useKlok, useMedia } from "../bron/klok";
 import { aftelTekst, duurTekst, geledenTekst, tijdTekst } from "../bron/tekstvormen";
 import { Bevestiging } from "../kit/Blad";
@@ -11,7 +11,7 @@ import { GroteKnop, Kaart, Knop, PilKeuze, Regel, SectieKop, StatTegel, TekstKno
 import type { Beeld } from "../soorten/beeld";
 import { RingCanvas, VlamCanvas } from "../tekening/Tekeningen";
 import { useNavigeer, type SchermProps } from "../vensters/navigatie";
-import { KLUIS_ZIN, slotZin, verdeelSites } from "../slot/sites";
+import { KLUIS_ZIN, slotZin } from "../slot/sites";
 import { SleutelBlad } from "./SleutelBlad";
 import { VerzilverBlad } from "./VerzilverBlad";
 import { actieVoorFase, doelStippen, middenVoorFase, ringVoorFase, rondesVandaagTekst, slotTelling, toneelSchaal } from "./vlamStand";
@@ -176,9 +176,8 @@ function TegoedOfSleutel({ beeld, open }: { beeld: Beeld; open: (d: Dialoog) => 
 
 function SlotKaart({ beeld }: { beeld: Beeld }) {
   const navigeer = useNavigeer();
-  const catalogus = useCatalogus();
   const verdienen = beeld.staat.config.slotModus === "verdienen";
-  const l = slotTelling(verdeelSites(beeld.bureaublad, catalogus).aantal, beeld.apps.length);
+  const l = slotTelling(useSites().verdeling.aantal, beeld.apps.length);
   const dicht = beeld.slot.kluisDicht;
   return (
     <>
