@@ -189,9 +189,9 @@ namespace {
 // The group's registers (basis, ruw), written from where they are held, byte for byte as a
 // document of them would be: in a group they hold the block lists as agreed and as received, and
 // copying those into a document on every save would cost many times their size.
-std::string register_tekst(const Json& w) { return json_tekst(w); }
+std::string register_tekst(const Json& w) { return json_tekst_snel(w); }
 std::string register_tekst(const Basis& b) {
-  return "{\"v\":" + json_tekst(Json(b.v)) + ",\"w\":" + json_tekst(b.w) + "}";
+  return "{\"v\":" + json_tekst(Json(b.v)) + ",\"w\":" + json_tekst_snel(b.w) + "}";
 }
 template <typename Map>
 std::string registers_tekst(const Map& registers) {

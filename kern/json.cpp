@@ -83,15 +83,61 @@ std::string tekst_met(const J& object, std::initializer_list<Vervanging> vervang
 
 }  // namespace
 
+namespace {
+
+// A text of printable ASCII without a quote or a backslash is written as it is; any other as
+// json_tekst writes it, escapes and replaced invalid UTF-8 included.
+void schrijf_tekst(std::string& uit, const std::string& s) {
+  const bool kaal = std::all_of(s.begin(), s.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 0x20 && b < 0x7F && b != '"' && b != '\\';
+  });
+  if (kaal) {
+    uit += '"';
+    uit += s;
+    uit += '"';
+  } else {
+    uit += json_tekst(Json(s));
+  }
+}
+
+void schrijf_waarde(std::string& uit, const Json& w) {
+  switch (w.type()) {
+    case Soort::string:
+      schrijf_tekst(uit, w.get_ref<const std::string&>());
+      return;
+    case Soort::array: {
+      uit += '[';
+      bool eerst = true;
+      for (const Json& e : w) {
+        if (!eerst) uit += ',';
+        eerst = false;
+        schrijf_waarde(uit, e);
+      }
+      uit += ']';
+      return;
+    }
+    case Soort::object: {
+      uit += '{';
+      bool eerst = true;
+      for (auto it = w.begin(); it != w.end(); ++it) {
+        if (!eerst) uit += ',';
+        eerst = false;
+        schrijf_tekst(uit, it.key());
+        uit += ':';
+        schrijf_waarde(uit, *it);
+      }
+      uit += '}';
+      return;
+    }
+    default:
+      uit += json_tekst(w);
+  }
+}
+
+}  // namespace
+
 std::string json_teksten(const std::vector<std::string>& teksten) {
-  // A text of printable ASCII without a quote or a backslash is written as it is; any other as
-  // json_tekst writes it, escapes and replaced invalid UTF-8 included.
-  const auto kaal = [](const std::string& s) {
-    return std::all_of(s.begin(), s.end(), [](char c) {
-      const auto b = static_cast<unsigned char>(c);
-      return b >= 0x20 && b < 0x7F && b != '"' && b != '\\';
-    });
-  };
   std::size_t grootte = 2 + teksten.size() * 3;
   for (const std::string& t : teksten) grootte += t.size();
   std::string uit;
@@ -99,15 +145,15 @@ std::string json_teksten(const std::vector<std::string>& teksten) {
   uit += '[';
   for (std::size_t i = 0; i < teksten.size(); ++i) {
     if (i > 0) uit += ',';
-    if (kaal(teksten[i])) {
-      uit += '"';
-      uit += teksten[i];
-      uit += '"';
-    } else {
-      uit += json_tekst(Json(teksten[i]));
-    }
+    schrijf_tekst(uit, teksten[i]);
   }
   uit += ']';
+  return uit;
+}
+
+std::string json_tekst_snel(const Json& waarde) {
+  std::string uit;
+  schrijf_waarde(uit, waarde);
   return uit;
 }
 

@@ -33,6 +33,9 @@ std::string json_tekst(const Json& waarde);
 // The text json_tekst writes for an array of `teksten`, written without building the array: a list
 // of a million texts is not held as a JSON document as well.
 std::string json_teksten(const std::vector<std::string>& teksten);
+// The text json_tekst writes for `waarde`, written faster where a value holds many plain texts (a
+// block list): the same bytes.
+std::string json_tekst_snel(const Json& waarde);
 
 // The text json_tekst writes for the object `object`, with each member named in `vervangen` written
 // as the JSON text given there instead of its own value. For large members whose text is kept

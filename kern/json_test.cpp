@@ -54,6 +54,14 @@ TEST(Json, EenRijTekstenZoalsHetDocument) {
       {"a\xFF" "b", "\"\\\n\x01 é", "\x7F", "", "ｙｏｕｔｕｂｅ.com/pad?x=1"},
   };
   for (const auto& rij : rijen) EXPECT_EQ(json_teksten(rij), json_tekst(Json(rij)));
+  const Json waarden[] = {
+      Json::parse(R"({"apps":{"macos":[],"windows":[{"id":"a.exe","naam":"A \"b\""}]},"sites":["a.nl","é.nl"]})"),
+      Json::parse(R"([1,-2,2.5,1e300,true,false,null,{},[],"",{"\u0001\n":{"z":[[]],"a":0}}])"),
+      Json{{"a\xFF", {"b\xFE" "c", 18446744073709551615u, -9223372036854775807LL - 1}}},
+      Json("los"),
+      Json(),
+  };
+  for (const Json& w : waarden) EXPECT_EQ(json_tekst_snel(w), json_tekst(w)) << json_tekst(w);
 }
 
 }  // namespace
