@@ -213,7 +213,7 @@ TEST_F(DienstTest, EenVuurDatVoorbijEenGrensGaatWordtGeweigerdEnHoudtWatHetHad) 
     Json te_veel = leeg_sync(v);
     te_veel["registers"] = {{"config", {{"w", {{"focusMinuten", 30}}}, {"b", v}}}};
     if (g.registers.is_object()) te_veel["registers"].update(g.registers);
-    te_veel["feiten"] = {feit("r:goed", "2025-12-14", 1, 60)};
+    te_veel["feiten"] = Json::array({feit("r:goed", "2025-12-14", 1, 60)});
     if (!g.feit.is_null()) te_veel["feiten"].push_back(g.feit);
     const Uit u = sync(token, te_veel);
     EXPECT_EQ(u.status, g.status);
@@ -637,19 +637,19 @@ TEST_F(DienstTest, EenWisBegintEenNieuwTijdperkEnOudeFeitenTellenNietMeer) {
   const Json a = maak_vuur();
   const Json b = koppel_tweede(a["token"]);
   Json l = leeg_sync();
-  l["feiten"] = {feit("r:1", "2025-12-13", 1, 300)};
+  l["feiten"] = Json::array({feit("r:1", "2025-12-13", 1, 300)});
   ASSERT_EQ(sync(a["token"], l).lichaam["totalen"]["rondes"], 1);
 
   Json wis = leeg_sync(1, 0);
   wis["wis"] = true;
-  wis["feiten"] = {feit("r:9", "2025-12-14", 1, 60)};
+  wis["feiten"] = Json::array({feit("r:9", "2025-12-14", 1, 60)});
   Uit w = sync(a["token"], wis);
   EXPECT_EQ(w.lichaam["tijdperk"], 1);
   EXPECT_EQ(w.lichaam["totalen"], (Json{{"tegoed", 60}, {"rondes", 1}}));
 
   // The other device still sends a fact of the old epoch: ignored, and it hears everything anew.
   Json oud = leeg_sync(1, 0);
-  oud["feiten"] = {feit("r:2", "2025-12-13", 1, 300)};
+  oud["feiten"] = Json::array({feit("r:2", "2025-12-13", 1, 300)});
   Uit o = sync(b["token"], oud);
   EXPECT_EQ(o.lichaam["tijdperk"], 1);
   EXPECT_TRUE(o.lichaam["volledig"]);

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -34,6 +35,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <tuple>
@@ -179,6 +181,12 @@ struct Server::Binnen {
   std::map<std::string, std::size_t> gebouwd;            // answers the service built per route; guarded by mutex
   std::map<std::string, std::size_t> livePerVuur;        // guarded by mutex
   std::map<std::string, std::size_t> livePerApparaat;    // guarded by mutex
+  // Closings the live sockets were sent, numbered, all guarded by mutex: how many went out; those
+  // that went out while a live handshake checked its token, kept until no such handshake can still
+  // miss them; the closings numbered when each running handshake began its check.
+  std::uint64_t sluitNummer = 0;
+  std::deque<std::pair<std::uint64_t, LiveSluiting>> recenteSluitingen;
+  std::multiset<std::uint64_t> handdrukken;
   // Turns, all guarded by mutex: the requests that wait for one, by number; whose answer is built
   // next; each group's syncs in the order they came (the first is the one being built).
   std::uint64_t volgende = 0;
@@ -191,7 +199,7 @@ struct Server::Binnen {
 
   // The builders' frames hold the io frames that wait for them, and those hold strands of the
   // builders: a frame destroyed with one context may end a strand of the other. So both contexts
-  // drop their frames (shutdown) before either is destroyed (see ~Binnen).
+  // drop their frames (shutdown) before either is destroyed (see stop).
   template <typename Context>
   struct Afsluitbaar : Context {
     using Context::Context;
@@ -208,27 +216,35 @@ struct Server::Binnen {
 
   ~Binnen() {
     stop();
-    bouwers->shutdown();
-    io->shutdown();
     bouwers.reset();
     acceptor.reset();
     socketAcceptor.reset();
     io.reset();
   }
 
+  // Ends the threads, then every connection and every wait, so that nothing runs or waits on the
+  // contexts before they go.
   void stop() {
     if (gestopt.exchange(true)) return;
-    asio::post(*io, [this] {
-      beast::error_code genegeerd;
-      if (acceptor) acceptor->close(genegeerd);
-      if (socketAcceptor) socketAcceptor->close(genegeerd);
-    });
     io->stop();
     for (auto& d : draden) {
       if (d.joinable()) d.join();
     }
+    // Closed once no io thread runs, since an accept loop looks at its acceptor on any of them.
+    beast::error_code genegeerd;
+    if (acceptor) acceptor->close(genegeerd);
+    if (socketAcceptor) socketAcceptor->close(genegeerd);
     bouwers->stop();
     bouwers->join();
+    bouwers->shutdown();
+    io->shutdown();
+    // What waits for a turn has a timer of one of the contexts, which must still exist when it goes.
+    std::map<std::uint64_t, std::shared_ptr<Wachter>> weg;
+    {
+      std::lock_guard slot(mutex);
+      weg.swap(wachters);
+    }
+    weg.clear();
     if (struct stat nu {}; socketBestand && ::lstat(inst.socketPad->c_str(), &nu) == 0 &&
                            nu.st_dev == socketBestand->st_dev && nu.st_ino == socketBestand->st_ino) {
       ::unlink(inst.socketPad->c_str());
@@ -342,6 +358,10 @@ struct Server::Binnen {
 
   std::vector<std::shared_ptr<LiveSessie>> open_sessies() {
     std::lock_guard slot(mutex);
+    return open_sessies_binnen();
+  }
+  // Under mutex.
+  std::vector<std::shared_ptr<LiveSessie>> open_sessies_binnen() {
     std::vector<std::shared_ptr<LiveSessie>> uit;
     std::erase_if(sessies, [](const auto& w) { return w.expired(); });
     for (const auto& w : sessies) {
@@ -352,7 +372,16 @@ struct Server::Binnen {
 
   void verspreid(const DienstAntwoord& a) {
     if (a.berichten.empty() && a.sluitingen.empty()) return;
-    for (const auto& s : open_sessies()) {
+    std::vector<std::shared_ptr<LiveSessie>> open;
+    {
+      std::lock_guard slot(mutex);
+      for (const LiveSluiting& z : a.sluitingen) {
+        const std::uint64_t nummer = sluitNummer++;
+        if (!handdrukken.empty()) recenteSluitingen.emplace_back(nummer, z);
+      }
+      open = open_sessies_binnen();
+    }
+    for (const auto& s : open) {
       for (const LiveBericht& b : a.berichten) {
         if (s->vuur == b.vuur && s->apparaat != b.behalve) zet_in_rij(s, b.tekst);
       }
@@ -372,6 +401,57 @@ struct Server::Binnen {
     const std::size_t houden = std::max<std::size_t>(inst.livePerApparaat, 1) - 1;
     for (std::size_t i = 0; i + houden < zelfde.size(); ++i) zet_in_rij(zelfde[i], kSluitVervangen);
   }
+
+  // A live handshake from before its token check until its socket is registered. A removal can
+  // commit after the check let the socket in and send its closings before the socket is among
+  // those that hear them; the closings numbered from the check's start on are kept for the
+  // handshake meanwhile, so that it finds its own at registration.
+  class Handdruk {
+   public:
+    explicit Handdruk(Binnen* b) : b_(b) {
+      std::lock_guard slot(b_->mutex);
+      begin_ = b_->sluitNummer;
+      plek_ = b_->handdrukken.insert(begin_);
+    }
+    Handdruk(const Handdruk&) = delete;
+    Handdruk& operator=(const Handdruk&) = delete;
+    ~Handdruk() {
+      if (b_ == nullptr) return;
+      std::lock_guard slot(b_->mutex);
+      laat_los();
+    }
+
+    // Registers the socket among those that hear their group, and ends the handshake: the code
+    // of a closing for it that went out since the check began, if any.
+    std::optional<std::uint16_t> registreer(const std::shared_ptr<LiveSessie>& s) {
+      std::lock_guard slot(b_->mutex);
+      b_->sessies.push_back(s);
+      std::optional<std::uint16_t> code;
+      for (const auto& [nummer, z] : b_->recenteSluitingen) {
+        if (nummer >= begin_ && z.vuur == s->vuur && (z.apparaat.empty() || z.apparaat == s->apparaat)) {
+          code = z.code;
+          break;
+        }
+      }
+      laat_los();
+      return code;
+    }
+
+   private:
+    // Under mutex. Drops the closings that no running handshake began before.
+    void laat_los() {
+      b_->handdrukken.erase(plek_);
+      const std::uint64_t oudste = b_->handdrukken.empty() ? b_->sluitNummer : *b_->handdrukken.begin();
+      while (!b_->recenteSluitingen.empty() && b_->recenteSluitingen.front().first < oudste) {
+        b_->recenteSluitingen.pop_front();
+      }
+      b_ = nullptr;
+    }
+
+    Binnen* b_;
+    std::uint64_t begin_ = 0;
+    std::multiset<std::uint64_t>::iterator plek_;
+  };
 
   // A live socket's count in its group and its device while it lives. A device that opens a new
   // socket replaces its own, so it never needs more room in its group.
@@ -549,33 +629,42 @@ struct Server::Binnen {
     }
     if (weigeren) co_return co_await weiger_met(503);
     const std::string token = bearer(v).value_or("");
+    std::optional<Handdruk> handdruk;
+    handdruk.emplace(this);
     // Named, not a temporary in the co_await, which GCC 12 may destroy twice.
     auto vraag_toegang = [this, token] { return dienst->live_toegang(token); };
     const LiveToegang toegang = co_await op_bouwer(std::move(vraag_toegang));
-    if (toegang.status != 200) co_return co_await weiger_met(toegang.status);
+    if (toegang.status != 200) {
+      handdruk.reset();
+      co_return co_await weiger_met(toegang.status);
+    }
 
     auto sessie = std::make_shared<LiveSessie>(stroom.get_executor());
     sessie->vuur = toegang.vuur;
     sessie->apparaat = toegang.apparaat;
     auto plek = LivePlek::neem(this, *sessie);
-    if (!plek) co_return co_await weiger_met(503);
+    if (!plek) {
+      handdruk.reset();
+      co_return co_await weiger_met(503);
+    }
 
     auto ws = std::make_shared<websocket::stream<Stroom>>(std::move(stroom));
     beast::get_lowest_layer(*ws).expires_never();
     ws->set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
     ws->read_message_max(4096);
     // Registered before the handshake is answered, so nothing sent to the group after the client
-    // sees the connection up is missed; what arrives meanwhile waits in the queue.
-    {
-      std::lock_guard slot(mutex);
-      sessies.push_back(sessie);
-    }
+    // sees the connection up is missed; what arrives meanwhile waits in the queue. A device taken
+    // out of its group since its token was checked hears its closing now.
+    if (const auto code = handdruk->registreer(sessie)) sessie->uit.push_back(*code);
     sluit_oudere(sessie);
     // Announcements sent while this device was not connected are lost for it: it hears the
-    // group's version first, and syncs when it has fallen behind.
+    // group's version first, and syncs when it has fallen behind. A socket already told to close
+    // hears nothing more of its group.
     auto vraag_begroeting = [this, vuur = sessie->vuur] { return dienst->live_begroeting(vuur); };
     auto begroeting = co_await op_bouwer(std::move(vraag_begroeting));
-    if (begroeting) sessie->uit.push_front(std::move(*begroeting));
+    const bool sluit = std::any_of(sessie->uit.begin(), sessie->uit.end(),
+                                   [](const auto& item) { return std::holds_alternative<std::uint16_t>(item); });
+    if (begroeting && !sluit) sessie->uit.push_front(std::move(*begroeting));
     if (auto [fout] = co_await ws->async_accept(v, kTuple); fout) {
       sessie->klaar = true;
       co_return;

@@ -22,15 +22,17 @@
 //   syncs one at a time in the order they came, and none for a client that is gone by then (it
 //   reset the connection or closed its side).
 // - Live sockets: at most `livePerVuur` per group (a 503 beyond), and `livePerApparaat` per device:
-//   a newer one closes the oldest of its device with 1000.
+//   a newer one closes the oldest of its device with 1000. A device taken out of its group (or
+//   a wiped group) has its sockets closed with the removal's code, also one whose handshake
+//   crossed the removal, and they hear nothing of the group after it.
 //
 // Fault injection for tests (a fixed status, body, delay or hold for the next N requests of a route, a
 // skewed service time, refused live handshakes, live sockets closed with a code, unanswered live
 // pings, a text of choice on the live sockets) only works when
 // the server was started with `storingen`; otherwise those calls do nothing.
 //
-// Thread-safe. The server owns its threads; stop() (or the destructor) ends them and drops every
-// connection, and removes its Unix socket file. Asio stays inside server.cpp.
+// Thread-safe. The server owns its threads; stop() (or the destructor) ends them, drops every
+// connection and every request waiting for its turn, and removes its Unix socket file. Asio stays inside server.cpp.
 
 #include <atomic>
 #include <chrono>

@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <latch>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -126,6 +127,8 @@ class Live {
     ws_.handshake("127.0.0.1", "/v1/live");
     begroeting_ = lees();
   }
+  // Whether the watchdog had to end the connection: the service did not.
+  bool afgebroken() const { return waakhond_.afgegaan(); }
   // What the service sent first: the group's version when the socket opened.
   const std::string& begroeting() const { return begroeting_; }
   void stuur(const std::string& tekst) {
@@ -809,6 +812,128 @@ TEST(Server, EenBouwHoudtGeenIoDraadVast) {
   los->store(true);
   EXPECT_EQ(lees_antwoord(gehouden).result_int(), 200u);
   EXPECT_EQ(lees_antwoord(wacht).result_int(), 200u);
+}
+
+// A server whose next sync, once `houd_bouw` sent it, is held in its build, as a slow build under
+// the service's lock holds it, until the server stops.
+struct GehoudenBouw {
+  void houd_bouw() {
+    const auto begonnen = std::make_shared<std::atomic<bool>>(false);
+    server->zet_storing("/v1/sync", {.aantal = 1, .totDat = std::make_shared<std::atomic<bool>>(false),
+                                     .bouwend = true, .begonnen = begonnen});
+    stuur_verzoek(gehouden, "/v1/sync", token, kSync.dump());
+    EXPECT_TRUE(wacht_op([&] { return begonnen->load(); }));
+  }
+
+  std::unique_ptr<Server> server = std::make_unique<Server>(
+      ruime_dienst(),
+      ServerInstellingen{.storingen = true, .logboek = false, .stiltijd = kNooitInEenTest, .keurWacht = kNooitInEenTest});
+  std::uint16_t poort = server->poort();
+  std::string token = nieuwe_groep(poort)["token"];
+  asio::io_context io;
+  tcp::socket gehouden = verbind(io, poort);
+};
+
+TEST(Server, EenStopTerwijlVerzoekenOpHunBeurtWachten) {
+  // A sync holds the turn to build; new groups of three sources wait for theirs, and a second sync
+  // of the same group for its group's turn. The server goes as a test lets it go, without stop():
+  // nothing it frees is touched after (the sanitizers tell), and every client sees its
+  // connection end.
+  GehoudenBouw b;
+  b.houd_bouw();
+  std::vector<tcp::socket> wachtend;
+  for (const char* bron : {"127.0.0.2", "127.0.0.3", "127.0.0.4"}) {
+    wachtend.push_back(verbind(b.io, b.poort, bron));
+    stuur_verzoek(wachtend.back(), "/v1/vuur", "", R"({"naam":"x","platform":"windows"})");
+  }
+  wachtend.push_back(verbind(b.io, b.poort));
+  stuur_verzoek(wachtend.back(), "/v1/sync", b.token, kSync.dump());
+  ASSERT_TRUE(wacht_op([&] { return b.server->wachtend_op_bouw() == 3; }));
+  ASSERT_TRUE(wacht_op([&] { return b.server->ontvangen("/v1/sync") == 2; }));
+
+  b.server.reset();
+  EXPECT_TRUE(wordt_gesloten(b.gehouden));
+  for (auto& s : wachtend) EXPECT_TRUE(wordt_gesloten(s));
+}
+
+TEST(Server, EenStopMetLiveSocketsEnBouwenOnderweg) {
+  // As SIGTERM stops the service: stop(), then the server goes. Meanwhile a sync is being built,
+  // another waits for its turn, an admission waits for its device to pick up its token, live
+  // sockets are open and one more is being opened.
+  GehoudenBouw b;
+  const Json laptop = nieuwe_groep(b.poort);
+  const Json desktop = sluit_aan(b.poort, laptop["token"]);
+  Live eerste(b.poort, laptop["token"]);
+  Live tweede(b.poort, desktop["token"]);
+  const Json v = post(b.poort, "/v1/verzoek", {{"naam", "Nieuw"}, {"platform", "windows"}});
+  b.houd_bouw();
+  tcp::socket keur = verbind(b.io, b.poort, "127.0.0.2");
+  stuur_verzoek(keur, "/v1/verzoek/keur", laptop["token"], Json{{"code", v["code"]}}.dump());
+  tcp::socket wacht = verbind(b.io, b.poort, "127.0.0.3");
+  stuur_verzoek(wacht, "/v1/sync", desktop["token"], kSync.dump());
+  ASSERT_TRUE(wacht_op([&] { return b.server->wachtend_op_bouw() == 2; }));
+  tcp::socket half = verbind(b.io, b.poort);
+  asio::write(half, asio::buffer(fmt::format("GET /v1/live HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                                             "Connection: Upgrade\r\nAuthorization: Bearer {}\r\n",
+                                             std::string(laptop["token"]))));
+
+  b.server->stop();
+  // The connections end with stop() itself.
+  for (Live* live : {&eerste, &tweede}) {
+    EXPECT_TRUE(live->lees().starts_with("fout"));
+    EXPECT_FALSE(live->afgebroken());
+  }
+  EXPECT_TRUE(wordt_gesloten(keur));
+  b.server.reset();
+  for (auto* s : {&b.gehouden, &wacht, &half}) EXPECT_TRUE(wordt_gesloten(*s));
+}
+
+TEST(Server, EenApparaatDatUitZijnGroepGaatTerwijlHetLiveSocketsOpentHoortNietsMeer) {
+  // A device opens live sockets on six connections at once while another device of its group
+  // takes it out, and then renames itself. However their steps interleave, a socket of the removed
+  // device is refused, or opens and is closed with 4001, hearing at most the group's version
+  // before that: never the rename.
+  constexpr int kSockets = 6;
+  Server server(ruime_dienst(), {.logboek = false, .stiltijd = kNooitInEenTest, .livePerApparaat = kSockets,
+                                 .keurWacht = kNooitInEenTest});
+  const std::uint16_t poort = server.poort();
+  int geopend = 0;
+  for (int ronde = 0; ronde < 50; ++ronde) {
+    SCOPED_TRACE(ronde);
+    const Json laptop = nieuwe_groep(poort);
+    const Json desktop = sluit_aan(poort, laptop["token"]);
+    std::latch start(kSockets + 1);
+    std::vector<std::vector<std::string>> gehoord(kSockets);
+    std::vector<std::thread> draden;
+    for (int i = 0; i < kSockets; ++i) {
+      draden.emplace_back([&, i] {
+        start.arrive_and_wait();
+        try {
+          Live live(poort, desktop["token"]);
+          gehoord[i].push_back(live.begroeting());
+          // Past the version it first hears, a socket hears one thing more: its closing, or the
+          // rename it should not hear.
+          if (!gehoord[i].back().starts_with("sluit")) gehoord[i].push_back(live.lees());
+        } catch (const beast::system_error&) {
+          // Refused: its token was checked after the removal.
+        }
+      });
+    }
+    start.arrive_and_wait();
+    post(poort, "/v1/apparaat/weg", {{"apparaat", desktop["apparaat"]}}, laptop["token"]);
+    post(poort, "/v1/apparaat/naam", {{"naam", "Nieuw"}}, laptop["token"]);
+    const std::int64_t hernoemd = post(poort, "/v1/sync", kSync, laptop["token"])["versie"];
+    for (auto& d : draden) d.join();
+    for (const auto& h : gehoord) {
+      if (h.empty()) continue;
+      ++geopend;
+      EXPECT_EQ(h.back(), "sluit 4001") << fmt::format("{}", fmt::join(h, " | "));
+      if (h.size() == 2) {
+        EXPECT_LT(Json::parse(h.front()).value("versie", hernoemd), hernoemd) << h.front();
+      }
+    }
+  }
+  RecordProperty("geopend", geopend);
 }
 
 }  // namespace
