@@ -60,6 +60,20 @@ Uitkomst<T> lees(const Oproep& oproep, std::string_view sleutel) {
 
 void geen(const Oproep&) {}
 
+// The version the page holds, when it names one: absent and null alike are none.
+void sites_lijst(const Oproep& o) {
+  const auto sinds = lees_optioneel_argument<std::string>(o, "sinds");
+  if (!sinds) {
+    eis(sinds.fout().starts_with(tekst("invalid args `sinds` for command `{}`: ", o.naam)));
+    return;
+  }
+  if (!*sinds) return;
+  const Json los = als_waarde(o);
+  eis(!los.is_discarded() && los.is_object());
+  const auto it = los.find("sinds");
+  eis(it != los.end() && it->is_string() && it->get<std::string>() == **sinds);
+}
+
 void tekst_arg(const Oproep& o, std::string_view sleutel) { (void)lees<std::string>(o, sleutel); }
 
 void wijzig_config(const Oproep& o) {
@@ -129,6 +143,7 @@ const std::vector<std::pair<std::string_view, Lezer>>& opdrachten() {
       {"autostart_staat", geen},
       {"zet_autostart", [](const Oproep& o) { (void)lees<bool>(o, "aan"); }},
       {"site_catalogus", geen},
+      {"sites_lijst", sites_lijst},
       {"sites_erbij", sites_erbij},
       {"sites_weg", [](const Oproep& o) { (void)lees<std::vector<std::string>>(o, "sites"); }},
       {"app_erbij", app_erbij},

@@ -11,7 +11,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { vraag } from "./hoofdhulp.mjs";
 import { ruimOp, startProgramma, wijzigStaat } from "./programma.mjs";
-import { naarScherm, openHoofd, tweeProgrammasPerBestand } from "./vuurhulp.mjs";
+import { koppelTwee, naarScherm, openHoofd, tweeProgrammasPerBestand } from "./vuurhulp.mjs";
 
 const stand = tweeProgrammasPerBestand();
 const open = (programma) => openHoofd(stand, programma);
@@ -69,13 +69,7 @@ test("in no group, settings with 1,200 opening times take a new focus length and
 test("in a group, settings past what it keeps take a change and stay here, and a window opened later says so", { timeout: 300_000 }, async () => {
   const pa = await open(stand.a);
   const pb = await open(stand.b);
-  await pa.roep("zet_voorkeur", { naam: "ingewerkt", waarde: true });
-  assert.equal(await pa.roep("maak_vuur"), null);
-  await pa.wacht((beeld) => beeld.sync.gekoppeld);
-  assert.equal(await pb.roep("vraag_code"), null);
-  const { sync } = await pb.wacht((beeld) => beeld.sync.verzoek !== null);
-  await pa.roep("keur_code", { code: sync.verzoek.code });
-  await pb.wacht((beeld) => beeld.sync.gekoppeld && beeld.sync.verzoek === null);
+  await koppelTwee(pa, pb);
   const voorB = (await pb.roep("beeld")).staat.config;
 
   stand.a = await metVeelOpeningstijden(stand.a, pa, { TORVEL_SYNC_ADRES: stand.dienst.adres });

@@ -3,6 +3,7 @@
 //
 // TORVEL_DIENST names the service program (default: the one in build/).
 
+import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -149,4 +150,16 @@ export async function noteerToasts(tab) {
     alle: () => tab.evaluate(() => window.__toasts),
     wacht: (tekst) => tab.waitForFunction((t) => window.__toasts.includes(t), tekst),
   };
+}
+
+// Program a makes a group on its own and admits program b by its pairing code; both ways of
+// `open` (a page's roep and wacht) serve.
+export async function koppelTwee(pa, pb) {
+  await pa.roep("zet_voorkeur", { naam: "ingewerkt", waarde: true });
+  assert.equal(await pa.roep("maak_vuur"), null);
+  await pa.wacht((beeld) => beeld.sync.gekoppeld);
+  assert.equal(await pb.roep("vraag_code"), null);
+  const { sync } = await pb.wacht((beeld) => beeld.sync.verzoek !== null);
+  await pa.roep("keur_code", { code: sync.verzoek.code });
+  await pb.wacht((beeld) => beeld.sync.gekoppeld && beeld.sync.verzoek === null);
 }

@@ -14,7 +14,7 @@ import { fileURLToPath } from "node:url";
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { ruimOp, startProgramma } from "./programma.mjs";
-import { naarScherm, noteerToasts, openHoofd, tweeProgrammasPerBestand } from "./vuurhulp.mjs";
+import { koppelTwee, naarScherm, noteerToasts, openHoofd, tweeProgrammasPerBestand } from "./vuurhulp.mjs";
 
 const hier = dirname(fileURLToPath(import.meta.url));
 const grooteStaat = process.env.TORVEL_GROTE_STAAT ?? resolve(hier, "../../build/bench/torvel_grote_staat");
@@ -64,13 +64,7 @@ const blijftHier = "De lijst met websites en apps van deze computer is te lang o
 test("past what a group keeps, 100,000 sites and one more are taken and stay here while the rest syncs", { timeout: 600_000 }, async () => {
   const pa = await open(stand.a);
   const pb = await open(stand.b);
-  await pa.roep("zet_voorkeur", { naam: "ingewerkt", waarde: true });
-  assert.equal(await pa.roep("maak_vuur"), null);
-  await pa.wacht((beeld) => beeld.sync.gekoppeld);
-  assert.equal(await pb.roep("vraag_code"), null);
-  const { sync } = await pb.wacht((beeld) => beeld.sync.verzoek !== null);
-  await pa.roep("keur_code", { code: sync.verzoek.code });
-  await pb.wacht((beeld) => beeld.sync.gekoppeld && beeld.sync.verzoek === null);
+  await koppelTwee(pa, pb);
 
   // 10,000 sites of the catalogue's length reach the other device whole.
   const sites = await sitesAlsDeCatalogus(pa, 10_000);
