@@ -5,34 +5,21 @@
 //
 // TORVEL_PROGRAMMA names the program (default: the one in build/), CHROMIUM the browser.
 
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { startChromium } from "./chromium.mjs";
-import { openPagina, vraag } from "./hoofdhulp.mjs";
-import { ruimOp, startProgramma } from "./programma.mjs";
+import { openPagina, programmaPerBestand, vraag } from "./hoofdhulp.mjs";
 
 const ruim = { timeout: 900_000 };
 // Each step waits for what the user would see, as long as a loaded machine may need.
 const GEDULD = 600_000;
 const TE_GROOT = "Dat is te veel in één keer: Torvel neemt per opdracht hoogstens 1 MB aan. Stuur het in kleinere delen.";
 
-let gestart;
-let context;
-
-before(async () => {
-  gestart = await startProgramma();
-  context = await startChromium();
-});
-
-after(async () => {
-  await context?.close();
-  await ruimOp(gestart);
-});
+const stand = programmaPerBestand();
 
 // The lock screen, with every state of the channel and every line of the add box recorded from now
 // on: such lines go by sooner than a loaded machine may manage to look twice.
 async function openSlot() {
-  const { tab, fouten } = await openPagina(context, gestart.adressen().hoofd);
+  const { tab, fouten } = await openPagina(stand.context, stand.programma.adressen().hoofd);
   tab.setDefaultTimeout(GEDULD);
   await vraag(tab, "zet_voorkeur", { naam: "ingewerkt", waarde: true });
   await tab.getByRole("navigation", { name: "Schermen" }).getByRole("button", { name: "Slot" }).click();
