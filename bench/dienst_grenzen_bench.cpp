@@ -87,18 +87,9 @@ struct Vuur {
   }
 };
 
-// The group's size on disk: the WAL written back into the file first, so that the file holds it all.
-std::uintmax_t bestand_na_checkpoint(const std::filesystem::path& bestand) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open(bestand.c_str(), &db) == SQLITE_OK) {
-    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
-  }
-  sqlite3_close(db);
-  return std::filesystem::file_size(bestand);
-}
 
 void meet(benchmark::State& state, Vuur& vuur) {
-  state.counters["bestand_bytes"] = static_cast<double>(bestand_na_checkpoint(vuur.bestand));
+  state.counters["bestand_bytes"] = static_cast<double>(sqlite_bestandsgrootte(vuur.bestand));
   std::size_t bytes = 0;
   for (auto _ : state) {
     const DienstAntwoord a = vuur.stuur("/v1/sync", R"({"versie":0,"tijdperk":0})");
@@ -145,7 +136,7 @@ BENCHMARK(BM_DienstAntwoordVanEenVuurOpZijnGrenzen)->Unit(benchmark::kMillisecon
 void BM_DienstWisVanEenVuurOpZijnGrenzen(benchmark::State& state) {
   Vuur vuur("wis");
   vul_tot_de_grenzen(vuur);
-  state.counters["bestand_bytes"] = static_cast<double>(bestand_na_checkpoint(vuur.bestand));
+  state.counters["bestand_bytes"] = static_cast<double>(sqlite_bestandsgrootte(vuur.bestand));
   for (auto _ : state) vuur.sync({{"wis", true}});
   state.counters["wal_bytes"] = static_cast<double>(std::filesystem::file_size(vuur.bestand.string() + "-wal"));
 }
@@ -167,7 +158,7 @@ struct KomenEnGaan {
 
   explicit KomenEnGaan(int keer) {
     ander = Json::parse(vuur.stuur("/v1/vuur", R"({"naam":"Ander","platform":"windows"})").lichaam)["token"];
-    bestandVoor = bestand_na_checkpoint(vuur.bestand);
+    bestandVoor = sqlite_bestandsgrootte(vuur.bestand);
     std::int64_t nu = kNu;
     auto post = [&](const std::string& pad, const Json& l, std::optional<std::string> token = {}) {
       const DienstAntwoord a = vuur.dienst->behandel({pad, std::move(token), l.dump(), "192.0.2.1", nu});
@@ -193,7 +184,7 @@ void BM_DienstKomenEnGaan(benchmark::State& state) {
     if (a.status != 200) state.SkipWithError("de sync mislukte");
   }
   state.counters["bestand_voor"] = static_cast<double>(k.bestandVoor);
-  state.counters["bestand_na"] = static_cast<double>(bestand_na_checkpoint(k.vuur.bestand));
+  state.counters["bestand_na"] = static_cast<double>(sqlite_bestandsgrootte(k.vuur.bestand));
   state.SetLabel(zelf ? "de groep zelf" : "een andere groep");
 }
 BENCHMARK(BM_DienstKomenEnGaan)

@@ -44,15 +44,6 @@ void ruim_op(const std::filesystem::path& bestand) {
   for (const char* eind : {"", "-wal", "-shm"}) std::filesystem::remove(bestand.string() + eind);
 }
 
-// The file's size once its WAL is written back into it.
-std::uintmax_t bestand_grootte(const std::filesystem::path& bestand) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open(bestand.c_str(), &db) == SQLITE_OK) {
-    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
-  }
-  sqlite3_close(db);
-  return std::filesystem::file_size(bestand);
-}
 
 std::int64_t rijen(const std::filesystem::path& bestand, const char* sql) {
   sqlite3* db = nullptr;
@@ -1367,7 +1358,7 @@ TEST(DienstSqlite, EenVuurDatApparatenZietKomenEnGaanHoudtAlleenWieErIs) {
     eigen = post(d, "/v1/vuur", naam).second;
     const std::string token = eigen["token"];
     ASSERT_EQ(post(d, "/v1/sync", {{"versie", 0}, {"tijdperk", 0}}, token).first, 200u);
-    begin = bestand_grootte(bestand);
+    begin = sqlite_bestandsgrootte(bestand);
     constexpr int kKeer = 10'000;
     for (int i = 0; i < kKeer; ++i) {
       nu += 60'000;  // a join request a minute: the source's own pace
@@ -1392,7 +1383,7 @@ TEST(DienstSqlite, EenVuurDatApparatenZietKomenEnGaanHoudtAlleenWieErIs) {
   EXPECT_EQ(rijen(bestand, "SELECT COUNT(*) FROM apparaat"), 1);
   EXPECT_EQ(rijen(bestand, "SELECT COUNT(*) FROM verzoek"), 1);
   // What a day of the source's join requests took is free again for whatever comes next.
-  const std::uintmax_t eind = bestand_grootte(bestand);
+  const std::uintmax_t eind = sqlite_bestandsgrootte(bestand);
   EXPECT_LE(eind, begin + 1'000'000) << "grew from " << begin << " to " << eind << " bytes";
 
   Dienst d(open_sqlite_opslag(bestand));

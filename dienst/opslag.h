@@ -134,5 +134,8 @@ std::unique_ptr<Opslag> maak_geheugen_opslag();
 // Throws std::runtime_error with the reason
 // when the file cannot be opened or its tables cannot be made.
 std::unique_ptr<Opslag> open_sqlite_opslag(const std::filesystem::path& bestand);
+// The database file's size once its WAL is written back into it, so that the file holds all a
+// group keeps; for measuring, with no store of the file open.
+std::uintmax_t sqlite_bestandsgrootte(const std::filesystem::path& bestand);
 
 }  // namespace torvel::dienst

@@ -338,4 +338,13 @@ std::unique_ptr<Opslag> open_sqlite_opslag(const std::filesystem::path& bestand)
   return std::make_unique<SqliteOpslag>(bestand);
 }
 
+std::uintmax_t sqlite_bestandsgrootte(const std::filesystem::path& bestand) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(bestand.c_str(), &db) == SQLITE_OK) {
+    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+  }
+  sqlite3_close(db);
+  return std::filesystem::file_size(bestand);
+}
+
 }  // namespace torvel::dienst

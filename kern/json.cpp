@@ -85,14 +85,9 @@ std::string tekst_met(const J& object, std::initializer_list<Vervanging> vervang
 
 namespace {
 
-// A text of printable ASCII without a quote or a backslash is written as it is; any other as
-// json_tekst writes it, escapes and replaced invalid UTF-8 included.
+// A plain text as it is; any other as json_tekst writes it.
 void schrijf_tekst(std::string& uit, const std::string& s) {
-  const bool kaal = std::all_of(s.begin(), s.end(), [](char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return b >= 0x20 && b < 0x7F && b != '"' && b != '\\';
-  });
-  if (kaal) {
+  if (kale_tekst(s)) {
     uit += '"';
     uit += s;
     uit += '"';
@@ -136,6 +131,13 @@ void schrijf_waarde(std::string& uit, const Json& w) {
 }
 
 }  // namespace
+
+bool kale_tekst(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 0x20 && b < 0x7F && b != '"' && b != '\\';
+  });
+}
 
 std::string json_teksten(const std::vector<std::string>& teksten) {
   std::size_t grootte = 2 + teksten.size() * 3;

@@ -30,6 +30,10 @@ bool zelfde_inhoud(const std::map<std::string, Json>& a, const std::map<std::str
 std::string json_tekst(const nlohmann::ordered_json& waarde);
 std::string json_tekst(const Json& waarde);
 
+// Whether json_tekst writes `s` as it is between quotes: printable ASCII without a quote or a
+// backslash. Any other text is escaped, invalid UTF-8 replaced.
+bool kale_tekst(std::string_view s);
+
 // The text json_tekst writes for an array of `teksten`, written without building the array: a list
 // of a million texts is not held as a JSON document as well.
 std::string json_teksten(const std::vector<std::string>& teksten);

@@ -109,11 +109,7 @@ namespace {
 // ASCII without a quote or a backslash is written as it is; any other is written alone to count it,
 // so escapes and replaced invalid UTF-8 count exactly as the writer makes them.
 std::size_t tekst_grootte(const std::string& s) {
-  const bool kaal = std::all_of(s.begin(), s.end(), [](char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return b >= 0x20 && b < 0x7F && b != '"' && b != '\\';
-  });
-  return kaal ? s.size() + 2 : Json(s).dump(-1, ' ', false, Json::error_handler_t::replace).size();
+  return kale_tekst(s) ? s.size() + 2 : Json(s).dump(-1, ' ', false, Json::error_handler_t::replace).size();
 }
 
 // The brackets and the commas between `n` elements.
