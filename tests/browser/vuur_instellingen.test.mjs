@@ -115,41 +115,47 @@ test("in a group, settings past what it keeps take a change and stay here, and a
   await later.tab.getByText("De slot-lijst van je computer").waitFor();
 });
 
-test("admitting a device into a new group keeps settings past what it keeps whole, and both devices keep their own", { timeout: 300_000 }, async () => {
-  let a = await startProgramma({ TORVEL_SYNC_ADRES: stand.dienst.adres });
-  const b = await startProgramma({ TORVEL_SYNC_ADRES: stand.dienst.adres });
-  try {
-    const eerst = await open(a);
-    await eerst.roep("zet_voorkeur", { naam: "ingewerkt", waarde: true }); // writes the state file
-    a = await metVeelOpeningstijden(a, eerst, { TORVEL_SYNC_ADRES: stand.dienst.adres });
-    const pa = await open(a);
-    await neemtAan(pa, { focusMinutes: 120 });
-    const verzet = await neemtEersteAan(pa, (vak) => Object.assign(vak, { startMinuut: 8 * 60, eindMinuut: 9 * 60 }));
-    const voorA = (await pa.roep("beeld")).staat.config;
-    const pb = await open(b);
-    const { staat } = await pb.roep("beeld");
-    await pb.roep("wijzig_config", { config: { ...staat.config, dailyGoal: 6 } });
-    const voorB = (await pb.roep("beeld")).staat.config;
+// A (with the 1,200) admits B into the group that admitting makes, or joins the group B made; A
+// then has B's round, and so B's settings from the group too.
+const koppelingen = [
+  ["admitting a device into a new group", (pa, pb) => koppelTwee(pa, pb, { maakVuur: false })],
+  ["joining a group", (pa, pb) => koppelTwee(pb, pa)],
+];
+for (const [hoe, koppel] of koppelingen) {
+  test(`${hoe} keeps settings past what a group keeps whole, and both devices keep their own`, { timeout: 300_000 }, async () => {
+    let a = await startProgramma({ TORVEL_SYNC_ADRES: stand.dienst.adres });
+    const b = await startProgramma({ TORVEL_SYNC_ADRES: stand.dienst.adres });
+    try {
+      const eerst = await open(a);
+      await eerst.roep("zet_voorkeur", { naam: "ingewerkt", waarde: true }); // writes the state file
+      a = await metVeelOpeningstijden(a, eerst, { TORVEL_SYNC_ADRES: stand.dienst.adres });
+      const pa = await open(a);
+      await neemtAan(pa, { focusMinutes: 120 });
+      const verzet = await neemtEersteAan(pa, (vak) => Object.assign(vak, { startMinuut: 8 * 60, eindMinuut: 9 * 60 }));
+      const voorA = (await pa.roep("beeld")).staat.config;
+      const pb = await open(b);
+      const { staat } = await pb.roep("beeld");
+      await pb.roep("wijzig_config", { config: { ...staat.config, dailyGoal: 6 } });
+      const voorB = (await pb.roep("beeld")).staat.config;
 
-    // B asks for a code and A admits it, which makes the group. Once A has B's round, it has had
-    // B's settings from the group too.
-    await koppelTwee(pa, pb, { maakVuur: false });
-    await pb.wacht((beeld) => beeld.sync.status !== "bezig", 60_000);
-    assert.equal(await pb.roep("start_ronde", {}), null);
-    const na = await pa.wacht((beeld) => beeld.staat.phase === "burning", 60_000);
-    assert.deepEqual(na.staat.config, voorA);
-    assert.equal(na.staat.config.tijdvakken.length, VEEL.length);
-    assert.deepEqual(na.staat.config.tijdvakken[0], verzet);
-    assert.equal(na.staat.config.focusMinutes, 120);
-    assert.deepEqual(na.sync.blijftHier, ["config"]);
-    const nb = await pb.roep("beeld");
-    assert.deepEqual(nb.staat.config, voorB);
-    assert.deepEqual(nb.sync.blijftHier, []);
+      await koppel(pa, pb);
+      await pb.wacht((beeld) => beeld.sync.status !== "bezig", 60_000);
+      assert.equal(await pb.roep("start_ronde", {}), null);
+      const na = await pa.wacht((beeld) => beeld.staat.phase === "burning", 60_000);
+      assert.deepEqual(na.staat.config, voorA);
+      assert.equal(na.staat.config.tijdvakken.length, VEEL.length);
+      assert.deepEqual(na.staat.config.tijdvakken[0], verzet);
+      assert.equal(na.staat.config.focusMinutes, 120);
+      assert.deepEqual(na.sync.blijftHier, ["config"]);
+      const nb = await pb.roep("beeld");
+      assert.deepEqual(nb.staat.config, voorB);
+      assert.deepEqual(nb.sync.blijftHier, []);
 
-    await naarScherm(pa.tab, "Apparaten");
-    await pa.tab.getByText(BLIJFT_HIER).waitFor();
-  } finally {
-    await ruimOp(a);
-    await ruimOp(b);
-  }
-});
+      await naarScherm(pa.tab, "Apparaten");
+      await pa.tab.getByText(BLIJFT_HIER).waitFor();
+    } finally {
+      await ruimOp(a);
+      await ruimOp(b);
+    }
+  });
+}
