@@ -249,8 +249,8 @@ TEST(WijzigConfig, InstellingenVoorbijWatEenVuurBewaartWordenGenomen) {
       {"strict chips and the safety net on", [](Config& c) { c.strictChips = c.vangnet = true; }, ok()},
       {"an opening time moved", [](Config& c) { c.tijdvakken[7].startMinuut = 540; }, ok()},
       // Later hours and more days take more bytes, and still add nothing.
-      {"an opening time moved to a later hour", [](Config& c) { c.tijdvakken[7].startMinuut = 1020, c.tijdvakken[7].eindMinuut = 1080; },
-       ok()},
+      {"an opening time moved to a later hour",
+       [](Config& c) { c.tijdvakken[7].startMinuut = 1020, c.tijdvakken[7].eindMinuut = 1080; }, ok()},
       {"an opening time widened", [](Config& c) { c.tijdvakken[7].eindMinuut = 1439; }, ok()},
       {"an opening time on other days", [](Config& c) { c.tijdvakken[7].dagen = {2, 3, 4, 5}; }, ok()},
       {"two opening times in each other's place", [](Config& c) { std::swap(c.tijdvakken[0], c.tijdvakken[9]); }, ok()},

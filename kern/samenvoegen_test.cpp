@@ -467,7 +467,8 @@ TEST(Samenvoegen, InstellingenDieHierBlijvenGaanNooitVerloren) {
   const std::string standaard = sectie(Config{});
   // Schema with the vault, whose one opening time has passed by noon: closed.
   const std::string dicht = sectie(maar([](Config& c) {
-    c.slotModus = SlotModus::schema, c.uitweg = Uitweg::kluis, c.tijdvakken = {Tijdvak{"t", {1, 2, 3, 4, 5, 6, 7}, 0, 60}};
+    c.slotModus = SlotModus::schema, c.uitweg = Uitweg::kluis;
+    c.tijdvakken = {Tijdvak{"t", {1, 2, 3, 4, 5, 6, 7}, 0, 60}};
   }));
   const Config hier = maar([&](Config& c) { c.focusMinutes = 120, c.tijdvakken = veel; });
   Config weinig = hier;
@@ -495,7 +496,8 @@ TEST(Samenvoegen, InstellingenDieHierBlijvenGaanNooitVerloren) {
     Opzet o;
     o.staat.config = g.lokaal;
     if (g.basis) o.basis(tekst(R"({{"config":[{},3]}})", *g.basis));
-    const auto uit = o.voeg_samen(tekst(R"({{"registers":{{"config":{{"w":{},"v":4,"door":"ander"}}}}}})", g.ontvangen));
+    const auto uit =
+        o.voeg_samen(tekst(R"({{"registers":{{"config":{{"w":{},"v":4,"door":"ander"}}}}}})", g.ontvangen));
     EXPECT_EQ(o.staat.config, g.verwacht);
     // The group's value is known from now on; a device whose settings differ asks again at once.
     EXPECT_TRUE(zelfde_inhoud(o.boek.basis.at("config").w, js(g.ontvangen)));
