@@ -1,6 +1,7 @@
 #include "app/opdrachten_config.h"
 
 #include <functional>
+#include <string>
 #include <utility>
 
 #include "kern/instellingen.h"
@@ -11,22 +12,14 @@ namespace torvel::opdrachten {
 
 namespace {
 
-// The settings alone as a state: the settings' section is made of nothing else, so measuring it
-// does not copy a long history.
-Staat alleen_config(Config config) {
-  Staat s;
-  s.config = std::move(config);
-  return s;
-}
-
 // Whether the opening times leave no room: one more of the form the settings screen makes (every
 // day, a UUID as its id) would already take the settings as they are past what a group keeps. Only
 // then is the list full; a change that adds many at once, or one opening time far larger than any
 // the screen makes, is refused without calling a list full that is not.
-bool openingstijden_vol(const Toestand& t, const Staat& voor, Tijd nu) {
-  Staat met = voor;
-  met.config.tijdvakken.push_back({std::string(36, '0'), {1, 2, 3, 4, 5, 6, 7}, 1439, 1439});
-  return groeit_voorbij_grens(t.boek, "config", voor, t.bureaublad, met, t.bureaublad, nu);
+bool openingstijden_vol(const Boek& boek, const Config& voor, Tijd nu) {
+  Config met = voor;
+  met.tijdvakken.push_back({std::string(36, '0'), {1, 2, 3, 4, 5, 6, 7}, 1439, 1439});
+  return voegt_openingstijden_toe_voorbij_grens(boek, voor, met, nu);
 }
 
 }  // namespace
@@ -45,12 +38,9 @@ Antwoord wijzig_config(const Oproep& oproep) {
     // and outside one, so that a device can always join one. Any other setting is the user's own and
     // is taken, also while the settings are past it (an older version, a restore or another device
     // made them so); in a group they then stay on this computer while the rest syncs.
-    const Staat voor = alleen_config(t.kern.staat.config);
-    Config vakkenNa = t.kern.staat.config;
-    vakkenNa.tijdvakken = na.staat.config.tijdvakken;
-    if (groeit_voorbij_grens(t.boek, "config", voor, t.bureaublad, alleen_config(std::move(vakkenNa)), t.bureaublad,
-                             nu)) {
-      return Fout{openingstijden_vol(t, voor, nu) ? lijst_vol_tekst("config") : std::string(kTeGrootOmTeDelen)};
+    const Config& voor = t.kern.staat.config;
+    if (voegt_openingstijden_toe_voorbij_grens(t.boek, voor, na.staat.config, nu)) {
+      return Fout{openingstijden_vol(t.boek, voor, nu) ? lijst_vol_tekst("config") : std::string(kTeGrootOmTeDelen)};
     }
     t.kern = std::move(na);
     return antwoord_null();

@@ -13,13 +13,14 @@ namespace torvel::opdrachten {
 // {config: the whole configuration} -> null. Refused, before the state is locked, when the value
 // cannot be read as a configuration (the frame's rejection with the reader's message) or holds an
 // opening time that can never open (a Dutch sentence). Otherwise the settings are replaced with
-// the protections of `vervang_config`, unless the opening times would grow past what a group keeps
+// the protections of `vervang_config`, unless the change adds opening times past what a group keeps
 // (in a group or not): then the refusal names them as full when they leave no room for one more
 // (lijst_vol_tekst), and is kTeGrootOmTeDelen otherwise. Every other change is taken, also while
-// the settings are past it; in a group they then stay on this computer.
+// the settings are past it (moving, widening or swapping an opening time among them); in a group
+// they then stay on this computer.
 Antwoord wijzig_config(const Oproep& oproep);
 
-// The refusal of opening times that would grow past what a group keeps while the list is not full.
+// The refusal of opening times added past what a group keeps while the list is not full.
 inline constexpr std::string_view kTeGrootOmTeDelen =
     "Zo worden je instellingen te groot om met je andere apparaten te delen; er is niets veranderd.";
 

@@ -1,6 +1,7 @@
 #include "app/opdrachten_config.h"
 
 #include <functional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -247,8 +248,15 @@ TEST(WijzigConfig, InstellingenVoorbijWatEenVuurBewaartWordenGenomen) {
       {"the daily goal 4 to 12", [](Config& c) { c.dailyGoal = 12; }, ok()},
       {"strict chips and the safety net on", [](Config& c) { c.strictChips = c.vangnet = true; }, ok()},
       {"an opening time moved", [](Config& c) { c.tijdvakken[7].startMinuut = 540; }, ok()},
+      // Later hours and more days take more bytes, and still add nothing.
+      {"an opening time moved to a later hour",
+       [](Config& c) { c.tijdvakken[7].startMinuut = 1020, c.tijdvakken[7].eindMinuut = 1080; }, ok()},
+      {"an opening time widened", [](Config& c) { c.tijdvakken[7].eindMinuut = 1439; }, ok()},
+      {"an opening time on other days", [](Config& c) { c.tijdvakken[7].dagen = {2, 3, 4, 5}; }, ok()},
+      {"two opening times in each other's place", [](Config& c) { std::swap(c.tijdvakken[0], c.tijdvakken[9]); }, ok()},
       {"an opening time removed", [](Config& c) { c.tijdvakken.erase(c.tijdvakken.begin() + 3); }, ok()},
       {"one opening time swapped for another", [](Config& c) { c.tijdvakken.back() = schermvak(90'000); }, ok()},
+      {"one swapped for one with a longer id", [](Config& c) { c.tijdvakken.back() = schermvak(90'000, 80); }, ok()},
       {"one opening time more", [](Config& c) { c.tijdvakken.push_back(schermvak(90'001)); }, kVol},
       {"one more and a longer focus", [](Config& c) { c.focusMinutes = 120, c.tijdvakken.push_back(schermvak(90'001)); },
        kVol},

@@ -13,6 +13,7 @@
 #include "kern/sectie.h"
 #include "kern/slot.h"
 #include "kern/staat_json.h"
+#include "kern/syncverzoek.h"
 #include "kern/tegoed.h"
 
 namespace torvel {
@@ -89,12 +90,17 @@ void voeg_vangnet_samen(const Register& r) {
   }
 }
 
-void voeg_config_samen(const Register& r, const Zone& zone, Tijd now) {
-  const bool kluisDicht = kluis_dicht(r.kopie, now, zone);
+// `blijftHier`: the local settings are past what the group keeps, so they stay on this computer and
+// the group has never heard them: what it sends must not replace what the user set here, which
+// nothing could bring back. They keep every field changed here since the group's value was last
+// known, all of them while none is known (a group just made or joined), also while the received
+// settings close the vault. Settings that fit join the group's as usual.
+void voeg_config_samen(const Register& r, bool blijftHier, const Zone& zone, Tijd now) {
   const Config& lokaal = r.staat.config;
   Config uit = r.kopie.config;
   if (!r.basiswaarde) {
-    uit.vangnet = uit.vangnet || lokaal.vangnet;
+    if (blijftHier) uit = lokaal;
+    uit.vangnet = r.kopie.config.vangnet || lokaal.vangnet;
   } else {
     Staat basisStaat = r.staat;
     Bureaublad leeg;
@@ -111,7 +117,7 @@ void voeg_config_samen(const Register& r, const Zone& zone, Tijd now) {
     houd_lokaal(&Config::strictChips);
     houd_lokaal(&Config::vangnet);
     // While the received settings close the vault, a local loosening of the lock cannot win.
-    if (!kluisDicht) {
+    if (blijftHier || !kluis_dicht(r.kopie, now, zone)) {
       houd_lokaal(&Config::slotModus);
       houd_lokaal(&Config::tijdvakken);
       houd_lokaal(&Config::uitweg);
@@ -181,7 +187,7 @@ void voeg_sectie_samen(const Register& r, Boek& boek, const Zone& zone, Tijd now
   } else if (naam == "vangnet") {
     voeg_vangnet_samen(r);
   } else if (naam == "config") {
-    voeg_config_samen(r, zone, now);
+    voeg_config_samen(r, sectie_stand(boek, naam, r.staat, r.blad, now) == SectieStand::blijftHier, zone, now);
   } else if (naam == "scroll") {
     voeg_scroll_samen(r, boek, zone, now, toeval);
   } else if (naam == "sessie") {

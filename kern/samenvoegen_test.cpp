@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "kern/reken.h"
@@ -444,6 +445,65 @@ TEST(Samenvoegen, OntvangenOpeningstijdenBlijvenAllemaalEnGaanZoTerug) {
   const auto w = sectie_waarde("config", o.staat, o.blad, kNu);
   ASSERT_TRUE(w);
   EXPECT_EQ(tijdvakken_uit_json(w->at("tijdvakken")), beide);
+}
+
+// Settings past what a group keeps never went to the group, so what it sends must not replace them:
+// all of them stay while the group's value was never known here (a group just made or joined),
+// and every field changed here stays afterwards, also when the received settings close the vault.
+// Settings that fit take the group's as before.
+TEST(Samenvoegen, InstellingenDieHierBlijvenGaanNooitVerloren) {
+  std::vector<Tijdvak> veel;
+  for (int i = 0; i < 1200; ++i) veel.push_back(Tijdvak{tekst("{:036}", i), {1, 2, 3, 4, 5, 6, 7}, 600, 700});
+  const auto maar = [](const std::function<void(Config&)>& zet) {
+    Config c;
+    zet(c);
+    return c;
+  };
+  const auto sectie = [](const Config& c) {
+    Staat s;
+    s.config = c;
+    return json_tekst(*sectie_waarde("config", s, Bureaublad{}, kNu));
+  };
+  const std::string standaard = sectie(Config{});
+  // Schema with the vault, whose one opening time has passed by noon: closed.
+  const std::string dicht = sectie(maar([](Config& c) {
+    c.slotModus = SlotModus::schema, c.uitweg = Uitweg::kluis;
+    c.tijdvakken = {Tijdvak{"t", {1, 2, 3, 4, 5, 6, 7}, 0, 60}};
+  }));
+  const Config hier = maar([&](Config& c) { c.focusMinutes = 120, c.tijdvakken = veel; });
+  Config weinig = hier;
+  weinig.tijdvakken.resize(3);
+  struct Geval {
+    const char* wat;
+    Config lokaal;
+    std::optional<std::string> basis;
+    std::string ontvangen;
+    Config verwacht;
+  };
+  const Geval gevallen[] = {
+      {"the joiner's defaults in a new group", hier, std::nullopt, standaard, hier},
+      {"the joiner's safety net on", hier, std::nullopt, sectie(maar([](Config& c) { c.vangnet = true; })),
+       maar([&](Config& c) { c = hier, c.vangnet = true; })},
+      {"a field changed elsewhere arrives", hier, standaard,
+       sectie(maar([](Config& c) { c.focusMinutes = 40, c.shortBreakMinutes = 10; })),
+       maar([&](Config& c) { c = hier, c.shortBreakMinutes = 10; })},
+      {"received settings that close the vault", hier, standaard, dicht,
+       maar([&](Config& c) { c = hier, c.slotModus = SlotModus::schema, c.uitweg = Uitweg::kluis; })},
+      {"settings that fit take the group's", weinig, std::nullopt, standaard, Config{}},
+  };
+  for (const auto& g : gevallen) {
+    SCOPED_TRACE(g.wat);
+    Opzet o;
+    o.staat.config = g.lokaal;
+    if (g.basis) o.basis(tekst(R"({{"config":[{},3]}})", *g.basis));
+    const auto uit =
+        o.voeg_samen(tekst(R"({{"registers":{{"config":{{"w":{},"v":4,"door":"ander"}}}}}})", g.ontvangen));
+    EXPECT_EQ(o.staat.config, g.verwacht);
+    // The group's value is known from now on; a device whose settings differ asks again at once.
+    EXPECT_TRUE(zelfde_inhoud(o.boek.basis.at("config").w, js(g.ontvangen)));
+    EXPECT_EQ(o.boek.basis.at("config").v, 4);
+    EXPECT_EQ(uit.meer, g.verwacht != Config{});
+  }
 }
 
 TEST(Samenvoegen, EenOntvangenKluisZonderLeesbareOpeningstijdValtHierTerugEenKeerPerWijziging) {

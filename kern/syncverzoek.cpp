@@ -308,16 +308,13 @@ bool sectie_te_sturen(const Boek& boek, std::string_view naam, const Staat& staa
   return sectie_stand(boek, naam, staat, bureaublad, now) == SectieStand::teSturen;
 }
 
-bool groeit_voorbij_grens(const Boek& boek, std::string_view naam, const Staat& voor, const Bureaublad& bladVoor,
-                          const Staat& na, const Bureaublad& bladNa, Tijd now) {
-  const std::optional<Json> sectie = sectie_waarde(naam, na, bladNa, now);
-  if (!sectie || !vuurgrens::register_grens(naam) || bewaart_sectie(boek, naam, *sectie, na, bladNa, now)) {
-    return false;
-  }
-  const auto grootte = [&](const Json& w, const Staat& s, const Bureaublad& b) {
-    return bewaarde_grootte(te_sturen_waarde(boek, naam, w, s, b, now));
-  };
-  return grootte(*sectie, na, bladNa) > grootte(*sectie_waarde(naam, voor, bladVoor, now), voor, bladVoor);
+bool voegt_openingstijden_toe_voorbij_grens(const Boek& boek, const Config& voor, const Config& na, Tijd now) {
+  if (na.tijdvakken.size() <= voor.tijdvakken.size()) return false;
+  // The settings' section is made of the settings alone.
+  Staat staat;
+  staat.config = na;
+  const Bureaublad leeg;
+  return !bewaart_sectie(boek, "config", *sectie_waarde("config", staat, leeg, now), staat, leeg, now);
 }
 
 std::string lijst_vol_tekst(std::string_view naam) {

@@ -57,12 +57,13 @@ SectieStand sectie_stand(const Boek& boek, std::string_view naam, const Staat& s
 bool sectie_te_sturen(const Boek& boek, std::string_view naam, const Staat& staat, const Bureaublad& bureaublad,
                       Tijd now);
 
-// Whether a change takes the section `naam` past what a group keeps of it: its value to send after
-// the change (`na`, `bladNa`) is larger than the register's size and larger than before (`voor`,
-// `bladVoor`). A list already past it (an older version made it) may still shrink or change in
-// place. Asked also while the device is in no group, so that it can always join one.
-bool groeit_voorbij_grens(const Boek& boek, std::string_view naam, const Staat& voor, const Bureaublad& bladVoor,
-                          const Staat& na, const Bureaublad& bladNa, Tijd now);
+// Whether a change of the settings from `voor` to `na` adds opening times past what a group keeps:
+// `na` holds more opening times than `voor`, and the group would not keep the settings `na` as they
+// would be sent. Nothing else counts: an opening time moved, widened, swapped for another or given
+// other days adds none, whatever its digits take, nor does any other setting, so settings an older
+// version took past the size still change in place. Asked also while the device is in no group, so
+// that it can always join one.
+bool voegt_openingstijden_toe_voorbij_grens(const Boek& boek, const Config& voor, const Config& na, Tijd now);
 
 // The refusal of such a change, naming the list that is full.
 std::string lijst_vol_tekst(std::string_view naam);

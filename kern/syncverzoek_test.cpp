@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "kern/catalogus.h"
 #include "kern/samenvoegen.h"
@@ -359,38 +360,53 @@ TEST(VuurGrenzen, EenSectieVoorbijZijnGrensBlijftHierEnDeRestGaat) {
   }
 }
 
-TEST(VuurGrenzen, EenWijzigingDieEenLijstVoorbijZijnGrensBrengt) {
-  const std::size_t grens = vuurgrens::register_grens("bureaublad")->grootte;
-  Staat vol;
+// Only opening times added past what a group keeps make a change too large: settings an older
+// version took past it still change in place, whatever the digits of a moved opening time take.
+TEST(VuurGrenzen, AlleenOpeningstijdenErbijVoorbijDeGrens) {
+  Staat zwaar;
   Bureaublad leeg;
-  vul_zwaar(vol, leeg, 0, 0, 2000);
-  ASSERT_GT(verstuurd("config", vol, leeg), vuurgrens::register_grens("config")->grootte);
-  Staat minder = vol;
-  minder.config.tijdvakken.pop_back();
+  vul_zwaar(zwaar, leeg, 0, 0, 2000);
+  const Config vol = zwaar.config;
+  ASSERT_GT(verstuurd("config", zwaar, leeg), vuurgrens::register_grens("config")->grootte);
+  const auto maar = [](Config c, const std::function<void(Config&)>& zet) {
+    zet(c);
+    return c;
+  };
+  const Tijdvak nieuw{"nieuw", {2}, 600, 660};
+  Config weinig;
+  weinig.tijdvakken.assign(vol.tijdvakken.begin(), vol.tijdvakken.begin() + 100);
+  // A member of a newer program, last received, goes back with what is sent and counts too.
+  const Json ruim{{"toekomst", std::string(60'000, 'x')}};
   const struct {
     const char* wat;
-    std::string_view naam;
-    Staat voor, na;
-    Bureaublad bladVoor, bladNa;
+    Config voor, na;
     Json ruw;
     bool te_groot;
   } gevallen[] = {
-      {"up to the size", "bureaublad", {}, {}, blad_van(100), blad_van(grens), nullptr, false},
-      {"a byte past it", "bureaublad", {}, {}, blad_van(100), blad_van(grens + 1), nullptr, true},
-      {"a member of a newer program takes it past", "bureaublad", {}, {}, blad_van(100), blad_van(grens),
-       Json{{"toekomst", 1}}, true},
-      // A list an older version took past the size may shrink and change in place, never grow.
-      {"past it, growing", "bureaublad", {}, {}, blad_van(grens + 10), blad_van(grens + 11), nullptr, true},
-      {"past it, the same size", "bureaublad", {}, {}, blad_van(grens + 10), blad_van(grens + 10), nullptr, false},
-      {"past it, shrinking", "bureaublad", {}, {}, blad_van(grens + 10), blad_van(grens + 5), nullptr, false},
-      {"the opening times past their size", "config", {}, vol, {}, {}, nullptr, true},
-      {"past it, one opening time less", "config", vol, minder, {}, {}, nullptr, false},
+      {"the opening times past their size at once", {}, vol, nullptr, true},
+      {"past it, one more", vol, maar(vol, [&](Config& c) { c.tijdvakken.push_back(nieuw); }), nullptr, true},
+      {"past it, one less", vol, maar(vol, [](Config& c) { c.tijdvakken.pop_back(); }), nullptr, false},
+      {"past it, one moved to a later hour", vol,
+       maar(vol, [](Config& c) { c.tijdvakken[0].startMinuut = 1020, c.tijdvakken[0].eindMinuut = 1080; }), nullptr,
+       false},
+      {"past it, one widened", vol, maar(vol, [](Config& c) { c.tijdvakken[0].eindMinuut = 1439; }), nullptr, false},
+      {"past it, a day more for one", vol,
+       maar(vol, [](Config& c) { c.tijdvakken[0].dagen = {2, 3, 4, 5}; }), nullptr, false},
+      {"past it, one swapped for another", vol, maar(vol, [&](Config& c) { c.tijdvakken[5] = nieuw; }), nullptr, false},
+      {"past it, two in each other's place", vol,
+       maar(vol, [](Config& c) { std::swap(c.tijdvakken[0], c.tijdvakken[1999]); }), nullptr, false},
+      {"past it, another setting", vol, maar(vol, [](Config& c) { c.focusMinutes = 120; }), nullptr, false},
+      {"one more that fits", weinig, maar(weinig, [&](Config& c) { c.tijdvakken.push_back(nieuw); }), nullptr, false},
+      {"one more that fits, past it with the received member", weinig,
+       maar(weinig, [&](Config& c) { c.tijdvakken.push_back(nieuw); }), ruim, true},
+      {"one moved past it with the received member", weinig,
+       maar(weinig, [](Config& c) { c.tijdvakken[0].eindMinuut = 1439; }), ruim, false},
   };
   for (const auto& g : gevallen) {
     SCOPED_TRACE(g.wat);
     Boek boek = nieuw_boek();
-    if (!g.ruw.is_null()) boek.ruw["bureaublad"] = g.ruw;
-    EXPECT_EQ(groeit_voorbij_grens(boek, g.naam, g.voor, g.bladVoor, g.na, g.bladNa, kNu), g.te_groot);
+    if (!g.ruw.is_null()) boek.ruw["config"] = g.ruw;
+    EXPECT_EQ(voegt_openingstijden_toe_voorbij_grens(boek, g.voor, g.na, kNu), g.te_groot);
   }
   EXPECT_EQ(lijst_vol_tekst("bureaublad"),
             "Je lijst met websites en apps is vol: haal er eerst een paar weg voordat je er meer toevoegt.");

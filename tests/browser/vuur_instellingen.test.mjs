@@ -1,8 +1,9 @@
 // Settings past what a group keeps, with whole programs and the real sync service: a state file
 // with 1,200 opening times (an older version or a restore makes one) takes a change of the focus
-// length in no group and in a group. In a group the settings then stay on this computer: the other
-// device keeps its own while everything else still reaches it, and a window opened later says so.
-// One opening time more is still refused: the list is full.
+// length and a moved opening time, whatever its digits, in no group and in a group. Starting a group
+// keeps them whole: they stay on this computer, the other device keeps its own while everything
+// else still reaches it, and the devices screen says so. One opening time more is still refused:
+// the list is full.
 //
 // TORVEL_PROGRAMMA names the program and TORVEL_DIENST the service (default: the ones in build/).
 
@@ -17,8 +18,13 @@ const stand = tweeProgrammasPerBestand();
 const open = (programma) => openHoofd(stand, programma);
 
 const ELKE_DAG = [1, 2, 3, 4, 5, 6, 7];
-// As the settings screen makes them: about 125 KB, past the 64 KB a group keeps of the settings.
-const VEEL = Array.from({ length: 1200 }, () => ({ id: randomUUID(), dagen: ELKE_DAG, startMinuut: 600, eindMinuut: 700 }));
+// As the settings screen makes them: about 125 KB, past the 64 KB a group keeps of the settings. The
+// first is 09:00-10:00 on Monday to Wednesday.
+const VEEL = Array.from({ length: 1200 }, (_, i) =>
+  i === 0
+    ? { id: randomUUID(), dagen: [2, 3, 4], startMinuut: 540, eindMinuut: 600 }
+    : { id: randomUUID(), dagen: ELKE_DAG, startMinuut: 600, eindMinuut: 700 },
+);
 const VOL = "Je lijst met openingstijden is vol: haal er eerst een paar weg voordat je er meer toevoegt.";
 const BLIJFT_HIER = "De instellingen van deze computer zijn door de vele openingstijden te groot om te delen; ze blijven op deze computer.";
 
@@ -42,6 +48,17 @@ async function neemtAan(p, wijziging) {
   assert.deepEqual({ ...na, tijdvakken: na.tijdvakken.length }, { ...staat.config, ...wijziging, tijdvakken: VEEL.length });
 }
 
+// The first opening time changed by `wijzig` (given a copy), answered ok and then held by the
+// program with all the others.
+async function neemtEersteAan(p, wijzig) {
+  const { staat } = await p.roep("beeld");
+  const tijdvakken = [{ ...staat.config.tijdvakken[0] }, ...staat.config.tijdvakken.slice(1)];
+  wijzig(tijdvakken[0]);
+  assert.deepEqual(await vraag(p.tab, "wijzig_config", { config: { ...staat.config, tijdvakken } }), { ok: null });
+  assert.deepEqual((await p.roep("beeld")).staat.config, { ...staat.config, tijdvakken });
+  return tijdvakken[0];
+}
+
 async function weigertEenMeer(p) {
   const { staat } = await p.roep("beeld");
   const meer = { ...staat.config, tijdvakken: [...staat.config.tijdvakken, { id: randomUUID(), dagen: ELKE_DAG, startMinuut: 720, eindMinuut: 735 }] };
@@ -50,7 +67,7 @@ async function weigertEenMeer(p) {
   assert.equal((await p.roep("beeld")).staat.config.tijdvakken.length, VEEL.length);
 }
 
-test("in no group, settings with 1,200 opening times take a new focus length and daily goal", { timeout: 240_000 }, async () => {
+test("in no group, settings with 1,200 opening times take a new focus length, daily goal and a moved opening time", { timeout: 240_000 }, async () => {
   let los = await startProgramma();
   try {
     const eerst = await open(los);
@@ -59,6 +76,9 @@ test("in no group, settings with 1,200 opening times take a new focus length and
     const p = await open(los);
     await neemtAan(p, { focusMinutes: 120 });
     await neemtAan(p, { dailyGoal: 12 });
+    // Later hours take more digits, and a day more a few bytes: nothing is added all the same.
+    await neemtEersteAan(p, (vak) => Object.assign(vak, { startMinuut: 17 * 60, eindMinuut: 18 * 60 }));
+    await neemtEersteAan(p, (vak) => Object.assign(vak, { dagen: [2, 3, 4, 5] }));
     await weigertEenMeer(p);
     assert.deepEqual((await p.roep("beeld")).sync.blijftHier, []);
   } finally {
@@ -94,3 +114,48 @@ test("in a group, settings past what it keeps take a change and stay here, and a
   assert.equal(await later.tab.getByText("Je instellingen", { exact: true }).count(), 0);
   await later.tab.getByText("De slot-lijst van je computer").waitFor();
 });
+
+// A (with the 1,200) admits B into the group that admitting makes, or joins the group B made; A
+// then has B's round, and so B's settings from the group too.
+const koppelingen = [
+  ["admitting a device into a new group", (pa, pb) => koppelTwee(pa, pb, { maakVuur: false })],
+  ["joining a group", (pa, pb) => koppelTwee(pb, pa)],
+];
+for (const [hoe, koppel] of koppelingen) {
+  test(`${hoe} keeps settings past what a group keeps whole, and both devices keep their own`, { timeout: 300_000 }, async () => {
+    let a = await startProgramma({ TORVEL_SYNC_ADRES: stand.dienst.adres });
+    const b = await startProgramma({ TORVEL_SYNC_ADRES: stand.dienst.adres });
+    try {
+      const eerst = await open(a);
+      await eerst.roep("zet_voorkeur", { naam: "ingewerkt", waarde: true }); // writes the state file
+      a = await metVeelOpeningstijden(a, eerst, { TORVEL_SYNC_ADRES: stand.dienst.adres });
+      const pa = await open(a);
+      await neemtAan(pa, { focusMinutes: 120 });
+      const verzet = await neemtEersteAan(pa, (vak) => Object.assign(vak, { startMinuut: 8 * 60, eindMinuut: 9 * 60 }));
+      const voorA = (await pa.roep("beeld")).staat.config;
+      const pb = await open(b);
+      const { staat } = await pb.roep("beeld");
+      await pb.roep("wijzig_config", { config: { ...staat.config, dailyGoal: 6 } });
+      const voorB = (await pb.roep("beeld")).staat.config;
+
+      await koppel(pa, pb);
+      await pb.wacht((beeld) => beeld.sync.status !== "bezig", 60_000);
+      assert.equal(await pb.roep("start_ronde", {}), null);
+      const na = await pa.wacht((beeld) => beeld.staat.phase === "burning", 60_000);
+      assert.deepEqual(na.staat.config, voorA);
+      assert.equal(na.staat.config.tijdvakken.length, VEEL.length);
+      assert.deepEqual(na.staat.config.tijdvakken[0], verzet);
+      assert.equal(na.staat.config.focusMinutes, 120);
+      assert.deepEqual(na.sync.blijftHier, ["config"]);
+      const nb = await pb.roep("beeld");
+      assert.deepEqual(nb.staat.config, voorB);
+      assert.deepEqual(nb.sync.blijftHier, []);
+
+      await naarScherm(pa.tab, "Apparaten");
+      await pa.tab.getByText(BLIJFT_HIER).waitFor();
+    } finally {
+      await ruimOp(a);
+      await ruimOp(b);
+    }
+  });
+}

@@ -153,11 +153,14 @@ export async function noteerToasts(tab) {
 }
 
 // Program a makes a group on its own and admits program b by its pairing code; both ways of
-// `open` (a page's roep and wacht) serve.
-export async function koppelTwee(pa, pb) {
+// `open` (a page's roep and wacht) serve. With `maakVuur` false, a makes no group first: admitting
+// b makes it, as a user who starts a group from the code field does.
+export async function koppelTwee(pa, pb, { maakVuur = true } = {}) {
   await pa.roep("zet_voorkeur", { naam: "ingewerkt", waarde: true });
-  assert.equal(await pa.roep("maak_vuur"), null);
-  await pa.wacht((beeld) => beeld.sync.gekoppeld);
+  if (maakVuur) {
+    assert.equal(await pa.roep("maak_vuur"), null);
+    await pa.wacht((beeld) => beeld.sync.gekoppeld);
+  }
   assert.equal(await pb.roep("vraag_code"), null);
   const { sync } = await pb.wacht((beeld) => beeld.sync.verzoek !== null);
   await pa.roep("keur_code", { code: sync.verzoek.code });
