@@ -101,8 +101,6 @@ als_root=""
 [ "$(id -u)" -ne 0 ] || als_root=1
 ik=$(id -u)
 dienst_gebruiker=torvel-dienst rand_gebruiker=torvel-rand
-dienst_uid=""
-[ -z "$als_root" ] || dienst_uid=$(id -u "$dienst_gebruiker" 2>/dev/null) || true
 # A command as `gebruiker` (as an ordinary user: as that user).
 als() {
   local gebruiker=$1
@@ -113,6 +111,36 @@ als() {
     "$@"
   fi
 }
+# A lock's file is root's (or this user's) alone: no one else can open it, so no one else can hold it.
+slotbestand() { (umask 077 && : >>"$1") && chmod 0600 "$1"; }
+
+# The system users, each with a group of its own by the same name: one of another shape is named and
+# left as it is; missing ones are made before any path is checked (a chown that a refusal below names
+# needs them), by one script at a time, so two first starts at once make them once.
+dienst_uid=""
+if [ -n "$als_root" ]; then
+  slot=/run/torvel-dienst.sh.gebruikers
+  [ ! -L "$slot" ] || fout "$slot is een link"
+  slotbestand "$slot"
+  exec 7>>"$slot"
+  flock 7
+  for g in "$dienst_gebruiker" "$rand_gebruiker"; do
+    if id -u "$g" >/dev/null 2>&1; then
+      groep=$(id -gn "$g" 2>/dev/null) || groep=$(id -g "$g")
+      [ "$groep" = "$g" ] ||
+        fout "de gebruiker $g bestaat al, maar met groep $groep in plaats van een groep $g van hem alleen; geef hem die (groupadd --system $g && usermod -g $g $g) of verwijder hem (userdel $g), dan maakt dit script hem"
+    elif getent group "$g" >/dev/null; then
+      fout "de groep $g bestaat al, zonder gebruiker $g; maak die erbij (useradd --system -g $g --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin $g) of verwijder de groep (groupdel $g), dan maakt dit script beide"
+    fi
+  done
+  for g in "$dienst_gebruiker" "$rand_gebruiker"; do
+    id -u "$g" >/dev/null 2>&1 ||
+      useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$g" ||
+      fout "de systeemgebruiker $g is niet te maken"
+  done
+  exec 7>&-
+  dienst_uid=$(id -u "$dienst_gebruiker")
+fi
 wie_is() {
   local naam
   naam=$(getent passwd "$1" | cut -d: -f1) || true
@@ -229,9 +257,6 @@ database_map=$echt${ontbreekt:+/$ontbreekt}
 database=$database_map/$naam
 database_bestaat=$echt database_ontbreekt=$ontbreekt database_delen=("${delen[@]}")
 
-# nginx's folder: a new one of our own, or --map, checked as the database's folder (root's alone). What
-# it already holds must be what an earlier run left: root's, and no link; the socket's folder may be
-# the service's.
 dienst_pid="" nginx_pid=""
 opruimen() {
   set +e
@@ -245,6 +270,10 @@ opruimen() {
 }
 trap 'opruimen; exit 0' TERM INT
 trap 'opruimen' EXIT
+
+# nginx's folder: a new one of our own, or --map, checked as the database's folder (root's alone). What
+# it already holds must be what an earlier run left: root's, and no link; the socket's folder may be
+# the service's.
 eigen_map=""
 if [ -z "$map" ]; then
   map=$(mktemp -d "${TMPDIR:-/tmp}/torvel-dienst.XXXXXX")
@@ -290,35 +319,6 @@ for gast in 127.0.0.1 ${heeft_ipv6:+::1}; do
     exit 1
   fi
 done
-
-# A lock's file is root's (or this user's) alone: no one else can open it, so no one else can hold it.
-slotbestand() { (umask 077 && : >>"$1") && chmod 0600 "$1"; }
-
-# The system users, each with a group of its own by the same name, made when missing (one script at a
-# time: two first starts at once make them once). One of another shape is named, not changed.
-if [ -n "$als_root" ]; then
-  slot=/run/torvel-dienst.sh.gebruikers
-  [ ! -L "$slot" ] || fout "$slot is een link"
-  slotbestand "$slot"
-  exec 7>>"$slot"
-  flock 7
-  for g in "$dienst_gebruiker" "$rand_gebruiker"; do
-    if id -u "$g" >/dev/null 2>&1; then
-      groep=$(id -gn "$g" 2>/dev/null) || groep=$(id -g "$g")
-      [ "$groep" = "$g" ] ||
-        fout "de gebruiker $g bestaat al, maar met groep $groep in plaats van een groep $g van hem alleen; geef hem die (groupadd --system $g && usermod -g $g $g) of verwijder hem (userdel $g), dan maakt dit script hem"
-    elif getent group "$g" >/dev/null; then
-      fout "de groep $g bestaat al, zonder gebruiker $g; maak die erbij (useradd --system -g $g --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin $g) of verwijder de groep (groupdel $g), dan maakt dit script beide"
-    fi
-  done
-  for g in "$dienst_gebruiker" "$rand_gebruiker"; do
-    id -u "$g" >/dev/null 2>&1 ||
-      useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$g" ||
-      fout "de systeemgebruiker $g is niet te maken"
-  done
-  exec 7>&-
-  dienst_uid=$(id -u "$dienst_gebruiker")
-fi
 
 # What the service must reach: the database's folder (made below when missing), and the files it
 # left there before.

@@ -392,7 +392,9 @@ describe("als root raakt het script alleen aan wat van hem is", () => {
   async function geweigerd(argumenten, melding, opties) {
     const poort = await vrijePoort();
     const s = startScript(["--poort", String(poort), ...argumenten], opties);
-    assert.equal(await s.klaar, false, s.log());
+    const klaar = await s.klaar;
+    if (klaar) s.proces.kill("SIGTERM");
+    assert.equal(klaar, false, s.log());
     assert.notEqual(await s.einde, 0);
     assert.match(s.log(), melding);
     assert.equal(await luistert(poort), false);
@@ -474,8 +476,7 @@ describe("als root raakt het script alleen aan wat van hem is", () => {
     let houder;
     try {
       await (await startDienst({ map })).stop();
-      assert.equal(statSync(map).mode & 0o7777, 0o755, "de modus van --map is onveranderd");
-      assert.equal(statSync(join(map, "dienst.slot")).mode & 0o077, 0, "het slot is van root alleen");
+      const modus = statSync(map).mode & 0o7777;
       // nobody tries to hold the lock as a second script would see it.
       houder = spawn("setpriv", ["--reuid=nobody", "--regid=nogroup", "--clear-groups", "--",
         "flock", "-s", "-n", join(map, "dienst.slot"), "-c", "echo vast; exec sleep 300"], { stdio: ["ignore", "pipe", "ignore"] });
@@ -484,6 +485,8 @@ describe("als root raakt het script alleen aan wat van hem is", () => {
         houder.once("exit", () => los(false));
       });
       assert.equal(vast, false, "nobody houdt het slot vast");
+      assert.equal(statSync(join(map, "dienst.slot")).mode & 0o077, 0, "het slot is van root alleen");
+      assert.equal(modus, 0o755, "de modus van --map is onveranderd");
       const d = await startDienst({ map });
       assert.equal((await post(d.poort, "/v1/vuur", { naam: "x", platform: "x" }))?.status, 200);
       assert.equal(await d.stop(), 0);
@@ -631,7 +634,9 @@ describe("de systeemgebruikers", () => {
         maak();
         const voor = execFileSync("getent", ["passwd"], { encoding: "utf8" }) + execFileSync("getent", ["group"], { encoding: "utf8" });
         const s = startScript(["--poort", String(await vrijePoort()), "--database", join(t0, "db", "d.db"), "--map", join(t0, "map")]);
-        assert.equal(await s.klaar, false);
+        const klaar = await s.klaar;
+        if (klaar) s.proces.kill("SIGTERM");
+        assert.equal(klaar, false);
         assert.equal(await s.einde, 2);
         assert.match(s.log(), melding);
         assert.doesNotMatch(s.log(), /chown: /);
