@@ -562,9 +562,23 @@ describe("als root raakt het script alleen aan wat van hem is", () => {
       },
       melding: /open, de map van de database, is door anderen te schrijven \(modus 0777\): .*; maak hem van de dienst \(chown torvel-dienst: \S+\/open && chmod 700 \S+\/open\)/,
       onveranderd: (t0) => join(t0, "open"),
+      chown: true,
+    },
+    {
+      naam: "op een schijf die alleen gelezen kan worden",
+      database: (t0) => {
+        const ro = join(t0, "ro");
+        mkdirSync(join(ro, "torvel"), { recursive: true });
+        execFileSync("mount", ["--bind", ro, ro]);
+        execFileSync("mount", ["-o", "remount,ro,bind", ro]);
+        return join(ro, "torvel", "dienst.db");
+      },
+      melding: /\/ro\/torvel staat op een schijf die alleen gelezen kan worden/,
+      onveranderd: (t0) => join(t0, "ro", "torvel"),
+      opruimen: (t0) => spawnSync("umount", [join(t0, "ro")]),
     },
   ];
-  for (const { naam, cwd, database, melding, onveranderd } of databases) {
+  for (const { naam, cwd, database, melding, onveranderd, chown, opruimen } of databases) {
     test(`een database ${naam}: de weigering noemt wat helpt`, async (t) => {
       if (!alsRoot) return t.skip("alleen als root draait de dienst als een ander");
       const t0 = proefmap();
@@ -573,9 +587,11 @@ describe("als root raakt het script alleen aan wat van hem is", () => {
         const db = database(t0);
         const voor = stand(onveranderd(t0));
         const log = await geweigerd(["--database", db], melding, waar && { cwd: waar });
-        assert.doesNotMatch(log, /chown \S+ \/(root|var\/lib)\b/);
+        // A chown only where it mends.
+        if (!chown) assert.doesNotMatch(log, /chown/);
         assert.deepEqual(stand(onveranderd(t0)), voor);
       } finally {
+        opruimen?.(t0);
         rmSync(t0, { recursive: true, force: true });
       }
     });
