@@ -476,7 +476,7 @@ status="" klaar=""
 for ((i = 0; i < 100; i++)); do
   kill -0 "$nginx_pid" 2>/dev/null || break
   kill -0 "$dienst_pid" 2>/dev/null || break
-  # curl's error (before the status, on the last line) or the service's answer.
+  # The answer or curl's error, then the status on a line of its own.
   uit=$(curl -sS --noproxy '*' --max-time 5 "${tls_proef[@]}" -w '\n%{http_code}' "$adres" 2>&1 8>&- 9>&-) || true
   status=${uit##*$'\n'} uit=${uit%$'\n'*}
   if [ "$status" = 405 ] && [[ "$uit" == *"alleen POST"* ]]; then

@@ -84,12 +84,13 @@ export async function startDienst({ programma, certificaat, sleutel, database, m
 export { vrijePoort };
 
 // A self-signed certificate for 127.0.0.1 in `map`: its two PEM files. With `van` and `tot` (as
-// openssl's YYYYMMDDHHMMSSZ) it holds those dates instead of two days from now.
-export function maakCertificaat(map, { van, tot } = {}) {
+// openssl's YYYYMMDDHHMMSSZ) it holds those dates instead of two days from now; with `gebruik`, that
+// extended key usage.
+export function maakCertificaat(map, { van, tot, gebruik } = {}) {
   const certificaat = join(map, "cert.pem");
   const sleutel = join(map, "sleutel.pem");
   const sleutelEnNaam = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-subj", "/CN=127.0.0.1",
-    "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", sleutel];
+    "-addext", "subjectAltName=IP:127.0.0.1", ...(gebruik ? ["-addext", `extendedKeyUsage=${gebruik}`] : []), "-keyout", sleutel];
   if (!van) {
     execFileSync("openssl", ["req", "-x509", ...sleutelEnNaam, "-days", "2", "-out", certificaat], { stdio: "ignore" });
     return { certificaat, sleutel };

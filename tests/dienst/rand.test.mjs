@@ -501,12 +501,14 @@ describe("als root raakt het script alleen aan wat van hem is", () => {
     { naam: "verlopen", van: "20200101000000Z", tot: "20200102000000Z", melding: /is verlopen: het gold van 2020-01-01 00:00 UTC tot 2020-01-02 00:00 UTC/ },
     { naam: "nog niet geldig", van: "20990101000000Z", tot: "20990102000000Z", melding: /is nog niet geldig: het geldt van 2099-01-01 00:00 UTC tot 2099-01-02 00:00 UTC/ },
     { naam: "met een sleutel die er niet bij hoort", andereSleutel: true, melding: /de sleutel .*ander\.pem hoort niet bij het certificaat .*cert\.pem/ },
+    // nginx serves it, but a device checks what a certificate is for as well.
+    { naam: "alleen voor clients", gebruik: "clientAuth", melding: /bereikte de dienst niet \(curl: \(60\) SSL certificate problem: unsuitable certificate purpose\)/ },
   ];
-  for (const { naam, van, tot, andereSleutel, melding } of certificaten) {
+  for (const { naam, van, tot, gebruik, andereSleutel, melding } of certificaten) {
     test(`een certificaat ${naam} wordt geweigerd`, async () => {
       const t0 = proefmap();
       try {
-        let { certificaat, sleutel } = maakCertificaat(t0, { van, tot });
+        let { certificaat, sleutel } = maakCertificaat(t0, { van, tot, gebruik });
         if (andereSleutel) {
           sleutel = join(t0, "ander.pem");
           execFileSync("openssl", ["genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", sleutel]);
