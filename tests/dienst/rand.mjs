@@ -30,10 +30,10 @@ function vrijePoort() {
   });
 }
 
-// Runs scripts/dienst.sh with `argumenten`: its process, `einde` (its exit code or signal), `klaar`
+// Runs scripts/dienst.sh with `argumenten` (in folder `cwd`): its process, `einde` (its exit code or signal), `klaar`
 // (true once it said "klaar op", false when it ended first) and its standard error so far (`log()`).
-export function startScript(argumenten) {
-  const proces = spawn(join(wortel, "scripts/dienst.sh"), argumenten, { stdio: ["ignore", "pipe", "pipe"] });
+export function startScript(argumenten, { cwd } = {}) {
+  const proces = spawn(join(wortel, "scripts/dienst.sh"), argumenten, { cwd, stdio: ["ignore", "pipe", "pipe"] });
   // The service logs a line per request; only the last are kept, for a failure's message.
   const regels = [];
   createInterface({ input: proces.stderr }).on("line", (r) => {
@@ -83,12 +83,28 @@ export async function startDienst({ programma, certificaat, sleutel, database, m
 
 export { vrijePoort };
 
-// A self-signed certificate for 127.0.0.1 in `map`: its two PEM files.
-export function maakCertificaat(map) {
+// A self-signed certificate for 127.0.0.1 in `map`: its two PEM files. With `van` and `tot` (as
+// openssl's YYYYMMDDHHMMSSZ) it holds those dates instead of two days from now; with `gebruik`, that
+// extended key usage.
+export function maakCertificaat(map, { van, tot, gebruik } = {}) {
   const certificaat = join(map, "cert.pem");
   const sleutel = join(map, "sleutel.pem");
-  execFileSync("openssl", ["req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-days", "2",
-    "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", sleutel, "-out", certificaat], { stdio: "ignore" });
+  const sleutelEnNaam = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-subj", "/CN=127.0.0.1",
+    "-addext", "subjectAltName=IP:127.0.0.1", ...(gebruik ? ["-addext", `extendedKeyUsage=${gebruik}`] : []), "-keyout", sleutel];
+  if (!van) {
+    execFileSync("openssl", ["req", "-x509", ...sleutelEnNaam, "-days", "2", "-out", certificaat], { stdio: "ignore" });
+    return { certificaat, sleutel };
+  }
+  // Only openssl's ca sets both dates; it keeps its books in a folder of their own.
+  const ca = mkdtempSync(join(map, "ca-"));
+  writeFileSync(join(ca, "index.txt"), "");
+  writeFileSync(join(ca, "serial"), "01\n");
+  writeFileSync(join(ca, "ca.cnf"), `[ca]\ndefault_ca = c\n[c]\ndatabase = ${ca}/index.txt\nnew_certs_dir = ${ca}\n` +
+    `serial = ${ca}/serial\ndefault_md = sha256\npolicy = p\ncopy_extensions = copy\n[p]\ncommonName = supplied\n`);
+  execFileSync("openssl", ["req", "-new", ...sleutelEnNaam, "-out", join(ca, "verzoek.csr")], { stdio: "ignore" });
+  execFileSync("openssl", ["ca", "-batch", "-config", join(ca, "ca.cnf"), "-selfsign", "-keyfile", sleutel, "-in", join(ca, "verzoek.csr"),
+    "-startdate", van, "-enddate", tot, "-notext", "-out", certificaat], { stdio: "ignore" });
+  rmSync(ca, { recursive: true, force: true });
   return { certificaat, sleutel };
 }
 

@@ -4,12 +4,16 @@
 // source or a network at its bound while the rightful crowd behind one address gets in.
 
 import assert from "node:assert/strict";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, statSync } from "node:fs";
+import {
+  chmodSync, chownSync, existsSync, lchownSync, lstatSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, statSync,
+  symlinkSync, writeFileSync,
+} from "node:fs";
 import { connect } from "node:net";
 import { connect as tlsConnect } from "node:tls";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
-import { execFileSync, spawnSync } from "node:child_process";
+import { execFileSync, spawn, spawnSync } from "node:child_process";
+import { createInterface } from "node:readline";
 import { describe, test } from "node:test";
 
 import { bereik, groepen, legeSync, live, maakCertificaat, post, slaap, startDienst, startScript, veleGroepen, vrijePoort } from "./rand.mjs";
@@ -363,6 +367,320 @@ describe("een nieuwe beheerder kan hem echt draaien", () => {
       assert.match(s.log(), /de dienst \(gebruiker torvel-dienst\) kan niet schrijven in .*torvel, de map van de database/);
     } finally {
       rmSync(t0, { recursive: true, force: true });
+    }
+  });
+});
+
+// Run as root, the script writes, makes, hands over and changes the mode of only what it made or
+// checked first; what another user could have put in its way is refused before anything changes.
+describe("als root raakt het script alleen aan wat van hem is", () => {
+  const nobody = () => idVan("-u", "nobody");
+  const proefmap = () => {
+    const t = mkdtempSync(join(tmpdir(), "torvel-eigen-"));
+    chmodSync(t, 0o755);
+    return t;
+  };
+  // What a path is: its kind, owner, mode, and what a folder holds or a file says; for comparing
+  // before and after.
+  const stand = (pad) => {
+    const i = lstatSync(pad, { throwIfNoEntry: false });
+    if (!i) return null;
+    const inhoud = i.isDirectory() ? readdirSync(pad).sort() : i.isFile() ? readFileSync(pad, "utf8") : readlinkSync(pad);
+    return { uid: i.uid, gid: i.gid, modus: i.mode, inhoud };
+  };
+  // A start that is refused: no "klaar", a failure, the line that says why, and nothing listening.
+  async function geweigerd(argumenten, melding, opties) {
+    const poort = await vrijePoort();
+    const s = startScript(["--poort", String(poort), ...argumenten], opties);
+    const klaar = await s.klaar;
+    if (klaar) s.proces.kill("SIGTERM");
+    assert.equal(klaar, false, s.log());
+    assert.notEqual(await s.einde, 0);
+    assert.match(s.log(), melding);
+    assert.equal(await luistert(poort), false);
+    return s.log();
+  }
+  // The service's user, made by a first start where no earlier test made it.
+  async function dienstGebruiker() {
+    if (spawnSync("id", ["-u", "torvel-dienst"]).status !== 0) await (await startDienst()).stop();
+    return idVan("-u", "torvel-dienst");
+  }
+
+  // A --map another user can write, and links there to root's own files and folders (as whoever
+  // could write there might have put them): the script refuses it and follows none of them.
+  const mappen = [
+    { naam: "een map van een andere gebruiker", maak: (m) => chownSync(m, nobody(), 0), melding: /\(--map\) is van gebruiker nobody/ },
+    { naam: "een map die iedereen mag schrijven (1777, zoals /tmp)", maak: (m) => chmodSync(m, 0o1777), melding: /\(--map\) is door anderen te schrijven \(modus 1777\)/ },
+    { naam: "een map die iedereen mag schrijven (0777)", maak: (m) => chmodSync(m, 0o777), melding: /\(--map\) is door anderen te schrijven \(modus 0777\)/ },
+    {
+      naam: "de map van de database van een dienst (van torvel-dienst)",
+      maak: async (m) => {
+        chownSync(m, await dienstGebruiker(), 0);
+        chmodSync(m, 0o700);
+      },
+      melding: /\(--map\) is van gebruiker torvel-dienst/,
+    },
+  ];
+  for (const { naam, maak, melding } of mappen) {
+    test(`${naam} wordt geweigerd en zijn links worden niet gevolgd`, async (t) => {
+      if (!alsRoot) return t.skip("alleen als root");
+      const t0 = proefmap();
+      try {
+        const geheim = join(t0, "geheim");
+        writeFileSync(geheim, "van root alleen\n", { mode: 0o600 });
+        const systeem = ["systeem-d", "systeem-t"].map((n) => join(t0, n));
+        for (const s of systeem) mkdirSync(s, { mode: 0o755 });
+        const map = join(t0, "map");
+        mkdirSync(map, { mode: 0o755 });
+        await maak(map);
+        const eigenaar = statSync(map).uid === 0 ? nobody() : statSync(map).uid;
+        for (const [link, doel] of [["nginx.conf", geheim], ["dienst.slot", join(t0, "nieuw")], ["dienst", systeem[0]], ["tijdelijk", systeem[1]]]) {
+          symlinkSync(doel, join(map, link));
+          lchownSync(join(map, link), eigenaar, 0);
+        }
+        const voor = [map, geheim, ...systeem].map(stand);
+        await geweigerd(["--database", join(t0, "db", "d.db"), "--map", map], melding);
+        assert.deepEqual([map, geheim, ...systeem].map(stand), voor, "de map, het bestand en de mappen van root zijn onveranderd");
+        assert.equal(existsSync(join(t0, "nieuw")), false, "geen bestand waar de link van dienst.slot naar wijst");
+        assert.equal(existsSync(join(t0, "db")), false, "niets gemaakt voor de weigering");
+      } finally {
+        rmSync(t0, { recursive: true, force: true });
+      }
+    });
+  }
+
+  test("een --map achter een link die een ander legde wordt niet gevolgd", async (t) => {
+    if (!alsRoot) return t.skip("alleen als root");
+    const t0 = proefmap();
+    try {
+      const open = join(t0, "open");
+      mkdirSync(open);
+      chmodSync(open, 0o1777);
+      const systeem = join(t0, "systeem");
+      mkdirSync(systeem, { mode: 0o755 });
+      symlinkSync(systeem, join(open, "map"));
+      lchownSync(join(open, "map"), nobody(), 0);
+      const voor = stand(systeem);
+      await geweigerd(["--database", join(t0, "db", "d.db"), "--map", join(open, "map")], /map is een link van gebruiker nobody, en dienst.sh volgt alleen links van root/);
+      assert.deepEqual(stand(systeem), voor);
+    } finally {
+      rmSync(t0, { recursive: true, force: true });
+    }
+  });
+
+  test("een andere gebruiker kan het slot van een map niet vasthouden, en een map die er was houdt zijn modus", async (t) => {
+    if (!alsRoot) return t.skip("alleen als root");
+    const t0 = proefmap();
+    const map = join(t0, "map");
+    mkdirSync(map, { mode: 0o755 });
+    let houder;
+    try {
+      await (await startDienst({ map })).stop();
+      const modus = statSync(map).mode & 0o7777;
+      // nobody tries to hold the lock as a second script would see it.
+      houder = spawn("setpriv", ["--reuid=nobody", "--regid=nogroup", "--clear-groups", "--",
+        "flock", "-s", "-n", join(map, "dienst.slot"), "-c", "echo vast; exec sleep 300"], { stdio: ["ignore", "pipe", "ignore"] });
+      const vast = await new Promise((los) => {
+        createInterface({ input: houder.stdout }).once("line", () => los(true));
+        houder.once("exit", () => los(false));
+      });
+      assert.equal(vast, false, "nobody houdt het slot vast");
+      assert.equal(statSync(join(map, "dienst.slot")).mode & 0o077, 0, "het slot is van root alleen");
+      assert.equal(modus, 0o755, "de modus van --map is onveranderd");
+      const d = await startDienst({ map });
+      assert.equal((await post(d.poort, "/v1/vuur", { naam: "x", platform: "x" }))?.status, 200);
+      assert.equal(await d.stop(), 0);
+    } finally {
+      houder?.kill("SIGKILL");
+      rmSync(t0, { recursive: true, force: true });
+    }
+  });
+
+  // A certificate a device would not take, or a key nginx would not: named before anything starts.
+  const certificaten = [
+    { naam: "verlopen", van: "20200101000000Z", tot: "20200102000000Z", melding: /is verlopen: het gold van 2020-01-01 00:00 UTC tot 2020-01-02 00:00 UTC/ },
+    { naam: "nog niet geldig", van: "20990101000000Z", tot: "20990102000000Z", melding: /is nog niet geldig: het geldt van 2099-01-01 00:00 UTC tot 2099-01-02 00:00 UTC/ },
+    { naam: "met een sleutel die er niet bij hoort", andereSleutel: true, melding: /de sleutel .*ander\.pem hoort niet bij het certificaat .*cert\.pem/ },
+    // nginx serves it, but a device checks what a certificate is for as well.
+    { naam: "alleen voor clients", gebruik: "clientAuth", melding: /bereikte de dienst niet \(curl: \(60\) SSL certificate problem: unsuitable certificate purpose\)/ },
+  ];
+  for (const { naam, van, tot, gebruik, andereSleutel, melding } of certificaten) {
+    test(`een certificaat ${naam} wordt geweigerd`, async () => {
+      const t0 = proefmap();
+      try {
+        let { certificaat, sleutel } = maakCertificaat(t0, { van, tot, gebruik });
+        if (andereSleutel) {
+          sleutel = join(t0, "ander.pem");
+          execFileSync("openssl", ["genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", sleutel]);
+        }
+        await geweigerd(["--database", join(t0, "db", "d.db"), "--certificaat", certificaat, "--sleutel", sleutel], melding);
+      } finally {
+        rmSync(t0, { recursive: true, force: true });
+      }
+    });
+  }
+
+  // A database folder the service cannot use: the line names the mend that works, and only that.
+  const databases = [
+    {
+      naam: "direct in /var/lib",
+      database: () => "/var/lib/torvel-proef.db",
+      melding: /kan niet schrijven in \/var\/lib, de map van de database; geef de database een map van zichzelf, zoals --database \/var\/lib\/torvel\/torvel-proef\.db/,
+      onveranderd: () => "/var/lib",
+    },
+    {
+      naam: "in de werkmap /root",
+      cwd: () => "/root",
+      database: () => "torvel-proef.db",
+      melding: /kan niet schrijven in \/root, de map van de database; geef de database een map van zichzelf, zoals --database \/var\/lib\/torvel\/torvel-proef\.db/,
+      onveranderd: () => "/root",
+    },
+    {
+      naam: "in een werkmap met andere bestanden",
+      cwd: (t0) => {
+        mkdirSync(join(t0, "werk"), { mode: 0o755 });
+        writeFileSync(join(t0, "werk", "notities.txt"), "");
+        return join(t0, "werk");
+      },
+      database: () => "dienst.db",
+      melding: /geef de database een map van zichzelf, zoals --database \/tmp\/torvel-eigen-\w+\/werk\/torvel\/dienst\.db/,
+      onveranderd: (t0) => join(t0, "werk"),
+    },
+    {
+      naam: "onder een map die de dienst niet door kan",
+      database: (t0) => {
+        mkdirSync(join(t0, "prive"), { mode: 0o700 });
+        return join(t0, "prive", "torvel", "dienst.db");
+      },
+      melding: /kan niet door \/tmp\/torvel-eigen-\w+\/prive, op de weg naar de database; kies een plek voor de database die hij bereikt/,
+      onveranderd: (t0) => join(t0, "prive"),
+    },
+    {
+      naam: "in een map die iedereen mag schrijven",
+      database: (t0) => {
+        mkdirSync(join(t0, "open"));
+        chmodSync(join(t0, "open"), 0o777);
+        return join(t0, "open", "dienst.db");
+      },
+      melding: /open, de map van de database, is door anderen te schrijven \(modus 0777\): .*; maak hem van de dienst \(chown torvel-dienst: \S+\/open && chmod 700 \S+\/open\)/,
+      onveranderd: (t0) => join(t0, "open"),
+      chown: true,
+    },
+    {
+      naam: "op een schijf die alleen gelezen kan worden",
+      database: (t0) => {
+        const ro = join(t0, "ro");
+        mkdirSync(join(ro, "torvel"), { recursive: true });
+        execFileSync("mount", ["--bind", ro, ro]);
+        execFileSync("mount", ["-o", "remount,ro,bind", ro]);
+        return join(ro, "torvel", "dienst.db");
+      },
+      melding: /\/ro\/torvel staat op een schijf die alleen gelezen kan worden/,
+      onveranderd: (t0) => join(t0, "ro", "torvel"),
+      opruimen: (t0) => spawnSync("umount", [join(t0, "ro")]),
+    },
+  ];
+  for (const { naam, cwd, database, melding, onveranderd, chown, opruimen } of databases) {
+    test(`een database ${naam}: de weigering noemt wat helpt`, async (t) => {
+      if (!alsRoot) return t.skip("alleen als root draait de dienst als een ander");
+      const t0 = proefmap();
+      try {
+        const waar = cwd?.(t0);
+        const db = database(t0);
+        const voor = stand(onveranderd(t0));
+        const log = await geweigerd(["--database", db], melding, waar && { cwd: waar });
+        // A chown only where it mends.
+        if (!chown) assert.doesNotMatch(log, /chown/);
+        assert.deepEqual(stand(onveranderd(t0)), voor);
+      } finally {
+        opruimen?.(t0);
+        rmSync(t0, { recursive: true, force: true });
+      }
+    });
+  }
+});
+
+// Tests that change the system users give them back as they were (the same ids), or remove them
+// when there were none.
+function bewaarGebruikers() {
+  const namen = ["torvel-dienst", "torvel-rand"];
+  const voor = namen.map((naam) => {
+    const r = spawnSync("getent", ["passwd", naam], { encoding: "utf8" });
+    if (r.status !== 0) return { naam };
+    const [, , uid, gid] = r.stdout.trim().split(":");
+    return { naam, uid, gid };
+  });
+  const weg = () => {
+    for (const naam of namen) {
+      spawnSync("userdel", [naam]);
+      spawnSync("groupdel", [naam]);
+    }
+  };
+  const terug = () => {
+    weg();
+    for (const { naam, uid, gid } of voor) {
+      if (!uid) continue;
+      execFileSync("groupadd", ["--system", "--gid", gid, naam]);
+      execFileSync("useradd", ["--system", "--uid", uid, "--gid", naam, "--no-create-home", "--home-dir", "/nonexistent", "--shell", "/usr/sbin/nologin", naam]);
+    }
+  };
+  return { weg, terug };
+}
+
+describe("de systeemgebruikers", () => {
+  // One of another shape is named before anything is made, and left as it was.
+  const vormen = [
+    {
+      naam: "torvel-rand met een andere hoofdgroep",
+      maak: () => execFileSync("useradd", ["--system", "--gid", "nogroup", "--no-create-home", "torvel-rand"]),
+      melding: /de gebruiker torvel-rand bestaat al, maar met groep nogroup in plaats van een groep torvel-rand van hem alleen/,
+    },
+    {
+      naam: "een groep torvel-rand zonder gebruiker",
+      maak: () => execFileSync("groupadd", ["--system", "torvel-rand"]),
+      melding: /de groep torvel-rand bestaat al, zonder gebruiker torvel-rand/,
+    },
+  ];
+  for (const { naam, maak, melding } of vormen) {
+    test(`${naam}: één duidelijke regel en niets half gemaakt`, async (t) => {
+      if (!alsRoot) return t.skip("alleen als root");
+      const gebruikers = bewaarGebruikers();
+      const t0 = mkdtempSync(join(tmpdir(), "torvel-vorm-"));
+      chmodSync(t0, 0o755);
+      try {
+        gebruikers.weg();
+        maak();
+        const voor = execFileSync("getent", ["passwd"], { encoding: "utf8" }) + execFileSync("getent", ["group"], { encoding: "utf8" });
+        const s = startScript(["--poort", String(await vrijePoort()), "--database", join(t0, "db", "d.db"), "--map", join(t0, "map")]);
+        const klaar = await s.klaar;
+        if (klaar) s.proces.kill("SIGTERM");
+        assert.equal(klaar, false);
+        assert.equal(await s.einde, 2);
+        assert.match(s.log(), melding);
+        assert.doesNotMatch(s.log(), /chown: /);
+        assert.deepEqual(readdirSync(t0), [], "geen map gemaakt");
+        assert.equal(execFileSync("getent", ["passwd"], { encoding: "utf8" }) + execFileSync("getent", ["group"], { encoding: "utf8" }), voor);
+      } finally {
+        gebruikers.terug();
+        rmSync(t0, { recursive: true, force: true });
+      }
+    });
+  }
+
+  test("twee eerste starts tegelijk maken de gebruikers één keer en dienen allebei", async (t) => {
+    if (!alsRoot) return t.skip("alleen als root");
+    const gebruikers = bewaarGebruikers();
+    const diensten = [];
+    try {
+      gebruikers.weg();
+      const starts = await Promise.allSettled([startDienst(), startDienst()]);
+      for (const s of starts) if (s.status === "fulfilled") diensten.push(s.value);
+      assert.deepEqual(starts.map((s) => s.reason?.message ?? "klaar"), ["klaar", "klaar"]);
+      for (const d of diensten) assert.equal((await post(d.poort, "/v1/vuur", { naam: "x", platform: "x" }))?.status, 200);
+      assert.equal(execFileSync("id", ["-gn", "torvel-rand"], { encoding: "utf8" }).trim(), "torvel-rand");
+    } finally {
+      for (const d of diensten) await d.stop();
+      gebruikers.terug();
     }
   });
 });
