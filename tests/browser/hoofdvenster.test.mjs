@@ -8,6 +8,7 @@ import assert from "node:assert/strict";
 import { bewaar, losSommenOp, neemOp, opgenomen, openPagina, programmaPerBestand, rustig, snijdbaarKanaal, vraag, wachtOpZichtbaar, zichtbaar } from "./hoofdhulp.mjs";
 
 const ruim = { timeout: 180_000 };
+const AFGEBROKEN = "Ronde afgebroken. De vlam is gedoofd; de volgende brandt weer.";
 const GROOT = { width: 1280, height: 800 };
 const KLEIN = { width: 800, height: 600 };
 const stand = programmaPerBestand();
@@ -42,7 +43,7 @@ test("the flame is lit, its timer runs, and putting it out shows the warning", r
   const bevestiging = tab.getByRole("dialog", { name: "De vlam doven?" });
   await neemOp(tab, '[role="status"].toast.waarschuwing');
   await bevestiging.getByRole("button", { name: "Doof de vlam" }).click();
-  await opgenomen(tab, "Ronde afgebroken.");
+  await opgenomen(tab, AFGEBROKEN);
   await tab.getByRole("button", { name: /Ontsteek de vlam/ }).waitFor();
   assert.deepEqual(fouten, []);
   await tab.close();
@@ -112,7 +113,7 @@ test("the floating flame shows while a round burns when its preference is on", r
   await vraag(tab, "doof");
   await mini.tab.locator(".mini-tijd").filter({ hasText: "Klaar" }).waitFor();
   // The floating flame has its own toast.
-  await opgenomen(mini.tab, "Ronde afgebroken.");
+  await opgenomen(mini.tab, AFGEBROKEN);
   bewaar("mini-toast", await mini.tab.screenshot({ omitBackground: true }));
   await vraag(tab, "zet_voorkeur", { naam: "zwevendeVlam", waarde: false });
   assert.deepEqual([...fouten, ...mini.fouten], []);

@@ -14,6 +14,7 @@ import { alfaBovenrij } from "./png.mjs";
 import { speelAf, volgorden } from "../volgorden/volgorden.mjs";
 
 const ruim = { timeout: 120_000 };
+const AFGEBROKEN = "Ronde afgebroken. De vlam is gedoofd; de volgende brandt weer.";
 const schermenMap = process.env.TORVEL_SCHERMEN;
 
 const MATEN = { hoofd: { width: 960, height: 680 }, mini: { width: 168, height: 196 }, schild: { width: 480, height: 640 } };
@@ -115,7 +116,7 @@ test("a burning round shows its countdown, at two pixel ratios", ruim, async () 
   await hoofd.tab.getByRole("button", { name: "Doof de vlam" }).click();
   await neemOp(hoofd.tab, '[role="status"].toast');
   await hoofd.tab.getByRole("dialog").getByRole("button", { name: "Doof de vlam" }).click();
-  await opgenomen(hoofd.tab, "Ronde afgebroken.");
+  await opgenomen(hoofd.tab, AFGEBROKEN);
   await hoofd.tab.getByRole("button", { name: "Ontsteek de vlam" }).waitFor();
   for (const v of [hoofd, mini, scherp]) {
     assert.deepEqual(v.fouten, []);

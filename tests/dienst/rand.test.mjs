@@ -155,8 +155,8 @@ describe("de grenzen van nginx", () => {
 
   // Requests held open (a header with a body that never comes) count against their source and
   // network while nginx reads them; past the bound the next is told 429, and a device of another
-  // network syncs meanwhile. A held request hears nothing until nginx gives up on its body and closes
-  // it (a 408 at most), so each one's end tells which it was, however slowly a busy machine answers.
+  // network syncs meanwhile. A held request hears nothing until nginx gives up on its body and ends
+  // the connection, so each one's end tells which it was, however slowly a busy machine answers.
   const houders = [
     { naam: "één adres", bronnen: ["127.0.40.1"], perBron: 600 },
     { naam: "de adressen van één /24", bronnen: bereik(5, (i) => `127.0.41.${i + 1}`), perBron: 450 },
@@ -172,13 +172,15 @@ describe("de grenzen van nginx", () => {
         const einden = bronnen.flatMap((bron) => bereik(perBron, () => new Promise((los) => {
           const s = connect({ host: "127.0.0.1", port: d.poort, localAddress: bron });
           open.push(s);
-          verstuurd.push(new Promise((klaar) => s.on("connect", () => s.write(kop, klaar))));
-          s.once("data", (b) => {
-            const status = Number(b.toString("latin1").slice(9, 12));
-            los(status === 408 ? "open" : status);
-          });
-          s.on("error", () => los(0));
-          s.on("close", () => los("open"));
+          let verbonden = false;
+          verstuurd.push(new Promise((klaar) => {
+            s.on("connect", () => s.write(kop, () => klaar((verbonden = true))));
+            s.on("close", klaar);
+          }));
+          s.once("data", (b) => los(Number(b.toString("latin1").slice(9, 12))));
+          // Ended without a word once it was sent: it was held (nginx resets it).
+          s.on("error", () => los(verbonden ? "open" : 0));
+          s.on("close", () => los(verbonden ? "open" : 0));
         })));
         await Promise.all(verstuurd);
         assert.equal((await post(d.poort, "/v1/sync", legeSync, { token: apparaat, bron: "127.0.44.1" }))?.status, 200);
