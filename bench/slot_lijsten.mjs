@@ -3,9 +3,9 @@
 // the tasks that held the page's main thread for more than 50 ms (Chromium's long tasks): the
 // longest, their sum (the time the page could not answer) and the time until the change showed.
 // The changes: opening the lock screen, a key typed in the add box, removing one site, switching
-// an app in the picker, and a paste of 10,000 and then of 100,000 new sites into the add box (which
-// sends a long paste in parts). Also prints how many elements the page holds, the page's script
-// heap and the program's resident memory.
+// an app in the picker, a paste of 10,000 and then of 100,000 new sites into the add box (which
+// sends a long paste in parts), and 100,000 more filled in rather than pasted. Also prints how
+// many elements the page holds, the page's script heap and the program's resident memory.
 //
 // Usage: node bench/slot_lijsten.mjs [sites ...] (default 3 100000 1000000). BOUWMAP picks the
 // build folder (default build), TORVEL_PROGRAMMA another program; to set one build against
@@ -144,22 +144,24 @@ for (const sites of groottes) {
     await kiezer.waitFor({ state: "detached" });
 
     const telling = () => tab.evaluate(() => document.querySelector(".slot-stand .onder")?.textContent ?? "");
-    for (const [n, naam] of [
-      [10_000, "10.000 sites plakken"],
-      [100_000, "100.000 sites plakken"],
+    for (const [n, naam, vul] of [
+      [10_000, "10.000 sites plakken", false],
+      [100_000, "100.000 sites plakken", false],
+      [100_000, "100.000 sites ingevuld", true],
     ]) {
       // A toast of the change before would read as this one's refusal.
       await tab.waitForFunction(() => !document.querySelector("[role=status]"));
       const voor = await telling();
-      const plak = Array.from({ length: n }, (_, i) => `plak-${n}-${i}.voorbeeld.nl`).join(" ");
+      const plak = Array.from({ length: n }, (_, i) => `${vul ? "vul" : "plak"}-${n}-${i}.voorbeeld.nl`).join(" ");
       await meet(
         tab,
         naam,
         async () => {
           // Pasted as the browser hands a paste to the page; a page that lets the browser put it
           // into the field itself (no handler of its own: an untrusted paste inserts nothing) gets
-          // it typed in whole instead.
-          const genomen = await veld.evaluate((v, t) => {
+          // it typed in whole instead, as the case that fills it in does (an insertion of the whole
+          // text, no paste).
+          const genomen = !vul && await veld.evaluate((v, t) => {
             const data = new DataTransfer();
             data.setData("text/plain", t);
             return !v.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));

@@ -5,7 +5,7 @@
 import { mkdirSync } from "node:fs";
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { bewaar } from "./hoofdhulp.mjs";
+import { bewaar, rustig } from "./hoofdhulp.mjs";
 import { apparatenScherm, namenInVuur, tweeProgrammasPerBestand } from "./vuurhulp.mjs";
 
 const stand = tweeProgrammasPerBestand();
@@ -21,7 +21,7 @@ async function schermen(p, naam, zicht) {
   for (const maat of MATEN) {
     await p.tab.setViewportSize(maat);
     await zicht?.scrollIntoViewIfNeeded();
-    await p.tab.waitForTimeout(400);
+    await rustig(p.tab);
     bewaar(`apparaten-${naam}-${maat.width}x${maat.height}`, await p.tab.screenshot());
   }
 }

@@ -132,6 +132,14 @@ export async function kortsteFocusduur(tab) {
   await wachtOpBeeld(tab, (b) => b.staat.config.focusMinutes === 1);
 }
 
+// Waits until every animation and transition of the page that ends has ended (the endless ones,
+// such as a pulse, go on), so that a picture shows the page at rest however slowly it draws.
+export async function rustig(tab) {
+  await tab.waitForFunction(() =>
+    document.getAnimations().every((a) => a.playState !== "running" || a.effect?.getComputedTiming().iterations === Infinity),
+  );
+}
+
 // Records in the page, from now on, the text of every element that comes to match `selector` (a
 // toast, a line that lights up): such things go by within seconds, sooner than a loaded machine
 // may manage to look twice. `opgenomen` waits for one text among them and returns them all, in

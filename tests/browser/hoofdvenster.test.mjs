@@ -5,9 +5,10 @@
 
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { bewaar, losSommenOp, neemOp, openPagina, programmaPerBestand, snijdbaarKanaal, vraag, wachtOpZichtbaar, zichtbaar } from "./hoofdhulp.mjs";
+import { bewaar, losSommenOp, neemOp, opgenomen, openPagina, programmaPerBestand, rustig, snijdbaarKanaal, vraag, wachtOpZichtbaar, zichtbaar } from "./hoofdhulp.mjs";
 
 const ruim = { timeout: 180_000 };
+const AFGEBROKEN = "Ronde afgebroken. De vlam is gedoofd; de volgende brandt weer.";
 const GROOT = { width: 1280, height: 800 };
 const KLEIN = { width: 800, height: 600 };
 const stand = programmaPerBestand();
@@ -36,14 +37,13 @@ test("the flame is lit, its timer runs, and putting it out shows the warning", r
   await timer.waitFor();
   const eerst = await timer.textContent();
   assert.match(eerst, /^2[45]:\d\d$/);
-  await tab.waitForFunction((t) => document.querySelector('[role="timer"]')?.textContent !== t, eerst, { timeout: 30_000 });
+  await tab.waitForFunction((t) => document.querySelector('[role="timer"]')?.textContent !== t, eerst);
 
   await tab.getByRole("button", { name: "Doof de vlam" }).click();
   const bevestiging = tab.getByRole("dialog", { name: "De vlam doven?" });
+  await neemOp(tab, '[role="status"].toast.waarschuwing');
   await bevestiging.getByRole("button", { name: "Doof de vlam" }).click();
-  const toast = tab.getByRole("status").filter({ hasText: "Ronde afgebroken." });
-  await toast.waitFor();
-  assert.match(await toast.getAttribute("class"), /waarschuwing/);
+  await opgenomen(tab, AFGEBROKEN);
   await tab.getByRole("button", { name: /Ontsteek de vlam/ }).waitFor();
   assert.deepEqual(fouten, []);
   await tab.close();
@@ -86,7 +86,7 @@ test("a key is taken by solving the sums", ruim, async () => {
   await vraag(tab, "wijzig_config", { config: { ...c, slotModus: "schema", uitweg: "sommen", tijdvakken: [] } });
   await tab.getByRole("button", { name: /Sleutel · \d+ sommen/ }).click();
   await tab.getByRole("dialog", { name: "Sleutel" }).getByRole("heading", { name: /Sleutel · som 1 van \d+/ }).waitFor();
-  await tab.waitForTimeout(500);
+  await rustig(tab);
   bewaar("sleutel-1280x800", await tab.screenshot());
   await losSommenOp(tab);
   const klaar = tab.getByRole("dialog", { name: "Sleutel gehaald" });
@@ -109,10 +109,11 @@ test("the floating flame shows while a round burns when its preference is on", r
   await mini.tab.locator(".mini-tijd").filter({ hasText: /^2[45]:\d\d$/ }).waitFor();
   await wachtOpZichtbaar(mini.tab, "mini", true);
   bewaar("mini-brandt", await mini.tab.screenshot({ omitBackground: true }));
+  await neemOp(mini.tab, '[role="status"].toast');
   await vraag(tab, "doof");
   await mini.tab.locator(".mini-tijd").filter({ hasText: "Klaar" }).waitFor();
   // The floating flame has its own toast.
-  await mini.tab.getByRole("status").filter({ hasText: "Ronde afgebroken." }).waitFor();
+  await opgenomen(mini.tab, AFGEBROKEN);
   bewaar("mini-toast", await mini.tab.screenshot({ omitBackground: true }));
   await vraag(tab, "zet_voorkeur", { naam: "zwevendeVlam", waarde: false });
   assert.deepEqual([...fouten, ...mini.fouten], []);
@@ -125,28 +126,28 @@ test("every screen and dialog at 800×600 and 1280×800", ruim, async () => {
     const naam = `${maat.width}x${maat.height}`;
     const { tab, fouten } = await hoofd(maat);
     await tab.getByRole("button", { name: /Ontsteek de vlam/ }).waitFor();
-    await tab.waitForTimeout(600);
+    await rustig(tab);
     bewaar(`vlam-${naam}`, await tab.screenshot());
     for (const [knop, scherm] of [["Slot", "slot"], ["Inzichten", "inzichten"], ["Apparaten", "apparaten"], ["Instellingen", "instellingen"]]) {
       await tab.getByRole("navigation").getByRole("button", { name: knop }).click();
       await tab.locator(`.schil[data-scherm="${scherm}"]`).waitFor();
-      await tab.waitForTimeout(300);
+      await rustig(tab);
       bewaar(`${scherm}-${naam}`, await tab.screenshot());
     }
     await tab.keyboard.press("Control+Digit1");
     await tab.locator('.schil[data-scherm="vlam"]').waitFor();
     await tab.getByRole("button", { name: /Scroll-tegoed/ }).click();
     await tab.getByRole("dialog", { name: "Verzilveren" }).waitFor();
-    await tab.waitForTimeout(500);
+    await rustig(tab);
     bewaar(`verzilver-${naam}`, await tab.screenshot());
     await tab.keyboard.press("Escape");
     await tab.getByRole("button", { name: /Ontsteek de vlam/ }).click();
     await tab.getByRole("timer").waitFor();
-    await tab.waitForTimeout(600);
+    await rustig(tab);
     bewaar(`vlam-brandt-${naam}`, await tab.screenshot());
     await tab.getByRole("button", { name: "Doof de vlam" }).click();
     await tab.getByRole("dialog", { name: "De vlam doven?" }).waitFor();
-    await tab.waitForTimeout(500);
+    await rustig(tab);
     bewaar(`doof-${naam}`, await tab.screenshot());
     await tab.getByRole("dialog").getByRole("button", { name: "Doof de vlam" }).click();
     await tab.getByRole("button", { name: /Ontsteek de vlam/ }).waitFor();

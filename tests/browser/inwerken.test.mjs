@@ -5,7 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import { join } from "node:path";
-import { bewaar, metProgramma, openPagina, snijdbaarKanaal, wachtOpBeeld } from "./hoofdhulp.mjs";
+import { bewaar, metProgramma, openPagina, rustig, snijdbaarKanaal, wachtOpBeeld } from "./hoofdhulp.mjs";
 
 const ruim = { timeout: 240_000 };
 
@@ -45,7 +45,7 @@ test("the full walk puts the chosen sites on the lock, starts at login and light
     const { tab, fouten } = await open(p.context, p.programma());
     const stap = async (titel, knop, naam) => {
       await tab.getByRole("region", { name: titel }).waitFor();
-      await tab.waitForTimeout(700);
+      await rustig(tab);
       bewaar(`inwerken-${naam}-1280x800`, await tab.screenshot());
       await tab.getByRole("button", { name: knop }).click();
     };
@@ -87,7 +87,7 @@ test("every step at 800×600, going back by Escape", ruim, async () => {
     ];
     for (const [i, [naam, titel]] of namen.entries()) {
       await tab.getByRole("region", { name: titel }).waitFor();
-      await tab.waitForTimeout(700);
+      await rustig(tab);
       bewaar(`inwerken-${naam}-800x600`, await tab.screenshot());
       if (i + 1 < namen.length) await tab.keyboard.press(naam === "blijf" ? "Escape" : "Enter");
       if (naam === "blijf") {

@@ -10,7 +10,7 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { startChromium } from "./chromium.mjs";
-import { bewaar, openPagina } from "./hoofdhulp.mjs";
+import { bewaar, openPagina, rustig } from "./hoofdhulp.mjs";
 import { ruimOp, startProgramma } from "./programma.mjs";
 
 const hier = dirname(fileURLToPath(import.meta.url));
@@ -37,10 +37,10 @@ test("a year of figures: periods, calendar and the time from snapshot to screen"
       const naam = `${maat.width}x${maat.height}`;
       for (const periode of ["7 dagen", "30 dagen", "12 weken", "Alles"]) {
         await tab.getByRole("radio", { name: periode }).click();
-        await tab.waitForTimeout(800);
+        await rustig(tab);
         bewaar(`inzichten-jaar-${periode.replace(" ", "")}-${naam}`, await tab.screenshot());
         await tab.locator(".pagina").evaluate((p) => p.scrollTo(0, p.scrollHeight));
-        await tab.waitForTimeout(200);
+        await rustig(tab);
         bewaar(`inzichten-jaar-${periode.replace(" ", "")}-onder-${naam}`, await tab.screenshot());
         await tab.locator(".pagina").evaluate((p) => p.scrollTo(0, 0));
       }

@@ -74,13 +74,44 @@ test("a paste of 100,000 sites goes in whole, and the add box shows how far it g
   await tab.close();
 });
 
+// Text that reaches the add box without a paste, as a drop or as an insertion of the whole text at
+// once (what filling it in does), waits beside the field just the same, and goes in in parts.
+test("100,000 sites dropped or filled in wait beside the field and go in whole", ruim, async () => {
+  const { tab, fouten } = await openSlot();
+  const veld = tab.getByLabel("Voeg een website toe");
+  const tekst = Array.from({ length: 100_000 }, (_, i) => `vul-${i}.voorbeeld.nl/een/pad`).join(" ");
+  const wacht = tab.locator(".slot-plak p", { hasText: "100.000 websites geplakt, klaar om toe te voegen." });
+
+  // A drop as the browser hands it to the page, through its own input.
+  const vak = await veld.boundingBox();
+  const midden = { x: vak.x + vak.width / 2, y: vak.y + vak.height / 2 };
+  const cdp = await tab.context().newCDPSession(tab);
+  const data = { items: [{ mimeType: "text/plain", data: tekst }], dragOperationsMask: 1 };
+  for (const type of ["dragEnter", "dragOver", "drop"]) await cdp.send("Input.dispatchDragEvent", { type, ...midden, data });
+  await wacht.waitFor();
+  assert.equal(await veld.inputValue(), "");
+  await tab.getByRole("button", { name: "Laat weg" }).click();
+  await wacht.waitFor({ state: "detached" });
+
+  await veld.fill(tekst);
+  assert.equal(await veld.inputValue(), "");
+  await wacht.waitFor();
+  await tab.getByRole("button", { name: "Voeg toe" }).click();
+  await tab.locator(".slot-plak p", { hasText: "100.000 nieuwe websites staan op de lijst." }).waitFor();
+  assert.ok((await tab.evaluate(() => window.__regels)).some((r) => r.startsWith("Bezig met toevoegen: ")));
+  assert.equal((await vraag(tab, "sites_lijst")).ok.sites.filter((s) => s.startsWith("vul-")).length, 100_000);
+  assert.deepEqual(fouten, []);
+  await tab.close();
+});
+
 test("a call past the channel's bound gets a sentence that says so, and the channel stays open", ruim, async () => {
   const { tab, fouten } = await openSlot();
   // Straight through the bridge, and through the add box with one word longer than a message.
   assert.deepEqual(await vraag(tab, "sites_erbij", { invoer: ["x".repeat(1_100_000)] }), { fout: TE_GROOT });
   await tab.getByLabel("Voeg een website toe").fill(`${"a".repeat(1_100_000)}.nl`);
   await tab.getByRole("button", { name: "Voeg toe" }).click();
-  await tab.getByRole("status").filter({ hasText: TE_GROOT }).waitFor();
+  // The line beside the field keeps the sentence; the toast may have come and gone by now.
+  await tab.locator(".slot-plak p", { hasText: TE_GROOT }).waitFor();
   // The channel is the one it was, and takes the next call.
   assert.deepEqual(await vraag(tab, "sites_erbij", { invoer: ["na-de-weigering.nl"] }), { ok: ["na-de-weigering.nl"] });
   assert.deepEqual(await tab.evaluate(() => window.__kanaal), ["verbonden"]);

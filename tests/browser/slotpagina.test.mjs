@@ -114,7 +114,7 @@ test("a burning round: the texts, the flame and its ring, the font; the plain bu
     });
     return n.every((x) => x > minstens) ? n : null;
   };
-  await pagina.waitForFunction(geverfd, 1000, { timeout: 30_000 }).catch(() => {});
+  await pagina.waitForFunction(geverfd, 1000);
   const [vlam, ring] = await pagina.evaluate(geverfd, -1);
   assert.ok(vlam > 1000, `flame: ${vlam} painted pixels`);
   assert.ok(ring > 1000, `ring: ${ring} painted pixels`);

@@ -9,7 +9,7 @@ import { join } from "node:path";
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { startChromium } from "./chromium.mjs";
-import { bewaar, vraag } from "./hoofdhulp.mjs";
+import { bewaar, neemOp, opgenomen, rustig, vraag } from "./hoofdhulp.mjs";
 import { ruimOp, startProgramma, wijzigStaat } from "./programma.mjs";
 
 const ruim = { timeout: 180_000 };
@@ -63,11 +63,9 @@ async function open(scherm, maat = GROOT) {
   await tab.waitForFunction(() => window.__TORVEL_BRUG__?.status === "verbonden");
   await vraag(tab, "zet_voorkeur", { naam: "ingewerkt", waarde: true });
   await tab.getByRole("navigation", { name: "Schermen" }).getByRole("button", { name: scherm }).click();
+  // Every toast from now on, for `opgenomen` to find however briefly it showed.
+  await neemOp(tab, '[role="status"].toast');
   return { tab, fouten };
-}
-
-async function toast(tab, tekst) {
-  await tab.getByRole("status").filter({ hasText: tekst }).waitFor();
 }
 
 // First: the safety net, once on, keeps start at login on.
@@ -100,7 +98,7 @@ test("a site is added and removed, and removing one is refused during a round", 
   await tab.getByRole("heading", { name: "Er staat nog niets op slot." }).or(tab.getByText("Er staat nog niets op slot.")).waitFor();
   await tab.getByLabel("Voeg een website toe").fill("voorbeeld.nl, twitter.com; x.com");
   await tab.getByRole("button", { name: "Voeg toe" }).click();
-  await toast(tab, "X staat nu aan.");
+  await opgenomen(tab, "X staat nu aan.");
   const eigen = tab.getByRole("list", { name: "Eigen websites" });
   await eigen.getByText("voorbeeld.nl").waitFor();
   assert.equal(await tab.getByLabel("Voeg een website toe").inputValue(), "");
@@ -109,13 +107,13 @@ test("a site is added and removed, and removing one is refused during a round", 
 
   await tab.getByLabel("Voeg een website toe").fill("voorbeeld.nl");
   await tab.getByRole("button", { name: "Voeg toe" }).click();
-  await toast(tab, "voorbeeld.nl stond al op de lijst.");
+  await opgenomen(tab, "voorbeeld.nl stond al op de lijst.");
 
   // Earning mode keeps the lock shut anyway; the round is what forbids loosening it.
   await tab.getByText("Dicht tot je tegoed verzilvert.").waitFor();
   assert.deepEqual(await vraag(tab, "start_ronde", {}), { ok: null });
   await eigen.getByRole("button", { name: "Haal voorbeeld.nl van de lijst" }).click();
-  await toast(tab, "Tijdens een ronde blijft je slot zoals het is.");
+  await opgenomen(tab, "Tijdens een ronde blijft je slot zoals het is.");
   await eigen.getByText("voorbeeld.nl").waitFor();
   assert.deepEqual(await vraag(tab, "doof", {}), { ok: null });
   await eigen.getByRole("button", { name: "Haal voorbeeld.nl van de lijst" }).click();
@@ -230,14 +228,14 @@ test("opening times: one is added, a bad time is not stored and a short one says
 // Scrolls the screen's page so that the element's top is at the top of the view.
 async function rolNaar(element) {
   await element.evaluate((e) => e.scrollIntoView({ block: "start", behavior: "instant" }));
-  await element.page().waitForTimeout(400);
+  await rustig(element.page());
 }
 
 test("screenshots of the lock and settings screens at two sizes", ruim, async () => {
   for (const [naam, maat] of [["groot", GROOT], ["klein", KLEIN]]) {
     const { tab, fouten } = await open("Slot", maat);
     await tab.getByRole("list", { name: "Browsers" }).waitFor();
-    await tab.waitForTimeout(500);
+    await rustig(tab);
     bewaar(`slot-${naam}`, await tab.screenshot());
     await rolNaar(tab.getByRole("heading", { name: "Apps" }));
     bewaar(`slot-zij-${naam}`, await tab.screenshot());
@@ -245,12 +243,12 @@ test("screenshots of the lock and settings screens at two sizes", ruim, async ()
     bewaar(`slot-vangnet-${naam}`, await tab.screenshot());
     await tab.getByRole("button", { name: "Kies apps" }).click();
     await tab.getByRole("dialog", { name: "Kies apps" }).getByRole("switch", { name: "Kladblok" }).waitFor();
-    await tab.waitForTimeout(500);
+    await rustig(tab);
     bewaar(`slot-apps-${naam}`, await tab.screenshot());
     await tab.keyboard.press("Escape");
     await tab.getByRole("navigation", { name: "Schermen" }).getByRole("button", { name: "Instellingen" }).click();
     await tab.getByRole("heading", { name: "Ritme" }).waitFor();
-    await tab.waitForTimeout(500);
+    await rustig(tab);
     bewaar(`instellingen-${naam}`, await tab.screenshot());
     for (const [deel, kop] of [["slot", "Hoe het slot opengaat"], ["computer", "Deze computer"], ["over", "Over"]]) {
       await rolNaar(tab.getByRole("heading", { name: kop, exact: true }));

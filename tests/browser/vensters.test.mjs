@@ -8,11 +8,13 @@ import { join } from "node:path";
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { startChromium } from "./chromium.mjs";
+import { neemOp, opgenomen, rustig } from "./hoofdhulp.mjs";
 import { startProgramma } from "./programma.mjs";
 import { alfaBovenrij } from "./png.mjs";
 import { speelAf, volgorden } from "../volgorden/volgorden.mjs";
 
 const ruim = { timeout: 120_000 };
+const AFGEBROKEN = "Ronde afgebroken. De vlam is gedoofd; de volgende brandt weer.";
 const schermenMap = process.env.TORVEL_SCHERMEN;
 
 const MATEN = { hoofd: { width: 960, height: 680 }, mini: { width: 168, height: 196 }, schild: { width: 480, height: 640 } };
@@ -103,7 +105,7 @@ test("a burning round shows its countdown, at two pixel ratios", ruim, async () 
   const scherp = await open(dubbel, "hoofd", adressen.hoofd);
   await scherp.tab.getByRole("button", { name: "Doof de vlam" }).waitFor();
   // Let the flame ease into its burning colours before the pictures are taken.
-  await scherp.tab.waitForTimeout(800);
+  await rustig(scherp.tab);
   bewaar("hoofd-brandt-1x", await hoofd.tab.screenshot());
   bewaar("hoofd-brandt-2x", await scherp.tab.screenshot());
   bewaar("mini-brandt-2x", await mini.tab.screenshot({ omitBackground: true }));
@@ -112,8 +114,9 @@ test("a burning round shows its countdown, at two pixel ratios", ruim, async () 
   for (const [pixels, css] of backing) assert.equal(pixels, Math.round(css * 2));
 
   await hoofd.tab.getByRole("button", { name: "Doof de vlam" }).click();
+  await neemOp(hoofd.tab, '[role="status"].toast');
   await hoofd.tab.getByRole("dialog").getByRole("button", { name: "Doof de vlam" }).click();
-  await hoofd.tab.getByRole("status").filter({ hasText: "Ronde afgebroken." }).waitFor();
+  await opgenomen(hoofd.tab, AFGEBROKEN);
   await hoofd.tab.getByRole("button", { name: "Ontsteek de vlam" }).waitFor();
   for (const v of [hoofd, mini, scherp]) {
     assert.deepEqual(v.fouten, []);
@@ -149,7 +152,7 @@ test("a page opened without the run's secret runs on the development mock", ruim
   await tab.goto(`${herkomst}/schild/?venster=schild&scenario=brandt`);
   await tab.getByRole("alertdialog").waitFor();
   assert.equal(await tab.getByRole("heading").textContent(), "De vlam brandt");
-  await tab.waitForTimeout(600);
+  await rustig(tab);
   bewaar("schild-proef", await tab.screenshot({ omitBackground: true }));
   const rij = alfaBovenrij(await tab.screenshot({ omitBackground: true }));
   assert.equal(rij[0], 0);

@@ -65,7 +65,7 @@ test("a round that ends under a dialog is collected by the keyboard after it, ce
   assert.equal(raakt, false, JSON.stringify({ toast, verder }));
   await viering.getByText("+10 min scroll-tegoed").waitFor({ state: "visible" });
   bewaar("viering-1280x800", await tab.screenshot());
-  await viering.waitFor({ state: "detached", timeout: 10_000 });
+  await viering.waitFor({ state: "detached" });
   await tab.getByText("10 min", { exact: true }).first().waitFor();
   assert.deepEqual(fouten, []);
   await tab.close();

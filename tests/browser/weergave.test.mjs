@@ -6,7 +6,7 @@
 
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { bewaar, openPagina, programmaPerBestand, vraag, wachtOpBeeld } from "./hoofdhulp.mjs";
+import { bewaar, openPagina, programmaPerBestand, rustig, vraag, wachtOpBeeld } from "./hoofdhulp.mjs";
 
 const ruim = { timeout: 180_000 };
 const stand = programmaPerBestand();
@@ -36,7 +36,7 @@ test("the shield's preview has its warm background over the whole panel, with th
   assert.deepEqual(await achtergrond.evaluate((e) => [e.offsetLeft, e.offsetTop, e.offsetWidth, e.offsetHeight]), binnen);
   const vignet = await achtergrond.locator(".vignet").evaluate((e) => getComputedStyle(e).backgroundImage);
   assert.match(vignet, /rgba\(0, 0, 0, 0\) 28%, rgba\(9, 7, 14, 0\.75\) 78%\)$/);
-  await schild.tab.waitForTimeout(600);
+  await rustig(schild.tab);
   bewaar("weergave-schild", await schild.tab.screenshot({ omitBackground: true }));
   assert.deepEqual([...hoofd.fouten, ...schild.fouten], []);
   await schild.tab.close();

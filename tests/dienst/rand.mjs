@@ -178,9 +178,12 @@ export async function vulTotDeGrenzen(poort, token, bron) {
   const sync = async (lichaam, wat) => {
     let a;
     // A token asks at most a few a second (nginx's rate): past its burst, wait for the next turn.
+    // On a busy machine the service may answer nginx too late (504) or not at all: asked again,
+    // a register already written is refused as out of date and a fact already kept is known by its
+    // id, so the group ends as full either way.
     for (let poging = 0; poging < 60; poging++) {
       a = await post(poort, "/v1/sync", { versie, tijdperk: 0, ...lichaam }, { token, bron, geduld: 120_000 });
-      if (a?.status !== 429) break;
+      if (a !== null && a.status !== 429 && a.status !== 504) break;
       await slaap(1000);
     }
     if (a?.status !== 200) throw new Error(`${wat} uit ${bron}: ${a?.status ?? "geen antwoord"} ${a?.body ?? ""}`);

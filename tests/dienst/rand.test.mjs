@@ -158,8 +158,9 @@ describe("de grenzen van nginx", () => {
   });
 
   // Requests held open (a header with a body that never comes) count against their source and
-  // network while nginx reads them; past the bound the next is told 429 at once, and a device of
-  // another network syncs meanwhile.
+  // network while nginx reads them; past the bound the next is told 429, and a device of another
+  // network syncs meanwhile. A held request hears nothing until nginx gives up on its body and ends
+  // the connection, so each one's end tells which it was, however slowly a busy machine answers.
   const houders = [
     { naam: "één adres", bronnen: ["127.0.40.1"], perBron: 600 },
     { naam: "de adressen van één /24", bronnen: bereik(5, (i) => `127.0.41.${i + 1}`), perBron: 450 },
@@ -171,20 +172,27 @@ describe("de grenzen van nginx", () => {
       try {
         const [apparaat] = await groepen(d.poort, "127.0.43.1", 1);
         const kop = `POST /v1/sync HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: 1000\r\n\r\n{`;
-        const statussen = await Promise.all(bronnen.flatMap((bron) => bereik(perBron, () => new Promise((los) => {
+        const verstuurd = [];
+        const einden = bronnen.flatMap((bron) => bereik(perBron, () => new Promise((los) => {
           const s = connect({ host: "127.0.0.1", port: d.poort, localAddress: bron });
           open.push(s);
-          s.on("connect", () => s.write(kop));
+          let verbonden = false;
+          verstuurd.push(new Promise((klaar) => {
+            s.on("connect", () => s.write(kop, () => klaar((verbonden = true))));
+            s.on("close", klaar);
+          }));
           s.once("data", (b) => los(Number(b.toString("latin1").slice(9, 12))));
-          s.on("error", () => los(0));
-          // A held request says nothing until it is closed.
-          setTimeout(() => los("open"), 3000);
-        }))));
+          // Ended without a word once it was sent: it was held (nginx resets it).
+          s.on("error", () => los(verbonden ? "open" : 0));
+          s.on("close", () => los(verbonden ? "open" : 0));
+        })));
+        await Promise.all(verstuurd);
+        assert.equal((await post(d.poort, "/v1/sync", legeSync, { token: apparaat, bron: "127.0.44.1" }))?.status, 200);
+        const statussen = await Promise.all(einden);
         const vastgehouden = statussen.filter((s) => s === "open").length;
         assert.ok(statussen.every((s) => s === "open" || s === 429), [...new Set(statussen)].join(" "));
         assert.ok(statussen.includes(429), `geen 429 bij ${statussen.length}`);
         assert.ok(vastgehouden >= Math.min(512, perBron) && vastgehouden <= bronnen.length * 512, `${vastgehouden} vastgehouden`);
-        assert.equal((await post(d.poort, "/v1/sync", legeSync, { token: apparaat, bron: "127.0.44.1" }))?.status, 200);
       } finally {
         for (const s of open) s.destroy();
         await d.stop();

@@ -1,4 +1,5 @@
-// How far a paste in parts got, and what it added; before that, how many rules a long paste holds.
+// How far a paste in parts got, and what it added or why it stopped; before that, how many rules a
+// long text holds.
 // A bar while it goes in and one line, read out as it changes (the line is no status role: the
 // window's toast is its one status).
 import { geplaktTekst } from "./plakken";

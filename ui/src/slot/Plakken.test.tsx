@@ -1,7 +1,7 @@
 import { act, fireEvent, screen } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 import { beeldMet, metLijst, toon } from "../proef/brug";
-import { GROTE_PLAK } from "./plakken";
+import { aantalTekst, GROTE_PLAK } from "./plakken";
 import { SlotScherm } from "./SlotScherm";
 
 // The add box with a channel that takes 4 KB per message, and a program that answers each part
@@ -60,15 +60,33 @@ describe("a paste in the add box", () => {
     expect(veld.value).toBe("");
   });
 
-  it("stops at a refusal: what went in stays, the field keeps the rest and the toast says why", async () => {
-    const { veld, volgende, plak, delen, regel } = await openMetDelen((deel) => (deel.includes("site-500.voorbeeld.nl") ? "Dat lukte niet." : null));
-    plak(REGELS);
+  it.each([
+    ["the field keeps a short rest", 500, (rest: string[]) => ({ veld: rest.join(" "), wacht: "" })],
+    ["a long rest waits beside the field", 1000, (rest: string[]) => ({ veld: "", wacht: ` ${rest.length} websites geplakt, klaar om toe te voegen.` })],
+  ])("stops at a refusal: what went in stays, %s, and the toast and the line say why", async (_, aantal, verwacht) => {
+    const { veld, volgende, plak, delen, regel } = await openMetDelen((deel) => (deel.includes("site-300.voorbeeld.nl") ? "Dat lukte niet." : null));
+    plak(REGELS.slice(0, aantal));
     while (!screen.queryByRole("status")) await volgende();
     expect(screen.getByRole("status").textContent).toBe("Dat lukte niet.");
     const erin = delen().slice(0, -1).flat().length;
-    expect(regel()).toBe(`Gestopt na ${erin} van 1.000: ${erin} nieuwe websites staan op de lijst.`);
-    expect(veld.value).toBe(REGELS.slice(erin).join(" "));
+    const rest = REGELS.slice(erin, aantal);
+    // The line stays once the toast is gone.
+    expect(regel()).toBe(`Gestopt na ${erin} van ${aantalTekst(aantal)}: ${erin} nieuwe websites staan op de lijst. Dat lukte niet.${verwacht(rest).wacht}`);
+    expect(veld.value).toBe(verwacht(rest).veld);
     expect(screen.queryByRole("progressbar")).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: "Voeg toe" }));
+    await act(async () => {});
+    expect(delen().at(-1)![0]).toBe(rest[0]);
+  });
+
+  it("a refusal of one call is said beside the field too", async () => {
+    const { veld, volgende, delen, regel } = await openMetDelen(() => "Dat is te veel.");
+    fireEvent.change(veld, { target: { value: "a.nl b.nl" } });
+    fireEvent.click(screen.getByRole("button", { name: "Voeg toe" }));
+    await volgende();
+    expect(delen()).toEqual([["a.nl", "b.nl"]]);
+    expect(regel()).toBe("Dat is te veel.");
+    expect(veld.value).toBe("a.nl b.nl");
   });
 
   it("a long paste waits beside the field, goes in with the field's own text, and can be let go", async () => {
@@ -92,6 +110,34 @@ describe("a paste in the add box", () => {
     // A short paste goes into the field as usual.
     fireEvent.paste(veld, { clipboardData: { getData: () => "kort.nl" } });
     expect(regel()).toBe("1.001 nieuwe websites staan op de lijst.");
+  });
+
+  // Text that comes in without a paste: typed or inserted at once (data), dropped (a transfer),
+  // or put there by the browser's autofill, which says nothing before.
+  it.each([
+    ["inserted", (veld: HTMLInputElement, tekst: string) => veld.dispatchEvent(new InputEvent("beforeinput", { inputType: "insertText", data: tekst, bubbles: true, cancelable: true }))],
+    [
+      "dropped",
+      (veld: HTMLInputElement, tekst: string) => {
+        const e = new InputEvent("beforeinput", { inputType: "insertFromDrop", bubbles: true, cancelable: true });
+        Object.defineProperty(e, "dataTransfer", { value: { getData: (soort: string) => (soort === "text/plain" ? tekst : "") } });
+        return veld.dispatchEvent(e);
+      },
+    ],
+    ["filled in", (veld: HTMLInputElement, tekst: string) => void fireEvent.change(veld, { target: { value: `getypt.nl ${tekst}` } })],
+  ])("a long text %s waits beside the field as a paste does", async (hoe, zet) => {
+    const { veld, volgende, delen, regel } = await openMetDelen();
+    if (hoe !== "filled in") fireEvent.change(veld, { target: { value: "getypt.nl" } });
+    // A text field keeps no line breaks.
+    const lang = REGELS.join(" ");
+    await act(async () => void (hoe === "filled in" ? zet(veld, lang) : expect(zet(veld, lang)).toBe(false)));
+    expect(veld.value).toBe(hoe === "filled in" ? "" : "getypt.nl");
+    const wacht = hoe === "filled in" ? 1001 : 1000;
+    expect(regel()).toBe(`${aantalTekst(wacht)} websites geplakt, klaar om toe te voegen.`);
+    fireEvent.click(screen.getByRole("button", { name: "Voeg toe" }));
+    while (screen.queryByRole("progressbar")) await volgende();
+    expect(delen().flat().sort()).toEqual(["getypt.nl", ...REGELS].sort());
+    expect(veld.value).toBe("");
   });
 
   it("what is pasted while a paste goes in waits for the next press", async () => {

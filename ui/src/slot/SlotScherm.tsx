@@ -80,12 +80,36 @@ function Toevoegen() {
   // to draw, and nobody reads it there.
   const [geplakt, zetGeplakt] = useState<string[]>([]);
   const veld = useRef<HTMLInputElement>(null);
+  // However long text comes in (pasted, dropped, inserted at once, filled in by the browser), it
+  // waits beside the field. Only setters, so the listener below can keep this one.
+  const houdApart = useCallback((erbij: string) => {
+    zetGeplakt((oud) => [...oud, ...splitsInvoer(erbij)]);
+    zetPlak((p) => (p?.bezig ? p : null));
+  }, []);
   const plakken = (e: ClipboardEvent<HTMLInputElement>) => {
     const erbij = e.clipboardData.getData("text/plain");
     if (erbij.length < GROTE_PLAK) return;
     e.preventDefault();
-    zetGeplakt((oud) => [...oud, ...splitsInvoer(erbij)]);
-    zetPlak((p) => (p?.bezig ? p : null));
+    houdApart(erbij);
+  };
+  // A drop or an insertion is stopped before the browser edits it into the field, which alone takes
+  // it seconds for a few MB. React's own onBeforeInput is another event, without drops.
+  useEffect(() => {
+    const v = veld.current!;
+    const voorInvoer = (e: InputEvent) => {
+      const erbij = e.data ?? e.dataTransfer?.getData("text/plain") ?? "";
+      if (erbij.length < GROTE_PLAK || !e.cancelable) return;
+      e.preventDefault();
+      houdApart(erbij);
+    };
+    v.addEventListener("beforeinput", voorInvoer);
+    return () => v.removeEventListener("beforeinput", voorInvoer);
+  }, [houdApart]);
+  // What came in unannounced (the browser's autofill) leaves the field as soon as it is there.
+  const zetVeld = (waarde: string) => {
+    if (waarde.length < GROTE_PLAK) return zetTekst(waarde);
+    zetTekst("");
+    houdApart(waarde);
   };
   const stuur = (e: FormEvent) => {
     e.preventDefault();
@@ -102,19 +126,21 @@ function Toevoegen() {
     zetPlak(delen ? { bezig: true, tekst: voortgangTekst(0, invoer.length), klaar: 0, totaal: invoer.length } : null);
     const voortgang = (klaar: number) => delen && zetPlak({ bezig: true, tekst: voortgangTekst(klaar, invoer.length), klaar, totaal: invoer.length });
     void voegToeInDelen(invoer, grenzen, api.sitesErbij, voortgang).then(({ opgeschreven, klaar, fout }) => {
-      if (delen) {
-        zetPlak({ bezig: false, tekst: uitkomstTekst(nieuweRegels(voor, opgeschreven).size, klaar, invoer.length) });
-      }
+      const uitkomst = delen ? uitkomstTekst(nieuweRegels(voor, opgeschreven).size, klaar, invoer.length) : null;
       if (fout !== undefined) {
         // What went in stays in; what did not is kept.
         if (geplakt.length > 0) {
           zetGeplakt((later) => [...invoer.slice(klaar), ...later]);
           zetTekst("");
-        } else if (klaar > 0) zetTekst(invoer.slice(klaar).join(" "));
+        } else if (klaar > 0) zetVeld(invoer.slice(klaar).join(" "));
+        // The toast leaves after a few seconds, which a busy page may take to draw; why it stopped
+        // stays beside the field until the next try.
+        zetPlak({ bezig: false, tekst: [uitkomst, foutTekst(fout)].filter(Boolean).join(" ") });
         toon(foutTekst(fout), "waarschuwing");
         veld.current?.select();
         return;
       }
+      if (uitkomst) zetPlak({ bezig: false, tekst: uitkomst });
       zetTekst("");
       const melding = naToevoegen(voor, opgeschreven, invoer, catalogus);
       if (melding) toon(melding.tekst, melding.stijl);
@@ -138,7 +164,7 @@ function Toevoegen() {
             spellCheck={false}
             placeholder="reddit.com of youtube.com/shorts"
             value={tekst}
-            onChange={(e) => zetTekst(e.target.value)}
+            onChange={(e) => zetVeld(e.target.value)}
             onPaste={plakken}
           />
         </span>
