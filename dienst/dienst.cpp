@@ -345,13 +345,14 @@ void Dienst::zet_live(const std::string& apparaat, bool live) {
   if (n <= 0) live_.erase(apparaat);
 }
 
-std::optional<std::string> Dienst::live_begroeting(const std::string& vuur) {
+std::optional<std::string> Dienst::live_begroeting(const std::string& vuur, const std::string& apparaat) {
   std::lock_guard slot(mutex_);
   opslag_->begin();
   try {
     auto rij = opslag_->vuur(vuur);
+    const auto lid = opslag_->apparaat(apparaat);
     opslag_->bevestig();
-    if (!rij || rij->gewist) return std::nullopt;
+    if (!rij || rij->gewist || !lid || lid->vuur != vuur) return std::nullopt;
     return nieuw_bericht(rij->versie).dump();
   } catch (...) {
     opslag_->draai_terug();

@@ -132,10 +132,11 @@ class Dienst {
   // never waits for an answer being built: it reads a table of every token the store holds, made
   // at start and kept as each request that makes, removes or wipes a device commits.
   LiveToegang live_toegang(const std::string& token) const;
-  // What a live socket of the group hears first: the group's current version, so that a device
-  // that missed an announcement while it was not connected syncs at once. None for a group that
-  // is gone.
-  std::optional<std::string> live_begroeting(const std::string& vuur);
+  // What a live socket of a device of the group hears first: the group's current version, so that
+  // a device that missed an announcement while it was not connected syncs at once. None for a
+  // group that is gone or wiped, and for a device no longer in it: read under the lock its removal
+  // commits under, so a greeting never carries the version a removal made.
+  std::optional<std::string> live_begroeting(const std::string& vuur, const std::string& apparaat);
 
   // What became of an admission: the answer the admitter gets now that the admitted device
   // picked up its token (the admission's own answer) or can no longer join (404); none while it

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -1187,15 +1188,26 @@ TEST(Begrenzer, BronSleutels) {
   }
 }
 
+// A device no longer in its group gets no greeting either: it would carry the version its own
+// removal or leaving made, after which the device must hear nothing of the group.
 TEST_F(DienstTest, EenLiveSocketHoortEerstDeHuidigeVersie) {
   const Json a = maak_vuur();
+  const Json b = koppel_tweede(a["token"]);
+  const Json c = koppel_tweede(a["token"]);
   Json l = leeg_sync();
   l["registers"] = {{"config", {{"w", {{"a", 1}}}, {"b", 0}}}};
   const std::int64_t versie = sync(a["token"], l).lichaam["versie"];
-  EXPECT_EQ(Json::parse(dienst_->live_begroeting(a["vuur"]).value()), (Json{{"t", "nieuw"}, {"versie", versie}}));
+  EXPECT_EQ(Json::parse(dienst_->live_begroeting(a["vuur"], a["apparaat"]).value()),
+            (Json{{"t", "nieuw"}, {"versie", versie}}));
+  EXPECT_EQ(post("/v1/apparaat/weg", {{"apparaat", b["apparaat"]}}, a["token"].get<std::string>()).status, 200u);
+  EXPECT_EQ(post("/v1/apparaat/weg", {{"apparaat", c["apparaat"]}}, c["token"].get<std::string>()).status, 200u);
+  EXPECT_FALSE(dienst_->live_begroeting(a["vuur"], b["apparaat"])) << "removed";
+  EXPECT_FALSE(dienst_->live_begroeting(a["vuur"], c["apparaat"])) << "left";
+  EXPECT_FALSE(dienst_->live_begroeting(maak_vuur()["vuur"], a["apparaat"])) << "of another group";
+  EXPECT_TRUE(dienst_->live_begroeting(a["vuur"], a["apparaat"]));
   EXPECT_EQ(post("/v1/vuur/wis", Json::object(), a["token"].get<std::string>()).status, 200u);
-  EXPECT_FALSE(dienst_->live_begroeting(a["vuur"]));
-  EXPECT_FALSE(dienst_->live_begroeting("onbekend"));
+  EXPECT_FALSE(dienst_->live_begroeting(a["vuur"], a["apparaat"])) << "wiped";
+  EXPECT_FALSE(dienst_->live_begroeting("onbekend", a["apparaat"]));
 }
 
 TEST(BearerToken, AlleenDeVormBearerSpatieToken) {
@@ -1455,6 +1467,88 @@ TEST(DienstSqlite, EenBestandVanEenOudereDienstLaatZijnVerwijderdeApparatenGaan)
   EXPECT_EQ(rijen(bestand, "SELECT COUNT(*) FROM apparaat"), 2) << "the group's own device and the waiting admission";
   EXPECT_EQ(rijen(bestand, "SELECT COUNT(*) FROM apparaat WHERE id = 'wacht'"), 1);
   ruim_op(bestand);
+}
+
+// Devices an older service kept: `weg` removed ones of the group `vuur` and `blijft` live ones of
+// other groups, with ids and token hashes as random as the service makes them.
+void voeg_oude_apparaten_toe(const std::filesystem::path& bestand, const std::string& vuur, std::int64_t weg,
+                             std::int64_t blijft) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(bestand.c_str(), &db), SQLITE_OK);
+  const std::string sql = fmt::format(
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < {0} + {2}) "
+      "INSERT INTO apparaat SELECT lower(hex(randomblob(12))), CASE WHEN i < {0} THEN '{1}' ELSE 'ander' || i END, "
+      "'Oud', 'ios', lower(hex(randomblob(32))), 1, i < {0} FROM n",
+      weg, vuur, blijft);
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+}
+
+// A clean-up of a large file goes in parts, each kept: one stopped part-way (the service was told
+// to stop while it opened) has only the rest to do at the next open. Where the removed rows are
+// most of the table, all go in one part; the rows that stay are kept as they were.
+TEST(DienstSqlite, EenOpruimingDieStoptHoudtWatZeAlDeed) {
+  struct Geval {
+    const char* naam;
+    std::int64_t weg;
+    std::int64_t blijft;
+    bool inDelen;
+  };
+  for (const auto& [naam, weg, blijft, inDelen] : {Geval{"most are removed", 30'000, 0, false},
+                                                   Geval{"most stay", 30'000, 40'000, true}}) {
+    SCOPED_TRACE(naam);
+    const auto bestand = proef_bestand("opruimen");
+    Json eigen;
+    {
+      Dienst d(open_sqlite_opslag(bestand));
+      eigen = Json::parse(d.behandel({"/v1/vuur", std::nullopt, R"({"naam":"L","platform":"windows"})", "x", kNu}).lichaam);
+    }
+    voeg_oude_apparaten_toe(bestand, eigen["vuur"], weg, blijft);
+
+    // Told to stop at once: nothing is removed.
+    EXPECT_FALSE(open_sqlite_opslag(bestand, [](const Opruiming&) { return false; }));
+    EXPECT_EQ(rijen(bestand, "SELECT COUNT(*) FROM apparaat WHERE weg <> 0"), weg);
+
+    std::vector<Opruiming> gezien;
+    const auto stopNaEenDeel = [&](const Opruiming& o) {
+      gezien.push_back(o);
+      return gezien.size() < 2;
+    };
+    auto opslag = open_sqlite_opslag(bestand, stopNaEenDeel);
+    ASSERT_FALSE(gezien.empty());
+    EXPECT_EQ(gezien[0].opgeruimd, 0);
+    EXPECT_EQ(gezien[0].totaal, weg);
+    if (inDelen) {
+      EXPECT_FALSE(opslag);
+      ASSERT_EQ(gezien.size(), 2u);
+      const std::int64_t over = weg - gezien[1].opgeruimd;
+      ASSERT_GT(gezien[1].opgeruimd, 0);
+      ASSERT_GT(over, 0) << "stopped part-way";
+      EXPECT_EQ(rijen(bestand, "SELECT COUNT(*) FROM apparaat WHERE weg <> 0"), over) << "what went stays gone";
+      gezien.clear();
+      opslag = open_sqlite_opslag(bestand, [&](const Opruiming& o) {
+        gezien.push_back(o);
+        return true;
+      });
+      ASSERT_FALSE(gezien.empty());
+      EXPECT_EQ(gezien.front().totaal, over) << "only the rest";
+    } else {
+      EXPECT_EQ(gezien.size(), 1u) << "in one part";
+    }
+    ASSERT_TRUE(opslag);
+    Dienst d(std::move(opslag));
+    const DienstAntwoord a = d.behandel({"/v1/sync", eigen["token"], R"({"versie":0,"tijdperk":0})", "x", kNu});
+    ASSERT_EQ(a.status, 200u);
+    EXPECT_EQ(Json::parse(a.lichaam)["apparaten"].size(), 1u);
+    EXPECT_EQ(rijen(bestand, "SELECT COUNT(*) FROM apparaat"), blijft + 1);
+    EXPECT_EQ(rijen(bestand, "SELECT COUNT(*) FROM apparaat WHERE naam = 'Oud' AND length(token_hash) = 64 AND gezien = 1"),
+              blijft);
+    // A file with nothing to clean up tells nothing.
+    bool gevraagd = false;
+    EXPECT_TRUE(open_sqlite_opslag(bestand, [&](const Opruiming&) { return gevraagd = true; }));
+    EXPECT_FALSE(gevraagd);
+    ruim_op(bestand);
+  }
 }
 
 // A database of a service before the fact ids had an order: it opens, keeps its ids (the oldest

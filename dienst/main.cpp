@@ -9,6 +9,7 @@
 #include <fmt/core.h>
 #include <signal.h>
 
+#include <chrono>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -16,6 +17,33 @@
 
 #include "dienst/argumenten.h"
 #include "dienst/server.h"
+
+namespace {
+
+// The clean-up of a file of an older service, before the service listens, can take minutes: it
+// says what it does now and then (which scripts/dienst.sh passes on while it waits), and it stops
+// at SIGINT or SIGTERM, which wait blocked until then, keeping what it did.
+class Opruimer {
+ public:
+  bool operator()(const torvel::dienst::Opruiming& stand) {
+    const auto nu = std::chrono::steady_clock::now();
+    if (stand.opgeruimd == 0) {
+      fmt::print(stderr, "torvel-dienst ruimt eerst {} apparaten op die een oudere dienst bewaarde\n", stand.totaal);
+      gemeld_ = nu;
+    } else if (nu - gemeld_ >= std::chrono::seconds(5)) {
+      fmt::print(stderr, "torvel-dienst ruimt op: {} van {}\n", stand.opgeruimd, stand.totaal);
+      gemeld_ = nu;
+    }
+    sigset_t wachtend;
+    sigpending(&wachtend);
+    return sigismember(&wachtend, SIGINT) == 0 && sigismember(&wachtend, SIGTERM) == 0;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point gemeld_;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace torvel::dienst;
@@ -35,7 +63,12 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signalen, nullptr);  // the server's threads inherit the mask
   signal(SIGPIPE, SIG_IGN);
   try {
-    auto dienst = std::make_shared<Dienst>(open_sqlite_opslag(database));
+    auto opslag = open_sqlite_opslag(database, Opruimer());
+    if (!opslag) {
+      fmt::print(stderr, "torvel-dienst gestopt tijdens het opruimen; wat al weg is, blijft weg\n");
+      return 0;
+    }
+    auto dienst = std::make_shared<Dienst>(std::move(opslag));
     Server server(dienst, inst);
     if (inst.socketPad) fmt::print(stderr, "torvel-dienst luistert op {}\n", inst.socketPad->string());
     if (server.poort() != 0) fmt::print(stderr, "torvel-dienst luistert op {}:{} (http)\n", inst.adres, server.poort());

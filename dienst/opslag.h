@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -129,11 +130,21 @@ class Opslag {
 
 std::unique_ptr<Opslag> maak_geheugen_opslag();
 
+// How far the clean-up of a file of an older service is: rows removed, of how many.
+struct Opruiming {
+  std::int64_t opgeruimd = 0;
+  std::int64_t totaal = 0;
+};
+// Told before each part of a clean-up; false stops it.
+using Opruimvoortgang = std::function<bool(const Opruiming&)>;
+
 // Opens (or creates) the database file, in WAL mode. A file of an older service loses the rows of
-// its removed devices and of admitted devices whose request is gone, which nothing reads any more.
-// Throws std::runtime_error with the reason
-// when the file cannot be opened or its tables cannot be made.
-std::unique_ptr<Opslag> open_sqlite_opslag(const std::filesystem::path& bestand);
+// its removed devices and of admitted devices whose request is gone, which nothing reads any more:
+// in parts, each committed, so that a clean-up that stops (`voortgang` said so, or the process
+// ended) keeps what it removed and the next open goes on from there. None when `voortgang` stopped
+// it. Throws std::runtime_error with the reason when the file cannot be opened or its tables cannot
+// be made.
+std::unique_ptr<Opslag> open_sqlite_opslag(const std::filesystem::path& bestand, const Opruimvoortgang& voortgang = {});
 // The database file's size once its WAL is written back into it, so that the file holds all a
 // group keeps; for measuring, with no store of the file open.
 std::uintmax_t sqlite_bestandsgrootte(const std::filesystem::path& bestand);

@@ -579,9 +579,12 @@ struct Server::Binnen {
       bouwvolgorde.push_back(bron);
       if (bouwvolgorde.size() > 1000) bouwvolgorde.pop_front();
     }
+    // Spread within the turn: answers are built one at a time, so the live sockets hear the changes
+    // in the order they were made, and a removed device's closing reaches its sockets before
+    // anything a later request spreads to its group.
+    verspreid(da);
     bouw.reset();
     beurt.reset();
-    verspreid(da);
     if (da.toelating) co_await wacht_op_afloop(da, scheef_nu);
     log(da.status, pad);
     co_return maak_antwoord(da.status, std::move(da.lichaam), v.version());
@@ -659,8 +662,11 @@ struct Server::Binnen {
     sluit_oudere(sessie);
     // Announcements sent while this device was not connected are lost for it: it hears the
     // group's version first, and syncs when it has fallen behind. A socket already told to close
-    // hears nothing more of its group.
-    auto vraag_begroeting = [this, vuur = sessie->vuur] { return dienst->live_begroeting(vuur); };
+    // hears nothing more of its group, and neither does one whose device was removed while its
+    // closing is still on its way: the service answers no greeting for a device it no longer has.
+    auto vraag_begroeting = [this, vuur = sessie->vuur, apparaat = sessie->apparaat] {
+      return dienst->live_begroeting(vuur, apparaat);
+    };
     auto begroeting = co_await op_bouwer(std::move(vraag_begroeting));
     const bool sluit = std::any_of(sessie->uit.begin(), sessie->uit.end(),
                                    [](const auto& item) { return std::holds_alternative<std::uint16_t>(item); });

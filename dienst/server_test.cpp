@@ -892,7 +892,7 @@ TEST(Server, EenApparaatDatUitZijnGroepGaatTerwijlHetLiveSocketsOpentHoortNietsM
   // A device opens live sockets on six connections at once while another device of its group
   // takes it out, and then renames itself. However their steps interleave, a socket of the removed
   // device is refused, or opens and is closed with 4001, hearing at most the group's version
-  // before that: never the rename.
+  // before the removal: neither the version the removal made nor the rename.
   constexpr int kSockets = 6;
   Server server(ruime_dienst(), {.logboek = false, .stiltijd = kNooitInEenTest, .livePerApparaat = kSockets,
                                  .keurWacht = kNooitInEenTest});
@@ -902,6 +902,7 @@ TEST(Server, EenApparaatDatUitZijnGroepGaatTerwijlHetLiveSocketsOpentHoortNietsM
     SCOPED_TRACE(ronde);
     const Json laptop = nieuwe_groep(poort);
     const Json desktop = sluit_aan(poort, laptop["token"]);
+    const std::int64_t voor = post(poort, "/v1/sync", kSync, laptop["token"])["versie"];
     std::latch start(kSockets + 1);
     std::vector<std::vector<std::string>> gehoord(kSockets);
     std::vector<std::thread> draden;
@@ -922,15 +923,12 @@ TEST(Server, EenApparaatDatUitZijnGroepGaatTerwijlHetLiveSocketsOpentHoortNietsM
     start.arrive_and_wait();
     post(poort, "/v1/apparaat/weg", {{"apparaat", desktop["apparaat"]}}, laptop["token"]);
     post(poort, "/v1/apparaat/naam", {{"naam", "Nieuw"}}, laptop["token"]);
-    const std::int64_t hernoemd = post(poort, "/v1/sync", kSync, laptop["token"])["versie"];
     for (auto& d : draden) d.join();
     for (const auto& h : gehoord) {
       if (h.empty()) continue;
       ++geopend;
       EXPECT_EQ(h.back(), "sluit 4001") << fmt::format("{}", fmt::join(h, " | "));
-      if (h.size() == 2) {
-        EXPECT_LT(Json::parse(h.front()).value("versie", hernoemd), hernoemd) << h.front();
-      }
+      if (h.size() == 2) EXPECT_EQ(Json::parse(h.front()), (Json{{"t", "nieuw"}, {"versie", voor}})) << h.front();
     }
   }
   RecordProperty("geopend", geopend);

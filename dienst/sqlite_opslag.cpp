@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <limits>
 #include <map>
 #include <stdexcept>
 #include <string_view>
@@ -53,10 +54,16 @@ constexpr const char* kLaterIndexen =
 // Rows an older service kept that nothing reads any more: removed devices (whose token now answers
 // as unknown, which the program takes as it took "removed") and devices admitted by a request that
 // is gone without their picking up a token. Kept, they made a group's syncs and the service's start
-// cost what every device that ever joined costs.
-constexpr const char* kOudeRijen =
-    "DELETE FROM apparaat WHERE weg <> 0;"
-    "DELETE FROM apparaat WHERE token_hash = '' AND id NOT IN (SELECT apparaat FROM verzoek WHERE opgehaald = 0);";
+// cost what every device that ever joined costs. Every query reads them as devices, so they go
+// before the store is used.
+constexpr const char* kOudeRij =
+    "(weg <> 0 OR (token_hash = '' AND id NOT IN (SELECT apparaat FROM verzoek WHERE opgehaald = 0)))";
+// Old rows removed per transaction: a clean-up that stops keeps what it did, and the next open goes
+// on from there.
+constexpr std::int64_t kOpruimPartij = 20'000;
+// Pages held in memory while old rows go (in KiB, as SQLite counts a negative cache size): the
+// indexes of a file of a million rows, whose entries go in random order.
+constexpr std::int64_t kOpruimGeheugen = 128 * 1024;
 
 // One prepared statement, reset after every use.
 class Opdracht {
@@ -115,7 +122,6 @@ class SqliteOpslag final : public Opslag {
       if (!heeft_kolom(tabel, kolom)) voer_uit(sql);
     }
     voer_uit(kLaterIndexen);
-    voer_uit(kOudeRijen);
   }
   ~SqliteOpslag() override {
     for (auto& [tekst, stmt] : opdrachten_) sqlite3_finalize(stmt);
@@ -123,6 +129,51 @@ class SqliteOpslag final : public Opslag {
   }
   SqliteOpslag(const SqliteOpslag&) = delete;
   SqliteOpslag& operator=(const SqliteOpslag&) = delete;
+
+  // False when `voortgang` stopped it.
+  bool ruim_oude_rijen_op(const Opruimvoortgang& voortgang) {
+    Opruiming stand;
+    std::int64_t rijen = 0;
+    {
+      auto o = maak(std::string("SELECT COUNT(*), COALESCE(SUM(") + kOudeRij + "), 0) FROM apparaat");
+      if (o.stap()) {
+        rijen = o.getal(0);
+        stand.totaal = o.getal(1);
+      }
+    }
+    if (stand.totaal == 0) return true;
+    std::int64_t cache = 0;
+    {
+      auto o = maak("PRAGMA cache_size");
+      if (o.stap()) cache = o.getal(0);
+    }
+    zet_cache(-kOpruimGeheugen);
+    // Where old rows are most of the table, the rows kept are put back into an emptied table: each
+    // removal of a row touches a page of each index, in random order, and took 10 times as long.
+    const bool opnieuw = stand.totaal > rijen - stand.totaal;
+    // In the order of the table, so that each part starts where the last one ended.
+    std::int64_t na = std::numeric_limits<std::int64_t>::min();
+    bool klaar = false;
+    while (!klaar && (!voortgang || voortgang(stand))) {
+      begin();
+      try {
+        std::int64_t weg = stand.totaal;
+        if (opnieuw) {
+          leeg_op_wat_blijft();
+        } else {
+          weg = ruim_partij_op(na);
+        }
+        bevestig();
+        stand.opgeruimd += weg;
+        klaar = opnieuw || weg < kOpruimPartij;
+      } catch (...) {
+        draai_terug();
+        throw;
+      }
+    }
+    zet_cache(cache);
+    return klaar;
+  }
 
   void begin() override { voer_uit("BEGIN IMMEDIATE"); }
   void bevestig() override { voer_uit("COMMIT"); }
@@ -298,6 +349,29 @@ class SqliteOpslag final : public Opslag {
             o.tekst(5), o.tekst(6), o.tekst(7), o.tekst(8), o.getal(9)};
   }
 
+  // Old rows after `na` (rowid), one part's worth; how many went. `na` moves to the last one.
+  std::int64_t ruim_partij_op(std::int64_t& na) {
+    std::vector<std::int64_t> partij;
+    {
+      auto o = maak(std::string("SELECT rowid FROM apparaat WHERE rowid > ? AND ") + kOudeRij +
+                    " ORDER BY rowid LIMIT ?");
+      o.bind(na).bind(kOpruimPartij);
+      while (o.stap()) partij.push_back(o.getal(0));
+    }
+    for (const std::int64_t rij : partij) maak("DELETE FROM apparaat WHERE rowid = ?").bind(rij).voer_uit();
+    if (!partij.empty()) na = partij.back();
+    return static_cast<std::int64_t>(partij.size());
+  }
+
+  // Every old row at once: the rest is set aside, the table emptied whole (which frees its pages
+  // without visiting its rows), and the rest put back, every column as it was.
+  void leeg_op_wat_blijft() {
+    voer_uit((std::string("CREATE TEMP TABLE apparaat_blijft AS SELECT * FROM apparaat WHERE NOT ") + kOudeRij +
+              ";DELETE FROM apparaat;INSERT INTO apparaat SELECT * FROM temp.apparaat_blijft;"
+              "DROP TABLE temp.apparaat_blijft;")
+                 .c_str());
+  }
+
   bool heeft_kolom(const std::string& tabel, std::string_view kolom) {
     auto o = maak("SELECT name FROM pragma_table_info(?)");
     o.bind(tabel);
@@ -306,6 +380,8 @@ class SqliteOpslag final : public Opslag {
     }
     return false;
   }
+
+  void zet_cache(std::int64_t grootte) { voer_uit(("PRAGMA cache_size = " + std::to_string(grootte)).c_str()); }
 
   void voer_uit(const char* sql) {
     char* fout = nullptr;
@@ -334,8 +410,10 @@ class SqliteOpslag final : public Opslag {
 
 }  // namespace
 
-std::unique_ptr<Opslag> open_sqlite_opslag(const std::filesystem::path& bestand) {
-  return std::make_unique<SqliteOpslag>(bestand);
+std::unique_ptr<Opslag> open_sqlite_opslag(const std::filesystem::path& bestand, const Opruimvoortgang& voortgang) {
+  auto opslag = std::make_unique<SqliteOpslag>(bestand);
+  if (!opslag->ruim_oude_rijen_op(voortgang)) return nullptr;
+  return opslag;
 }
 
 std::uintmax_t sqlite_bestandsgrootte(const std::filesystem::path& bestand) {

@@ -404,12 +404,33 @@ else
   (umask 077 && exec setpriv --pdeathsig TERM -- "$programma" --socket "$socket" --database "$database" 8>&- 9>&-) &
 fi
 dienst_pid=$!
-for ((i = 0; i < 300; i++)); do
+# The service listens once its database is ready. A long start (the clean-up of a large file of an
+# older service, which the service reports as it goes) is waited for as long as the service works at
+# it, as its run time shows; one that stood still for 30 s hangs.
+looptijd() {
+  local stat velden
+  stat=$(<"/proc/$1/stat") 2>/dev/null || return 0
+  read -ra velden <<<"${stat##*) }"
+  echo $((velden[11] + velden[12]))
+}
+gezien=$(looptijd "$dienst_pid") stil=0 gemeld=""
+for ((i = 1; ; i++)); do
   [ -S "$socket" ] && break
   kill -0 "$dienst_pid" 2>/dev/null || fout "de dienst stopte bij het starten"
   sleep 0.1
+  ((i % 100 == 0)) || continue
+  nu=$(looptijd "$dienst_pid")
+  if [ "$nu" != "$gezien" ]; then
+    gezien=$nu stil=0
+  else
+    stil=$((stil + 10))
+  fi
+  [ "$stil" -lt 30 ] || fout "de dienst luisterde na $((i / 10)) s nog niet en werkte de laatste 30 s niet"
+  if [ -z "$gemeld" ] && [ "$stil" -eq 0 ]; then
+    echo "dienst.sh: de dienst is na $((i / 10)) s nog bezig met starten; dienst.sh wacht zolang hij werkt" >&2
+    gemeld=1
+  fi
 done
-[ -S "$socket" ] || fout "de dienst luisterde niet binnen 30 s"
 doel="http://unix:$socket:"
 
 # nginx's configuration.
