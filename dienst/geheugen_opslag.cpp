@@ -1,6 +1,8 @@
-// The in-memory store: plain maps, and a copy of them taken at begin() for a rollback.
+// The in-memory store: plain maps, and for a rollback the earlier value of every entry a
+// transaction changes, so a request costs what it changes, not the size of the store.
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -28,15 +30,17 @@ std::optional<V> zoek(const std::map<K, V>& m, const K& k) {
 
 class GeheugenOpslag final : public Opslag {
  public:
-  void begin() override { terug_ = g_; }
+  void begin() override { terug_.emplace(); }
   void bevestig() override { terug_.reset(); }
   void draai_terug() override {
-    if (terug_) g_ = std::move(*terug_);
+    if (terug_) {
+      for (auto it = terug_->rbegin(); it != terug_->rend(); ++it) (*it)();
+    }
     terug_.reset();
   }
 
   std::optional<VuurRij> vuur(const std::string& id) override { return zoek(g_.vuren, id); }
-  void zet_vuur(const VuurRij& rij) override { g_.vuren[rij.id] = rij; }
+  void zet_vuur(const VuurRij& rij) override { zet(g_.vuren, rij.id, rij); }
 
   std::optional<ApparaatRij> apparaat(const std::string& id) override { return zoek(g_.apparaten, id); }
   std::optional<ApparaatRij> apparaat_met_token(const std::string& hash) override {
@@ -60,8 +64,8 @@ class GeheugenOpslag final : public Opslag {
     }
     return uit;
   }
-  void zet_apparaat(const ApparaatRij& rij) override { g_.apparaten[rij.id] = rij; }
-  void wis_apparaat(const std::string& id) override { g_.apparaten.erase(id); }
+  void zet_apparaat(const ApparaatRij& rij) override { zet(g_.apparaten, rij.id, rij); }
+  void wis_apparaat(const std::string& id) override { wis(g_.apparaten, id); }
 
   std::vector<RegisterRij> registers(const std::string& vuur) override {
     std::vector<RegisterRij> uit;
@@ -70,10 +74,13 @@ class GeheugenOpslag final : public Opslag {
     }
     return uit;
   }
-  void zet_register(const RegisterRij& rij) override { g_.registers[{rij.vuur, rij.naam}] = rij; }
+  void zet_register(const RegisterRij& rij) override { zet(g_.registers, {rij.vuur, rij.naam}, rij); }
 
   bool voeg_feit_toe(const std::string& vuur, std::int64_t tijdperk, const std::string& k, std::int64_t nr) override {
-    return g_.feiten.emplace(std::tuple{vuur, tijdperk, k}, nr).second;
+    const std::tuple sleutel{vuur, tijdperk, k};
+    if (g_.feiten.contains(sleutel)) return false;
+    zet(g_.feiten, sleutel, nr);
+    return true;
   }
   std::int64_t feiten_aantal(const std::string& vuur, std::int64_t tijdperk) override {
     return static_cast<std::int64_t>(van_tijdperk(vuur, tijdperk).size());
@@ -82,11 +89,11 @@ class GeheugenOpslag final : public Opslag {
     std::vector<std::pair<std::int64_t, std::string>> oud = van_tijdperk(vuur, tijdperk);
     std::sort(oud.begin(), oud.end());
     oud.resize(std::min<std::size_t>(oud.size(), static_cast<std::size_t>(std::max<std::int64_t>(aantal, 0))));
-    for (const auto& [nr, k] : oud) g_.feiten.erase(std::tuple{vuur, tijdperk, k});
+    for (const auto& [nr, k] : oud) wis(g_.feiten, std::tuple{vuur, tijdperk, k});
   }
   void wis_tijdperken_voor(const std::string& vuur, std::int64_t tijdperk) override {
-    std::erase_if(g_.feiten, [&](const auto& f) { return std::get<0>(f.first) == vuur && std::get<1>(f.first) < tijdperk; });
-    std::erase_if(g_.dagen, [&](const auto& d) { return d.second.vuur == vuur && d.second.tijdperk < tijdperk; });
+    wis_als(g_.feiten, [&](const auto& f) { return std::get<0>(f.first) == vuur && std::get<1>(f.first) < tijdperk; });
+    wis_als(g_.dagen, [&](const auto& d) { return d.second.vuur == vuur && d.second.tijdperk < tijdperk; });
   }
 
   std::vector<DagRij> dagen(const std::string& vuur, std::int64_t tijdperk, std::int64_t na) override {
@@ -107,18 +114,18 @@ class GeheugenOpslag final : public Opslag {
     }
     return n;
   }
-  void zet_dag(const DagRij& rij) override { g_.dagen[{rij.vuur, rij.tijdperk, rij.dag}] = rij; }
+  void zet_dag(const DagRij& rij) override { zet(g_.dagen, {rij.vuur, rij.tijdperk, rij.dag}, rij); }
 
   std::optional<VerzoekRij> verzoek(const std::string& code) override { return zoek(g_.verzoeken, code); }
-  void zet_verzoek(const VerzoekRij& rij) override { g_.verzoeken[rij.code] = rij; }
-  void wis_verzoek(const std::string& code) override { g_.verzoeken.erase(code); }
+  void zet_verzoek(const VerzoekRij& rij) override { zet(g_.verzoeken, rij.code, rij); }
+  void wis_verzoek(const std::string& code) override { wis(g_.verzoeken, code); }
   void wis_verlopen_verzoeken(std::int64_t nu) override {
-    std::erase_if(g_.verzoeken, [&](const auto& paar) {
+    wis_als(g_.verzoeken, [&](const auto& paar) {
       const VerzoekRij& v = paar.second;
       if (v.verloopt >= nu) return false;
       if (const auto a = g_.apparaten.find(v.apparaat); v.opgehaald == 0 && a != g_.apparaten.end() &&
                                                          a->second.tokenHash.empty()) {
-        g_.apparaten.erase(a);
+        wis(g_.apparaten, v.apparaat);
       }
       return true;
     });
@@ -126,7 +133,40 @@ class GeheugenOpslag final : public Opslag {
 
  private:
   Gegevens g_;
-  std::optional<Gegevens> terug_;
+  // While a transaction runs: what puts back each entry it changed, in the order of the changes.
+  std::optional<std::vector<std::function<void()>>> terug_;
+
+  // Notes how to put back the entry `sleutel` of `m` as it is now, present or not.
+  template <typename K, typename V>
+  void onthoud(std::map<K, V>& m, const K& sleutel) {
+    if (!terug_) return;
+    if (const auto it = m.find(sleutel); it == m.end()) {
+      terug_->push_back([&m, sleutel] { m.erase(sleutel); });
+    } else {
+      terug_->push_back([&m, sleutel, oud = it->second] { m.insert_or_assign(sleutel, oud); });
+    }
+  }
+  template <typename K, typename V>
+  void zet(std::map<K, V>& m, const K& sleutel, const V& waarde) {
+    onthoud(m, sleutel);
+    m.insert_or_assign(sleutel, waarde);
+  }
+  template <typename K, typename V>
+  void wis(std::map<K, V>& m, const K& sleutel) {
+    onthoud(m, sleutel);
+    m.erase(sleutel);
+  }
+  template <typename K, typename V, typename F>
+  void wis_als(std::map<K, V>& m, F moet_weg) {
+    for (auto it = m.begin(); it != m.end();) {
+      if (moet_weg(*it)) {
+        onthoud(m, it->first);
+        it = m.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
 
   // The ids of an epoch with their `nr`.
   std::vector<std::pair<std::int64_t, std::string>> van_tijdperk(const std::string& vuur, std::int64_t tijdperk) const {

@@ -6,6 +6,8 @@
 # build-fuzz/vondsten/<target>/ and ends the script with a failure.
 #   fuzz/draai.sh [target|alle] [seconds]
 #   fuzz/draai.sh [seconds]            the lock-page request reading, as before
+#   fuzz/draai.sh bouw [cmake-target...]  build every target (and the given ones of the same
+#                                      folder, e.g. a test program) and run none
 # Targets: slotverzoek, staat, opdracht, antwoord, dienst; `alle` runs them all (CI: a few seconds
 # each). TORVEL_BANEN sets the build's parallel jobs (default 3).
 set -eu
@@ -13,12 +15,17 @@ hier=$(cd "$(dirname "$0")" && pwd)
 bron=$(cd "$hier/.." && pwd)
 bouw="$bron/build-fuzz"
 doel=slotverzoek
-if [ $# -gt 0 ]; then
+bouw_alleen=
+if [ "${1:-}" = bouw ]; then
+  bouw_alleen=ja
+  doel=alle
+  shift
+elif [ $# -gt 0 ]; then
   case $1 in
     '' | *[!0-9]*) doel=$1 && shift ;;
   esac
 fi
-seconden=${1:-600}
+if [ -z "$bouw_alleen" ]; then seconden=${1:-600}; fi
 # A folder configured by the earlier stand-alone fuzz project is configured anew.
 if [ -f "$bouw/CMakeCache.txt" ] && ! grep -q "^CMAKE_HOME_DIRECTORY:INTERNAL=$bron\$" "$bouw/CMakeCache.txt"; then
   rm -rf "$bouw/CMakeCache.txt" "$bouw/CMakeFiles"
@@ -37,8 +44,10 @@ else
 fi
 doelnamen=
 for d in $doelen; do doelnamen="$doelnamen ${d}_fuzz"; done
+if [ -n "$bouw_alleen" ]; then doelnamen="$doelnamen $*"; fi
 # shellcheck disable=SC2086
 cmake --build "$bouw" -j "${TORVEL_BANEN:-3}" --target $doelnamen
+[ -z "$bouw_alleen" ] || exit 0
 for d in $doelen; do
   corpus="$bouw/corpus/$d"
   vondsten="$bouw/vondsten/$d"
