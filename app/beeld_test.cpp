@@ -10,7 +10,7 @@
 namespace torvel {
 namespace {
 
-constexpr Tijd kNu = 1'765'711'800'000;  // Sunday 2025-12-14 12:30 in Amsterdam
+constexpr Tijd kZondagMiddag = 1'765'711'800'000;  // Sunday 2025-12-14 12:30 in Amsterdam
 
 Toestand basis_toestand() {
   Toestand t;
@@ -18,20 +18,20 @@ Toestand basis_toestand() {
   return t;
 }
 
-std::string tekst_van(const Toestand& t, Tijd nu = kNu, std::int64_t verschil = 0) {
+std::string tekst_van(const Toestand& t, Tijd nu = kZondagMiddag, std::int64_t verschil = 0) {
   auto json = beeld_naar_json(maak_beeld(t, nu, verschil));
   EXPECT_TRUE(json);
   return json_tekst(*json);
 }
 
-Json beeld_van(const Toestand& t, Tijd nu = kNu) { return *beeld_naar_json(maak_beeld(t, nu, 0)); }
+Json beeld_van(const Toestand& t, Tijd nu = kZondagMiddag) { return *beeld_naar_json(maak_beeld(t, nu, 0)); }
 
 Toestand rijke_toestand() {
   Toestand t = basis_toestand();
   Staat& s = t.kern.staat;
   s.phase = Fase::burning;
-  s.roundStartedAt = kNu - 600'000;
-  s.roundEndsAt = kNu + 900'000;
+  s.roundStartedAt = kZondagMiddag - 600'000;
+  s.roundEndsAt = kZondagMiddag + 900'000;
   s.laatsteRondeStart = s.roundStartedAt;
   s.streak = 3;
   s.tegoedSeconds = 1230;
@@ -44,32 +44,32 @@ Toestand rijke_toestand() {
   s.config.uitweg = Uitweg::kluis;
   s.config.tijdvakken = {Tijdvak{"avond", {1, 2, 3, 4, 5, 6, 7}, 1140, 1320}};
   s.config.vangnet = true;
-  s.vangnetUitVanaf = kNu + 86'400'000;
+  s.vangnetUitVanaf = kZondagMiddag + 86'400'000;
   s.rondesGezien = {*s.roundStartedAt};
   t.bureaublad.sites = {"youtube.com/shorts"};
   t.bureaublad.appsWindows = {AppRef{"steam.exe", "Steam"}};
   t.bureaublad.appsMacos = {AppRef{"com.valve.steam", "Steam"}};
   t.boek.koppeling = Koppeling{"vuur-1", "dev-1", "GEHEIM-GROEPSTOKEN"};
-  t.boek.apparaten = {Apparaat{"dev-1", "Werk-pc", "windows", kNu - 1000, true, true},
-                      Apparaat{"dev-2", "Telefoon", "ios", kNu - 60'000, false, false}};
+  t.boek.apparaten = {Apparaat{"dev-1", "Werk-pc", "windows", kZondagMiddag - 1000, true, true},
+                      Apparaat{"dev-2", "Telefoon", "ios", kZondagMiddag - 60'000, false, false}};
   t.boek.wachtrij = {Feit{.k = "r:1"}, Feit{.k = "s:2"}};
-  t.boek.laatsteSync = kNu - 5000;
+  t.boek.laatsteSync = kZondagMiddag - 5000;
   t.syncUitkomst = SyncUitkomst::gelukt;
   t.liveVerbonden = true;
-  t.lopendVerzoek = CodeAntwoord{"ABC-123", "GEHEIM-VERZOEK", kNu + 300'000};
+  t.lopendVerzoek = CodeAntwoord{"ABC-123", "GEHEIM-VERZOEK", kZondagMiddag + 300'000};
   t.blindeBrowsers = {{"zen.exe", "Zen"}, {"brave.exe", "Brave"}};
   t.voorkeuren.slotToken = "GEHEIM-SLOTTOKEN";
   t.voorkeuren.apparaatNaam = "Werk-pc";
   t.bijwerken.stand = BijwerkFase::beschikbaar;
   t.bijwerken.versie = "1.1.0";
   t.bijwerken.nieuw = "Sneller.";
-  t.bijwerken.gekeken = kNu - 3'600'000;
+  t.bijwerken.gekeken = kZondagMiddag - 3'600'000;
   t.bewarenMislukt = true;
   return t;
 }
 
 TEST(Beeld, RijkeToestandKomtOvereenMetHetVoorbeeld) {
-  const std::string tekst = tekst_van(rijke_toestand(), kNu, -1500);
+  const std::string tekst = tekst_van(rijke_toestand(), kZondagMiddag, -1500);
   std::ifstream in(std::string(TORVEL_BRONMAP) + "/app/testdata/beeld_rijk.json");
   std::stringstream gelezen;
   gelezen << in.rdbuf();
@@ -81,7 +81,7 @@ TEST(Beeld, RijkeToestandKomtOvereenMetHetVoorbeeld) {
   EXPECT_EQ(Json::parse(tekst), Json::parse(verwacht));
   // Byte order at every depth, and the same text every time.
   EXPECT_EQ(tekst, json_tekst(Json::parse(verwacht)));
-  EXPECT_EQ(tekst, tekst_van(rijke_toestand(), kNu, -1500));
+  EXPECT_EQ(tekst, tekst_van(rijke_toestand(), kZondagMiddag, -1500));
   for (const char* geheim : {"GEHEIM-GROEPSTOKEN", "GEHEIM-VERZOEK", "GEHEIM-SLOTTOKEN", "slotToken", "onderweg"}) {
     EXPECT_EQ(tekst.find(geheim), std::string::npos) << geheim;
   }
@@ -93,17 +93,17 @@ TEST(Beeld, MetBewaardeDagcijfersDezelfdeTekst) {
   Toestand t = rijke_toestand();
   DagenTekst<Json> dagen;
   const auto met_bewaarde = [&] {
-    auto tekst = bouw_beeld_tekst(t, beeld_merk(t, kNu, -1500), dagen);
+    auto tekst = bouw_beeld_tekst(t, beeld_merk(t, kZondagMiddag, -1500), dagen);
     EXPECT_TRUE(tekst);
     return tekst ? *tekst : std::string{};
   };
-  EXPECT_EQ(met_bewaarde(), tekst_van(t, kNu, -1500));
+  EXPECT_EQ(met_bewaarde(), tekst_van(t, kZondagMiddag, -1500));
   ++t.kern.staat.stats["2025-12-14"].rounds;
-  EXPECT_EQ(met_bewaarde(), tekst_van(t, kNu, -1500));
+  EXPECT_EQ(met_bewaarde(), tekst_van(t, kZondagMiddag, -1500));
   t.kern.staat.stats["2025-12-12"].focusMinutes = 0;
-  EXPECT_EQ(met_bewaarde(), tekst_van(t, kNu, -1500));
+  EXPECT_EQ(met_bewaarde(), tekst_van(t, kZondagMiddag, -1500));
   t.kern.staat.stats.clear();
-  EXPECT_EQ(met_bewaarde(), tekst_van(t, kNu, -1500));
+  EXPECT_EQ(met_bewaarde(), tekst_van(t, kZondagMiddag, -1500));
 }
 
 TEST(Beeld, DagReeksenBesteDagEnTotaal) {
@@ -166,11 +166,11 @@ TEST(Beeld, GetallenUitDeStaat) {
 
 TEST(Beeld, StatusRegelEnSyncStatus) {
   Toestand t = basis_toestand();
-  t.kern.staat.pauseEndsAt = kNu - 1;  // passed, not yet cleared by a time step
+  t.kern.staat.pauseEndsAt = kZondagMiddag - 1;  // passed, not yet cleared by a time step
   Json b = beeld_van(t);
   EXPECT_EQ(b["statusRegel"], "De vlam wacht op jou");
   EXPECT_EQ(b["pauzeActief"], false);
-  t.kern.staat.pauseEndsAt = kNu + 1;
+  t.kern.staat.pauseEndsAt = kZondagMiddag + 1;
   EXPECT_EQ(beeld_van(t)["statusRegel"], "Pauze · de vlam rust bij de haard");
   t.kern.staat.phase = Fase::awaitingHearth;
   t.kern.staat.knownRoles = {"haard"};

@@ -90,7 +90,7 @@ const RecordVorm<Bestand>& bestand_vorm() {
 
 // ---- Writing
 
-OJson tijd_of_null(const OptTijd& t) { return t ? OJson(*t) : OJson(nullptr); }
+OJson tijd_of_null_geordend(const OptTijd& t) { return t ? OJson(*t) : OJson(nullptr); }
 
 OJson apparaat_json(const Apparaat& a) {
   OJson uit;
@@ -140,7 +140,7 @@ Uitkomst<OJson> boek_json(const Boek& boek, const Ongeopend& ongeopend, Bescherm
   OJson apparaten = OJson::array();
   for (const auto& a : boek.apparaten) apparaten.push_back(apparaat_json(a));
   uit["apparaten"] = std::move(apparaten);
-  uit["laatsteSync"] = tijd_of_null(boek.laatsteSync);
+  uit["laatsteSync"] = tijd_of_null_geordend(boek.laatsteSync);
   uit["klok"] = boek.klok;
   return uit;
 }

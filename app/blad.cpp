@@ -16,7 +16,7 @@
 namespace torvel {
 namespace {
 
-constexpr std::string_view kDoel = "torvel_lib::blad";
+constexpr std::string_view kBladDoel = "torvel_lib::blad";
 
 std::optional<schil::Afbeelding> lees_png(std::span<const unsigned char> png) {
   png_image beeld{};
@@ -42,7 +42,7 @@ bool menu_anders(const Bladteksten& a, const Bladteksten& b) {
 void zet_menu(schil::Blad& blad, const Bladteksten& nieuw) {
   auto menu = blad.maak_menu(blad_menu(nieuw));
   if (!menu) {
-    log_waarschuwing(kDoel, "menu bijwerken mislukt: {}", menu.fout().tekst);
+    log_waarschuwing(kBladDoel, "menu bijwerken mislukt: {}", menu.fout().tekst);
     return;
   }
   (void)blad.zet_menu(std::move(menu).waarde());
@@ -50,7 +50,7 @@ void zet_menu(schil::Blad& blad, const Bladteksten& nieuw) {
 
 // Runs one item's work on a thread of its own, with the App kept alive for it.
 void in_draad(const std::shared_ptr<schil::App>& app, std::string_view wat, void (*werk)(schil::App&)) {
-  start_losse_draad(kDoel, wat, [app, werk] { werk(*app); });
+  start_losse_draad(kBladDoel, wat, [app, werk] { werk(*app); });
 }
 
 }  // namespace

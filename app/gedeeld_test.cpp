@@ -5,14 +5,14 @@
 namespace torvel {
 namespace {
 
-struct Opstelling {
+struct GedeeldOpstelling {
   std::int64_t wand = 1'765'711'800'000;
   std::int64_t tik = 1000;
   Klok klok{[this] { return wand; }, [this] { return tik; }};
   std::vector<Tijd> gepubliceerd;
   Gedeeld gedeeld;
 
-  explicit Opstelling(Toestand t = {}) : gedeeld(std::move(t), klok) {
+  explicit GedeeldOpstelling(Toestand t = {}) : gedeeld(std::move(t), klok) {
     gedeeld.zet_publiceer([this](Toestand&, Tijd nu) { gepubliceerd.push_back(nu); });
   }
 };
@@ -22,7 +22,7 @@ TEST(Gedeeld, WeigerenLooptOokDoorTijdstapEnPubliceren) {
   t.kern.staat.phase = Fase::burning;
   t.kern.staat.roundStartedAt = 1'765'711'800'000 - 1'500'000;
   t.kern.staat.roundEndsAt = 1'765'711'800'000 - 1;  // ended a moment ago
-  Opstelling o(std::move(t));
+  GedeeldOpstelling o(std::move(t));
   const bool geweigerd = o.gedeeld.schrijf([](Toestand&, Tijd) { return true; });
   EXPECT_TRUE(geweigerd);
   ASSERT_EQ(o.gepubliceerd.size(), 1u);
@@ -37,7 +37,7 @@ TEST(Gedeeld, ElkeSchrijfbeurtTeltAlsWijziging) {
   t.kern.staat.phase = Fase::burning;
   t.kern.staat.roundStartedAt = 1'765'711'800'000 - 1'500'000;
   t.kern.staat.roundEndsAt = 1'765'711'800'000 + 1000;
-  Opstelling o(std::move(t));
+  GedeeldOpstelling o(std::move(t));
   auto wijzigingen = [&] { return o.gedeeld.lees([](const Toestand& t, Tijd) { return t.wijzigingen; }); };
   o.gedeeld.tijdstap();
   EXPECT_EQ(wijzigingen(), 0u);  // nothing due: no change
@@ -58,7 +58,7 @@ TEST(Gedeeld, ElkeSchrijfbeurtTeltAlsWijziging) {
 }
 
 TEST(Gedeeld, GroepslidmaatschapSchakeltDeKlok) {
-  Opstelling o;
+  GedeeldOpstelling o;
   o.gedeeld.schrijf([](Toestand& t, Tijd) { t.boek.koppeling = Koppeling{"v", "a", "t"}; });
   o.gedeeld.lees([](const Toestand& t, Tijd) { EXPECT_TRUE(t.kern.gekoppeld); });
   o.wand += 3'601'000;  // the computer's clock jumps an hour

@@ -8,8 +8,6 @@
 
 namespace torvel::proef {
 
-inline constexpr Tijd kMinuut = 60'000;
-
 enum class Lage {
   vrij,
   ronde,                // a round burns for another 15 minutes

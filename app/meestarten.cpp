@@ -5,7 +5,7 @@
 namespace torvel {
 namespace {
 
-constexpr std::string_view kDoel = "torvel_lib::meestarten";
+constexpr std::string_view kMeestartenDoel = "torvel_lib::meestarten";
 
 }  // namespace
 
@@ -27,9 +27,9 @@ void houd_meestarten_aan(const std::shared_ptr<schil::App>& app) {
   if (aan && aan.waarde()) return;
   const auto uitkomst = app->meestarten().zet_aan();
   if (uitkomst) {
-    log_info(kDoel, "start bij inloggen aangezet: er loopt een afspraak die een herstart moet overleven");
+    log_info(kMeestartenDoel, "start bij inloggen aangezet: er loopt een afspraak die een herstart moet overleven");
   } else {
-    log_waarschuwing(kDoel, "start bij inloggen aanzetten mislukt: {}", uitkomst.fout().tekst);
+    log_waarschuwing(kMeestartenDoel, "start bij inloggen aanzetten mislukt: {}", uitkomst.fout().tekst);
   }
 }
 

@@ -12,15 +12,15 @@
 namespace torvel {
 namespace {
 
-constexpr Tijd kNu = 1'765'711'800'000;
+constexpr Tijd kZondagMiddag = 1'765'711'800'000;
 
-struct Opstelling {
-  Klok klok{[] { return kNu; }, [] { return std::int64_t{1000}; }};
+struct SchakelaarOpstelling {
+  Klok klok{[] { return kZondagMiddag; }, [] { return std::int64_t{1000}; }};
   Gedeeld gedeeld;
   std::shared_ptr<schil::Journaal> journaal = std::make_shared<schil::Journaal>();
   schil::GeheugenMeestarten meestarten{journaal, false};
 
-  explicit Opstelling(Toestand t = {}) : gedeeld(std::move(t), klok) { gedeeld.zet_publiceer([](Toestand&, Tijd) {}); }
+  explicit SchakelaarOpstelling(Toestand t = {}) : gedeeld(std::move(t), klok) { gedeeld.zet_publiceer([](Toestand&, Tijd) {}); }
   bool aan() const { return meestarten_is_aan(meestarten); }
 };
 
@@ -67,19 +67,19 @@ TEST(MeestartenSchakelaar, UitzettenWeigertZolangEenAfspraakHetNodigHeeft) {
       {"brandende ronde",
        [](Staat& s) {
          s.phase = Fase::burning;
-         s.roundEndsAt = kNu + 1;
+         s.roundEndsAt = kZondagMiddag + 1;
        },
        "Uitzetten kan na je ronde."},
       {"ronde die net voorbij is",
        [](Staat& s) {
          s.phase = Fase::burning;
-         s.roundEndsAt = kNu;
+         s.roundEndsAt = kZondagMiddag;
        },
        std::nullopt},
       {"brandende ronde zonder einde", [](Staat& s) { s.phase = Fase::burning; }, std::nullopt},
   };
   for (const auto& g : gevallen) {
-    Opstelling o(met(g.zet));
+    SchakelaarOpstelling o(met(g.zet));
     ASSERT_FALSE(schakel_meestarten(o.gedeeld, o.meestarten, true)) << g.naam;  // on is never refused
     o.journaal->wis();
     const auto uitkomst = schakel_meestarten(o.gedeeld, o.meestarten, false);
@@ -91,7 +91,7 @@ TEST(MeestartenSchakelaar, UitzettenWeigertZolangEenAfspraakHetNodigHeeft) {
 }
 
 TEST(MeestartenSchakelaar, AanzettenZonderVragenOokAlsHetAlAanIs) {
-  Opstelling o;
+  SchakelaarOpstelling o;
   EXPECT_FALSE(schakel_meestarten(o.gedeeld, o.meestarten, true));
   EXPECT_FALSE(schakel_meestarten(o.gedeeld, o.meestarten, true));
   EXPECT_EQ(o.journaal->regels_van("meestarten.zet_aan").size(), 2u);
@@ -100,7 +100,7 @@ TEST(MeestartenSchakelaar, AanzettenZonderVragenOokAlsHetAlAanIs) {
 
 TEST(MeestartenSchakelaar, EenFalendeVoorzieningWordtGelogdEnGeweigerd) {
   Logboek logboek;
-  Opstelling o;
+  SchakelaarOpstelling o;
   o.journaal->faal_bij("meestarten.zet_aan", "schijf vol");
   auto uitkomst = schakel_meestarten(o.gedeeld, o.meestarten, true);
   ASSERT_TRUE(uitkomst);
@@ -116,7 +116,7 @@ TEST(MeestartenSchakelaar, EenFalendeVoorzieningWordtGelogdEnGeweigerd) {
 }
 
 TEST(MeestartenSchakelaar, StaatIsOnwaarAlsDeVoorzieningHetNietWeet) {
-  Opstelling o;
+  SchakelaarOpstelling o;
   ASSERT_FALSE(schakel_meestarten(o.gedeeld, o.meestarten, true));
   EXPECT_TRUE(o.aan());
   o.journaal->faal_bij("meestarten.is_aan", "onleesbaar");
@@ -160,7 +160,7 @@ TEST(MeestartenSchakelaar, WatTijdensHetUitzettenNodigWerdBlijftAan) {
        "Uitzetten kan na je ronde."},
   };
   for (const auto& g : gevallen) {
-    Opstelling o;
+    SchakelaarOpstelling o;
     Tussenkomst m;
     // The other holder changes the state, and its publish step switches start at login on; then
     // our switch-off overtakes that.

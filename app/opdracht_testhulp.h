@@ -43,6 +43,7 @@ namespace torvel::proef {
 
 // 2025-12-14 12:30 in Amsterdam, a Sunday.
 inline constexpr Tijd kNu = 1'765'711'800'000;
+inline constexpr Tijd kMinuut = 60'000;
 
 struct Reactie {
   bool gelukt = false;

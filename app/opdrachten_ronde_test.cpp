@@ -11,7 +11,7 @@ namespace {
 
 using namespace proef;  // the command test fixture
 
-constexpr Tijd kMinuut = 60'000;
+using proef::kMinuut;
 constexpr Tijd kStart = kNu - 10 * kMinuut;
 
 // One command on one state: the reply, the phase after, the messages sent to the pages, and what

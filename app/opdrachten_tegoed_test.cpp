@@ -12,7 +12,7 @@ namespace {
 
 using namespace proef;  // the command test fixture
 
-constexpr Tijd kMinuut = 60'000;
+using proef::kMinuut;
 const std::string kVandaag = "2025-12-14";
 
 // One call on one state: the reply, the credit and the opening after, the facts made and the

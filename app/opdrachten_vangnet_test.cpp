@@ -12,7 +12,7 @@ namespace {
 
 using namespace proef;  // the command test fixture
 
-constexpr Tijd kMinuut = 60'000;
+using proef::kMinuut;
 constexpr Tijd kDag = 86'400'000;
 
 struct VangnetGeval {

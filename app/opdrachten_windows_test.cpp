@@ -22,9 +22,9 @@ using proef::ok;
 using proef::OpdrachtOpstelling;
 
 // The command set-up with a simulated desktop as this computer.
-struct Opstelling : OpdrachtOpstelling {
+struct WindowsOpstelling : OpdrachtOpstelling {
   nep::Bureau bureau;
-  Opstelling() { app()->beheer(std::make_shared<windows::Systeem>(bureau.systeem())); }
+  WindowsOpstelling() { app()->beheer(std::make_shared<windows::Systeem>(bureau.systeem())); }
 };
 
 // A process list that fails the way a crash in the Windows layer would.
@@ -39,7 +39,7 @@ class KapotteProcessen final : public windows::Processen {
 };
 
 TEST(Browsers, LijstInDeVolgordeVanDeTabelMetVasteLedenvolgorde) {
-  Opstelling o;
+  WindowsOpstelling o;
   EXPECT_EQ(o.roep("browsers"), ok("[]"));
   o.bureau.installeer(std::string(nep::kProgrammaMap) + "\\Mozilla Firefox\\firefox.exe");
   o.bureau.processen->start("C:\\Elders\\vivaldi.exe");
@@ -51,7 +51,7 @@ TEST(Browsers, LijstInDeVolgordeVanDeTabelMetVasteLedenvolgorde) {
 }
 
 TEST(Browsers, EenMislukteZoektochtIsEenLegeLijst) {
-  Opstelling kapot;
+  WindowsOpstelling kapot;
   kapot.app()->zoek<windows::Systeem>()->processen = std::make_shared<KapotteProcessen>();
   EXPECT_EQ(kapot.roep("browsers"), ok("[]"));
   EXPECT_EQ(kapot.roep("apps_lijst"), ok("[]"));
@@ -62,7 +62,7 @@ TEST(Browsers, EenMislukteZoektochtIsEenLegeLijst) {
 }
 
 TEST(Browsers, VergeetAlleenWatErStaat) {
-  Opstelling o;
+  WindowsOpstelling o;
   o.zet([](Toestand& t) {
     t.blindeBrowsers = {{"chrome.exe", "Google Chrome"}, {"firefox.exe", "Firefox"}};
   });
@@ -96,7 +96,7 @@ TEST(Browsers, VergeetAlleenWatErStaat) {
 }
 
 TEST(Toestemming, AltijdNietNodig) {
-  Opstelling o;
+  WindowsOpstelling o;
   EXPECT_EQ(o.roep("toestemming", R"({"id":"chrome.exe"})"), ok(R"("nietNodig")"));
   EXPECT_EQ(o.roep("toestemming", R"({"id":""})"), ok(R"("nietNodig")"));
   EXPECT_EQ(o.roep("toestemming", R"({"id":"nergens.exe","x":1})"), ok(R"("nietNodig")"));
@@ -107,7 +107,7 @@ TEST(Toestemming, AltijdNietNodig) {
 }
 
 TEST(AppsLijst, DeLijstVanDeZoektochtOngewijzigd) {
-  Opstelling o;
+  WindowsOpstelling o;
   o.bureau.installeer("C:\\Apps\\Discord\\Discord.exe");
   o.bureau.snelkoppeling(std::string(nep::kGedeeldStartmenu) + "\\Discord.lnk", "C:\\Apps\\Discord\\Discord.exe");
   o.bureau.start_met_venster("C:\\Apps\\Zzz.exe", "Zzz");
@@ -119,7 +119,7 @@ TEST(AppsLijst, DeLijstVanDeZoektochtOngewijzigd) {
 }
 
 TEST(AppsLijst, ZoektZonderDeStaatVastTeHouden) {
-  Opstelling o;
+  WindowsOpstelling o;
   // The first window call waits until the test lets it go.
   std::promise<void> binnen;
   std::promise<void> verder;
@@ -208,7 +208,7 @@ TEST(TragePlatformlezingen, HoudenDeStaatsopdrachtenNietOp) {
 }
 
 TEST(AppIcoon, AlleenLokalePadenBuitenHetNetwerk) {
-  Opstelling o;
+  WindowsOpstelling o;
   o.bureau.bestanden->zet_schijfsoort('Z', windows::Schijfsoort::netwerk);
   for (const char* pad : {"C:\\Apps\\app.exe", "Z:\\Apps\\app.exe", "z:/Apps/app.exe"}) {
     o.bureau.bestanden->zet_bestand(pad, {{}, nep::effen_beeld(64, 1, 2, 3, 255)});
@@ -242,7 +242,7 @@ TEST(AppIcoon, AlleenLokalePadenBuitenHetNetwerk) {
 }
 
 TEST(AppIcoon, UitDeCacheZonderNieuweZoektocht) {
-  Opstelling o;
+  WindowsOpstelling o;
   o.bureau.bestanden->zet_bestand("C:\\Apps\\app.exe", {{}, nep::effen_beeld(64, 1, 2, 3, 255)});
   o.bureau.installeer("C:\\Apps\\zonder.exe");
   const auto roep = [&](const std::string& pad) { return o.roep("app_icoon", R"({"pad":")" + pad + R"("})"); };
@@ -265,7 +265,7 @@ TEST(AppIcoon, UitDeCacheZonderNieuweZoektocht) {
 }
 
 TEST(AppIcoon, EenMislukteZoektochtWordtNietBewaard) {
-  Opstelling o;
+  WindowsOpstelling o;
   o.bureau.bestanden->zet_bestand("C:\\Apps\\app.exe", {{}, nep::effen_beeld(64, 1, 2, 3, 255)});
   o.bureau.shell->laat_beeld_werpen(1);
   EXPECT_EQ(o.roep("app_icoon", R"({"pad":"C:\\Apps\\app.exe"})"), ok("null"));
@@ -275,7 +275,7 @@ TEST(AppIcoon, EenMislukteZoektochtWordtNietBewaard) {
 }
 
 TEST(AppIcoon, ArgumentfoutenRakenDeCacheNiet) {
-  Opstelling o;
+  WindowsOpstelling o;
   const std::string pre = "invalid args `pad` for command `app_icoon`: ";
   EXPECT_EQ(o.roep("app_icoon"), nee(pre + "command app_icoon missing required key pad"));
   EXPECT_EQ(o.roep("app_icoon", R"({"pad":7})"), nee(pre + "invalid type: integer `7`, expected a string at line 1 column 8"));

@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string inhoud_van(const fs::path& pad) {
+std::string opslag_inhoud(const fs::path& pad) {
   auto bytes = lees_bytes(pad);
   return std::holds_alternative<std::string>(bytes) ? std::get<std::string>(bytes) : "<geen>";
 }
@@ -24,7 +24,7 @@ TEST(Opslag, SchrijftAtomairEnPrivé) {
   TestMap map;
   const fs::path doel = map / "diep/in/torvel.json";
   ASSERT_FALSE(schrijf_atomair(doel, "{\"a\":1}"));
-  EXPECT_EQ(inhoud_van(doel), "{\"a\":1}");
+  EXPECT_EQ(opslag_inhoud(doel), "{\"a\":1}");
   EXPECT_FALSE(fs::exists(map / "diep/in/torvel.tmp"));
   struct stat info{};
   ASSERT_EQ(::stat(doel.c_str(), &info), 0);
@@ -33,7 +33,7 @@ TEST(Opslag, SchrijftAtomairEnPrivé) {
   // A temporary file left behind by an interrupted write is simply overwritten.
   std::ofstream(map / "diep/in/torvel.tmp") << "half geschreven";
   ASSERT_FALSE(schrijf_atomair(doel, "nieuw"));
-  EXPECT_EQ(inhoud_van(doel), "nieuw");
+  EXPECT_EQ(opslag_inhoud(doel), "nieuw");
 }
 
 TEST(Opslag, SpoeltBestandEnMapVoorEnNaHetHernoemen) {
@@ -59,11 +59,11 @@ TEST(Opslag, VolgtGeenKoppelingOpDeTijdelijkeNaam) {
     if (bestaat) std::ofstream(ander) << "van iemand anders";
     fs::create_symlink(ander, map / "torvel.tmp");
     ASSERT_FALSE(schrijf_atomair(doel, "nieuw")) << bestaat;
-    EXPECT_EQ(inhoud_van(doel), "nieuw");
+    EXPECT_EQ(opslag_inhoud(doel), "nieuw");
     EXPECT_FALSE(fs::is_symlink(doel));
     EXPECT_EQ(fs::exists(ander), bestaat);
     if (bestaat) {
-      EXPECT_EQ(inhoud_van(ander), "van iemand anders");
+      EXPECT_EQ(opslag_inhoud(ander), "van iemand anders");
     }
   }
 }
@@ -101,7 +101,7 @@ TEST(Opslag, MisluktSchrijvenLaatHetDoelHeel) {
   // The temporary name is taken by a folder: the write fails before the rename.
   fs::create_directory(map / "torvel.tmp");
   EXPECT_TRUE(schrijf_atomair(doel, "nieuw"));
-  EXPECT_EQ(inhoud_van(doel), "oud");
+  EXPECT_EQ(opslag_inhoud(doel), "oud");
 }
 
 TEST(Opslag, LeestBytesOfZegtWaaromNiet) {
@@ -120,7 +120,7 @@ TEST(Opslag, LeestBytesOfZegtWaaromNiet) {
   EXPECT_FALSE(std::get<Leesfout>(systeem).inhoud);
 
   std::ofstream(map / "leeg.json");
-  EXPECT_EQ(inhoud_van(map / "leeg.json"), "");
+  EXPECT_EQ(opslag_inhoud(map / "leeg.json"), "");
 }
 
 TEST(Opslag, PijpOfApparaatIsOnleesbaarZonderTeWachten) {
@@ -153,8 +153,8 @@ TEST(Opslag, ZetOpzijZonderIetsTeVervangen) {
   auto tweede = zet_opzij(pad, 100);
   ASSERT_TRUE(std::holds_alternative<fs::path>(tweede));
   EXPECT_EQ(std::get<fs::path>(tweede), map / "torvel.kapot-100-2.json");
-  EXPECT_EQ(inhoud_van(map / "torvel.kapot-100.json"), "eerste");
-  EXPECT_EQ(inhoud_van(map / "torvel.kapot-100-2.json"), "tweede");
+  EXPECT_EQ(opslag_inhoud(map / "torvel.kapot-100.json"), "eerste");
+  EXPECT_EQ(opslag_inhoud(map / "torvel.kapot-100-2.json"), "tweede");
   EXPECT_FALSE(fs::exists(pad));
 
   EXPECT_TRUE(std::holds_alternative<std::error_code>(zet_opzij(map / "er-niet.json", 1)));

@@ -32,7 +32,7 @@
 namespace torvel {
 namespace {
 
-constexpr std::string_view kDoel = "torvel_lib";
+constexpr std::string_view kOpstartenDoel = "torvel_lib";
 
 std::mutex slotgeheim_mutex;
 std::optional<std::string> slotgeheim_waarde;  // guarded by slotgeheim_mutex; set once
@@ -100,9 +100,9 @@ std::optional<std::string> zet_op(const std::shared_ptr<schil::App>& app, Opstar
     installeer_logboek(open_logbestand(log), log);
     installeer_paniek_haak();
   }
-  log_info(kDoel, "Torvel {} start ({})", versie, "linux");
+  log_info(kOpstartenDoel, "Torvel {} start ({})", versie, "linux");
   const SysteemZone& zone = systeem_zone();
-  if (zone.waarschuwing) log_waarschuwing(kDoel, "{}", *zone.waarschuwing);
+  if (zone.waarschuwing) log_waarschuwing(kOpstartenDoel, "{}", *zone.waarschuwing);
 
   // The state file.
   auto bescherming = std::make_shared<Bescherming>(mappen.lokaal.value_or(*mappen.data) / "beschermsleutel");
@@ -150,7 +150,7 @@ std::optional<std::string> zet_op(const std::shared_ptr<schil::App>& app, Opstar
   zet_slotgeheim(gedeeld->lees([](const Toestand& t, Tijd) { return t.voorkeuren.slotToken; }));
 
   const std::uint16_t poort = start_slotpagina(app);
-  log_info(kDoel, "slotpagina op poort {}", poort);
+  log_info(kOpstartenDoel, "slotpagina op poort {}", poort);
   gedeeld->zet_vensterstand([poort](Gedeeld::Vensterstand& v) { v.slotPoort = poort; });
 
   verbind_vensters(app);

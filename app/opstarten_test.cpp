@@ -160,7 +160,7 @@ TEST(Opstarten, TerugNaOnverwachtStoppen) {
   }
 }
 
-std::string inhoud_van(const fs::path& pad) {
+std::string opstart_inhoud(const fs::path& pad) {
   auto bytes = lees_inhoud(pad);
   return std::holds_alternative<std::string>(bytes) ? std::get<std::string>(bytes) : "<geen>";
 }
@@ -190,7 +190,7 @@ TEST(Opstarten, OnleesbareBeschermsleutelLaatDeStartDoorgaan) {
   EXPECT_FALSE(s.toestand().boek.koppeling);       // this run cannot open the token
   s.schil.app->zoek<Gedeeld>()->schrijf([](Toestand& t, Tijd) { t.kern.staat.totalRounds = 3; });
   // The change is saved, with the secrets as they were stored; the key is left as it is.
-  EXPECT_NE(inhoud_van(s.map / "data/torvel.json").find(R"("totalRounds":3)"), std::string::npos);
+  EXPECT_NE(opstart_inhoud(s.map / "data/torvel.json").find(R"("totalRounds":3)"), std::string::npos);
   EXPECT_TRUE(fs::is_directory(sleutel));
   EXPECT_TRUE(s.berichten().empty());
 
@@ -211,7 +211,7 @@ TEST(Opstarten, OnleesbaarHoofdbestandVerliestGeenWijziging) {
     s.leg_neer(met_geheim());
     ASSERT_FALSE(s.draai());
     const fs::path hoofd = s.map / "data/torvel.json";
-    const std::string oud = inhoud_van(hoofd);
+    const std::string oud = opstart_inhoud(hoofd);
     fs::rename(hoofd, s.map / "hoofd-elders");
     fs::create_directory(hoofd);
 
@@ -231,7 +231,7 @@ TEST(Opstarten, OnleesbaarHoofdbestandVerliestGeenWijziging) {
     if (fs::is_directory(hoofd)) {
       fs::remove(hoofd);
       fs::rename(s.map / "hoofd-elders", hoofd);
-      ASSERT_EQ(inhoud_van(hoofd), oud);
+      ASSERT_EQ(opstart_inhoud(hoofd), oud);
     }
     EXPECT_EQ(herstart(s.instellingen).kern.staat.totalRounds, 4) << verplaatsbaar;
   }
@@ -303,7 +303,7 @@ TEST(Opstarten, EenVensterDatLaterKomtZietDatNietsWordtBewaard) {
   // Room again: the next save works and the warning goes, for open windows and new ones alike.
   proef.faal_open((s.map / "data/torvel.tmp").string(), 0);
   EXPECT_TRUE(zet(true));
-  EXPECT_NE(inhoud_van(s.map / "data/torvel.json").find(R"("meldingen":true)"), std::string::npos);
+  EXPECT_NE(opstart_inhoud(s.map / "data/torvel.json").find(R"("meldingen":true)"), std::string::npos);
   EXPECT_EQ(laatst_verstuurd(), nullptr);
   EXPECT_EQ(gevraagd(), nullptr);
 }
@@ -323,7 +323,7 @@ TEST(Opstarten, BeschadigdeBeschermsleutelMaaktDeGeheimenEenKeerOpnieuw) {
     if (e.path().filename().string().starts_with("beschermsleutel.kapot-")) opzij.push_back(e.path());
   }
   ASSERT_EQ(opzij.size(), 1u);
-  EXPECT_EQ(inhoud_van(opzij[0]), "kapot");
+  EXPECT_EQ(opstart_inhoud(opzij[0]), "kapot");
 
   // Made anew once: the next start keeps the new lock secret.
   EXPECT_EQ(herstart(s.instellingen).voorkeuren.slotToken, eerst.voorkeuren.slotToken);

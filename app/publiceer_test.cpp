@@ -23,16 +23,16 @@
 namespace torvel {
 namespace {
 
-constexpr Tijd kNu = 1'765'711'800'000;  // Sunday 2025-12-14 12:30 in Amsterdam
+constexpr Tijd kZondagMiddag = 1'765'711'800'000;  // Sunday 2025-12-14 12:30 in Amsterdam
 
-struct Opstelling {
+struct PubliceerOpstelling {
   TestMap map;
   schil::GeheugenSchil schil = schil::maak_geheugen_schil();
   std::shared_ptr<BladRecord> blad = std::make_shared<BladRecord>();
   std::vector<Bladteksten> toegepast;
   Toestand t;
 
-  Opstelling() {
+  PubliceerOpstelling() {
     schil.app->beheer(std::make_shared<Bescherming>(map / "lokaal/sleutel"));
     schil.app->beheer(std::make_shared<Net>());
     blad->ververs = [this](const std::shared_ptr<schil::App>&, const Bladteksten& nieuw,
@@ -44,7 +44,7 @@ struct Opstelling {
     t.voorkeuren.slotToken = "0123456789abcdef0123456789abcdef";
   }
 
-  void publiceer_nu(Tijd nu = kNu) {
+  void publiceer_nu(Tijd nu = kZondagMiddag) {
     publiceer(schil.app, t, nu);
     schil.lus.verwerk({});
   }
@@ -61,7 +61,7 @@ struct Opstelling {
 };
 
 TEST(Publiceer, OngewijzigdeStaatDoetNiets) {
-  Opstelling o;
+  PubliceerOpstelling o;
   o.publiceer_nu();
   EXPECT_EQ(o.gebeurtenissen(), std::vector<std::string>{"beeld"});
   EXPECT_FALSE(o.bestand().empty());
@@ -77,7 +77,7 @@ TEST(Publiceer, OngewijzigdeStaatDoetNiets) {
 }
 
 TEST(Publiceer, UitgaandNaarHetJuisteKanaal) {
-  Opstelling o;
+  PubliceerOpstelling o;
   o.t.voorkeuren.meldingen = false;
   o.t.kern.uitgaand = {Bericht{"Hallo", Stijl::succes}, Melding{"Klaar", "Je ronde is klaar", "ronde"},
                        Viering{2, 4, 10, false, true}};
@@ -108,7 +108,7 @@ TEST(Publiceer, WisEnNieuweFeiten) {
   const Feit oud{.k = "r:1"};
   const Feit nieuw{.k = "r:2"};
   {
-    Opstelling o;  // in a group: the queue is emptied first, then the new facts follow
+    PubliceerOpstelling o;  // in a group: the queue is emptied first, then the new facts follow
     o.t.boek.koppeling = Koppeling{"v", "a", "t"};
     o.t.boek.wachtrij = {oud};
     o.t.boek.server.totalen = Totalen{600, 3};
@@ -122,7 +122,7 @@ TEST(Publiceer, WisEnNieuweFeiten) {
     EXPECT_FALSE(o.t.kern.gewijzigd);
   }
   {
-    Opstelling o;  // outside a group: the wipe changes nothing and new facts are dropped
+    PubliceerOpstelling o;  // outside a group: the wipe changes nothing and new facts are dropped
     o.t.boek.wachtrij = {oud};
     o.t.kern.uitgaand = {Wis{}};
     o.t.kern.nieuweFeiten = {nieuw};
@@ -134,7 +134,7 @@ TEST(Publiceer, WisEnNieuweFeiten) {
 }
 
 TEST(Publiceer, MisluktBewarenWordtGemeldEnLaterOpnieuwGeprobeerd) {
-  Opstelling o;
+  PubliceerOpstelling o;
   proef::Schrijfproef proef;
   const std::string tmp = (o.map / "data/torvel.tmp").string();
   const std::string melding =
@@ -166,7 +166,7 @@ TEST(Publiceer, MisluktBewarenWordtGemeldEnLaterOpnieuwGeprobeerd) {
   EXPECT_NE(reserve().find(R"("totalRounds":1)"), std::string::npos);
   EXPECT_EQ(meldingen(), 1u);
   EXPECT_TRUE(niet_bewaard());
-  EXPECT_EQ(o.t.laatsteBeeld, *beeld_tekst(o.t, kNu, app_klok().verschil()));  // what a window connecting now gets
+  EXPECT_EQ(o.t.laatsteBeeld, *beeld_tekst(o.t, kZondagMiddag, app_klok().verschil()));  // what a window connecting now gets
   o.t.kern.staat.totalRounds = 2;
   ++o.t.wijzigingen;  // counted as the shared state counts every writer
   o.publiceer_nu();
@@ -195,7 +195,7 @@ TEST(Publiceer, MisluktBewarenWordtGemeldEnLaterOpnieuwGeprobeerd) {
 // The log starts over while saving keeps failing: the new file tells of it too, without a second
 // warning to the user.
 TEST(Publiceer, EenMisluktBewarenDatDoorgaatStaatOokNaEenNieuwBeginInHetLogboek) {
-  Opstelling o;
+  PubliceerOpstelling o;
   proef::Schrijfproef proef;
   const std::filesystem::path log = o.map / "logs/torvel.log";
   installeer_logboek(open_logbestand(log), log);
@@ -243,15 +243,15 @@ TEST(Publiceer, Bladteksten) {
        "Ontsteek de vlam · 25 min", 0, std::nullopt},
       {"ronde van 25 min", [](Toestand& t) {
          t.kern.staat.phase = Fase::burning;
-         t.kern.staat.roundEndsAt = kNu + 1'499'001;
+         t.kern.staat.roundEndsAt = kZondagMiddag + 1'499'001;
        }, "De vlam brandt · nog 25 min", "", 2, "25:00"},
       {"nog 999 ms", [](Toestand& t) {
          t.kern.staat.phase = Fase::burning;
-         t.kern.staat.roundEndsAt = kNu + 999;
+         t.kern.staat.roundEndsAt = kZondagMiddag + 999;
        }, "", "", 2, "0:01"},
       {"ronde van 61 min", [](Toestand& t) {
          t.kern.staat.phase = Fase::burning;
-         t.kern.staat.roundEndsAt = kNu + 61 * 60'000;
+         t.kern.staat.roundEndsAt = kZondagMiddag + 61 * 60'000;
        }, "", "", 2, "61:00"},
       {"chips voor de ronde", [](Toestand& t) {
          t.kern.staat.config.strictChips = true;
@@ -267,14 +267,14 @@ TEST(Publiceer, Bladteksten) {
       {"geen tijd in de menubalk", [](Toestand& t) {
          t.voorkeuren.tijdInMenubalk = false;
          t.kern.staat.phase = Fase::burning;
-         t.kern.staat.roundEndsAt = kNu + 60'000;
+         t.kern.staat.roundEndsAt = kZondagMiddag + 60'000;
        }, "", "", 2, std::nullopt},
   };
   for (const auto& g : gevallen) {
     Toestand t;
     t.kern.zone = *Zone::genaamd("Europe/Amsterdam");
     g.zet(t);
-    const Bladteksten b = bereken_bladteksten(t, kNu);
+    const Bladteksten b = bereken_bladteksten(t, kZondagMiddag);
     if (!g.status.empty()) {
       EXPECT_EQ(b.status, g.status) << g.naam;
     }
@@ -287,13 +287,13 @@ TEST(Publiceer, Bladteksten) {
   Toestand t;
   t.bijwerken.stand = BijwerkFase::installeren;
   t.bijwerken.versie = "1.1.0";
-  EXPECT_FALSE(bereken_bladteksten(t, kNu).bijwerken);
+  EXPECT_FALSE(bereken_bladteksten(t, kZondagMiddag).bijwerken);
   t.bijwerken.stand = BijwerkFase::beschikbaar;
-  EXPECT_EQ(bereken_bladteksten(t, kNu).bijwerken, "Werk bij naar versie 1.1.0\u2026");
+  EXPECT_EQ(bereken_bladteksten(t, kZondagMiddag).bijwerken, "Werk bij naar versie 1.1.0\u2026");
 }
 
 TEST(Publiceer, MeestartenBijDeOpgaandeFlank) {
-  Opstelling o;
+  PubliceerOpstelling o;
   auto aantal_aan = [&] { return o.schil.journaal->regels_van("meestarten.zet_aan").size(); };
   o.t.kern.staat.config.vangnet = true;
   o.publiceer_nu();
@@ -310,16 +310,16 @@ TEST(Publiceer, MeestartenBijDeOpgaandeFlank) {
 }
 
 TEST(Publiceer, VangnetWektDeSyncHoogstensElkeTwintigSeconden) {
-  Opstelling o;
+  PubliceerOpstelling o;
   o.t.boek.koppeling = Koppeling{"v", "a", "t"};
   o.t.kern.staat.config.vangnet = true;
-  o.t.kern.staat.vangnetUitVanaf = kNu - 1;
-  o.publiceer_nu(kNu);
-  EXPECT_EQ(o.t.vangnetGewekt, kNu);
-  o.publiceer_nu(kNu + 19'999);
-  EXPECT_EQ(o.t.vangnetGewekt, kNu);
-  o.publiceer_nu(kNu + 20'000);
-  EXPECT_EQ(o.t.vangnetGewekt, kNu + 20'000);
+  o.t.kern.staat.vangnetUitVanaf = kZondagMiddag - 1;
+  o.publiceer_nu(kZondagMiddag);
+  EXPECT_EQ(o.t.vangnetGewekt, kZondagMiddag);
+  o.publiceer_nu(kZondagMiddag + 19'999);
+  EXPECT_EQ(o.t.vangnetGewekt, kZondagMiddag);
+  o.publiceer_nu(kZondagMiddag + 20'000);
+  EXPECT_EQ(o.t.vangnetGewekt, kZondagMiddag + 20'000);
 }
 
 }  // namespace
@@ -331,7 +331,7 @@ namespace {
 // A page host that reads the state for every event it receives, while writers publish under the
 // state lock: emits only enqueue, so neither side waits for the other.
 TEST(Publiceer, SchilAanroepTijdensPublicerenLooptNietVast) {
-  Opstelling o;
+  PubliceerOpstelling o;
   auto gedeeld = std::make_shared<Gedeeld>(std::move(o.t));
   verbind_publiceer(*gedeeld, o.schil.app);
   std::atomic<int> ontvangen{0};
@@ -356,8 +356,8 @@ namespace {
 
 // The publish step behind a shared state whose clock the test moves, as the heartbeat and the
 // commands drive it.
-struct Verloop : Opstelling {
-  Tijd wand = kNu;
+struct Verloop : PubliceerOpstelling {
+  Tijd wand = kZondagMiddag;
   Klok klok{[this] { return wand; }, [this] { return wand; }};
   std::shared_ptr<Gedeeld> gedeeld;
 
@@ -416,16 +416,16 @@ TEST(Publiceer, ElkeSoortWijzigingGaatNaarBeeldEnBestand) {
       {"site", [](Toestand& t) { t.bureaublad.sites.push_back("reddit.com"); }, true, true},
       {"voorkeur", [](Toestand& t) { t.voorkeuren.apparaatNaam = "Thuis"; }, true, true},
       {"groep", [](Toestand& t) { t.boek.koppeling = Koppeling{"vuur", "dev", "token"}; }, true, true},
-      {"apparaat", [](Toestand& t) { t.boek.apparaten.push_back(Apparaat{"d", "Laptop", "windows", kNu, true, false}); },
+      {"apparaat", [](Toestand& t) { t.boek.apparaten.push_back(Apparaat{"d", "Laptop", "windows", kZondagMiddag, true, false}); },
        true, true},
       {"groepsdag", [](Toestand& t) { t.boek.server.dagen["2025-12-14"] = DagStats{3, 0, 75, 30, 0, 0}; }, false, true},
       {"syncuitkomst", [](Toestand& t) { t.syncUitkomst = SyncUitkomst::mislukt; }, true, false},
       {"blinde browser", [](Toestand& t) { t.blindeBrowsers["zen.exe"] = "Zen"; }, true, false},
-      {"koppelverzoek", [](Toestand& t) { t.lopendVerzoek = CodeAntwoord{"ABC-123", "geheim", kNu + 60'000}; }, true, false},
+      {"koppelverzoek", [](Toestand& t) { t.lopendVerzoek = CodeAntwoord{"ABC-123", "geheim", kZondagMiddag + 60'000}; }, true, false},
       {"bijwerken", [](Toestand& t) { t.bijwerken.stand = BijwerkFase::zoekt; }, true, false},
   };
   Verloop v;
-  v.start(kNu);
+  v.start(kZondagMiddag);
   for (const auto& g : gevallen) {
     const std::size_t voor = v.beelden().size();
     const std::string bestand_voor = v.bestand();
@@ -434,7 +434,7 @@ TEST(Publiceer, ElkeSoortWijzigingGaatNaarBeeldEnBestand) {
     EXPECT_EQ(v.beelden().back(), v.vers_beeld()) << g.naam;
     EXPECT_EQ(v.bestand(), v.vers_bestand()) << g.naam;
     EXPECT_EQ(v.bestand() != bestand_voor, g.inBestand) << g.naam;
-    v.slag(kNu + 100);  // a quiet beat after the change sends nothing more
+    v.slag(kZondagMiddag + 100);  // a quiet beat after the change sends nothing more
     EXPECT_EQ(v.beelden().size(), voor + (g.inBeeld ? 1 : 0)) << g.naam;
   }
 }
@@ -442,10 +442,10 @@ TEST(Publiceer, ElkeSoortWijzigingGaatNaarBeeldEnBestand) {
 TEST(Publiceer, EenStilleSlagBouwtEnStuurtNiets) {
   Verloop v;
   v.t.kern.staat.stats["2025-12-13"] = DagStats{4, 0, 100, 40, 0, 0};
-  v.start(kNu);
+  v.start(kZondagMiddag);
   const std::uint64_t wijzigingen = v.wijzigingen();
   std::filesystem::remove(v.t.opslagPad);
-  for (Tijd nu = kNu + 1005; nu < kNu + 10'000; nu += 1000) v.slag(nu);
+  for (Tijd nu = kZondagMiddag + 1005; nu < kZondagMiddag + 10'000; nu += 1000) v.slag(nu);
   EXPECT_EQ(v.beelden().size(), 1u);
   EXPECT_EQ(v.wijzigingen(), wijzigingen);  // nothing changed, so no text was even built
   EXPECT_FALSE(std::filesystem::exists(v.t.opslagPad));
@@ -466,12 +466,12 @@ TEST(Publiceer, TijdAlleenVerandertHetBeeld) {
       {"sleutel weer toegestaan", [](Toestand& t) {
          t.kern.staat.config.slotModus = SlotModus::schema;
          t.kern.staat.config.uitweg = Uitweg::streng;
-         t.kern.staat.volgendeSleutelVanaf = kNu + 2000;
-       }, kNu + 1005, kNu + 2005},
+         t.kern.staat.volgendeSleutelVanaf = kZondagMiddag + 2000;
+       }, kZondagMiddag + 1005, kZondagMiddag + 2005},
       {"openingstijd begint", [](Toestand& t) {
          t.kern.staat.config.slotModus = SlotModus::schema;
          t.kern.staat.config.tijdvakken = {Tijdvak{"middag", {1}, 12 * 60 + 31, 13 * 60}};
-       }, kNu + 59'005, kNu + 60'005},
+       }, kZondagMiddag + 59'005, kZondagMiddag + 60'005},
   };
   for (const auto& g : gevallen) {
     Verloop v;
@@ -500,13 +500,13 @@ TEST(Publiceer, EenGewijzigdeSectieWektDeSyncNaStilleSlagen) {
   Verloop v;
   v.t.boek.koppeling = Koppeling{"vuur", "dev", "token"};
   for (const std::string_view naam : kSecties) {
-    if (const auto waarde = sectie_waarde(naam, v.t.kern.staat, v.t.bureaublad, kNu)) {
+    if (const auto waarde = sectie_waarde(naam, v.t.kern.staat, v.t.bureaublad, kZondagMiddag)) {
       v.t.boek.basis[std::string(naam)] = Basis{*waarde, 1};
     }
   }
-  v.start(kNu);
-  v.slag(kNu + 1000);
-  v.slag(kNu + 2000);
+  v.start(kZondagMiddag);
+  v.slag(kZondagMiddag + 1000);
+  v.slag(kZondagMiddag + 2000);
   v.schrijf([](Toestand& t) { t.bureaublad.sites.push_back("reddit.com"); });
   const auto net = v.schil.app->zoek<Net>();
   EXPECT_TRUE(v.schil.app->taken().wacht_op(gewekt(*net)));
@@ -514,9 +514,9 @@ TEST(Publiceer, EenGewijzigdeSectieWektDeSyncNaStilleSlagen) {
 
 TEST(Publiceer, EenNieuwKlokverschilVerandertHetBeeld) {
   Verloop v;
-  v.start(kNu);
+  v.start(kZondagMiddag);
   app_klok().zet_verschil(1500);
-  v.slag(kNu + 1000);
+  v.slag(kZondagMiddag + 1000);
   app_klok().zet_verschil(0);
   ASSERT_EQ(v.beelden().size(), 2u);
   EXPECT_NE(v.beelden().back().find(R"("klokVerschil":1500)"), std::string::npos);

@@ -15,7 +15,7 @@ namespace {
 
 using windows::Hwnd;
 
-constexpr std::string_view kDoel = "torvel_lib::vensters";
+constexpr std::string_view kTerughalenDoel = "torvel_lib::vensters";
 constexpr std::uint64_t kHerstelWacht = 400;  // ms for a minimised window to come up
 constexpr std::uint64_t kVooraanWacht = 150;  // ms each way gets to bring the window in front
 constexpr std::uint32_t kHangWacht = 100;     // ms the window in front gets to show it answers
@@ -102,7 +102,7 @@ void haal_terug(schil::App& app, bool terughalen) {
   const auto systeem = app.zoek<windows::Systeem>();
   const auto reden = systeem && systeem->vensters && systeem->processen ? breng_terug(*systeem, info)
                                                                          : std::optional<std::string>(windows::kVensterWeg);
-  if (reden) log_waarschuwing(kDoel, "{} terughalen mislukt: {}", Extern{info.naam}, *reden);
+  if (reden) log_waarschuwing(kTerughalenDoel, "{} terughalen mislukt: {}", Extern{info.naam}, *reden);
 }
 
 }  // namespace torvel

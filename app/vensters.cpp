@@ -14,7 +14,7 @@
 namespace torvel {
 namespace {
 
-constexpr std::string_view kDoel = "torvel_lib::vensters";
+constexpr std::string_view kVenstersDoel = "torvel_lib::vensters";
 constexpr schil::Kleur kDonker{9, 7, 14, 255};
 
 constexpr double kMiniBreedte = 168;
@@ -73,7 +73,7 @@ bool vlam_gewenst(schil::App& app) {
 bool maak_mini(schil::App& app) {
   auto& vensters = app.vensters();
   if (const auto gemaakt = vensters.maak(std::string(kMini), mini_instellingen()); !gemaakt) {
-    log_fout(kDoel, "zwevende vlam maken mislukt: {}", gemaakt.fout().tekst);
+    log_fout(kVenstersDoel, "zwevende vlam maken mislukt: {}", gemaakt.fout().tekst);
     return false;
   }
   // Without a known monitor the window keeps the place the system gave it.
@@ -141,7 +141,7 @@ void toon_hoofdvenster(schil::App& app) {
   auto& vensters = app.vensters();
   if (!vensters.bestaat(kHoofd)) {
     if (const auto gemaakt = maak_hoofdvenster(app, true); !gemaakt) {
-      log_fout(kDoel, "hoofdvenster maken mislukt: {}", gemaakt.fout().tekst);
+      log_fout(kVenstersDoel, "hoofdvenster maken mislukt: {}", gemaakt.fout().tekst);
       return;
     }
   }
@@ -151,7 +151,7 @@ void toon_hoofdvenster(schil::App& app) {
 }
 
 void toon_hoofd_in_draad(const std::shared_ptr<schil::App>& app) {
-  start_losse_draad(kDoel, "het hoofdvenster tonen", [app] { toon_hoofdvenster(*app); });
+  start_losse_draad(kVenstersDoel, "het hoofdvenster tonen", [app] { toon_hoofdvenster(*app); });
 }
 
 void verberg_hoofdvenster(schil::App& app) {
@@ -231,7 +231,7 @@ void toon_schildvenster(schil::App& app, SchildDoel doel) {
   auto& vensters = app.vensters();
   if (!vensters.bestaat(kSchild)) {
     if (const auto gemaakt = vensters.maak(std::string(kSchild), schild_instellingen()); !gemaakt) {
-      log_fout(kDoel, "slot-venster maken mislukt: {}", gemaakt.fout().tekst);
+      log_fout(kVenstersDoel, "slot-venster maken mislukt: {}", gemaakt.fout().tekst);
       return;
     }
   }

@@ -13,7 +13,7 @@
 namespace torvel {
 namespace {
 
-void dagen_en_sites(benchmark::internal::Benchmark* b) {
+void stille_dagen_en_sites(benchmark::internal::Benchmark* b) {
   b->ArgNames({"dagen", "sites"})->ArgsProduct({{10, 365, 3650}, {0, 2000}});
 }
 
@@ -34,7 +34,7 @@ void BM_hartslag_stil(benchmark::State& state) {
     o.verwerk();
   }
 }
-BENCHMARK(BM_hartslag_stil)->Apply(dagen_en_sites);
+BENCHMARK(BM_hartslag_stil)->Apply(stille_dagen_en_sites);
 
 // Locked by the opening times, with an ordinary app in front: the pass looks and leaves it be.
 void BM_wachter_stil(benchmark::State& state) {
@@ -48,7 +48,7 @@ void BM_wachter_stil(benchmark::State& state) {
   WachterGeheugen geheugen;
   for (auto _ : state) wachter_slag(*o.app, geheugen);
 }
-BENCHMARK(BM_wachter_stil)->Apply(dagen_en_sites);
+BENCHMARK(BM_wachter_stil)->Apply(stille_dagen_en_sites);
 
 // Locked by the opening times, with a locked app in front whose window will not minimise: every
 // pass puts the shield in front of it again, and the heartbeat follows.
@@ -76,7 +76,7 @@ void BM_wachter_koppig(benchmark::State& state) {
     state.SkipWithError("het schild staat niet voor de app");
   }
 }
-BENCHMARK(BM_wachter_koppig)->Apply(dagen_en_sites);
+BENCHMARK(BM_wachter_koppig)->Apply(stille_dagen_en_sites);
 
 }  // namespace
 }  // namespace torvel

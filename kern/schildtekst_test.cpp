@@ -14,7 +14,7 @@ using test::utc;
 using test::vak;
 
 // Monday 2026-03-23 10:00 in Amsterdam (CET).
-const Tijd kNu = utc(2026, 3, 23, 9);
+const Tijd kMaandagNegen = utc(2026, 3, 23, 9);
 
 SchildTekst open_voor(const char* naam) {
   return SchildTekst{"Het slot is open", std::string("Je kunt verder naar ") + naam + ".", "Blijf hier",
@@ -50,7 +50,7 @@ struct Geval {
 void controleer(const Geval& g) {
   Staat s;
   g.opzet(s);
-  EXPECT_EQ(schild_tekst(s, g.doel, g.vangnet_doel, g.bereik, g.mag_ontsteken, kNu, test::amsterdam()), g.tekst)
+  EXPECT_EQ(schild_tekst(s, g.doel, g.vangnet_doel, g.bereik, g.mag_ontsteken, kMaandagNegen, test::amsterdam()), g.tekst)
       << g.naam;
 }
 
@@ -61,12 +61,12 @@ TEST(SchildTekst, VangnetNaamEnBereik) {
       "Je vangnet houdt 18+ websites afgesloten. Dat heb je zelf zo ingesteld; uitzetten kan alleen met 24 uur "
       "bedenktijd.";
   const Geval gevallen[] = {
-      {"naam van alleen witruimte", [](Staat& s) { s.scrollEndsAt = kNu + 1; }, open_voor("Dit"), "  \t\u00a0"},
+      {"naam van alleen witruimte", [](Staat& s) { s.scrollEndsAt = kMaandagNegen + 1; }, open_voor("Dit"), "  \t\u00a0"},
       {"naam wordt getrimd", niets,
        op_slot("Je scroll-tegoed is op. Eén focusronde van 25 min levert 10 min op. De vlam wacht op je.",
                Actie{ActieSoort::ontsteek, "Ontsteek de vlam · 25 min"}),
        " YouTube\n"},
-      {"vangnet uit, ook in een ronde", [](Staat& s) { brandt(s, kNu + kMinuut); }, open_voor("site.xxx"),
+      {"vangnet uit, ook in een ronde", [](Staat& s) { brandt(s, kMaandagNegen + kMinuut); }, open_voor("site.xxx"),
        "site.xxx", true},
       {"vangnet aan", net_aan, {"site.xxx blijft dicht", vangnet_uitleg, "Oké", std::nullopt, false}, "site.xxx",
        true},
@@ -81,13 +81,13 @@ TEST(SchildTekst, VangnetNaamEnBereik) {
        [](Staat& s) {
          s.config.vangnet = true;
          s.tegoedSeconds = 1000;
-         s.scrollEndsAt = kNu + kMinuut;
+         s.scrollEndsAt = kMaandagNegen + kMinuut;
        },
        {"site.xxx blijft dicht", vangnet_uitleg, "Oké", std::nullopt, false}, "site.xxx", true, Bereik::ronde},
       {"bereik ronde zonder ronde, verdienen", niets, open_voor("YouTube"), "YouTube", false, Bereik::ronde},
       {"bereik ronde zonder ronde, schema", [](Staat& s) { schema(s, Uitweg::kluis, {vak({1}, 0, 60)}); },
        open_voor("YouTube"), "YouTube", false, Bereik::ronde},
-      {"ontgrendeling loopt", [](Staat& s) { s.scrollEndsAt = kNu + 1; }, open_voor("YouTube")},
+      {"ontgrendeling loopt", [](Staat& s) { s.scrollEndsAt = kMaandagNegen + 1; }, open_voor("YouTube")},
   };
   for (const auto& g : gevallen) controleer(g);
 }
@@ -99,14 +99,14 @@ TEST(SchildTekst, BrandendeRonde) {
                        "Terug naar focus", std::nullopt, false};
   };
   const Geval gevallen[] = {
-      {"30 s over", ronde(kNu + 30'000), brandend("1 min")},
-      {"61 s over", ronde(kNu + 61'000), brandend("2 min")},
-      {"1 ms over", ronde(kNu + 1), brandend("1 min")},
-      {"uur en kwart", ronde(kNu + 75 * kMinuut), brandend("1 u 15 m")},
-      {"bereik ronde", ronde(kNu + 30'000), brandend("1 min"), "YouTube", false, Bereik::ronde},
+      {"30 s over", ronde(kMaandagNegen + 30'000), brandend("1 min")},
+      {"61 s over", ronde(kMaandagNegen + 61'000), brandend("2 min")},
+      {"1 ms over", ronde(kMaandagNegen + 1), brandend("1 min")},
+      {"uur en kwart", ronde(kMaandagNegen + 75 * kMinuut), brandend("1 u 15 m")},
+      {"bereik ronde", ronde(kMaandagNegen + 30'000), brandend("1 min"), "YouTube", false, Bereik::ronde},
       // A round whose end has come but which the time step has not ended no longer shuts the lock
       // as a round: in verdienen the lock is shut as always.
-      {"eindtijd gekomen", ronde(kNu),
+      {"eindtijd gekomen", ronde(kMaandagNegen),
        op_slot("Je scroll-tegoed is op. Eén focusronde van 25 min levert 10 min op. De vlam wacht op je.")},
   };
   for (const auto& g : gevallen) controleer(g);
@@ -163,7 +163,7 @@ TEST(SchildTekst, Schema) {
       {"streng, wachten",
        [&](Staat& s) {
          schema(s, Uitweg::streng, {zaterdag_9});
-         s.volgendeSleutelVanaf = kNu + 20 * kMinuut;
+         s.volgendeSleutelVanaf = kMaandagNegen + 20 * kMinuut;
        },
        op_slot("Open om za 09:00. Volgende sleutel vanaf 10:20.")},
       {"kluis", [&](Staat& s) { schema(s, Uitweg::kluis, {vandaag_14}); },

@@ -12,11 +12,11 @@ namespace {
 
 using test::vak;
 
-constexpr Tijd kNu = 1'000'000;
+constexpr Tijd kSectieNu = 1'000'000;
 
 Json js(const char* tekst) { return Json::parse(tekst); }
 
-std::string sectie_tekst(std::string_view naam, const Staat& s, const Bureaublad& b = {}, Tijd now = kNu) {
+std::string sectie_tekst(std::string_view naam, const Staat& s, const Bureaublad& b = {}, Tijd now = kSectieNu) {
   const auto w = sectie_waarde(naam, s, b, now);
   return w ? json_tekst(*w) : "geen";
 }
@@ -83,21 +83,21 @@ TEST(Sectie, SessieVolgtDeFase) {
   };
   const Geval gevallen[] = {
       {"lopende pauze",
-       {.phase = Fase::atHearth, .pauseEndsAt = kNu + 1, .roundStartedAt = 5},
+       {.phase = Fase::atHearth, .pauseEndsAt = kSectieNu + 1, .roundStartedAt = 5},
        R"(["atHearth",null,null,1000001])"},
-      {"verlopen pauze", {.phase = Fase::atHearth, .pauseEndsAt = kNu}, R"(["atHearth",null,null,null])"},
+      {"verlopen pauze", {.phase = Fase::atHearth, .pauseEndsAt = kSectieNu}, R"(["atHearth",null,null,null])"},
       {"gedragen",
-       {.phase = Fase::carried, .pauseEndsAt = kNu + 1, .laatsteRondeStart = 4},
+       {.phase = Fase::carried, .pauseEndsAt = kSectieNu + 1, .laatsteRondeStart = 4},
        R"(["carried",null,null,null])"},
       {"wacht op de haard",
        {.phase = Fase::awaitingHearth, .roundStartedAt = 3, .roundEndsAt = 9, .laatsteRondeStart = 4},
        R"(["awaitingHearth",4,null,null])"},
       {"brandt zonder einde",
-       {.phase = Fase::burning, .pauseEndsAt = kNu + 1, .roundStartedAt = 3},
+       {.phase = Fase::burning, .pauseEndsAt = kSectieNu + 1, .roundStartedAt = 3},
        R"(["burning",3,null,null])"},
   };
   for (const auto& g : gevallen) {
-    const Json w = *sectie_waarde("sessie", g.staat, {}, kNu);
+    const Json w = *sectie_waarde("sessie", g.staat, {}, kSectieNu);
     const Json kern = Json::array({w["fase"], w["rondeStart"], w["rondeEinde"], w["pauzeEinde"]});
     EXPECT_EQ(json_tekst(kern), g.verwacht) << g.naam;
   }
@@ -107,7 +107,7 @@ TEST(Sectie, GezienLijstHoudtDeAchtLaatste) {
   Staat s{.phase = Fase::burning, .roundStartedAt = 900, .roundEndsAt = 2000};
   s.rondesGezien = {80, 10, 20, 30, 40, 50, 60, 70};  // a file may hold them unsorted
   EXPECT_EQ(rondes_gezien(s), (std::vector<Tijd>{20, 30, 40, 50, 60, 70, 80, 900}));
-  EXPECT_EQ(json_tekst((*sectie_waarde("sessie", s, {}, kNu))["rondes"]), "[20,30,40,50,60,70,80,900]");
+  EXPECT_EQ(json_tekst((*sectie_waarde("sessie", s, {}, kSectieNu))["rondes"]), "[20,30,40,50,60,70,80,900]");
   EXPECT_EQ(gezien_samen({1, 5, 9}, {9, 3}), (std::vector<Tijd>{1, 3, 5, 9}));
 }
 
@@ -183,8 +183,8 @@ TEST(Sectie, ToepassenVanDeEigenWaardeGeeftDezelfdeWaarde) {
   for (const std::string_view naam : kSecties) {
     Staat s;
     Bureaublad b;
-    pas_sectie_toe(naam, *sectie_waarde(naam, bron, bronBlad, kNu), s, b);
-    EXPECT_TRUE(zelfde_inhoud(*sectie_waarde(naam, s, b, kNu), *sectie_waarde(naam, bron, bronBlad, kNu))) << naam;
+    pas_sectie_toe(naam, *sectie_waarde(naam, bron, bronBlad, kSectieNu), s, b);
+    EXPECT_TRUE(zelfde_inhoud(*sectie_waarde(naam, s, b, kSectieNu), *sectie_waarde(naam, bron, bronBlad, kSectieNu))) << naam;
   }
 }
 
@@ -293,23 +293,23 @@ TEST(Sectie, OntvangenBureaubladEnKleineSecties) {
 TEST(Sectie, GewijzigdTegenBasis) {
   const Staat s = volle_staat();
   std::map<std::string, Basis> basis;
-  EXPECT_TRUE(sectie_gewijzigd(basis, "config", s, {}, kNu));
-  EXPECT_FALSE(sectie_gewijzigd(basis, "rollen", s, {}, kNu));
-  EXPECT_FALSE(sectie_gewijzigd(basis, "onbekend", s, {}, kNu));
+  EXPECT_TRUE(sectie_gewijzigd(basis, "config", s, {}, kSectieNu));
+  EXPECT_FALSE(sectie_gewijzigd(basis, "rollen", s, {}, kSectieNu));
+  EXPECT_FALSE(sectie_gewijzigd(basis, "onbekend", s, {}, kSectieNu));
 
   // Equal by content whatever the member order; 7000 and 7000.0 differ.
   basis["sleutel"] = {js(R"({"vanaf":7000})"), 3};
-  EXPECT_FALSE(sectie_gewijzigd(basis, "sleutel", s, {}, kNu));
+  EXPECT_FALSE(sectie_gewijzigd(basis, "sleutel", s, {}, kSectieNu));
   basis["sleutel"].w = js(R"({"vanaf":7000.0})");
-  EXPECT_TRUE(sectie_gewijzigd(basis, "sleutel", s, {}, kNu));
+  EXPECT_TRUE(sectie_gewijzigd(basis, "sleutel", s, {}, kSectieNu));
   basis["vangnet"] = {js(R"({"uitVanaf":8000,"nieuw":1})"), 3};
-  EXPECT_TRUE(sectie_gewijzigd(basis, "vangnet", s, {}, kNu));
+  EXPECT_TRUE(sectie_gewijzigd(basis, "vangnet", s, {}, kSectieNu));
 
   // A pause that runs out changes the sessie value by time alone.
-  const Staat pauze{.pauseEndsAt = kNu + 10};
-  basis["sessie"] = {*sectie_waarde("sessie", pauze, {}, kNu), 1};
-  EXPECT_FALSE(sectie_gewijzigd(basis, "sessie", pauze, {}, kNu + 9));
-  EXPECT_TRUE(sectie_gewijzigd(basis, "sessie", pauze, {}, kNu + 10));
+  const Staat pauze{.pauseEndsAt = kSectieNu + 10};
+  basis["sessie"] = {*sectie_waarde("sessie", pauze, {}, kSectieNu), 1};
+  EXPECT_FALSE(sectie_gewijzigd(basis, "sessie", pauze, {}, kSectieNu + 9));
+  EXPECT_TRUE(sectie_gewijzigd(basis, "sessie", pauze, {}, kSectieNu + 10));
 }
 
 TEST(Sectie, NeemStaatOverHoudtDeLatereDoeldag) {

@@ -5,14 +5,13 @@
 #include "kern/feit.h"
 #include "kern/kern.h"
 #include "kern/reken.h"
+#include "kern/testhulp.h"
 #include "kern/zone.h"
 
 namespace torvel {
 namespace {
 
-Tijdvak vak(std::set<std::uint8_t> dagen, std::int64_t start, std::int64_t eind) {
-  return Tijdvak{"t", std::move(dagen), start, eind};
-}
+using test::vak;
 
 TEST(Config, StandaardwaardenKloppen) {
   const Config c;

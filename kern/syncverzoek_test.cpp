@@ -19,7 +19,7 @@ namespace {
 using test::blad_van;
 using test::heeft_leden;
 
-constexpr Tijd kNu = 1'000'000;
+constexpr Tijd kVerzoekNu = 1'000'000;
 
 std::vector<std::string> sleutels(const nlohmann::ordered_json& object) {
   std::vector<std::string> uit;
@@ -38,14 +38,14 @@ TEST(SyncVerzoek, StuurtWatSindsDeBasisVeranderdeMetDeRuweLedenErbij) {
   boek.wachtrij = {{.k = "r:1", .dag = "2026-05-04", .r = 1}, {.k = "s:2", .tg = -300}};
   std::int64_t v = 10;
   for (const std::string_view naam : kSecties)
-    boek.basis[std::string(naam)] = {*sectie_waarde(naam, staat, blad, kNu), ++v};
+    boek.basis[std::string(naam)] = {*sectie_waarde(naam, staat, blad, kVerzoekNu), ++v};
   boek.basis["config"].w["focusMinuten"] = 25;  // agreed before the change here
   boek.basis.erase("bureaublad");               // never agreed
   boek.ruw["config"] = Json::parse(R"({"focusMinuten":25,"toekomst":[1]})");
   boek.ruw["bureaublad"] = Json::parse("[1]");
 
-  EXPECT_EQ(gewijzigde_secties(boek, staat, blad, kNu), (std::vector<std::string_view>{"config", "bureaublad"}));
-  const SyncVerzoek verzoek = bouw_syncverzoek(boek, staat, blad, kNu, "1.2.3");
+  EXPECT_EQ(gewijzigde_secties(boek, staat, blad, kVerzoekNu), (std::vector<std::string_view>{"config", "bureaublad"}));
+  const SyncVerzoek verzoek = bouw_syncverzoek(boek, staat, blad, kVerzoekNu, "1.2.3");
   const auto& l = verzoek.lichaam;
   EXPECT_EQ(sleutels(l), (std::vector<std::string>{"versie", "tijdperk", "feiten", "registers", "wis", "appVersie"}));
   EXPECT_EQ(json_tekst(l["feiten"]), json_tekst(feiten_naar_json(boek.wachtrij)));
@@ -59,8 +59,8 @@ TEST(SyncVerzoek, StuurtWatSindsDeBasisVeranderdeMetDeRuweLedenErbij) {
             "72true\"1.2.3\"");
 
   const SyncPakket verwacht{{"r:1", "s:2"},
-                            {{"config", *sectie_waarde("config", staat, blad, kNu)},
-                             {"bureaublad", *sectie_waarde("bureaublad", staat, blad, kNu)}},
+                            {{"config", *sectie_waarde("config", staat, blad, kVerzoekNu)},
+                             {"bureaublad", *sectie_waarde("bureaublad", staat, blad, kVerzoekNu)}},
                             2,
                             true};
   EXPECT_EQ(verzoek.pakket, verwacht) << "section values without the raw members";
@@ -81,7 +81,7 @@ TEST(SyncVerzoek, OpeningstijdenVanAndereApparatenGaanMeeTerug) {
   ASSERT_EQ(staat.config.tijdvakken.size(), 2u);
   staat.config.tijdvakken[0].eindMinuut = 660;
   staat.config.tijdvakken.pop_back();
-  const Json w = te_sturen_waarde(boek, "config", *sectie_waarde("config", staat, blad, kNu), staat, blad, kNu);
+  const Json w = te_sturen_waarde(boek, "config", *sectie_waarde("config", staat, blad, kVerzoekNu), staat, blad, kVerzoekNu);
   EXPECT_EQ(w["tijdvakken"], Json::parse(R"([{"id":"a","dagen":[2],"start":480,"einde":660,"kleur":"rood"},
       {"id":7,"dagen":[4],"start":0,"einde":60}])"));
 }
@@ -98,15 +98,15 @@ struct Ontvanger {
   }
   Samenvoeging ontvang(const std::string& naam, const Json& w, std::int64_t v = 3, const std::string& door = "telefoon",
                        const SyncPakket& pakket = {}) {
-    const Json antwoord = {{"versie", v},   {"tijdperk", 0}, {"nu", kNu},
+    const Json antwoord = {{"versie", v},   {"tijdperk", 0}, {"nu", kVerzoekNu},
                            {"totalen", Json::object()}, {"registers", {{naam, {{"w", w}, {"v", v}, {"door", door}}}}}};
     const auto stand = registerstand_uit_json(json_tekst(antwoord));
     EXPECT_TRUE(stand) << stand.fout();
-    return voeg_antwoord_samen(boek, pakket, *stand, staat, blad, test::amsterdam(), kNu, [] { return 1ULL; });
+    return voeg_antwoord_samen(boek, pakket, *stand, staat, blad, test::amsterdam(), kVerzoekNu, [] { return 1ULL; });
   }
   // The value that goes to the group for `naam` in the next request; null when it does not go.
   Json verstuurd(const std::string& naam) const {
-    const SyncVerzoek verzoek = bouw_syncverzoek(boek, staat, blad, kNu, "1");
+    const SyncVerzoek verzoek = bouw_syncverzoek(boek, staat, blad, kVerzoekNu, "1");
     const auto& registers = verzoek.lichaam.at("registers");
     return registers.contains(naam) ? Json(registers.at(naam).at("w")) : Json();
   }
@@ -180,7 +180,7 @@ TEST(SyncVerzoek, EenKluisDieHierNietOpengaatIsAlleenHierSommen) {
   ASSERT_TRUE(heeft_leden(w, R"({"uitweg":"kluis","dagdoel":6})"));
   // The group takes it and returns it: here it is still sums, and nothing more goes.
   SyncPakket pakket;
-  pakket.registers["config"] = *sectie_waarde("config", o.staat, o.blad, kNu);
+  pakket.registers["config"] = *sectie_waarde("config", o.staat, o.blad, kVerzoekNu);
   const Samenvoeging s = o.ontvang("config", w, 4, "ik", pakket);
   EXPECT_FALSE(s.meer);
   EXPECT_EQ(o.staat.config.uitweg, Uitweg::sommen);
@@ -193,7 +193,7 @@ TEST(SyncVerzoek, EenKluisDieHierNietOpengaatIsAlleenHierSommen) {
 TEST(SyncVerzoek, HoogstensVijfhonderdFeitenDeOudsteEerst) {
   Boek boek = nieuw_boek();
   for (int i = 0; i < 502; ++i) boek.wachtrij.push_back({.k = tekst("x:{}", i)});
-  const SyncVerzoek verzoek = bouw_syncverzoek(boek, Staat{}, Bureaublad{}, kNu, "1");
+  const SyncVerzoek verzoek = bouw_syncverzoek(boek, Staat{}, Bureaublad{}, kVerzoekNu, "1");
   ASSERT_EQ(verzoek.pakket.feiten.size(), kFeitenPerVerzoek);
   EXPECT_EQ(verzoek.pakket.feiten.front(), "x:0");
   EXPECT_EQ(verzoek.pakket.feiten.back(), "x:499");
@@ -229,7 +229,7 @@ void vul_zwaar(Staat& staat, Bureaublad& blad, int sites, int apps, int vakken) 
 }
 
 std::size_t verstuurd(std::string_view naam, const Staat& staat, const Bureaublad& blad) {
-  return bewaarde_grootte(*sectie_waarde(naam, staat, blad, kNu));
+  return bewaarde_grootte(*sectie_waarde(naam, staat, blad, kVerzoekNu));
 }
 
 // The sizes are counted, not written: each must be the written text's length to the byte, also for
@@ -257,7 +257,7 @@ TEST(VuurGrenzen, DeGeteldeGrootteIsDieVanDeGeschrevenTekst) {
   };
   for (const auto& b : bladen) {
     SCOPED_TRACE(b.wat);
-    const Json waarde = *sectie_waarde("bureaublad", Staat{}, b.blad, kNu);
+    const Json waarde = *sectie_waarde("bureaublad", Staat{}, b.blad, kVerzoekNu);
     const std::size_t geschreven = waarde.dump(-1, ' ', false, Json::error_handler_t::replace).size();
     EXPECT_EQ(blad_grootte(b.blad), geschreven);
     EXPECT_EQ(bewaarde_grootte(waarde), geschreven);
@@ -273,7 +273,7 @@ TEST(VuurGrenzen, DeGeteldeGrootteIsDieVanDeGeschrevenTekst) {
 // gives, also for a base another program wrote in a form this one does not write.
 TEST(VuurGrenzen, DeLijstenVergelekenMetDeBasisZoalsHunWaarde) {
   const Bureaublad blad{{"a.nl", "b.nl"}, {{"com.x", "X"}}, {{"x.exe", "X"}}};
-  const Json eigen = *sectie_waarde("bureaublad", Staat{}, blad, kNu);
+  const Json eigen = *sectie_waarde("bureaublad", Staat{}, blad, kVerzoekNu);
   const auto met = [&](const char* pad, Json w) {
     Json uit = eigen;
     uit[Json::json_pointer(pad)] = std::move(w);
@@ -302,7 +302,7 @@ TEST(VuurGrenzen, DeLijstenVergelekenMetDeBasisZoalsHunWaarde) {
     Boek boek = nieuw_boek();
     boek.basis["bureaublad"] = {g.basis, 3};
     const bool gewijzigd = wijkt_af_van_basis(boek.basis, "bureaublad", eigen);
-    EXPECT_EQ(sectie_stand(boek, "bureaublad", Staat{}, blad, kNu) == SectieStand::gelijk, !gewijzigd);
+    EXPECT_EQ(sectie_stand(boek, "bureaublad", Staat{}, blad, kVerzoekNu) == SectieStand::gelijk, !gewijzigd);
   }
 }
 
@@ -310,7 +310,7 @@ TEST(VuurGrenzen, EenZwareGebruikerSynctAlZijnLijsten) {
   Staat staat;
   Bureaublad blad;
   vul_zwaar(staat, blad, 10'000, 500, 200);
-  const SyncVerzoek verzoek = bouw_syncverzoek(nieuw_boek(), staat, blad, kNu, "1");
+  const SyncVerzoek verzoek = bouw_syncverzoek(nieuw_boek(), staat, blad, kVerzoekNu, "1");
   EXPECT_TRUE(verzoek.voorbijGrens.empty());
   EXPECT_EQ(sleutels(verzoek.lichaam["registers"]),
             (std::vector<std::string>{"bureaublad", "config", "scroll", "sessie", "sleutel", "vangnet"}));
@@ -342,10 +342,10 @@ TEST(VuurGrenzen, EenSectieVoorbijZijnGrensBlijftHierEnDeRestGaat) {
     Boek boek = nieuw_boek();
     boek.wachtrij = {{.k = "r:1", .dag = "2026-05-04", .r = 1}};
     for (const std::string_view naam : kSecties)
-      boek.basis[std::string(naam)] = {*sectie_waarde(naam, Staat{}, Bureaublad{}, kNu), 1};
+      boek.basis[std::string(naam)] = {*sectie_waarde(naam, Staat{}, Bureaublad{}, kVerzoekNu), 1};
     if (!g.ruw.is_null()) boek.ruw["bureaublad"] = g.ruw;
 
-    const SyncVerzoek verzoek = bouw_syncverzoek(boek, staat, blad, kNu, "1");
+    const SyncVerzoek verzoek = bouw_syncverzoek(boek, staat, blad, kVerzoekNu, "1");
     EXPECT_EQ(sleutels(verzoek.lichaam["registers"]),
               (g.gaat ? std::vector<std::string>{"bureaublad", "config"} : std::vector<std::string>{"config"}));
     EXPECT_EQ(verzoek.pakket.registers.contains("bureaublad"), g.gaat);
@@ -355,8 +355,8 @@ TEST(VuurGrenzen, EenSectieVoorbijZijnGrensBlijftHierEnDeRestGaat) {
       EXPECT_LE(bewaarde_grootte(Json(verzoek.lichaam["registers"]["bureaublad"]["w"])), grens);
     }
     // The publish step wakes the sync only for what it will send.
-    EXPECT_EQ(sectie_te_sturen(boek, "bureaublad", staat, blad, kNu), g.gaat);
-    EXPECT_TRUE(sectie_te_sturen(boek, "config", staat, blad, kNu));
+    EXPECT_EQ(sectie_te_sturen(boek, "bureaublad", staat, blad, kVerzoekNu), g.gaat);
+    EXPECT_TRUE(sectie_te_sturen(boek, "config", staat, blad, kVerzoekNu));
   }
 }
 
@@ -406,7 +406,7 @@ TEST(VuurGrenzen, AlleenOpeningstijdenErbijVoorbijDeGrens) {
     SCOPED_TRACE(g.wat);
     Boek boek = nieuw_boek();
     if (!g.ruw.is_null()) boek.ruw["config"] = g.ruw;
-    EXPECT_EQ(voegt_openingstijden_toe_voorbij_grens(boek, g.voor, g.na, kNu), g.te_groot);
+    EXPECT_EQ(voegt_openingstijden_toe_voorbij_grens(boek, g.voor, g.na, kVerzoekNu), g.te_groot);
   }
   EXPECT_EQ(lijst_vol_tekst("bureaublad"),
             "Je lijst met websites en apps is vol: haal er eerst een paar weg voordat je er meer toevoegt.");
@@ -429,8 +429,8 @@ namespace {
 // pass what the group keeps; the answer is the one the value itself gives, whatever was received.
 TEST(VuurGrenzen, DeLijstenGaanAlsHunGelegdeWaardePast) {
   const std::size_t grens = vuurgrens::register_grens("bureaublad")->grootte;
-  const Json zestig = *sectie_waarde("bureaublad", Staat{}, blad_van(grens * 6 / 10), kNu);
-  const Json negentig = *sectie_waarde("bureaublad", Staat{}, blad_van(grens * 9 / 10), kNu);
+  const Json zestig = *sectie_waarde("bureaublad", Staat{}, blad_van(grens * 6 / 10), kVerzoekNu);
+  const Json negentig = *sectie_waarde("bureaublad", Staat{}, blad_van(grens * 9 / 10), kVerzoekNu);
   const auto met = [](Json w, const char* sleutel, Json waarde) {
     w[sleutel] = std::move(waarde);
     return w;
@@ -459,11 +459,11 @@ TEST(VuurGrenzen, DeLijstenGaanAlsHunGelegdeWaardePast) {
     Bureaublad blad = blad_van(g.eigen);
     blad.sites.push_back("hier.nl");
     Boek boek = nieuw_boek();
-    boek.basis["bureaublad"] = {*sectie_waarde("bureaublad", Staat{}, Bureaublad{}, kNu), 1};
+    boek.basis["bureaublad"] = {*sectie_waarde("bureaublad", Staat{}, Bureaublad{}, kVerzoekNu), 1};
     boek.ruw["bureaublad"] = g.ruw;
-    const Json sectie = *sectie_waarde("bureaublad", Staat{}, blad, kNu);
-    const bool past = vuur_bewaart("bureaublad", te_sturen_waarde(boek, "bureaublad", sectie, Staat{}, blad, kNu));
-    EXPECT_EQ(sectie_te_sturen(boek, "bureaublad", Staat{}, blad, kNu), past);
+    const Json sectie = *sectie_waarde("bureaublad", Staat{}, blad, kVerzoekNu);
+    const bool past = vuur_bewaart("bureaublad", te_sturen_waarde(boek, "bureaublad", sectie, Staat{}, blad, kVerzoekNu));
+    EXPECT_EQ(sectie_te_sturen(boek, "bureaublad", Staat{}, blad, kVerzoekNu), past);
   }
 }
 

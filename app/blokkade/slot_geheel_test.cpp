@@ -34,7 +34,7 @@ using windows::Hwnd;
 
 constexpr Tijd kRonde = 25 * 60'000;
 constexpr const char* kChrome = "C:\\Program Files\\Google\\Chrome\\Application\\chrome.exe";
-constexpr const char* kFirefox = "C:\\Program Files\\Mozilla Firefox\\firefox.exe";
+constexpr const char* kFirefoxPad = "C:\\Program Files\\Mozilla Firefox\\firefox.exe";
 constexpr const char* kVivaldi = "C:\\Users\\a\\AppData\\Local\\Vivaldi\\Application\\vivaldi.exe";
 constexpr const char* kReddit = "https://www.reddit.com/r/x";
 
@@ -137,7 +137,7 @@ TEST_F(SlotGeheel, EenGeslotenSiteKomtOpDeSlotpagina) {
   };
   const Geval gevallen[] = {
       {"chromium", kChrome, nep::BrowserFamilie::chromium},
-      {"firefox", kFirefox, nep::BrowserFamilie::firefox},
+      {"firefox", kFirefoxPad, nep::BrowserFamilie::firefox},
   };
   const std::string verwacht = slot_adres(poort, SiteOordeel{"Reddit", kReddit, false}, geheim);
   for (const Geval& g : gevallen) {
@@ -241,7 +241,7 @@ TEST_F(SlotGeheel, HetVangnetBijEenOpenSlot) {
   slag();
   EXPECT_EQ(pagina(reddit), kReddit);  // the lock is open: the rule does not count
 
-  const Hwnd volwassen = b.start_browser(kFirefox, "Site", nep::BrowserFamilie::firefox, "https://www.pornhub.com/");
+  const Hwnd volwassen = b.start_browser(kFirefoxPad, "Site", nep::BrowserFamilie::firefox, "https://www.pornhub.com/");
   slag();
   const std::string verwacht = slot_adres(poort, SiteOordeel{"pornhub.com", std::nullopt, true}, geheim);
   ASSERT_EQ(pagina(volwassen), verwacht);

@@ -14,7 +14,7 @@ std::string hex(std::string_view bytes) {
 }
 
 // The query of an address, split as the lock-page server splits it.
-std::vector<std::pair<std::string, std::string>> vraag_van(std::string_view adres) {
+std::vector<std::pair<std::string, std::string>> velden_van(std::string_view adres) {
   return vraagparen(adres.substr(adres.find('?') + 1));
 }
 
@@ -132,7 +132,7 @@ TEST(SlotAdres, NaamEnTerugWordenGeknipt) {
   };
   for (const Geval& g : gevallen) {
     const std::string adres = slot_adres(47113, SiteOordeel{g.naam, g.terug, false}, geheim);
-    const auto paren = vraag_van(adres);
+    const auto paren = velden_van(adres);
     EXPECT_EQ(vraagwaarde(paren, "naam"), g.naam_in_adres);
     EXPECT_EQ(vraagwaarde(paren, "terug"), g.terug_in_adres);
     EXPECT_EQ(adres.find("&terug=") != std::string::npos, !g.terug_in_adres.empty());

@@ -45,7 +45,7 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
-constexpr std::string_view kDoel = "torvel_lib::slotserver";
+constexpr std::string_view kSlotserverDoel = "torvel_lib::slotserver";
 constexpr auto kMetFout = asio::as_tuple(asio::use_awaitable);
 constexpr std::string_view kPlaatshouder = "__GEHEIM__";
 constexpr std::string_view kBeleid =
@@ -436,7 +436,7 @@ void SlotServer::Binnen::beantwoord(std::shared_ptr<Verbinding> verbinding, Slot
 void SlotServer::Binnen::meld_aannamefout(const std::string& fout) {
   const auto nu = std::chrono::steady_clock::now();
   if (fout == laatste_fout && nu - laatste_fout_op < kAannameFoutStilte) return;
-  log_waarschuwing(kDoel, "{}", fout);
+  log_waarschuwing(kSlotserverDoel, "{}", fout);
   laatste_fout = fout;
   laatste_fout_op = nu;
 }
@@ -455,7 +455,7 @@ void SlotServer::Binnen::maak_ruimte() {
     const auto regel = rem_vol.laat_door(
         tekst("de slotpagina heeft {} verbindingen open; voor elke nieuwe gaat de oudste dicht", verbindingen.size()),
         std::chrono::steady_clock::now());
-    if (regel) log_waarschuwing(kDoel, "{}", *regel);
+    if (regel) log_waarschuwing(kSlotserverDoel, "{}", *regel);
   }
   vol_gemeld = true;
   while (verbindingen.size() >= max) {
@@ -473,7 +473,7 @@ std::shared_ptr<SlotServer> SlotServer::start(std::weak_ptr<schil::App> app, std
   if (ec && b->opties.poort != 0) ec = bind(*b->acceptor, 0);
   if (!ec) b->poort = b->acceptor->local_endpoint(ec).port();
   if (ec) {
-    log_fout(kDoel, "de slotpagina kon niet starten: {}", ec.message());
+    log_fout(kSlotserverDoel, "de slotpagina kon niet starten: {}", ec.message());
     return nullptr;
   }
 
@@ -482,7 +482,7 @@ std::shared_ptr<SlotServer> SlotServer::start(std::weak_ptr<schil::App> app, std
     std::error_code fout;
     std::thread draad = start_draad(tekst("torvel-slotpagina-werker-{}", i), [b] { slotwerker_draad(b); }, fout);
     if (!draad.joinable()) {
-      log_fout(kDoel, "een werker van de slotpagina kon niet starten: {}", fout.message());
+      log_fout(kSlotserverDoel, "een werker van de slotpagina kon niet starten: {}", fout.message());
       continue;
     }
     {
@@ -495,7 +495,7 @@ std::shared_ptr<SlotServer> SlotServer::start(std::weak_ptr<schil::App> app, std
   std::error_code fout;
   std::thread draad = start_draad("torvel-slotpagina", [b] { slotpagina_draad(b); }, fout);
   if (!draad.joinable()) {
-    log_fout(kDoel, "de slotpagina kon niet starten: {}", fout.message());
+    log_fout(kSlotserverDoel, "de slotpagina kon niet starten: {}", fout.message());
     return nullptr;  // the destructor ends the workers
   }
   server->draden_.push_back(std::move(draad));

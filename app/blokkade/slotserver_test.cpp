@@ -30,7 +30,7 @@ using ::testing::Not;
 using ::testing::StartsWith;
 
 constexpr std::string_view kGeheim = "0123456789abcdef0123456789abcdef";
-constexpr Tijd kRonde = 25 * 60'000;
+constexpr Tijd kServerRonde = 25 * 60'000;
 
 // A socket to the server; closed when it goes.
 class Klant {
@@ -106,7 +106,7 @@ class SlotServerTest : public ::testing::Test {
  protected:
   SlotServerTest() {
     o.schrijf([](Toestand& t, Tijd nu) {
-      proef::laat_branden(t, nu, kRonde);
+      proef::laat_branden(t, nu, kServerRonde);
       t.kern.staat.streak = 3;
     });
   }
@@ -274,7 +274,7 @@ TEST_F(SlotServerTest, SlotStandMetTokenEnHandtekening) {
   EXPECT_THAT(stand["tekst"]["ondertitel"].get<std::string>(), HasSubstr("YouTube wacht wel"));
   EXPECT_EQ(stand["brandt"], true);
   EXPECT_EQ(stand["nu"], o.nu());
-  EXPECT_EQ(stand["rondeEinde"], o.nu() + kRonde);
+  EXPECT_EQ(stand["rondeEinde"], o.nu() + kServerRonde);
   EXPECT_DOUBLE_EQ(stand["vlamSchaal"].get<double>(), 0.97);
   // Compact, keys in their fixed order.
   EXPECT_THAT(json, StartsWith(R"({"tekst":{"titel":"De vlam brandt","ondertitel":)"));

@@ -29,7 +29,7 @@
 namespace torvel {
 namespace {
 
-constexpr std::string_view kDoel = "torvel_lib::wachter";
+constexpr std::string_view kWachterDoel = "torvel_lib::wachter";
 constexpr Tijd kOudSchild = 3001;                 // ms after which a shield no window asks for closes
 constexpr std::uint64_t kWaarschuwingPauze = 60;  // s before the same warning is logged again
 
@@ -147,7 +147,7 @@ void schild_ervoor(schil::App& app, const windows::Systeem& systeem, WachterGehe
     }
   }
   if (!vorig || vorig->venster != doel.venster || vorig->soort != doel.soort) {
-    log_info(kDoel, "{} staat op slot; het schild staat ervoor", Extern{doel.naam});
+    log_info(kWachterDoel, "{} staat op slot; het schild staat ervoor", Extern{doel.naam});
   }
   toon_schildvenster(app, std::move(doel));
 }
@@ -204,7 +204,7 @@ void waarschuw_eens(WachterGeheugen& geheugen, std::string_view tekst, std::uint
   std::erase_if(geheugen.gewaarschuwd,
                 [nu](const auto& regel) { return (nu - std::min(nu, regel.second)) / 1000 >= kWaarschuwingPauze; });
   if (geheugen.gewaarschuwd.contains(tekst)) return;
-  log_waarschuwing(kDoel, "{}", Extern{tekst});
+  log_waarschuwing(kWachterDoel, "{}", Extern{tekst});
   geheugen.gewaarschuwd.emplace(std::string(tekst), nu);
 }
 
@@ -274,7 +274,7 @@ void wachter_lus(const std::weak_ptr<schil::App>& zwak, std::uint64_t generatie)
   WachterGeheugen geheugen;
   for (;;) {
     if (wachter_generatie().load() != generatie) {
-      log_info(kDoel, "een oudere wachter maakt plaats voor de nieuwe");
+      log_info(kWachterDoel, "een oudere wachter maakt plaats voor de nieuwe");
       return;
     }
     wachter_levensteken().store(std::max<std::uint64_t>(1, monotone_ms()));
@@ -300,7 +300,7 @@ void start_wachter(const std::shared_ptr<schil::App>& app) {
   std::thread draad = start_draad("torvel-wachter", [zwak = std::weak_ptr(app), eigen] { wachter_lus(zwak, eigen); },
                                   fout);
   if (!draad.joinable()) {
-    log_fout(kDoel, "de wachter kon niet starten: {}", fout.message());
+    log_fout(kWachterDoel, "de wachter kon niet starten: {}", fout.message());
     return;
   }
   draad.detach();

@@ -29,7 +29,7 @@ using nep::NepVenster;
 using proef::Opstelling;
 using windows::Hwnd;
 
-constexpr Tijd kRonde = 25 * 60'000;
+constexpr Tijd kWachterRonde = 25 * 60'000;
 
 std::size_t tel_regels(const std::string& log, const std::string& tekst) {
   std::size_t n = 0;
@@ -74,7 +74,7 @@ class Wachter : public ::testing::Test {
     o.schrijf([](Toestand& t, Tijd) { t.voorkeuren.bereik = Bereik::ronde; });
   }
   void sluit_lock() {
-    o.schrijf([](Toestand& t, Tijd nu) { proef::laat_branden(t, nu, kRonde); });
+    o.schrijf([](Toestand& t, Tijd nu) { proef::laat_branden(t, nu, kWachterRonde); });
   }
   void zet_vangnet(bool aan) {
     o.schrijf([aan](Toestand& t, Tijd) { t.kern.staat.config.vangnet = aan; });
@@ -743,7 +743,7 @@ TEST_F(Wachter, SchildRegelsVanBlijftStaan) {
     o.schrijf([&](Toestand& t, Tijd nu) {
       t.kern.staat.config.vangnet = g.vangnet;
       t.kern.staat.phase = Fase::atHearth;
-      if (g.dicht) proef::laat_branden(t, nu, kRonde);
+      if (g.dicht) proef::laat_branden(t, nu, kWachterRonde);
       t.bureaublad.sites = g.sites ? std::vector<std::string>{"voorbeeld.nl"} : std::vector<std::string>{};
     });
     b.vensters->toon_async(chrome, windows::Tonen::minimaliseer);
@@ -833,7 +833,7 @@ class WachterDraad : public ::testing::Test {
     systeem.monotoon = std::make_shared<windows::SysteemMonotoon>();
     o.app->beheer(std::make_shared<windows::Systeem>(systeem));
     o.schrijf([](Toestand& t, Tijd nu) {
-      proef::laat_branden(t, nu, kRonde);
+      proef::laat_branden(t, nu, kWachterRonde);
       t.bureaublad.appsWindows.push_back(AppRef{"spel.exe", "Spel"});
     });
   }

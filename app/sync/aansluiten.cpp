@@ -9,7 +9,7 @@
 namespace torvel {
 namespace {
 
-constexpr std::string_view kDoel = "torvel_lib::syncnet";
+constexpr std::string_view kAansluitenDoel = "torvel_lib::syncnet";
 
 // gekoppeld and kluisDicht are kept; nietBewaard is coupled in memory only (the folder went while
 // it was made), nietGemaakt not at all (the folder was not held).
@@ -120,7 +120,7 @@ schil::Taak<void> annuleer_taak(std::shared_ptr<schil::App> app, std::string cod
 schil::Taak<void> stap_uit(std::shared_ptr<schil::App> app, NieuweKoppeling koppeling) {
   nlohmann::ordered_json lichaam = {{"apparaat", koppeling.apparaat}};
   const NetAntwoord a = co_await net_verzoek(app, "/v1/apparaat/weg", std::move(lichaam), std::move(koppeling.token));
-  if (!a) log_waarschuwing(kDoel, "uitstappen na een ingetrokken koppeling lukte niet: {}", debugvorm(a.fout()));
+  if (!a) log_waarschuwing(kAansluitenDoel, "uitstappen na een ingetrokken koppeling lukte niet: {}", debugvorm(a.fout()));
 }
 
 }  // namespace torvel

@@ -23,7 +23,7 @@
 namespace torvel {
 namespace {
 
-constexpr std::string_view kDoel = "torvel_lib::syncnet";
+constexpr std::string_view kNetDoel = "torvel_lib::syncnet";
 
 bool start_curl() {
   static const bool gestart = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
@@ -127,9 +127,9 @@ void meld_reden(const Net& net, std::string_view reden, std::string_view detail)
   }
   if (reden.empty()) return;
   if (detail.empty()) {
-    log_waarschuwing(kDoel, "geen verbinding met de syncdienst {}: {}", Extern{net.adres}, reden);
+    log_waarschuwing(kNetDoel, "geen verbinding met de syncdienst {}: {}", Extern{net.adres}, reden);
   } else {
-    log_waarschuwing(kDoel, "geen verbinding met de syncdienst {}: {} ({})", Extern{net.adres}, reden, Extern{detail});
+    log_waarschuwing(kNetDoel, "geen verbinding met de syncdienst {}: {} ({})", Extern{net.adres}, reden, Extern{detail});
   }
 }
 
@@ -150,7 +150,7 @@ std::shared_ptr<Net> nieuw_net(std::string_view adres, HttpInstellingen http) {
   auto net = std::make_shared<Net>();
   net->adres = basisadres(adres);
   if (!adres_toegestaan(net->adres)) {
-    log_waarschuwing(kDoel, "het adres van de syncdienst gebruikt geen https; er wordt niet gesynct");
+    log_waarschuwing(kNetDoel, "het adres van de syncdienst gebruikt geen https; er wordt niet gesynct");
   }
   http.gebruiker = tekst("Torvel/{} ({})", lopende_versie(), "windows");
   net->http = std::move(http);

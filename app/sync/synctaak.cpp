@@ -17,7 +17,7 @@
 namespace torvel {
 namespace {
 
-constexpr std::string_view kDoel = "torvel_lib::syncnet";
+constexpr std::string_view kSynctaakDoel = "torvel_lib::syncnet";
 constexpr std::string_view kOntkoppeld = "Dit apparaat hoort niet meer bij je vuur. Je voortgang hier blijft staan.";
 
 std::int64_t wandklok_ms() {
@@ -111,7 +111,7 @@ schil::Taak<SyncAfloop> sync_ronde(std::shared_ptr<schil::App> app, std::shared_
       co_return SyncAfloop::ontkoppeld;
     }
     if (fout.soort == NetFout::Soort::status) {
-      log_fout(kDoel, "de server weigert de sync (fout {})", fout.status);
+      log_fout(kSynctaakDoel, "de server weigert de sync (fout {})", fout.status);
       if (fout.status != 429 && net->laatsteFout.exchange(fout.status) != fout.status) {
         toon_bericht(*app,
                      tekst("Bijwerken met je andere apparaten lukt niet (fout {}). Kijk of er een nieuwe versie "
@@ -156,7 +156,7 @@ schil::Taak<SyncAfloop> sync_ronde(std::shared_ptr<schil::App> app, std::shared_
         break;
       }
       if (s.kluisTerugVan) {
-        log_waarschuwing(kDoel,
+        log_waarschuwing(kSynctaakDoel,
                          "de kluis van {} heeft geen openingstijd die dit apparaat kan lezen: hier is de uitweg "
                          "sommen, voor de groep blijft het de kluis",
                          Extern{apparaat_naam(t.boek, *s.kluisTerugVan)});

@@ -23,12 +23,12 @@ using proef::ProefApparaat;
 using proef::ProefDienst;
 
 // Two devices of one group, both synced once so the group's values are their common base.
-struct Groep {
+struct SyncGroep {
   ProefDienst dienst;
   ProefApparaat laptop{dienst.adres()};
   ProefApparaat desktop{dienst.adres()};
 
-  Groep() {
+  SyncGroep() {
     const Koppeling a = proef::maak_vuur(*laptop.net(), "Laptop");
     laptop.koppel(a);
     desktop.koppel(proef::sluit_aan(*desktop.net(), a, "Desktop"));
@@ -46,7 +46,7 @@ void krijg_tegoed(ProefApparaat& a, const std::string& id, std::int64_t seconden
 }
 
 TEST(SyncTaak, TweeApparatenKomenSamenNaGelijktijdigeWijzigingen) {
-  Groep g;
+  SyncGroep g;
   // Meanwhile, on each side: the laptop lights the flame and earns credit; the desktop changes the
   // settings and the block list.
   g.laptop.zet([](Toestand& t) { ASSERT_TRUE(ontsteek(t.kern, proef::kNu)); });
@@ -85,7 +85,7 @@ TEST(SyncTaak, TweeApparatenKomenSamenNaGelijktijdigeWijzigingen) {
 }
 
 TEST(SyncTaak, EenAfgewezenRegisterWordtSamengevoegdEnOpnieuwGestuurd) {
-  Groep g;
+  SyncGroep g;
   g.laptop.zet([](Toestand& t) { t.kern.staat.config.focusMinutes = 30; });
   g.desktop.zet([](Toestand& t) { t.kern.staat.config.shortBreakMinutes = 10; });
   EXPECT_EQ(g.laptop.ronde(), SyncAfloop::gedaan);
@@ -101,7 +101,7 @@ TEST(SyncTaak, EenAfgewezenRegisterWordtSamengevoegdEnOpnieuwGestuurd) {
 }
 
 TEST(SyncTaak, EenWisBegintEenNieuwTijdperkVoorDeHeleGroep) {
-  Groep g;
+  SyncGroep g;
   krijg_tegoed(g.laptop, "x:1", 600);
   g.laptop.tot_bij();
   g.desktop.tot_bij();
@@ -186,7 +186,7 @@ TEST(SyncTaak, StoringenVanDeDienst) {
 // stays here, and the list keeps every site. Once it fits again it goes, and a later overflow is
 // told again.
 TEST(SyncTaak, EenApparaatVoorbijDeGrenzenVanZijnVuurHoudtZijnGegevens) {
-  Groep g;
+  SyncGroep g;
   const std::size_t grens = vuurgrens::register_grens("bureaublad")->grootte;
   const std::string melding = lijst_te_groot_tekst("bureaublad");
   const Bureaublad te_groot = test::blad_van(grens + 1);

@@ -19,7 +19,7 @@ namespace {
 
 constexpr std::size_t kBewaard = 100;
 
-std::string systeemfout(int fout) {
+std::string meldfout(int fout) {
   return std::error_code(fout, std::generic_category()).message();
 }
 
@@ -41,12 +41,12 @@ Resultaat<int> start_en_wacht(const std::vector<std::string>& argv) {
   pid_t pid = 0;
   const int rc = posix_spawnp(&pid, args[0], &acties, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&acties);
-  if (rc != 0) return Fout{tekst("{} starten mislukt: {}", argv[0], systeemfout(rc))};
+  if (rc != 0) return Fout{tekst("{} starten mislukt: {}", argv[0], meldfout(rc))};
 
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR)
-      return Fout{tekst("wachten op {} mislukt: {}", argv[0], systeemfout(errno))};
+      return Fout{tekst("wachten op {} mislukt: {}", argv[0], meldfout(errno))};
   }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);

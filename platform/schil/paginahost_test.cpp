@@ -35,7 +35,7 @@ constexpr std::string_view kPagina =
     "    <script type=\"module\" src=\"/assets/app.js\"></script>\n  </HEAD>\n"
     "  <body><header>kop</header><div id=\"wortel\"></div></body>\n</html>\n";
 
-std::shared_ptr<const Rechtengezag> gezag() {
+std::shared_ptr<const Rechtengezag> paginagezag() {
   static const auto g =
       std::make_shared<const Rechtengezag>(std::get<Rechtengezag>(Rechtengezag::maak()));
   return g;
@@ -71,7 +71,7 @@ class PaginaHostTest : public ::testing::Test {
     opties.max_lopend = kMaxLopend;
     opties.max_stilstand = stilstand;
     auto host = PaginaHost::start(
-        vensters_, Paginadienst(middelen_.middelen()), gezag(),
+        vensters_, Paginadienst(middelen_.middelen()), paginagezag(),
         [this](std::string naam, std::string args, Antwoorder a) {
           return verdeel(naam, args, a);
         },
@@ -821,12 +821,12 @@ TEST_F(PaginaHostTest, TellsThePersonWhereThePagesAre) {
 TEST(PaginaHostStart, FailsWhenThePortIsTaken) {
   GebeurtenisLus lus;
   VensterModel vensters(lus, {});
-  auto eerste = PaginaHost::start(vensters, Paginadienst(proefpagina_middelen()), gezag(), {}, {});
+  auto eerste = PaginaHost::start(vensters, Paginadienst(proefpagina_middelen()), paginagezag(), {}, {});
   ASSERT_TRUE(eerste);
   PaginaHost::Opties opties;
   opties.poort = eerste.waarde()->poort();
   const auto tweede =
-      PaginaHost::start(vensters, Paginadienst(proefpagina_middelen()), gezag(), {}, opties);
+      PaginaHost::start(vensters, Paginadienst(proefpagina_middelen()), paginagezag(), {}, opties);
   ASSERT_FALSE(tweede);
   EXPECT_TRUE(tweede.fout().tekst.starts_with(
       tekst("De paginahost kon poort {} op 127.0.0.1 niet openen", opties.poort)));

@@ -12,11 +12,11 @@
 namespace torvel::windows {
 namespace {
 
-constexpr std::uint8_t kChromium = static_cast<std::uint8_t>(BrowserSoort::chromium);
-constexpr std::uint8_t kFirefox = static_cast<std::uint8_t>(BrowserSoort::firefox);
+constexpr std::uint8_t kSoortChromium = static_cast<std::uint8_t>(BrowserSoort::chromium);
+constexpr std::uint8_t kSoortFirefox = static_cast<std::uint8_t>(BrowserSoort::firefox);
 
 constexpr std::uint32_t kMaxUitgeklapt = 160;
-constexpr std::uint32_t kMaxDiepte = 24;
+constexpr std::uint32_t kMaxZoekDiepte = 24;
 constexpr std::uint64_t kMisserBasis = 400;  // ms, doubled per miss up to 12.8 s
 constexpr std::uint64_t kLaterOpnieuw = 300;
 constexpr std::size_t kOpruimGrens = 24;
@@ -26,16 +26,16 @@ enum class Keuze : std::uint8_t { raak, kandidaat, uitklappen, werkbalk, oversla
 bool bevat(std::string_view tekst, std::string_view deel) { return tekst.find(deel) != std::string_view::npos; }
 
 Keuze oordeel(const ElementInfo& e, std::uint8_t soort, std::uint32_t diepte, bool uit_voorrang) {
-  if (e.besturing == kDocument && (soort != kFirefox || diepte >= 2)) return Keuze::overslaan;
+  if (e.besturing == kDocument && (soort != kSoortFirefox || diepte >= 2)) return Keuze::overslaan;
   if (e.automatieId == "RootWebArea") return Keuze::overslaan;
   if (e.klasse.rfind("Chrome_RenderWidgetHost", 0) == 0 || !e.eigenVensterklasse.empty()) return Keuze::overslaan;
-  if (soort == kChromium) {
+  if (soort == kSoortChromium) {
     if ((e.besturing == kKeuzelijst || e.besturing == kBewerkveld) &&
         (bevat(e.klasse, "Omnibox") || bevat(e.klasse, "AddressTextfield"))) {
       return Keuze::raak;
     }
     if (e.besturing == kBewerkveld) return uit_voorrang ? Keuze::kandidaat : Keuze::overslaan;
-  } else if (soort == kFirefox) {
+  } else if (soort == kSoortFirefox) {
     if (e.automatieId == "urlbar-input") return Keuze::raak;
   } else {
     return Keuze::overslaan;
@@ -144,27 +144,27 @@ ZoekUitkomst zoek_adresbalk_in_boom(const Systeem& systeem, Automatie& a, Hwnd v
     for (const Element& kind : lijst) {
       if (!kind) continue;
       const ElementInfo info = beschrijf_element(*systeem.vensters, *kind, venster);
-      if (soort == kFirefox && !tabbladen && info.automatieId == "tabbrowser-tabpanels") tabbladen = kind;
+      if (soort == kSoortFirefox && !tabbladen && info.automatieId == "tabbrowser-tabpanels") tabbladen = kind;
       const Keuze keuze = oordeel(info, soort, diepte, uit_voorrang);
       if (keuze == Keuze::raak) {
         raak = AdresbalkVondst{kind, nullptr, nullptr, nullptr, false};
         for (const Element& broer : lijst) {
           if (!broer) continue;
-          if (soort == kChromium && !raak->pictogram && bevat(tekst_of_leeg(broer->klasse()), "LocationIcon")) {
+          if (soort == kSoortChromium && !raak->pictogram && bevat(tekst_of_leeg(broer->klasse()), "LocationIcon")) {
             raak->pictogram = broer;
           }
-          if (soort == kFirefox && is_pictogramvak(tekst_of_leeg(broer->automatie_id()))) raak->pictogramvak = true;
+          if (soort == kSoortFirefox && is_pictogramvak(tekst_of_leeg(broer->automatie_id()))) raak->pictogramvak = true;
         }
-        if (soort == kFirefox) raak->ouder = ingang.element;
+        if (soort == kSoortFirefox) raak->ouder = ingang.element;
         break;
       }
       if (keuze == Keuze::kandidaat) {
         if (kandidaat && teller != 0 && ingang.groep != teller) continue;
         kandidaat = kind;
         ++teller;
-        if (diepte < kMaxDiepte) voorrang.push_back({kind, diepte, teller});
+        if (diepte < kMaxZoekDiepte) voorrang.push_back({kind, diepte, teller});
       } else if (keuze == Keuze::uitklappen || keuze == Keuze::werkbalk) {
-        if (diepte >= kMaxDiepte) continue;
+        if (diepte >= kMaxZoekDiepte) continue;
         if (keuze == Keuze::werkbalk || uit_voorrang) {
           voorrang.push_back({kind, diepte, ingang.groep});
         } else {

@@ -17,7 +17,7 @@ bool bestaat(const Systeem& systeem, std::string_view pad) {
   return systeem.bestanden->soort(naar_utf16(pad)).has_value();
 }
 
-std::string verbind(std::string_view map, std::string_view onder) {
+std::string verbind_pad(std::string_view map, std::string_view onder) {
   std::string uit(map);
   if (!uit.empty() && uit.back() != '\\' && uit.back() != '/') uit += '\\';
   uit.append(onder);
@@ -55,7 +55,7 @@ bool in_programmamap(const Systeem& systeem, const BekendeBrowser& rij) {
     const auto map = systeem.omgeving->variabele(var);
     if (!map) continue;
     for (std::string_view onder : rij.paden) {
-      if (bestaat(systeem, verbind(van_utf16(*map), onder))) return true;
+      if (bestaat(systeem, verbind_pad(van_utf16(*map), onder))) return true;
     }
   }
   return false;
