@@ -9,6 +9,7 @@
 #include "kern/unicode.h"
 #include "platform/windows/draad.h"
 #include "platform/windows/namen.h"
+#include "platform/windows/paden.h"
 #include "platform/windows/proces.h"
 #include "platform/windows/venster.h"
 
@@ -125,13 +126,6 @@ auto app_sleutel(const AppKandidaat& k) {
   return std::make_tuple(!k.uitStartmenu, k.heeftArgumenten, aantal_scalars(k.naam), klein_unicode(k.naam));
 }
 
-std::string verbind(std::string_view map, std::string_view naam) {
-  std::string uit(map);
-  if (!uit.empty() && uit.back() != '\\' && uit.back() != '/') uit += '\\';
-  uit.append(naam);
-  return uit;
-}
-
 std::string_view laatste_deel(std::string_view pad) {
   const auto p = pad.find_last_of("\\/");
   return p == std::string_view::npos ? pad : pad.substr(p + 1);
@@ -164,7 +158,7 @@ std::vector<std::string> startmenu_wortels(const Systeem& systeem) {
     if (auto m = systeem.shell->bekende_map(b.map); m && !m->empty()) {
       wortel = van_utf16(*m);
     } else if (auto v = systeem.omgeving->variabele(b.variabele)) {
-      wortel = verbind(van_utf16(*v), "Microsoft\\Windows\\Start Menu\\Programs");
+      wortel = verbind_pad(van_utf16(*v), "Microsoft\\Windows\\Start Menu\\Programs");
     }
     if (!wortel) continue;
     const bool al_gezien = std::any_of(wortels.begin(), wortels.end(),
@@ -213,11 +207,11 @@ std::optional<std::string> nieuwste_app_map(const Systeem& systeem, std::string_
   for (const auto& v : *inhoud) {
     const std::string naam = van_utf16(v.naam);
     if (!klein_unicode(naam).starts_with("app-")) continue;
-    if (systeem.bestanden->soort(naar_utf16(verbind(verbind(map, naam), programma))) != Soort::bestand) continue;
+    if (systeem.bestanden->soort(naar_utf16(verbind_pad(verbind_pad(map, naam), programma))) != Soort::bestand) continue;
     if (!beste_map || naam > *beste_map) beste_map = naam;
   }
   if (!beste_map) return std::nullopt;
-  return verbind(verbind(map, *beste_map), programma);
+  return verbind_pad(verbind_pad(map, *beste_map), programma);
 }
 
 }  // namespace
@@ -231,12 +225,12 @@ void zoek_snelkoppelingen(const Systeem& systeem, const std::string& map, int di
     if (lijst.size() >= kMaxSnelkoppelingen) return;
     const std::string naam = van_utf16(v.naam);
     if (v.isMap && !v.isKoppeling) {
-      if (diepte < kMaxDiepte) zoek_snelkoppelingen(systeem, verbind(map, naam), diepte + 1, lijst);
+      if (diepte < kMaxDiepte) zoek_snelkoppelingen(systeem, verbind_pad(map, naam), diepte + 1, lijst);
       continue;
     }
     const auto punt = naam.rfind('.');
     if (punt == std::string::npos || punt == 0) continue;
-    if (gelijk_ascii_zonder_case(std::string_view(naam).substr(punt + 1), "lnk")) lijst.push_back(verbind(map, naam));
+    if (gelijk_ascii_zonder_case(std::string_view(naam).substr(punt + 1), "lnk")) lijst.push_back(verbind_pad(map, naam));
   }
 }
 

@@ -3,6 +3,7 @@
 #include "kern/tekst.h"
 #include "kern/unicode.h"
 #include "platform/windows/namen.h"
+#include "platform/windows/paden.h"
 #include "platform/windows/proces.h"
 
 namespace torvel::windows {
@@ -15,13 +16,6 @@ constexpr std::string_view kRegistraties = "SOFTWARE\\Clients\\StartMenuInternet
 
 bool bestaat(const Systeem& systeem, std::string_view pad) {
   return systeem.bestanden->soort(naar_utf16(pad)).has_value();
-}
-
-std::string verbind_pad(std::string_view map, std::string_view onder) {
-  std::string uit(map);
-  if (!uit.empty() && uit.back() != '\\' && uit.back() != '/') uit += '\\';
-  uit.append(onder);
-  return uit;
 }
 
 std::vector<std::u16string> subsleutels(Register& reg, Sleutel sleutel) {

@@ -30,4 +30,11 @@ bool mag_openen(Bestanden& bestanden, std::string_view pad) {
   return bestanden.schijfsoort(wortel) != Schijfsoort::netwerk;
 }
 
+std::string verbind_pad(std::string_view map, std::string_view naam) {
+  std::string uit(map);
+  if (!uit.empty() && uit.back() != '\\' && uit.back() != '/') uit += '\\';
+  uit.append(naam);
+  return uit;
+}
+
 }  // namespace torvel::windows
