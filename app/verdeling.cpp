@@ -45,6 +45,17 @@ schil::Taak<Antwoord> direct(Oproep oproep) {
   co_return F(oproep);
 }
 
+// A command that sets what the user chose, run in the order the calls came in: the page does not
+// wait for one reply before it sends the next change (a stepper clicked quickly), and commands on
+// threads of their own could take the state lock in any order, so that an older setting would
+// replace a newer one. These run one after another on the blocking pool, each right on its task.
+struct NaElkaar {
+  OpdrachtTaak taak;
+};
+
+template <Antwoord (*F)(const Oproep&)>
+constexpr NaElkaar na_elkaar{direct<F>};
+
 // The update commands take their arguments as a parsed object; they read none.
 template <schil::Taak<Uitkomst<Json>> (*F)(std::shared_ptr<schil::App>, Json)>
 schil::Taak<Antwoord> bijwerk_opdracht(Oproep oproep) {
@@ -67,7 +78,7 @@ enum class Soort : std::uint8_t { bewaart, bewaartNiets };
 
 struct Opdracht {
   std::string_view naam;
-  std::variant<OpdrachtTaak, TekstTaak> taak;
+  std::variant<OpdrachtTaak, TekstTaak, NaElkaar> taak;
   Soort soort = Soort::bewaart;
 };
 
@@ -75,37 +86,37 @@ constexpr Soort kBewaartNiets = Soort::bewaartNiets;
 
 // Every command the pages may call, by its exact name.
 constexpr Opdracht kOpdrachten[] = {
-    {"start_ronde", synchroon<opdrachten::start_ronde>},
-    {"doof", synchroon<opdrachten::doof>},
-    {"haal_binnen", synchroon<opdrachten::haal_binnen>},
-    {"leg_terug", synchroon<opdrachten::leg_terug>},
-    {"sla_pauze_over", synchroon<opdrachten::sla_pauze_over>},
-    {"start_scroll", synchroon<opdrachten::start_scroll>},
-    {"stop_scroll", synchroon<opdrachten::stop_scroll>},
-    {"start_sleutel", synchroon<opdrachten::start_sleutel>},
-    {"vangnet_aan", synchroon<opdrachten::vangnet_aan>},
-    {"vangnet_uit_aanvragen", synchroon<opdrachten::vangnet_uit_aanvragen>},
-    {"vangnet_uit_annuleren", synchroon<opdrachten::vangnet_uit_annuleren>},
-    {"schone_lei", synchroon<opdrachten::schone_lei>},
+    {"start_ronde", na_elkaar<opdrachten::start_ronde>},
+    {"doof", na_elkaar<opdrachten::doof>},
+    {"haal_binnen", na_elkaar<opdrachten::haal_binnen>},
+    {"leg_terug", na_elkaar<opdrachten::leg_terug>},
+    {"sla_pauze_over", na_elkaar<opdrachten::sla_pauze_over>},
+    {"start_scroll", na_elkaar<opdrachten::start_scroll>},
+    {"stop_scroll", na_elkaar<opdrachten::stop_scroll>},
+    {"start_sleutel", na_elkaar<opdrachten::start_sleutel>},
+    {"vangnet_aan", na_elkaar<opdrachten::vangnet_aan>},
+    {"vangnet_uit_aanvragen", na_elkaar<opdrachten::vangnet_uit_aanvragen>},
+    {"vangnet_uit_annuleren", na_elkaar<opdrachten::vangnet_uit_annuleren>},
+    {"schone_lei", na_elkaar<opdrachten::schone_lei>},
     {"beeld", TekstTaak{synchroon<opdrachten::beeld>}, kBewaartNiets},
     {"log_regel", direct<opdrachten::log_regel>, kBewaartNiets},
     {"proef", direct<opdrachten::proef>, kBewaartNiets},
-    {"wijzig_config", synchroon<opdrachten::wijzig_config>},
-    {"app_weg", synchroon<opdrachten::app_weg>},
-    {"app_erbij", synchroon<opdrachten::app_erbij>},
-    {"sites_weg", synchroon<opdrachten::sites_weg>},
-    {"sites_erbij", synchroon<opdrachten::sites_erbij>},
+    {"wijzig_config", na_elkaar<opdrachten::wijzig_config>},
+    {"app_weg", na_elkaar<opdrachten::app_weg>},
+    {"app_erbij", na_elkaar<opdrachten::app_erbij>},
+    {"sites_weg", na_elkaar<opdrachten::sites_weg>},
+    {"sites_erbij", na_elkaar<opdrachten::sites_erbij>},
     {"site_catalogus", direct<opdrachten::site_catalogus>, kBewaartNiets},
     {"sites_lijst", TekstTaak{synchroon<opdrachten::sites_lijst>}, kBewaartNiets},
-    {"zet_bereik", synchroon<opdrachten::zet_bereik>},
-    {"zet_voorkeur", synchroon<opdrachten::zet_voorkeur>},
+    {"zet_bereik", na_elkaar<opdrachten::zet_bereik>},
+    {"zet_voorkeur", na_elkaar<opdrachten::zet_voorkeur>},
     {"zoek_bijwerking", bijwerk_opdracht<zoek_bijwerking>, kBewaartNiets},
     {"werk_bij", bijwerk_opdracht<werk_bij>, kBewaartNiets},
     {"browsers", opdrachten::browsers, kBewaartNiets},
     {"toestemming", direct<opdrachten::toestemming>, kBewaartNiets},
     {"apps_lijst", opdrachten::apps_lijst, kBewaartNiets},
     {"app_icoon", opdrachten::app_icoon, kBewaartNiets},
-    {"zet_autostart", synchroon<opdrachten::zet_autostart>, kBewaartNiets},
+    {"zet_autostart", na_elkaar<opdrachten::zet_autostart>, kBewaartNiets},
     {"autostart_staat", synchroon<opdrachten::autostart_staat>, kBewaartNiets},
     {"venster", synchroon<opdrachten::venster>, kBewaartNiets},
     {"stop_app", synchroon<opdrachten::stop_app>, kBewaartNiets},
@@ -131,8 +142,8 @@ constexpr Opdracht kOpdrachten[] = {
 std::string als_tekst(const AntwoordJson& waarde) { return json_tekst(waarde); }
 std::string als_tekst(JsonTekst& waarde) { return std::move(waarde.tekst); }
 
-// Whether the last save found the data folder held. Asked without the state lock: this runs on a
-// thread of the task runtime.
+// Whether the last save found the data folder held. Asked outside the state lock, after the
+// command let go of it.
 bool bewaard_gebleven(schil::App& app) {
   const auto gedeeld = app.zoek<Gedeeld>();
   return !gedeeld || !gedeeld->map_niet_vast();
@@ -175,6 +186,14 @@ void start(schil::Taak<T> (*taak)(Oproep), Oproep oproep, Antwoorder antwoord, S
   const auto app = oproep.app;
   std::string naam = oproep.naam;
   app->taken().start(std::move(naam), beantwoord(taak, std::move(oproep), std::move(antwoord), soort));
+}
+
+// Enqueued here, on the thread that hands over the calls in the order they came: that is the
+// order in which they run.
+void start(NaElkaar rij, Oproep oproep, Antwoorder antwoord, Soort soort) {
+  const auto app = oproep.app;
+  std::string naam = oproep.naam;
+  app->taken().na_elkaar(std::move(naam), beantwoord(rij.taak, std::move(oproep), std::move(antwoord), soort));
 }
 
 }  // namespace

@@ -24,6 +24,34 @@ namespace {
 
 using proef::OpdrachtOpstelling;
 
+// Holds the state lock from a thread of its own until los(), as a slow command would.
+class SlotHouder {
+ public:
+  explicit SlotHouder(Gedeeld& gedeeld)
+      : draad_([this, &gedeeld] {
+          gedeeld.lees([this](const Toestand&, Tijd) {
+            vast_.set_value();
+            los_.get_future().wait();
+          });
+        }) {
+    vast_.get_future().wait();
+  }
+  SlotHouder(const SlotHouder&) = delete;
+  SlotHouder& operator=(const SlotHouder&) = delete;
+  ~SlotHouder() { los(); }
+
+  void los() {
+    if (!draad_.joinable()) return;
+    los_.set_value();
+    draad_.join();
+  }
+
+ private:
+  std::promise<void> vast_;
+  std::promise<void> los_;
+  std::thread draad_;
+};
+
 TEST(Verdeling, OnbekendeNamenStartenNiets) {
   OpdrachtOpstelling o;
   for (const char* naam : {"", "Proef", "proef ", " proef", "pro", "proe", "proeff", "PROEF", "abcdef",
@@ -381,15 +409,7 @@ TEST(Verdeling, ArgumenttekstDieGeenObjectIsWordtGeweigerdVoordatEenOpdrachtLoop
 TEST(Verdeling, OpdrachtenZonderSlotWachtenNietOpDeStaat) {
   OpdrachtOpstelling o;
   // Another holder keeps the state lock while twelve state commands queue for it.
-  std::promise<void> vast;
-  std::promise<void> los;
-  std::thread houder([&] {
-    o.gedeeld().lees([&](const Toestand&, Tijd) {
-      vast.set_value();
-      los.get_future().wait();
-    });
-  });
-  vast.get_future().wait();
+  SlotHouder houder(o.gedeeld());
   std::vector<std::future<proef::Reactie>> wachtend;
   for (int i = 0; i < 12; ++i) wachtend.push_back(o.start("doof"));
 
@@ -399,9 +419,24 @@ TEST(Verdeling, OpdrachtenZonderSlotWachtenNietOpDeStaat) {
   EXPECT_EQ(o.roep("toestemming", R"({"id":"x"})"), proef::ok(R"("nietNodig")"));
   EXPECT_TRUE(o.roep("site_catalogus").gelukt);
 
-  los.set_value();
-  houder.join();
+  houder.los();
   for (auto& w : wachtend) EXPECT_EQ(OpdrachtOpstelling::wacht(std::move(w)), proef::ok());
+}
+
+// A page sends its changes without waiting for each reply (a stepper clicked quickly): they land in
+// the order they were sent, also when they queue behind the state lock, so the last one stays.
+TEST(Verdeling, WijzigingenLandenInDeVolgordeWaarinZeKwamen) {
+  OpdrachtOpstelling o;
+  for (int ronde = 0; ronde < 5; ++ronde) {
+    SlotHouder houder(o.gedeeld());
+    std::vector<std::future<proef::Reactie>> wachtend;
+    for (int minuten = 30; minuten > 18; --minuten) {
+      wachtend.push_back(o.start("wijzig_config", tekst(R"({{"config":{{"focusMinutes":{}}}}})", minuten - ronde)));
+    }
+    houder.los();
+    for (auto& w : wachtend) EXPECT_EQ(OpdrachtOpstelling::wacht(std::move(w)), proef::ok());
+    EXPECT_EQ(o.staat().config.focusMinutes, 19 - ronde) << "ronde " << ronde;
+  }
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 //   logged with the task's name.
 // - Each task started here runs on a strand of its own, and so does everything it awaits (both
 //   sides of a wedren included): one task's code never runs on two threads at once. Different
-//   tasks do run at the same time.
+//   tasks do run at the same time, except those started with na_elkaar, which share one strand.
 // - Cancellation (the loser of wedren) ends a waiting task by an exception from the co_await it
 //   waits in; work on the blocking pool is never interrupted. When the runtime ends, waiting
 //   tasks are dropped without running further.
@@ -103,6 +103,13 @@ class Taken {
 
   // Starts a detached task. Safe from any thread and with any lock held (it only enqueues).
   void start(std::string naam, Taak<void> taak);
+
+  // Starts a detached task on the blocking pool, behind every task started here before it: these
+  // tasks run one at a time, in the order they were started, each until it ends or first waits.
+  // For work that must be done in the order it was asked for, such as a page's changes, each of
+  // which may replace what the one before it set. Like start, it only enqueues. A task that waits
+  // lets the ones behind it go ahead, so work that waits on the network gains nothing here.
+  void na_elkaar(std::string naam, Taak<void> taak);
 
   // Runs `werk` on the blocking pool and gives its value (or throws its exception) to the task
   // that awaits it, on a runtime thread.

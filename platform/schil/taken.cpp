@@ -54,6 +54,13 @@ void draai_context(asio::io_context& io, const std::string& naam, const void* ru
   }
 }
 
+// The end of a detached task: an exception that ended it is logged with the task's name.
+auto meld_einde(std::string naam) {
+  return [naam = std::move(naam)](std::exception_ptr e) {
+    if (e) log(LogNiveau::fout, kSchilDoel, tekst("taak {} faalde: {}", naam, uitleg(e)));
+  };
+}
+
 Taak<void> voer_werk_uit(std::function<void()> werk) {
   werk();
   co_return;
@@ -67,6 +74,8 @@ struct Taken::Binnen {
   asio::io_context io;
   asio::io_context blok_io;
   asio::io_context traag_io;
+  // The tasks of na_elkaar, on the blocking pool: a strand runs what was posted to it in order.
+  asio::strand<asio::io_context::executor_type> blok_rij{blok_io.get_executor()};
   std::optional<Werkgarantie> werk;
   std::optional<Werkgarantie> blok_werk;
   std::optional<Werkgarantie> traag_werk;
@@ -135,12 +144,11 @@ Taken::~Taken() {
 }
 
 void Taken::start(std::string naam, Taak<void> taak) {
-  asio::co_spawn(asio::make_strand(binnen_->io), std::move(taak),
-                 [naam = std::move(naam)](std::exception_ptr e) {
-                   if (e) {
-                     log(LogNiveau::fout, kSchilDoel, tekst("taak {} faalde: {}", naam, uitleg(e)));
-                   }
-                 });
+  asio::co_spawn(asio::make_strand(binnen_->io), std::move(taak), meld_einde(std::move(naam)));
+}
+
+void Taken::na_elkaar(std::string naam, Taak<void> taak) {
+  asio::co_spawn(binnen_->blok_rij, std::move(taak), meld_einde(std::move(naam)));
 }
 
 bool Taken::is_taakdraad() const { return huidige_runtime == this; }

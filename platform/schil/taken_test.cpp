@@ -213,6 +213,42 @@ TEST(Taken, EenAfgebrokenWachtOpDeBlokkerendePoolLaatHetWerkUitlopen) {
   EXPECT_EQ(klaar, begonnen);
 }
 
+// Notes its number once it runs; the first few keep their thread a moment, so that any task
+// behind them that could overtake them would.
+Taak<void> noteer_beurt(int nr, std::mutex& slot, std::vector<int>& volgorde, std::atomic<int>& bezig,
+                        std::atomic<bool>& samen) {
+  if (++bezig > 1) samen = true;
+  if (nr < 4) std::this_thread::sleep_for(5ms);
+  {
+    std::lock_guard vast(slot);
+    volgorde.push_back(nr);
+  }
+  --bezig;
+  co_return;
+}
+
+TEST(Taken, NaElkaarLooptInDeVolgordeVanStartenEnNooitTegelijk) {
+  Taken taken({2, 4});
+  std::mutex slot;
+  std::vector<int> volgorde;
+  std::atomic<int> bezig = 0;
+  std::atomic<bool> samen = false;
+  std::vector<int> verwacht;
+  // Started from several threads after one another, as the page host hands calls over.
+  for (int nr = 0; nr < 60; ++nr) {
+    std::thread([&, nr] { taken.na_elkaar("beurt", noteer_beurt(nr, slot, volgorde, bezig, samen)); }).join();
+    verwacht.push_back(nr);
+  }
+  // Work on the blocking pool goes on beside them.
+  EXPECT_EQ(taken.wacht_op(taken.blokkerend([] { return 3; })), 3);
+  ASSERT_TRUE(wacht_tot([&] {
+    std::lock_guard vast(slot);
+    return volgorde.size() == verwacht.size();
+  }));
+  EXPECT_EQ(volgorde, verwacht);
+  EXPECT_FALSE(samen);
+}
+
 Taak<void> traag_en_meld(Taken& taken, std::shared_future<void> los, std::promise<int>& klaar) {
   auto werk = [los] {
     los.wait();

@@ -128,8 +128,7 @@ export async function kortsteFocusduur(tab) {
   const stapper = tab.getByRole("group", { name: "Focusduur: fijn afstellen" });
   await stapper.getByText("15 min", { exact: true }).waitFor();
   for (let i = 0; i < 14; i++) await stapper.getByRole("button", { name: "Minder" }).click();
-  // Once seen on a fresh clone and not again in ten runs on two busy cores: should the page not come
-  // to 1 minute, the failure tells what it shows and what the program holds.
+  // Should the page not come to 1 minute, the failure tells what it shows and what the program holds.
   await stapper.getByText("1 min", { exact: true }).waitFor().catch(async (fout) => {
     const getoond = await stapper.textContent().catch(() => "?");
     const beeld = await vraag(tab, "beeld").catch(() => null);
