@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "app/opstelling.h"
 #include "app/stoppen.h"
 #include "app/vensters.h"
@@ -316,10 +319,17 @@ TEST_F(Blad, StopTijdensEenRondeWeigertInHetHoofdvenster) {
   o.schrijf([](Toestand& t, Tijd nu) { proef::laat_branden(t, nu, 60'000); });
   o.schil.journaal->wis();
   o.verwerk();
-  ASSERT_TRUE(schil::wacht_tot([&] { return !o.regels("venster.stuur_alle").empty(); }));
-  EXPECT_THAT(o.regels("venster.stuur_alle"), ElementsAre("venster.stuur_alle bericht"));
-  EXPECT_THAT(o.schil.vensters.uitzendingen().back().json,
-              HasSubstr(R"({"tekst":"Stoppen kan na je ronde.","stijl":"waarschuwing"})"));
+  // The main window it shows may have a snapshot sent before or after the message: the message is
+  // what is looked for.
+  const auto berichten = [&] {
+    std::vector<std::string> uit;
+    for (const auto& u : o.schil.vensters.uitzendingen()) {
+      if (u.gebeurtenis == "bericht") uit.push_back(u.json);
+    }
+    return uit;
+  };
+  ASSERT_TRUE(schil::wacht_tot([&] { return !berichten().empty(); }));
+  EXPECT_THAT(berichten(), ElementsAre(HasSubstr(R"({"tekst":"Stoppen kan na je ronde.","stijl":"waarschuwing"})")));
   EXPECT_EQ(o.schil.vensters.focus(), std::string(kHoofd));
   EXPECT_THAT(o.regels("lus.sluit_af"), IsEmpty());
   EXPECT_THAT(o.log(), HasSubstr("afsluiten geweigerd: Stoppen kan na je ronde"));
