@@ -3,9 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
-
 #include "app/opstelling.h"
 #include "app/stoppen.h"
 #include "app/vensters.h"
@@ -321,13 +318,7 @@ TEST_F(Blad, StopTijdensEenRondeWeigertInHetHoofdvenster) {
   o.verwerk();
   // The main window it shows may have a snapshot sent before or after the message: the message is
   // what is looked for.
-  const auto berichten = [&] {
-    std::vector<std::string> uit;
-    for (const auto& u : o.schil.vensters.uitzendingen()) {
-      if (u.gebeurtenis == "bericht") uit.push_back(u.json);
-    }
-    return uit;
-  };
+  const auto berichten = [&] { return o.schil.vensters.uitzendingen("bericht"); };
   ASSERT_TRUE(schil::wacht_tot([&] { return !berichten().empty(); }));
   EXPECT_THAT(berichten(), ElementsAre(HasSubstr(R"({"tekst":"Stoppen kan na je ronde.","stijl":"waarschuwing"})")));
   EXPECT_EQ(o.schil.vensters.focus(), std::string(kHoofd));

@@ -126,11 +126,7 @@ class OpdrachtOpstelling {
 
   // The events sent to the pages, by name.
   std::vector<std::string> uitzendingen(std::string_view gebeurtenis) const {
-    std::vector<std::string> uit;
-    for (const auto& u : schil_.vensters.uitzendingen()) {
-      if (u.gebeurtenis == gebeurtenis) uit.push_back(u.json);
-    }
-    return uit;
+    return schil_.vensters.uitzendingen(gebeurtenis);
   }
 
  private:

@@ -181,19 +181,22 @@ schil::Taak<void> beantwoord(schil::Taak<T> (*taak)(Oproep), Oproep oproep, Antw
   }
 }
 
+// A NaElkaar row is enqueued here, on the thread that hands over the calls in the order they
+// came: that is the order in which such commands run.
 template <typename T>
-void start(schil::Taak<T> (*taak)(Oproep), Oproep oproep, Antwoorder antwoord, Soort soort) {
+void start(schil::Taak<T> (*taak)(Oproep), Oproep oproep, Antwoorder antwoord, Soort soort, bool na_elkaar = false) {
   const auto app = oproep.app;
   std::string naam = oproep.naam;
-  app->taken().start(std::move(naam), beantwoord(taak, std::move(oproep), std::move(antwoord), soort));
+  auto werk = beantwoord(taak, std::move(oproep), std::move(antwoord), soort);
+  if (na_elkaar) {
+    app->taken().na_elkaar(std::move(naam), std::move(werk));
+  } else {
+    app->taken().start(std::move(naam), std::move(werk));
+  }
 }
 
-// Enqueued here, on the thread that hands over the calls in the order they came: that is the
-// order in which they run.
 void start(NaElkaar rij, Oproep oproep, Antwoorder antwoord, Soort soort) {
-  const auto app = oproep.app;
-  std::string naam = oproep.naam;
-  app->taken().na_elkaar(std::move(naam), beantwoord(rij.taak, std::move(oproep), std::move(antwoord), soort));
+  start(rij.taak, std::move(oproep), std::move(antwoord), soort, true);
 }
 
 }  // namespace

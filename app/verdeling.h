@@ -28,8 +28,8 @@
 // `Antwoord f(const Oproep&)`, written `synchroon<f>` in its row; it runs on the blocking pool,
 // because its publish step may write the state file. One that sets what the user chose (a
 // setting, a list, the round) is written `na_elkaar<f>`: these run on the blocking pool one after
-// another, in the order their calls came in, so that a page's quick changes land as it made them. One that takes no lock (the logger's aside)
-// and waits for nothing is written `direct<f>`: it runs on its task and so answers even while
+// another, in the order their calls came in, so that a page's quick changes land as it made them.
+// One that takes no lock (the logger's aside) and waits for nothing is written `direct<f>`: it runs on its task and so answers even while
 // the blocking pool is taken by commands waiting for the state lock. A command that waits (slow
 // platform work, the network) is a task `schil::Taak<Antwoord> f(Oproep)` of its own, in its row
 // as it is; slow platform reads go to the runtime's pool for them (Taken::traag).

@@ -406,4 +406,13 @@ std::vector<Uitzending> VensterModel::uitzendingen() const {
   return uitzendingen_;
 }
 
+std::vector<std::string> VensterModel::uitzendingen(std::string_view gebeurtenis) const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> uit;
+  for (const auto& u : uitzendingen_) {
+    if (u.gebeurtenis == gebeurtenis) uit.push_back(u.json);
+  }
+  return uit;
+}
+
 }  // namespace torvel::schil

@@ -88,6 +88,8 @@ class VensterModel final : public Vensters {
   void neem_focus_weg();                     // another program comes to the front
   void zet_monitoren(std::vector<Monitor> monitoren);
   std::vector<Uitzending> uitzendingen() const;  // only with a journal
+  // The JSON of the events named `gebeurtenis` among them, in the order they were sent.
+  std::vector<std::string> uitzendingen(std::string_view gebeurtenis) const;
 
  private:
   struct Venster {
