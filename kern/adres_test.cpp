@@ -317,7 +317,9 @@ TEST(Adres, EenAntwoordIsDezelfdeRegel) {
   for (const auto& g : gevallen) {
     const auto antwoord = normaliseer_site(g.invoer);
     EXPECT_EQ(antwoord, g.antwoord) << g.invoer;
-    if (antwoord) EXPECT_EQ(normaliseer_site(*antwoord), antwoord) << g.invoer;
+    if (antwoord) {
+      EXPECT_EQ(normaliseer_site(*antwoord), antwoord) << g.invoer;
+    }
   }
   // A name that the mapping makes longer than a browser loads: "㎒" is "mhz".
   std::string getypt;
