@@ -553,7 +553,7 @@ int voer_uit(const Aanvraag& o, std::FILE* invoer, std::FILE* uit) {
   }
 
   // nginx's folder: the one named, made where missing, or a new one of its own.
-  const mode_t modus = 0711;
+  const mode_t modus = s.als_root || !nieuw ? 0711 : 0700;
   if (nieuw) {
     std::random_device bron;
     const char* tekens = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
