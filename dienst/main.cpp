@@ -2,6 +2,7 @@
 //
 //   torvel-dienst [--adres 127.0.0.1] [--poort 8470] [--socket PAD [--socketgroep GROEP]]
 //                 [--database torvel-dienst.db] [--help]
+//   torvel-dienst --voorbereiden ... | --nginx-conf ...   (scripts/dienst.sh's file work: voorbereiden.h)
 //
 // Plain HTTP on a loopback address or a Unix socket; as it runs for real, nginx stands in front
 // (scripts/dienst.sh). Ends on SIGINT or SIGTERM.
@@ -17,6 +18,7 @@
 
 #include "dienst/argumenten.h"
 #include "dienst/server.h"
+#include "dienst/voorbereiden.h"
 
 namespace {
 
@@ -48,6 +50,7 @@ class Opruimer {
 int main(int argc, char** argv) {
   using namespace torvel::dienst;
   const std::vector<std::string_view> args(argv + 1, argv + argc);
+  if (!args.empty() && (args.front() == "--voorbereiden" || args.front() == "--nginx-conf")) return voorbereiden(args, stdin, stdout);
   Argumenten gelezen = lees_argumenten(args);
   if (!gelezen.opties) {
     fmt::print(stdout, "{}", gelezen.uit);

@@ -20,11 +20,14 @@
 # package's installation would). The socket is torvel-dienst's, in group torvel-rand, mode 0660.
 # Run as an ordinary user, all of it runs as that user and the socket is 0600.
 #
-# Root writes, makes, changes and hands over only what it made in this run or checked first: every
-# folder on the way to MAP and to the database is root's (the database's own folder may be
-# torvel-dienst's) and nobody else can write it, a link on the way is root's, and what MAP already
-# holds is root's and no link. Anything else is refused, with why, before anything is changed; a
-# MAP that exists keeps its mode.
+# Root writes, makes, changes and hands over only what it made in this run or checked first, also
+# while another user changes the paths: every folder on the way to MAP and to the database is root's
+# (the database's own folder may be torvel-dienst's) and nobody else can write it, or a sticky folder
+# of root's in which the next part is root's or made by root just now; a link on the way is root's;
+# what MAP already holds is root's and no link; and in the database's folder, which the service can
+# write, nothing is followed or handed over. The service's own program does that work by descriptor
+# (torvel-dienst --voorbereiden), each part looked at once. Anything else is refused, with why,
+# before anything is changed; a MAP that exists keeps its mode.
 set -euo pipefail
 hier="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -80,9 +83,11 @@ if [ -n "$certificaat" ]; then
     fout "het certificaat $certificaat is nog niet geldig: het geldt van $(datum "$van") tot $(datum "$tot")"
   openssl x509 -in "$certificaat" -noout -checkend 0 >/dev/null ||
     fout "het certificaat $certificaat is verlopen: het gold van $(datum "$van") tot $(datum "$tot")"
-  publiek=$(openssl pkey -in "$sleutel" -passin pass: -pubout 2>/dev/null) ||
+  # Compared in one form: an EC key may hold its point compressed where the certificate does not.
+  publiek() { openssl pkey "$@" -pubout -ec_conv_form uncompressed 2>/dev/null || openssl pkey "$@" -pubout 2>/dev/null; }
+  publiek=$(publiek -in "$sleutel" -passin pass:) ||
     fout "de sleutel $sleutel is niet te lezen (geen sleutel in PEM, of een met een wachtwoord)"
-  [ "$(openssl x509 -in "$certificaat" -noout -pubkey)" = "$publiek" ] ||
+  [ "$(openssl x509 -in "$certificaat" -noout -pubkey | publiek -pubin)" = "$publiek" ] ||
     fout "de sleutel $sleutel hoort niet bij het certificaat $certificaat"
   # The name a device asks the certificate for: its first name (a DNS name, one below a wildcard, or
   # an IP address), else its common name.
@@ -99,25 +104,14 @@ fi
 # files and no daemon that shares a common group (such as nogroup) reaches the socket.
 als_root=""
 [ "$(id -u)" -ne 0 ] || als_root=1
-ik=$(id -u)
 dienst_gebruiker=torvel-dienst rand_gebruiker=torvel-rand
-# A command as `gebruiker` (as an ordinary user: as that user).
-als() {
-  local gebruiker=$1
-  shift
-  if [ -n "$als_root" ]; then
-    setpriv --reuid="$gebruiker" --regid="$gebruiker" --init-groups -- "$@"
-  else
-    "$@"
-  fi
-}
 # A lock's file is root's (or this user's) alone: no one else can open it, so no one else can hold it.
 slotbestand() { (umask 077 && : >>"$1") && chmod 0600 "$1"; }
 
-# The system users, each with a group of its own by the same name: one of another shape is named and
-# left as it is; missing ones are made before any path is checked (a chown that a refusal below names
-# needs them), by one script at a time, so two first starts at once make them once.
-dienst_uid=""
+# The system users, each with a group of its own by the same name that no one else is in (whoever is
+# reaches the service or its socket directly): one of another shape is named and left as it is;
+# missing ones are made before any path is checked (a chown that a refusal below names needs them),
+# by one script at a time, so two first starts at once make them once.
 if [ -n "$als_root" ]; then
   slot=/run/torvel-dienst.sh.gebruikers
   [ ! -L "$slot" ] || fout "$slot is een link"
@@ -129,6 +123,15 @@ if [ -n "$als_root" ]; then
       groep=$(id -gn "$g" 2>/dev/null) || groep=$(id -g "$g")
       [ "$groep" = "$g" ] ||
         fout "de gebruiker $g bestaat al, maar met groep $groep in plaats van een groep $g van hem alleen; geef hem die (groupadd --system $g && usermod -g $g $g) of verwijder hem (userdel $g), dan maakt dit script hem"
+      IFS=, read -ra leden <<<"$(getent group "$g" | cut -d: -f4)"
+      mend=""
+      for lid in "${leden[@]}"; do mend+="${mend:+ && }gpasswd -d $lid $g"; done
+      [ -z "$mend" ] ||
+        fout "de groep $g heeft ook ${leden[*]} als lid, en wie in die groep zit, komt bij de dienst of zijn socket; haal hen eruit ($mend)"
+      gid=$(getent group "$g" | cut -d: -f3)
+      ander=$(getent passwd | awk -F: -v gid="$gid" -v g="$g" '$4 == gid && $1 != g { print $1; exit }')
+      [ -z "$ander" ] ||
+        fout "de gebruiker $ander heeft de groep $g als hoofdgroep, en komt zo bij de dienst of zijn socket; geef hem een andere (usermod -g users $ander, of een groep van hemzelf)"
     elif getent group "$g" >/dev/null; then
       fout "de groep $g bestaat al, zonder gebruiker $g; maak die erbij (useradd --system -g $g --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin $g) of verwijder de groep (groupdel $g), dan maakt dit script beide"
     fi
@@ -139,123 +142,39 @@ if [ -n "$als_root" ]; then
       fout "de systeemgebruiker $g is niet te maken"
   done
   exec 7>&-
-  dienst_uid=$(id -u "$dienst_gebruiker")
 fi
-wie_is() {
-  local naam
-  naam=$(getent passwd "$1" | cut -d: -f1) || true
-  printf '%s' "${naam:-$1}"
-}
 
-# Walks the absolute path $1 from / as the kernel would, but follows a link only when it is root's
-# (or, run as an ordinary user, one's own), and takes a folder on the way only when it is root's (or
-# one's own; the last one also user id $2's) and nobody else can write it, for whoever can write a
-# folder can put a link there that root would follow. A folder of root's that others may write but
-# not take from (sticky, as /tmp) is taken above the last. Sets `echt` (the path without links),
-# `ontbreekt` (its part still missing, to be made) and `delen` (the folders on the way), or, at the
-# first part that fails, `fout_pad`, `fout_reden` and `fout_laatste` (when the last part failed);
-# returns 1 then.
-pad_nagaan() {
-  local rest=$1 extra=${2:-} deel pad doel eigenaar modus n=0 i laatste
-  echt="" ontbreekt="" fout_pad="" fout_reden="" fout_laatste=""
-  delen=(/)
-  while [ -n "$rest" ]; do
-    deel=${rest%%/*}
-    if [ "$deel" = "$rest" ]; then rest=""; else rest=${rest#*/}; fi
-    case "$deel" in "" | .) continue ;; esac
-    if [ -n "$ontbreekt" ]; then
-      [ "$deel" != .. ] || { fout_pad=$1 fout_reden="heeft .. na een deel dat er nog niet is"; return 1; }
-      ontbreekt+="/$deel"
-      continue
-    fi
-    if [ "$deel" = .. ]; then
-      echt=${echt%/*}
-      continue
-    fi
-    pad="$echt/$deel"
-    if [ -L "$pad" ]; then
-      eigenaar=$(stat -c %u "$pad")
-      if [ "$eigenaar" -ne 0 ] && [ "$eigenaar" -ne "$ik" ]; then
-        fout_pad=$pad fout_reden="is een link van gebruiker $(wie_is "$eigenaar"), en dienst.sh volgt alleen links van root"
-        return 1
-      fi
-      ((++n <= 40)) || { fout_pad=$1 fout_reden="heeft te veel links"; return 1; }
-      doel=$(readlink "$pad")
-      case "$doel" in /*) echt="" ;; esac
-      rest="$doel${rest:+/$rest}"
-      continue
-    fi
-    if [ -e "$pad" ]; then
-      echt=$pad
-      delen+=("$pad")
-    else
-      ontbreekt=$deel
-    fi
-  done
-  for i in "${!delen[@]}"; do
-    pad=${delen[i]} laatste=""
-    [ "$i" -ne $((${#delen[@]} - 1)) ] || [ -n "$ontbreekt" ] || laatste=1
-    fout_pad=$pad fout_laatste=$laatste
-    [ -d "$pad" ] || { fout_reden="is geen map"; return 1; }
-    read -r eigenaar modus < <(stat -c '%u %a' "$pad")
-    modus=$((8#$modus))
-    if [ "$eigenaar" -ne 0 ] && [ "$eigenaar" -ne "$ik" ] && { [ -z "$laatste" ] || [ "$eigenaar" != "$extra" ]; }; then
-      fout_reden="is van gebruiker $(wie_is "$eigenaar"), niet van root"
-      return 1
-    fi
-    if ((modus & 8#022)) && { [ -n "$laatste" ] || [ "$eigenaar" -ne 0 ] || ! ((modus & 8#1000)); }; then
-      fout_reden=$(printf 'is door anderen te schrijven (modus %04o)' "$modus")
-      return 1
-    fi
-  done
-  fout_pad="" fout_laatste=""
-  echt=${echt:-/}
-}
-# Whether a user with no other rights than everyone's can go through folder $1 and all above it.
-doorloopbaar() {
-  local pad=$1
-  while :; do
-    (($(stat -c '0%a' "$pad") & 1)) || return 1
-    [ "$pad" != / ] || return 0
-    pad=$(dirname "$pad")
-  done
-}
-
-# The database's folder. What mends a folder the service cannot use: where the folder is its own
-# (it holds the database alone, and it is no home or top folder) the right chown, else a folder of
-# its own for the database, beside it where the service can go, or in /var/lib.
+# The file work as root is the service's own program's (torvel-dienst --voorbereiden): bash cannot
+# hold a folder while it checks it, the program checks and makes each part by descriptor. It prints
+# nginx's folder and the database's path (no links in them) or the one sentence of its refusal. The
+# program beside --programma, else this checkout's.
+voorbereider=$(dirname "$programma")/torvel-dienst
+[ -x "$voorbereider" ] || voorbereider=$hier/build/dienst/torvel-dienst
+[ -x "$voorbereider" ] || fout "$voorbereider is geen programma (bouw eerst met scripts/bouw.sh)"
 database=$(absoluut "$database")
 naam=${database##*/}
 case "$naam" in "" | . | ..) fout "--database moet een bestand noemen: $database" ;; esac
-advies_voor_map() {
-  local map=$1 eigen=1 eigenaar modus boven=/var/lib stappen=""
-  [[ "$map" == /*/* ]] || eigen=""
-  ! awk -F: -v map="$map" '$6 == map { thuis = 1 } END { exit !thuis }' < <(getent passwd) || eigen=""
-  ! mountpoint -q "$map" || eigen=""
-  [ -z "$(find "$map" -mindepth 1 -maxdepth 1 ! -name "$naam" ! -name "$naam-wal" ! -name "$naam-shm" \
-    ! -name "$naam-journal" -print -quit 2>/dev/null)" ] || eigen=""
-  read -r eigenaar modus < <(stat -c '%u %a' "$map")
-  modus=$((8#$modus))
-  if [ -z "$eigen" ]; then
-    [ "$eigenaar" -ne 0 ] || { ((modus & 8#022)) && ! ((modus & 8#1000)); } || ! doorloopbaar "$map" || boven=$map
-    printf 'geef de database een map van zichzelf, zoals --database %s/torvel/%s (die maakt dit script)' "${boven%/}" "$naam"
-  elif [ -n "$als_root" ]; then
-    [ "$eigenaar" = "$dienst_uid" ] || stappen="chown $dienst_gebruiker: $map"
-    { ! ((modus & 8#022)) && (((modus & 8#700) == 8#700)); } || stappen+="${stappen:+ && }chmod 700 $map"
-    printf 'maak hem van de dienst (%s)' "${stappen:-chown $dienst_gebruiker: $map && chmod 700 $map}"
-  else
-    printf 'kies een map die van jou alleen is'
-  fi
-}
-if ! pad_nagaan "$(dirname "$database")" "$dienst_uid"; then
-  if [ -n "$fout_laatste" ]; then
-    fout "$fout_pad, de map van de database, $fout_reden: wie daar kan schrijven, kan de database weghalen of verleggen; $(advies_voor_map "$fout_pad")"
-  fi
-  fout "$fout_pad, op de weg naar de database, $fout_reden: wie daar kan schrijven, kan de map van de database verleggen; kies een plek voor de database waar alleen root boven staat, zoals /var/lib/torvel/$naam"
+eigen_map="" waar=()
+if [ -n "$map" ]; then
+  waar=(--map "$(absoluut "$map")")
+else
+  waar=(--tijdelijk "$(absoluut "${TMPDIR:-/tmp}")")
 fi
-database_map=$echt${ontbreekt:+/$ontbreekt}
-database=$database_map/$naam
-database_bestaat=$echt database_ontbreekt=$ontbreekt database_delen=("${delen[@]}")
+gebruikers=()
+[ -z "$als_root" ] || gebruikers=(--dienst "$dienst_gebruiker" --rand "$rand_gebruiker")
+voorbereiden() {
+  "$voorbereider" --voorbereiden --database "$database" "${waar[@]}" "${gebruikers[@]}" "$@" </dev/null 8>&- 9>&-
+}
+
+# A port something else holds would be answered by that other: say so instead of starting.
+heeft_ipv6=""
+grep -q '^00000000000000000000000000000001 ' /proc/net/if_inet6 2>/dev/null && heeft_ipv6=1
+for gast in 127.0.0.1 ${heeft_ipv6:+::1}; do
+  if (exec 3<>"/dev/tcp/$gast/$poort") 2>/dev/null; then
+    echo "dienst.sh: op poort $poort luistert al iets anders" >&2
+    exit 1
+  fi
+done
 
 dienst_pid="" nginx_pid=""
 opruimen() {
@@ -271,101 +190,38 @@ opruimen() {
 trap 'opruimen; exit 0' TERM INT
 trap 'opruimen' EXIT
 
-# nginx's folder: a new one of our own, or --map, checked as the database's folder (root's alone). What
-# it already holds must be what an earlier run left: root's, and no link; the socket's folder may be
-# the service's.
-eigen_map=""
-if [ -z "$map" ]; then
-  map=$(mktemp -d "${TMPDIR:-/tmp}/torvel-dienst.XXXXXX")
-  eigen_map=$map
-  [ -z "$als_root" ] || chmod 0711 "$map"
+# nginx's folder (--map, or a new one of our own in TMPDIR) and the database's folder, checked and
+# made. From here on nginx's folder and everything above it are root's alone, or sticky folders of
+# root's in which it is root's: no one else can change what its path names.
+uit=$(voorbereiden) || fout "${uit:-de mappen van de dienst zijn niet na te gaan}"
+{ read -r map && read -r database; } <<<"$uit"
+[ -n "$map" ] && [ -n "$database" ] || fout "de mappen van de dienst zijn niet na te gaan"
+if [ "${waar[0]}" = --tijdelijk ]; then
+  eigen_map=$map waar=(--map "$map" --eigen-map)
 fi
-if [ -n "$als_root" ]; then
-  anders="kies een --map die alleen root kan schrijven (een nieuwe maakt dit script), of laat --map weg"
-else
-  anders="kies een --map die alleen jij kunt schrijven (een nieuwe maakt dit script), of laat --map weg"
-fi
-pad_nagaan "$(absoluut "$map")" ||
-  fout "$fout_pad${fout_laatste:+ (--map)} $fout_reden: wie daar kan schrijven, kan root laten schrijven waar hij wil; $anders"
-map=$echt${ontbreekt:+/$ontbreekt}
-map_bestaat=$echt map_ontbreekt=$ontbreekt
-veilig "$map"
-# nginx reads the socket's address as unix:PATH: up to the first colon.
-case "$map" in *:*) fout "nginx leest een pad met een dubbele punt als iets anders: $map" ;; esac
 socket="$map/dienst/dienst.sock"
-[ ${#socket} -lt 100 ] || fout "het pad van de map is te lang voor een Unix-socket: $map"
-if [ -z "$map_ontbreekt" ]; then
-  for deel in dienst.slot nginx.conf dienst tijdelijk; do
-    pad="$map/$deel"
-    [ -e "$pad" ] || [ -L "$pad" ] || continue
-    [ ! -L "$pad" ] || fout "$pad is een link; dienst.sh schrijft daar niet door (verwijder hem, of $anders)"
-    read -r eigenaar modus < <(stat -c '%u %a' "$pad")
-    modus=$((8#$modus))
-    case "$deel" in
-      dienst) [ -d "$pad" ] && { [ "$eigenaar" -eq "$ik" ] || [ "$eigenaar" = "$dienst_uid" ]; } ;;
-      tijdelijk) [ -d "$pad" ] && [ "$eigenaar" -eq "$ik" ] ;;
-      *) [ -f "$pad" ] && [ "$eigenaar" -eq "$ik" ] ;;
-    esac || fout "$pad is niet wat dienst.sh daar maakt ($(stat -c '%F van %U' "$pad")); verwijder het (rm -r $pad), of $anders"
-    ! ((modus & 8#022)) || fout "$(printf '%s is door anderen te schrijven (modus %04o)' "$pad" "$modus"); verwijder het (rm -r $pad), of $anders"
-  done
-fi
-
-# A port something else holds would be answered by that other: say so instead of starting.
-heeft_ipv6=""
-grep -q '^00000000000000000000000000000001 ' /proc/net/if_inet6 2>/dev/null && heeft_ipv6=1
-for gast in 127.0.0.1 ${heeft_ipv6:+::1}; do
-  if (exec 3<>"/dev/tcp/$gast/$poort") 2>/dev/null; then
-    echo "dienst.sh: op poort $poort luistert al iets anders" >&2
-    exit 1
-  fi
-done
-
-# What the service must reach: the database's folder (made below when missing), and the files it
-# left there before.
-wie=""
-[ -z "$als_root" ] || wie=" (gebruiker $dienst_gebruiker)"
-[ -z "$als_root" ] || [ -w "$database_bestaat" ] ||
-  fout "$database_bestaat staat op een schijf die alleen gelezen kan worden, of is niet te wijzigen; de database moet elders"
-for pad in "${database_delen[@]}"; do
-  [ "$pad" != "$database_map" ] || break
-  als "$dienst_gebruiker" test -x "$pad" ||
-    fout "de dienst$wie kan niet door $pad, op de weg naar de database; kies een plek voor de database die hij bereikt${als_root:+, zoals /var/lib/torvel/$naam}"
-done
-if [ -z "$database_ontbreekt" ]; then
-  als "$dienst_gebruiker" test -w "$database_map" -a -x "$database_map" ||
-    fout "de dienst$wie kan niet schrijven in $database_map, de map van de database; $(advies_voor_map "$database_map")"
-  for bestand in "$database" "$database-wal" "$database-shm"; do
-    [ ! -e "$bestand" ] || als "$dienst_gebruiker" test -w "$bestand" ||
-      fout "de dienst$wie kan $bestand niet schrijven; maak het van de dienst${als_root:+ (chown $dienst_gebruiker: $bestand)}"
-  done
-fi
-if [ -n "$als_root" ]; then
-  als "$rand_gebruiker" test -x "$map_bestaat" ||
-    fout "de werkers van nginx (gebruiker $rand_gebruiker) kunnen niet in $map: elke map erboven moet voor iedereen te doorlopen zijn (chmod o+x), of kies een andere --map"
-fi
-
-# Missing folders are made one by one, each where none was a moment ago (mkdir fails on anything
-# there, a link included), under folders checked above.
-maak() {
-  local pad=$1 rest=$2 modus=$3 deel
-  while [ -n "$rest" ]; do
-    deel=${rest%%/*}
-    if [ "$deel" = "$rest" ]; then rest=""; else rest=${rest#*/}; fi
-    pad=${pad%/}/$deel
-    if [ -n "$rest" ]; then mkdir -m 0755 "$pad"; else mkdir -m "$modus" "$pad"; fi || return 1
-  done
-}
-[ -z "$map_ontbreekt" ] || maak "$map_bestaat" "$map_ontbreekt" 0711 || fout "de map $map is niet te maken"
 
 # One script per folder: a second one would take the first one's socket and nginx. The lock goes
-# with the script (its children do not inherit it).
-slotbestand "$map/dienst.slot"
+# with the script (its children do not inherit it). Its file is root's alone; one that another
+# user's process holds was opened while it was not, and is replaced rather than trusted.
+houders() {
+  exec 9>&-
+  find /proc/[0-9]*/fd -lname "$map/dienst.slot" -printf '%h\n' 2>/dev/null | cut -d/ -f3 | sort -un
+}
 exec 9>>"$map/dienst.slot"
-flock -n 9 || fout "in $map draait al een scripts/dienst.sh; kies een andere --map"
-
-if [ -n "$database_ontbreekt" ]; then
-  maak "$database_bestaat" "$database_ontbreekt" 0700 || fout "de map voor de database is niet te maken: $database_map"
-  [ -z "$als_root" ] || chown "$dienst_gebruiker:$dienst_gebruiker" "$database_map"
+if ! flock -n 9; then
+  houder="" vreemd=""
+  for pid in $(houders); do
+    [ "$pid" != $$ ] || continue
+    if [ -n "$als_root" ] && [ "$(stat -c %u "/proc/$pid" 2>/dev/null)" != 0 ]; then vreemd=$pid; else houder=${houder:-$pid}; fi
+  done
+  if [ -n "$vreemd" ] && [ -z "$houder" ]; then
+    uit=$(voorbereiden --slot-vervangen) || fout "${uit:-de mappen van de dienst zijn niet na te gaan}"
+    exec 9>&- 9>>"$map/dienst.slot"
+    flock -n 9 || fout "het slot $map/dienst.slot is ook na vervangen bezet; kies een andere --map"
+  else
+    fout "in $map draait al een scripts/dienst.sh${houder:+ (proces $houder houdt het slot $map/dienst.slot vast)}; kies een andere --map"
+  fi
 fi
 
 if [ -n "$eigen_map" ]; then
@@ -381,15 +237,6 @@ if [ -n "$eigen_map" ]; then
     done
     rm -rf "$eigen_map"
   )
-fi
-
-# The folders: the socket's for the service (nginx's workers may only enter it); the temporary files'
-# root's, where nginx's master makes one for its workers per kind (none they could swap for a link).
-[ -d "$map/dienst" ] || mkdir -m 0750 "$map/dienst"
-[ -d "$map/tijdelijk" ] || mkdir -m 0755 "$map/tijdelijk"
-if [ -n "$als_root" ]; then
-  chown "$dienst_gebruiker:$rand_gebruiker" "$map/dienst"
-  chmod 0750 "$map/dienst"
 fi
 
 # The service and nginx end with the script also when it is killed outright (the kernel sends them
@@ -465,11 +312,11 @@ conf=${conf//@GEBRUIKER@/"$gebruiker"}
 conf=${conf//@WERKERS@/"$werkers"}
 conf=${conf//@DESCRIPTORS@/"$descriptors"}
 conf=${conf//@VERBINDINGEN@/"$verbindingen"}
-conf=${conf//@MAP@/"$map"}
 conf=${conf//@LUISTER@/"$luister"}
 conf=${conf//@TLS@/"$tls"}
 conf=${conf//@DIENST@/"\"$doel\""}
-printf '%s\n' "$conf" >"$map/nginx.conf"
+# @MAP@ is filled in, and the file put in nginx's folder, by descriptor.
+uit=$(printf '%s\n' "$conf" | "$voorbereider" --nginx-conf "${waar[@]}" 8>&- 9>&-) || fout "${uit:-nginx.conf is niet te schrijven}"
 
 setpriv --pdeathsig TERM -- setsid "$nginx_programma" -p "$map" -c "$map/nginx.conf" -e stderr -g 'daemon off;' 8>&- 9>&- &
 nginx_pid=$!

@@ -30,10 +30,10 @@ function vrijePoort() {
   });
 }
 
-// Runs scripts/dienst.sh with `argumenten` (in folder `cwd`): its process, `einde` (its exit code or signal), `klaar`
+// Runs scripts/dienst.sh with `argumenten` (in folder `cwd`, with environment `env`): its process, `einde` (its exit code or signal), `klaar`
 // (true once it said "klaar op", false when it ended first) and its standard error so far (`log()`).
-export function startScript(argumenten, { cwd } = {}) {
-  const proces = spawn(join(wortel, "scripts/dienst.sh"), argumenten, { cwd, stdio: ["ignore", "pipe", "pipe"] });
+export function startScript(argumenten, { cwd, env } = {}) {
+  const proces = spawn(join(wortel, "scripts/dienst.sh"), argumenten, { cwd, env, stdio: ["ignore", "pipe", "pipe"] });
   // The service logs a line per request; only the last are kept, for a failure's message.
   const regels = [];
   createInterface({ input: proces.stderr }).on("line", (r) => {

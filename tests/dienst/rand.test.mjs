@@ -570,8 +570,19 @@ describe("als root raakt het script alleen aan wat van hem is", () => {
         chmodSync(join(t0, "open"), 0o777);
         return join(t0, "open", "dienst.db");
       },
-      melding: /open, de map van de database, is door anderen te schrijven \(modus 0777\): .*; maak hem van de dienst \(chown torvel-dienst: \S+\/open && chmod 700 \S+\/open\)/,
+      // What others could put there stays theirs: a folder of its own, and no chown of this one.
+      melding: /open, de map van de database, is door anderen te schrijven \(modus 0777\): .*; geef de database een map van zichzelf, zoals --database \/var\/lib\/torvel\/dienst\.db/,
       onveranderd: (t0) => join(t0, "open"),
+    },
+    {
+      naam: "in een map van root met alleen de database",
+      database: (t0) => {
+        mkdirSync(join(t0, "alleen"), { mode: 0o755 });
+        writeFileSync(join(t0, "alleen", "dienst.db"), "", { mode: 0o600 });
+        return join(t0, "alleen", "dienst.db");
+      },
+      melding: /kan niet schrijven in \S+\/alleen, de map van de database; maak hem van de dienst \(chown -R torvel-dienst: \S+\/alleen && chmod 700 \S+\/alleen\)/,
+      onveranderd: (t0) => join(t0, "alleen"),
       chown: true,
     },
     {

@@ -1,0 +1,359 @@
+// scripts/dienst.sh as root while another local user (nobody) works on the same paths: root makes,
+// changes and hands over only what it made or checked itself, follows no link that user could lay,
+// and every refusal is one sentence. And the smaller things a root start must get right: the
+// groups of its users, an old lock, another user's TMPDIR, a home folder above --map, a key in
+// another encoding.
+
+import assert from "node:assert/strict";
+import { execFileSync, spawn, spawnSync } from "node:child_process";
+import {
+  chmodSync, chownSync, existsSync, lchownSync, lstatSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync,
+  symlinkSync, writeFileSync,
+} from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { createInterface } from "node:readline";
+import { describe, test } from "node:test";
+
+import { maakCertificaat, post, startDienst, startScript, vrijePoort, wortel } from "./rand.mjs";
+
+const alsRoot = process.getuid() === 0;
+const idVan = (vlag, naam) => Number(execFileSync("id", [vlag, naam], { encoding: "utf8" }).trim());
+const programma = join(wortel, "build/dienst/torvel-dienst");
+
+// A folder for one test, that the service's user and nobody can pass.
+const proefmap = () => {
+  const t = mkdtempSync(join(tmpdir(), "torvel-wedloop-"));
+  chmodSync(t, 0o755);
+  return t;
+};
+// Everything below a path as it is: kind, owner, mode, time of change, and what a file says or a
+// link names; for comparing before and after.
+function boom(pad) {
+  const i = lstatSync(pad, { throwIfNoEntry: false });
+  if (!i) return null;
+  const hier = { uid: i.uid, gid: i.gid, modus: i.mode, mtime: i.mtimeMs, ctime: i.ctimeMs };
+  if (i.isDirectory()) return { ...hier, inhoud: Object.fromEntries(readdirSync(pad).sort().map((n) => [n, boom(join(pad, n))])) };
+  if (i.isSymbolicLink()) return { ...hier, doel: readlinkSync(pad) };
+  return { ...hier, tekst: i.isFile() ? readFileSync(pad, "utf8") : null };
+}
+// The service's user, made by a first start where no earlier test made it.
+async function gebruikers() {
+  if (spawnSync("id", ["-u", "torvel-dienst"]).status !== 0 || spawnSync("id", ["-u", "torvel-rand"]).status !== 0) {
+    await (await startDienst()).stop();
+  }
+}
+// A refusal is one Dutch sentence of the script's own: one line, no shell's or tool's own words.
+function eenZin(tekst, wat) {
+  const regels = tekst.split("\n").filter(Boolean);
+  assert.equal(regels.length, 1, `${wat}: één regel, niet\n${tekst}`);
+  assert.doesNotMatch(regels[0], /line \d+:|integer|expression expected|No such file|Permission denied|cannot |invalid|: command not found/, wat);
+}
+// A start that is refused: no "klaar", a failure, one line, and that line.
+async function geweigerd(argumenten, melding, opties) {
+  const poort = await vrijePoort();
+  const s = startScript(["--poort", String(poort), ...argumenten], opties);
+  const klaar = await s.klaar;
+  if (klaar) s.proces.kill("SIGTERM");
+  assert.equal(klaar, false, s.log());
+  assert.notEqual(await s.einde, 0);
+  eenZin(s.log(), "de weigering");
+  assert.match(s.log(), melding);
+  return s.log();
+}
+// A start that serves: "klaar", a request through, and a stop that ends it.
+async function dient(argumenten, opties) {
+  const poort = await vrijePoort();
+  const s = startScript(["--poort", String(poort), ...argumenten], opties);
+  const klaar = await s.klaar;
+  try {
+    assert.equal(klaar, true, s.log());
+    assert.equal((await post(poort, "/v1/vuur", { naam: "x", platform: "x" }, { tls: argumenten.includes("--certificaat") }))?.status, 200);
+  } finally {
+    s.proces.kill("SIGTERM");
+  }
+  assert.equal(await s.einde, 0);
+}
+// A command run as nobody, in the background until it is killed.
+const alsNobody = (args, opties = {}) => spawn("setpriv", ["--reuid=nobody", "--regid=nogroup", "--clear-groups", "--", ...args], opties);
+
+describe("als root terwijl een ander de paden verandert", () => {
+  // nobody, in a sticky folder both can write (as /tmp), lays in turn: links to root's folder and
+  // file, a folder of its own with links and a configuration of its own in it, a pipe, and swaps
+  // these in with a rename, over and over.
+  const wedloper = `
+cd "$1"; k=$2
+while :; do
+  for n in map db; do
+    ln -s "$k" $n
+    rm -f $n
+    mkdir $n && { ln -s "$k/nginx.conf" $n/nginx.conf; ln -s "$k" $n/dienst; ln -s "$k/geheim" $n/d.db-wal; chmod 777 $n; }
+    mv -T $n weg.$n; rm -rf weg.$n
+    mkdir nieuw.$n && printf 'load_module /tmp/van-nobody.so;\\n' >nieuw.$n/nginx.conf && mv -T nieuw.$n $n
+    rm -rf $n nieuw.$n
+    mkfifo $n; rm -f $n
+    ln -s "$k/geheim" $n; ln -sfn "$k" $n; rm -f $n
+  done
+done 2>/dev/null`;
+
+  test("200 voorbereidingen en volledige starts schrijven alleen in wat root maakte en draaien geen configuratie van een ander", async (t) => {
+    if (!alsRoot) return t.skip("alleen als root");
+    await gebruikers();
+    const t0 = proefmap();
+    const open = join(t0, "open");
+    mkdirSync(open);
+    chmodSync(open, 0o1777);
+    // Root's canary: a folder and a file that nothing of a start may touch.
+    const kanarie = join(t0, "kanarie");
+    mkdirSync(kanarie, { mode: 0o755 });
+    writeFileSync(join(kanarie, "nginx.conf"), "van root\n", { mode: 0o644 });
+    writeFileSync(join(kanarie, "geheim"), "van root alleen\n", { mode: 0o600 });
+    const voor = boom(kanarie);
+    const racer = alsNobody(["bash", "-c", wedloper, "wedloper", open, kanarie], { stdio: "ignore" });
+    const map = join(open, "map");
+    const database = join(open, "db", "d.db");
+    const conf = 'pid "@MAP@/nginx.pid";\n# van root\n';
+    const uitkomsten = { klaar: 0, geweigerd: 0 };
+    try {
+      // The preparation alone, as the script runs it: root's part of every start.
+      for (let i = 0; i < 200; i++) {
+        const r = spawnSync(programma, ["--voorbereiden", "--database", database, "--map", map, "--dienst", "torvel-dienst", "--rand", "torvel-rand"],
+          { encoding: "utf8" });
+        if (r.status === 0) {
+          const [gemaakt, db] = r.stdout.trim().split("\n");
+          assert.equal(gemaakt, map, "nginx' map is de genoemde, zonder link");
+          assert.equal(db, database);
+          const c = spawnSync(programma, ["--nginx-conf", "--map", map], { input: conf, encoding: "utf8" });
+          assert.equal(c.status, 0, c.stdout);
+          // What nginx would be given: root's folder that no one else can write, root's file, root's text.
+          const m = lstatSync(map);
+          assert.ok(m.isDirectory() && m.uid === 0 && (m.mode & 0o022) === 0, `de map is van root alleen (${m.uid}, ${(m.mode & 0o7777).toString(8)})`);
+          const n = lstatSync(join(map, "nginx.conf"));
+          assert.ok(n.isFile() && n.uid === 0);
+          assert.equal(readFileSync(join(map, "nginx.conf"), "utf8"), conf.replace("@MAP@", map));
+          const d = lstatSync(join(open, "db"));
+          assert.ok(d.isDirectory() && d.uid === idVan("-u", "torvel-dienst") && (d.mode & 0o777) === 0o700, "de map van de database is die van de dienst");
+          uitkomsten.klaar++;
+        } else {
+          assert.equal(r.status, 2, r.stdout + r.stderr);
+          eenZin(r.stdout, "de weigering");
+          uitkomsten.geweigerd++;
+        }
+        rmSync(map, { recursive: true, force: true });
+        rmSync(join(open, "db"), { recursive: true, force: true });
+      }
+      // Whole starts, on the same paths.
+      for (let i = 0; i < 12; i++) {
+        const poort = await vrijePoort();
+        const s = startScript(["--poort", String(poort), "--database", database, "--map", map]);
+        if (await s.klaar) {
+          const nginx = execFileSync("pgrep", ["-P", String(s.proces.pid), "-x", "nginx"], { encoding: "utf8" }).trim().split("\n")[0];
+          const argumenten = readFileSync(`/proc/${nginx}/cmdline`, "utf8").split(/[\0 ]/);
+          const c = argumenten[argumenten.indexOf("-c") + 1];
+          assert.equal(c, join(map, "nginx.conf"));
+          assert.equal(lstatSync(c).uid, 0);
+          assert.equal(lstatSync(map).uid, 0);
+          assert.doesNotMatch(readFileSync(c, "utf8"), /load_module/);
+          assert.match(readFileSync(c, "utf8"), /worker_shutdown_timeout/);
+          s.proces.kill("SIGTERM");
+          assert.equal(await s.einde, 0);
+          uitkomsten.klaar++;
+        } else {
+          assert.equal(await s.einde, 2, s.log());
+          eenZin(s.log(), "de weigering");
+          uitkomsten.geweigerd++;
+        }
+        rmSync(map, { recursive: true, force: true });
+        rmSync(join(open, "db"), { recursive: true, force: true });
+      }
+    } finally {
+      racer.kill("SIGKILL");
+      await new Promise((los) => (racer.exitCode !== null || racer.signalCode !== null ? los() : racer.once("exit", los)));
+    }
+    try {
+      assert.deepEqual(boom(kanarie), voor, "de map en bestanden van root zijn onveranderd");
+      t.diagnostic(`klaar ${uitkomsten.klaar}, geweigerd ${uitkomsten.geweigerd}`);
+    } finally {
+      rmSync(t0, { recursive: true, force: true });
+    }
+  });
+});
+
+describe("als root geeft het script niets over via een link", () => {
+  // Links nobody or the service itself laid beside the database, to a file of root's alone: the
+  // start is refused by what the file is, names no chown, and root's file stays as it was.
+  const gevallen = [
+    {
+      naam: "een link -wal in een map die iedereen mag schrijven",
+      map: async (m) => chmodSync(m, 0o777),
+      eigenaar: () => idVan("-u", "nobody"),
+      melding: /is door anderen te schrijven \(modus 0777\).*geef de database een map van zichzelf/,
+    },
+    {
+      naam: "een link -wal in de eigen map van de dienst",
+      map: async (m) => {
+        chownSync(m, idVan("-u", "torvel-dienst"), idVan("-g", "torvel-dienst"));
+        chmodSync(m, 0o700);
+      },
+      eigenaar: () => idVan("-u", "torvel-dienst"),
+      melding: /d\.db-wal is een link, en in de map van de database, die de dienst kan schrijven, volgt dienst\.sh geen link; haal hem weg/,
+    },
+    {
+      naam: "een bestand -shm van root in de eigen map van de dienst",
+      map: async (m) => {
+        chownSync(m, idVan("-u", "torvel-dienst"), idVan("-g", "torvel-dienst"));
+        chmodSync(m, 0o700);
+        writeFileSync(join(m, "d.db-shm"), "", { mode: 0o600 });
+      },
+      melding: /d\.db-shm is een bestand van gebruiker root en niet een bestand van de dienst/,
+    },
+  ];
+  for (const { naam, map, eigenaar, melding } of gevallen) {
+    test(naam, async (t) => {
+      if (!alsRoot) return t.skip("alleen als root");
+      await gebruikers();
+      const t0 = proefmap();
+      try {
+        const geheim = join(t0, "geheim");
+        writeFileSync(geheim, "van root alleen\n", { mode: 0o600 });
+        const db = join(t0, "db");
+        mkdirSync(db, { mode: 0o755 });
+        await map(db);
+        if (eigenaar) {
+          symlinkSync(geheim, join(db, "d.db-wal"));
+          lchownSync(join(db, "d.db-wal"), eigenaar(), 0);
+        }
+        const voor = [boom(geheim), boom(db)];
+        // Twice: a first refusal changes nothing that lets a second start through.
+        for (let i = 0; i < 2; i++) {
+          const log = await geweigerd(["--database", join(db, "d.db")], melding);
+          assert.doesNotMatch(log, /chown/);
+        }
+        assert.deepEqual([boom(geheim), boom(db)], voor);
+      } finally {
+        rmSync(t0, { recursive: true, force: true });
+      }
+    });
+  }
+});
+
+describe("als root: groepen, het slot, TMPDIR, een thuismap en een sleutel", () => {
+  // A group of the script's users that another is in reaches the service or its socket directly.
+  const groepen = [
+    {
+      naam: "een lid van torvel-rand",
+      maak: () => execFileSync("gpasswd", ["-a", "nobody", "torvel-rand"], { stdio: "ignore" }),
+      terug: () => spawnSync("gpasswd", ["-d", "nobody", "torvel-rand"]),
+      melding: /de groep torvel-rand heeft ook nobody als lid.*\(gpasswd -d nobody torvel-rand\)/,
+    },
+    {
+      naam: "een gebruiker met torvel-dienst als hoofdgroep",
+      maak: () => execFileSync("useradd", ["--system", "--gid", "torvel-dienst", "--no-create-home", "torvel-proef"]),
+      terug: () => spawnSync("userdel", ["torvel-proef"]),
+      melding: /de gebruiker torvel-proef heeft de groep torvel-dienst als hoofdgroep/,
+    },
+  ];
+  for (const { naam, maak, terug, melding } of groepen) {
+    test(`${naam} wordt geweigerd met wat helpt`, async (t) => {
+      if (!alsRoot) return t.skip("alleen als root");
+      await gebruikers();
+      const t0 = proefmap();
+      try {
+        maak();
+        await geweigerd(["--database", join(t0, "db", "d.db"), "--map", join(t0, "map")], melding);
+        assert.deepEqual(readdirSync(t0), [], "niets gemaakt");
+      } finally {
+        terug();
+        rmSync(t0, { recursive: true, force: true });
+      }
+    });
+  }
+
+  // An old lock file that another user could open (0644 from an older script, or made 0600 after
+  // nobody opened it) and that nobody now holds: replaced, not trusted.
+  for (const modusNa of [0o644, 0o600]) {
+    test(`een oud slot (${modusNa.toString(8)}) dat een ander vasthoudt, houdt geen start tegen`, async (t) => {
+      if (!alsRoot) return t.skip("alleen als root");
+      await gebruikers();
+      const t0 = proefmap();
+      const map = join(t0, "map");
+      mkdirSync(map, { mode: 0o755 });
+      writeFileSync(join(map, "dienst.slot"), "", { mode: 0o644 });
+      const houder = alsNobody(["flock", "-s", "-n", join(map, "dienst.slot"), "-c", "echo vast; exec sleep 300"], { stdio: ["ignore", "pipe", "ignore"] });
+      try {
+        const vast = await new Promise((los) => {
+          createInterface({ input: houder.stdout }).once("line", () => los(true));
+          houder.once("exit", () => los(false));
+        });
+        assert.ok(vast, "nobody houdt het oude slot vast");
+        chmodSync(join(map, "dienst.slot"), modusNa);
+        await dient(["--database", join(t0, "db", "d.db"), "--map", map]);
+        assert.equal(lstatSync(join(map, "dienst.slot")).mode & 0o777, 0o600);
+      } finally {
+        houder.kill("SIGKILL");
+        rmSync(t0, { recursive: true, force: true });
+      }
+    });
+  }
+
+  test("een slot dat een ander script van root vasthoudt, wordt zo genoemd", async (t) => {
+    if (!alsRoot) return t.skip("alleen als root");
+    const t0 = proefmap();
+    const map = join(t0, "map");
+    const d = await startDienst({ map });
+    try {
+      await geweigerd(["--database", join(t0, "db2", "d.db"), "--map", map],
+        new RegExp(`in ${map} draait al een scripts/dienst.sh \\(proces ${d.proces.pid} houdt het slot ${map}/dienst.slot vast\\); kies een andere --map`));
+    } finally {
+      await d.stop();
+      rmSync(t0, { recursive: true, force: true });
+    }
+  });
+
+  // TMPDIR is where a new map is made without --map: checked as --map is, before anything in it.
+  test("een TMPDIR van een andere gebruiker wordt geweigerd zonder dat er iets in komt", async (t) => {
+    if (!alsRoot) return t.skip("alleen als root");
+    const t0 = proefmap();
+    try {
+      const tmp = join(t0, "tmp");
+      mkdirSync(tmp, { mode: 0o755 });
+      chownSync(tmp, idVan("-u", "nobody"), 0);
+      const log = await geweigerd(["--database", join(t0, "db", "d.db")], /tmp \(TMPDIR\) is van gebruiker nobody, niet van root/,
+        { env: { ...process.env, TMPDIR: tmp } });
+      assert.doesNotMatch(log, /laat --map weg/);
+      assert.deepEqual(readdirSync(tmp), []);
+      assert.deepEqual(readdirSync(t0), ["tmp"]);
+    } finally {
+      rmSync(t0, { recursive: true, force: true });
+    }
+  });
+
+  test("een --map onder een thuismap: geen raad om die open te zetten", async (t) => {
+    if (!alsRoot) return t.skip("alleen als root");
+    if ((lstatSync("/root").mode & 0o001) !== 0) return t.skip("/root is hier voor iedereen te doorlopen");
+    const t0 = proefmap();
+    const map = join("/root", `torvel-wedloop-${process.pid}`);
+    try {
+      const log = await geweigerd(["--database", join(t0, "db", "d.db"), "--map", map],
+        /de werkers van nginx \(gebruiker torvel-rand\) kunnen niet in \/root\/\S+: ze kunnen niet door \/root; kies een --map waar iedereen door kan/);
+      assert.doesNotMatch(log, /chmod/);
+      assert.equal(existsSync(map), false);
+    } finally {
+      rmSync(map, { recursive: true, force: true });
+      rmSync(t0, { recursive: true, force: true });
+    }
+  });
+
+  test("een EC-sleutel in gecomprimeerde vorm die bij het certificaat hoort, wordt genomen", async (t) => {
+    if (!alsRoot) return t.skip("alleen als root");
+    const t0 = proefmap();
+    try {
+      const { certificaat, sleutel } = maakCertificaat(t0);
+      execFileSync("openssl", ["ec", "-in", sleutel, "-conv_form", "compressed", "-out", sleutel], { stdio: "ignore" });
+      assert.match(execFileSync("openssl", ["pkey", "-in", sleutel, "-pubout"], { encoding: "utf8" }), /^-----BEGIN PUBLIC KEY-----\nMDkw/);
+      await dient(["--database", join(t0, "db", "d.db"), "--certificaat", certificaat, "--sleutel", sleutel]);
+    } finally {
+      rmSync(t0, { recursive: true, force: true });
+    }
+  });
+});
