@@ -7,12 +7,12 @@
 //
 // (default 900,000 removed devices, a stop after 10 s). Run as root, the service runs as its own user.
 
-import { execFileSync } from "node:child_process";
 import { chmodSync, copyFileSync, mkdtempSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { legeSync, post, slaap, startDienst, startScript, vrijePoort, wortel } from "../tests/dienst/rand.mjs";
+// As root its users are those of a namespace of its own (see rand.mjs): the chown goes through it.
+import { execFileSync, legeSync, post, slaap, startDienst, startScript, vrijePoort, wortel } from "../tests/dienst/rand.mjs";
 
 const [aantal = "900000", stop = "10"] = process.argv.slice(2);
 const map = mkdtempSync(join(tmpdir(), "torvel-opstart-"));

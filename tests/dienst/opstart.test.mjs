@@ -3,13 +3,12 @@
 // start stopped part-way keeps what it did.
 
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { chmodSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, describe, test } from "node:test";
 
-import { legeSync, post, slaap, startDienst, startScript, vrijePoort, wortel } from "./rand.mjs";
+import { execFileSync, legeSync, post, slaap, startDienst, startScript, vrijePoort, wortel } from "./rand.mjs";
 
 const dienst = join(wortel, "build/dienst/torvel-dienst");
 const oudeDienst = join(wortel, "build/bench/torvel_oude_dienst");

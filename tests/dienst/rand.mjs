@@ -1,9 +1,27 @@
 // The sync service as it runs for real (torvel-dienst behind nginx, started by scripts/dienst.sh)
 // and what its clients do, for the edge's tests and the flood bench: loopback only, where every
 // address of 127.0.0.0/8 is this machine's own, so each client can come from an address of its own.
+//
+// The machine's own system users. Run as root, scripts/dienst.sh makes the users torvel-dienst and
+// torvel-rand when they are missing, and some tests remove them or give them another shape; none of
+// that may reach the machine's own, which a service running for real beside the tests, or a second
+// run of them, uses. So, as root, each process that imports this file gets a mount namespace of its
+// own, in which /etc and /run are overlays on a private tmpfs: what useradd, userdel, groupadd and
+// dienst.sh's locks write there lands in the namespace's copies and goes with it, and the machine's
+// files stay as they were. Everything else (/tmp, /proc, the network and its ports) is the
+// machine's, so a test sees the folders, processes and ports of what it starts. The namespace lives
+// as long as the process that holds it (it keeps it open) or anything started in it.
+//
+// A test gets the namespace by starting every process through this file: startScript and startDienst
+// do, and execFileSync, spawnSync and spawn from here (node:child_process's calls, with the same
+// arguments) run their command in it, in the working folder they are given. The service and nginx,
+// started by dienst.sh, are its children and run in it too. Anything that reads or changes the users
+// (id, getent, useradd, a chown to a name, setpriv --reuid, a mount dienst.sh must see) goes through
+// them: a command started from node:child_process directly sees the machine's own users. As an
+// ordinary user there is no namespace (dienst.sh then makes no users), and these calls are node's.
 
-import { execFileSync, spawn } from "node:child_process";
-import { chmodSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { execFileSync as nodeExecFileSync, spawn as nodeSpawn, spawnSync as nodeSpawnSync } from "node:child_process";
+import { chmodSync, mkdtempSync, openSync, rmSync, writeFileSync } from "node:fs";
 import { Agent, request as httpVerzoek } from "node:http";
 import { request as httpsVerzoek } from "node:https";
 import { connect, createServer } from "node:net";
@@ -11,6 +29,59 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
+
+// Made by a helper that overlays the folders and then ends; this process keeps the namespace open, and
+// nsenter enters it by that descriptor (a process's namespace could be gone, or its pid another's).
+async function eigenRuimte() {
+  const opzet = `set -eu
+kladblok=$(mktemp -d -t torvel-ruimte.XXXXXX)
+trap 'umount -n -l "$kladblok" 2>/dev/null; rmdir "$kladblok"' EXIT
+mount -n -t tmpfs -o mode=0700 torvel-ruimte "$kladblok"
+for map in /etc /run; do
+  deel=$kladblok/\${map#/}
+  mkdir "$deel" "$deel.werk"
+  mount -n -t overlay torvel-ruimte -o "lowerdir=$map,upperdir=$deel,workdir=$deel.werk" "$map"
+done
+# The overlays keep their own hold on the tmpfs; the machine's /tmp keeps no trace of it.
+umount -n -l "$kladblok"
+rmdir "$kladblok"
+trap - EXIT
+echo klaar
+read -r _ || true`;
+  const helper = nodeSpawn("unshare", ["--mount", "--propagation", "private", "--", "sh", "-c", opzet], { stdio: ["pipe", "pipe", "pipe"] });
+  let fout = "";
+  helper.stderr.on("data", (d) => (fout += d));
+  const klaar = await new Promise((los) => {
+    createInterface({ input: helper.stdout }).once("line", (r) => los(r === "klaar"));
+    helper.once("error", (e) => {
+      fout += e.message;
+      los(false);
+    });
+    helper.once("exit", () => los(false));
+  });
+  if (!klaar) {
+    throw new Error(`als root draaien de dienst-tests in een mount-naamruimte van hun eigen, zodat de gebruikers van deze machine blijven zoals ze zijn, maar die is hier niet te maken: ${fout.trim()}`);
+  }
+  const ruimte = openSync(`/proc/${helper.pid}/ns/mnt`, "r");
+  helper.stdin.end();
+  return `/proc/${process.pid}/fd/${ruimte}`;
+}
+const ruimte = process.getuid() === 0 ? await eigenRuimte() : null;
+
+// `opdracht` with `argumenten` as run in this process's namespace, in the working folder `cwd`: the
+// command and arguments to start instead (nsenter executes it in its own place, so its pid is the
+// command's own).
+export function inRuimte(opdracht, argumenten = [], { cwd } = {}) {
+  if (!ruimte) return [opdracht, argumenten];
+  return ["nsenter", [`--mount=${ruimte}`, `--wd=${resolve(cwd ?? process.cwd())}`, "--", opdracht, ...argumenten]];
+}
+const binnen = (starter) => (opdracht, argumenten, opties) => {
+  if (!Array.isArray(argumenten)) [argumenten, opties] = [[], argumenten];
+  return starter(...inRuimte(opdracht, argumenten, opties), opties);
+};
+export const execFileSync = binnen(nodeExecFileSync);
+export const spawnSync = binnen(nodeSpawnSync);
+export const spawn = binnen(nodeSpawn);
 
 export const wortel = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 export const bereik = (n, f) => Array.from({ length: n }, (_, i) => f(i));

@@ -12,11 +12,13 @@ import { connect } from "node:net";
 import { connect as tlsConnect } from "node:tls";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
-import { execFileSync, spawn, spawnSync } from "node:child_process";
 import { createInterface } from "node:readline";
 import { describe, test } from "node:test";
 
-import { bereik, groepen, legeSync, live, maakCertificaat, post, slaap, startDienst, startScript, veleGroepen, vrijePoort } from "./rand.mjs";
+// Every command runs in this file's own mount namespace (see rand.mjs), with its own system users.
+import {
+  bereik, execFileSync, groepen, legeSync, live, maakCertificaat, post, slaap, spawn, spawnSync, startDienst, startScript, veleGroepen, vrijePoort,
+} from "./rand.mjs";
 
 const kinderen = (pid) => {
   try {
@@ -619,8 +621,9 @@ describe("als root raakt het script alleen aan wat van hem is", () => {
   }
 });
 
-// Tests that change the system users give them back as they were (the same ids), or remove them
-// when there were none.
+// Tests that change the system users (of this file's namespace) give them back as they were (the
+// same ids), or remove them when there were none. A service of another namespace, or the machine's
+// own, may run under the same user id: userdel would count its processes as this user's.
 function bewaarGebruikers() {
   const namen = ["torvel-dienst", "torvel-rand"];
   const voor = namen.map((naam) => {
@@ -631,7 +634,7 @@ function bewaarGebruikers() {
   });
   const weg = () => {
     for (const naam of namen) {
-      spawnSync("userdel", [naam]);
+      spawnSync("userdel", ["--force", naam]);
       spawnSync("groupdel", [naam]);
     }
   };
@@ -685,6 +688,25 @@ describe("de systeemgebruikers", () => {
       }
     });
   }
+
+  // What the tests make, remove and reshape are the users of this file's namespace: the machine's
+  // own files stay as they were, byte for byte, whether it had the users or not.
+  test("de gebruikers van de machine blijven zoals ze waren", async (t) => {
+    if (!alsRoot) return t.skip("alleen als root");
+    const vanDeMachine = () => ["/etc/passwd", "/etc/group", "/etc/shadow", "/etc/gshadow"].map((f) => readFileSync(f, "utf8"));
+    const voor = vanDeMachine();
+    const gebruikers = bewaarGebruikers();
+    try {
+      gebruikers.weg();
+      await (await startDienst()).stop();
+      assert.equal(execFileSync("id", ["-gn", "torvel-rand"], { encoding: "utf8" }).trim(), "torvel-rand");
+      gebruikers.weg();
+      assert.deepEqual(vanDeMachine(), voor);
+    } finally {
+      gebruikers.terug();
+    }
+    assert.deepEqual(vanDeMachine(), voor);
+  });
 
   test("twee eerste starts tegelijk maken de gebruikers één keer en dienen allebei", async (t) => {
     if (!alsRoot) return t.skip("alleen als root");
