@@ -147,15 +147,18 @@ done 2>/dev/null`;
         const poort = await vrijePoort();
         const s = startScript(["--poort", String(poort), "--database", database, "--map", map]);
         if (await s.klaar) {
-          const nginx = execFileSync("pgrep", ["-P", String(s.proces.pid), "-x", "nginx"], { encoding: "utf8" }).trim().split("\n")[0];
-          const argumenten = readFileSync(`/proc/${nginx}/cmdline`, "utf8").split(/[\0 ]/);
-          const c = argumenten[argumenten.indexOf("-c") + 1];
-          assert.equal(c, join(map, "nginx.conf"));
-          assert.equal(lstatSync(c).uid, 0);
-          assert.equal(lstatSync(map).uid, 0);
-          assert.doesNotMatch(readFileSync(c, "utf8"), /load_module/);
-          assert.match(readFileSync(c, "utf8"), /worker_shutdown_timeout/);
-          s.proces.kill("SIGTERM");
+          try {
+            const nginx = execFileSync("pgrep", ["-P", String(s.proces.pid), "-x", "nginx"], { encoding: "utf8" }).trim().split("\n")[0];
+            const argumenten = readFileSync(`/proc/${nginx}/cmdline`, "utf8").split(/[\0 ]/);
+            const c = argumenten[argumenten.indexOf("-c") + 1];
+            assert.equal(c, join(map, "nginx.conf"));
+            assert.equal(lstatSync(c).uid, 0);
+            assert.equal(lstatSync(map).uid, 0);
+            assert.doesNotMatch(readFileSync(c, "utf8"), /load_module/);
+            assert.match(readFileSync(c, "utf8"), /worker_shutdown_timeout/);
+          } finally {
+            s.proces.kill("SIGTERM");
+          }
           assert.equal(await s.einde, 0);
           uitkomsten.klaar++;
         } else {
