@@ -1484,6 +1484,18 @@ void voeg_oude_apparaten_toe(const std::filesystem::path& bestand, const std::st
   sqlite3_close(db);
 }
 
+// A file as an older service left it: a group of one device (returned as the service made it), beside
+// `weg` removed devices of that group and `blijft` devices of other groups.
+Json oud_bestand(const std::filesystem::path& bestand, std::int64_t weg, std::int64_t blijft) {
+  Json eigen;
+  {
+    Dienst d(open_sqlite_opslag(bestand));
+    eigen = Json::parse(d.behandel({"/v1/vuur", std::nullopt, R"({"naam":"L","platform":"windows"})", "x", kNu}).lichaam);
+  }
+  voeg_oude_apparaten_toe(bestand, eigen["vuur"], weg, blijft);
+  return eigen;
+}
+
 // A clean-up of a large file goes in parts, each kept: one stopped part-way (the service was told
 // to stop while it opened) has only the rest to do at the next open. Where the removed rows are
 // most of the table, all go in one part; the rows that stay are kept as they were.
@@ -1498,12 +1510,7 @@ TEST(DienstSqlite, EenOpruimingDieStoptHoudtWatZeAlDeed) {
                                                    Geval{"most stay", 30'000, 40'000, true}}) {
     SCOPED_TRACE(naam);
     const auto bestand = proef_bestand("opruimen");
-    Json eigen;
-    {
-      Dienst d(open_sqlite_opslag(bestand));
-      eigen = Json::parse(d.behandel({"/v1/vuur", std::nullopt, R"({"naam":"L","platform":"windows"})", "x", kNu}).lichaam);
-    }
-    voeg_oude_apparaten_toe(bestand, eigen["vuur"], weg, blijft);
+    const Json eigen = oud_bestand(bestand, weg, blijft);
 
     // Told to stop at once: nothing is removed.
     EXPECT_FALSE(open_sqlite_opslag(bestand, [](const Opruiming&) { return false; }));
@@ -1547,6 +1554,39 @@ TEST(DienstSqlite, EenOpruimingDieStoptHoudtWatZeAlDeed) {
     bool gevraagd = false;
     EXPECT_TRUE(open_sqlite_opslag(bestand, [&](const Opruiming&) { return gevraagd = true; }));
     EXPECT_FALSE(gevraagd);
+    ruim_op(bestand);
+  }
+}
+
+// A stop within a part (the one part of a file with most rows old takes half a minute) undoes that
+// part at once; the parts before it stay, and the next open does the rest.
+TEST(DienstSqlite, EenOpruimingDieBinnenEenDeelStoptDraaitAlleenDatDeelTerug) {
+  struct Geval {
+    const char* naam;
+    std::int64_t weg;
+    std::int64_t blijft;
+    std::int64_t overNaDeStop;
+  };
+  for (const auto& [naam, weg, blijft, overNaDeStop] : {Geval{"in one part", 30'000, 10'000, 30'000},
+                                                        Geval{"in parts, stopped in the second", 30'000, 40'000, 10'000}}) {
+    SCOPED_TRACE(naam);
+    const auto bestand = proef_bestand("onderbreken");
+    const Json eigen = oud_bestand(bestand, weg, blijft);
+
+    int delen = 0;
+    int gevraagd = 0;
+    EXPECT_FALSE(open_sqlite_opslag(
+        bestand, [&](const Opruiming&) { return ++delen > 0; },
+        [&] { return ++gevraagd > 1 && delen == (overNaDeStop == weg ? 1 : 2); }));
+    EXPECT_GT(gevraagd, 1) << "asked within the part";
+    EXPECT_EQ(rijen(bestand, "SELECT COUNT(*) FROM apparaat WHERE weg <> 0"), overNaDeStop);
+    EXPECT_EQ(rijen(bestand, "SELECT COUNT(*) FROM apparaat"), overNaDeStop + blijft + 1);
+
+    Dienst d(open_sqlite_opslag(bestand, {}, [] { return false; }));
+    const DienstAntwoord a = d.behandel({"/v1/sync", eigen["token"], R"({"versie":0,"tijdperk":0})", "x", kNu});
+    ASSERT_EQ(a.status, 200u);
+    EXPECT_EQ(Json::parse(a.lichaam)["apparaten"].size(), 1u);
+    EXPECT_EQ(rijen(bestand, "SELECT COUNT(*) FROM apparaat"), blijft + 1);
     ruim_op(bestand);
   }
 }

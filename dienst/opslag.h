@@ -137,14 +137,18 @@ struct Opruiming {
 };
 // Told before each part of a clean-up; false stops it.
 using Opruimvoortgang = std::function<bool(const Opruiming&)>;
+// Asked often while a part runs (a part of a file with most rows old is the whole clean-up, which
+// can take half a minute); true stops it at once and undoes that part, the parts before it stay.
+using Opruimonderbreking = std::function<bool()>;
 
 // Opens (or creates) the database file, in WAL mode. A file of an older service loses the rows of
 // its removed devices and of admitted devices whose request is gone, which nothing reads any more:
 // in parts, each committed, so that a clean-up that stops (`voortgang` said so, or the process
-// ended) keeps what it removed and the next open goes on from there. None when `voortgang` stopped
-// it. Throws std::runtime_error with the reason when the file cannot be opened or its tables cannot
-// be made.
-std::unique_ptr<Opslag> open_sqlite_opslag(const std::filesystem::path& bestand, const Opruimvoortgang& voortgang = {});
+// ended) keeps what it removed and the next open goes on from there. None when `voortgang` or
+// `onderbreek` stopped it. Throws std::runtime_error with the reason when the file cannot be opened,
+// its tables cannot be made or the clean-up fails (a full disk, or a full temporary folder, named).
+std::unique_ptr<Opslag> open_sqlite_opslag(const std::filesystem::path& bestand, const Opruimvoortgang& voortgang = {},
+                                           const Opruimonderbreking& onderbreek = {});
 // The database file's size once its WAL is written back into it, so that the file holds all a
 // group keeps; for measuring, with no store of the file open.
 std::uintmax_t sqlite_bestandsgrootte(const std::filesystem::path& bestand);

@@ -3,7 +3,10 @@
 // the SQL text.
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <stdexcept>
@@ -64,6 +67,23 @@ constexpr std::int64_t kOpruimPartij = 20'000;
 // Pages held in memory while old rows go (in KiB, as SQLite counts a negative cache size): the
 // indexes of a file of a million rows, whose entries go in random order.
 constexpr std::int64_t kOpruimGeheugen = 128 * 1024;
+// Steps of SQLite's engine between two questions whether a clean-up must stop: a few thousand a
+// millisecond, so a stop is heard within one.
+constexpr int kOnderbreekStappen = 10'000;
+
+// The folder SQLite puts its temporary files in, found as its Unix layer finds it.
+std::string tijdelijke_map() {
+  const char* const mappen[] = {std::getenv("SQLITE_TMPDIR"), std::getenv("TMPDIR"), "/var/tmp", "/usr/tmp", "/tmp"};
+  for (const char* map : mappen) {
+    struct stat s {};
+    if (map != nullptr && ::stat(map, &s) == 0 && S_ISDIR(s.st_mode) && ::access(map, W_OK | X_OK) == 0) return map;
+  }
+  return ".";
+}
+
+// A full folder is said by name: SQLite's own "database or disk is full" leaves the reader to guess
+// which of two it was.
+struct TijdelijkVol {};
 
 // One prepared statement, reset after every use.
 class Opdracht {
@@ -107,7 +127,7 @@ class Opdracht {
 
 class SqliteOpslag final : public Opslag {
  public:
-  explicit SqliteOpslag(const std::filesystem::path& bestand) {
+  explicit SqliteOpslag(const std::filesystem::path& bestand) : bestand_(bestand) {
     if (sqlite3_open_v2(bestand.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
       const std::string reden = db_ != nullptr ? sqlite3_errmsg(db_) : "geen geheugen";
@@ -130,8 +150,8 @@ class SqliteOpslag final : public Opslag {
   SqliteOpslag(const SqliteOpslag&) = delete;
   SqliteOpslag& operator=(const SqliteOpslag&) = delete;
 
-  // False when `voortgang` stopped it.
-  bool ruim_oude_rijen_op(const Opruimvoortgang& voortgang) {
+  // False when `voortgang` or `onderbreek` stopped it.
+  bool ruim_oude_rijen_op(const Opruimvoortgang& voortgang, const Opruimonderbreking& onderbreek) {
     Opruiming stand;
     std::int64_t rijen = 0;
     {
@@ -154,8 +174,11 @@ class SqliteOpslag final : public Opslag {
     // In the order of the table, so that each part starts where the last one ended.
     std::int64_t na = std::numeric_limits<std::int64_t>::min();
     bool klaar = false;
-    while (!klaar && (!voortgang || voortgang(stand))) {
+    onderbreek_ = onderbreek ? &onderbreek : nullptr;
+    onderbroken_ = false;
+    while (!klaar && !onderbroken_ && (!voortgang || voortgang(stand))) {
       begin();
+      if (onderbreek_ != nullptr) sqlite3_progress_handler(db_, kOnderbreekStappen, &SqliteOpslag::onderbreek_als, this);
       try {
         std::int64_t weg = stand.totaal;
         if (opnieuw) {
@@ -164,13 +187,29 @@ class SqliteOpslag final : public Opslag {
           weg = ruim_partij_op(na);
         }
         bevestig();
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
         stand.opgeruimd += weg;
         klaar = opnieuw || weg < kOpruimPartij;
+      } catch (const TijdelijkVol&) {
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+        draai_terug();
+        throw std::runtime_error(tijdelijk_vol(rijen - stand.totaal));
+      } catch (const std::runtime_error&) {
+        const bool vol = (sqlite3_extended_errcode(db_) & 0xff) == SQLITE_FULL;
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+        draai_terug();
+        if (vol) {
+          throw std::runtime_error("de schijf met de database " + bestand_.string() +
+                                   " is vol, zodat de opruiming niet verder kan; maak daar ruimte");
+        }
+        if (!onderbroken_) throw;
       } catch (...) {
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
         draai_terug();
         throw;
       }
     }
+    onderbreek_ = nullptr;
     zet_cache(cache);
     return klaar;
   }
@@ -366,10 +405,35 @@ class SqliteOpslag final : public Opslag {
   // Every old row at once: the rest is set aside, the table emptied whole (which frees its pages
   // without visiting its rows), and the rest put back, every column as it was.
   void leeg_op_wat_blijft() {
-    voer_uit((std::string("CREATE TEMP TABLE apparaat_blijft AS SELECT * FROM apparaat WHERE NOT ") + kOudeRij +
-              ";DELETE FROM apparaat;INSERT INTO apparaat SELECT * FROM temp.apparaat_blijft;"
-              "DROP TABLE temp.apparaat_blijft;")
-                 .c_str());
+    try {
+      voer_uit((std::string("CREATE TEMP TABLE apparaat_blijft AS SELECT * FROM apparaat WHERE NOT ") + kOudeRij).c_str());
+    } catch (const std::runtime_error&) {
+      if ((sqlite3_extended_errcode(db_) & 0xff) == SQLITE_FULL) throw TijdelijkVol{};
+      throw;
+    }
+    voer_uit("DELETE FROM apparaat;INSERT INTO apparaat SELECT * FROM temp.apparaat_blijft;"
+             "DROP TABLE temp.apparaat_blijft;");
+  }
+
+  // What the set-aside rows need, for the sentence that names the full temporary folder.
+  std::string tijdelijk_vol(std::int64_t blijven) {
+    std::int64_t bytes = 0;
+    {
+      auto o = maak(std::string("SELECT COALESCE(SUM(length(id) + length(vuur) + length(naam) + length(platform) + "
+                                "length(token_hash) + 24), 0) FROM apparaat WHERE NOT ") + kOudeRij);
+      if (o.stap()) bytes = o.getal(0);
+    }
+    const std::int64_t mb = (bytes + (1 << 20) - 1) >> 20;
+    return "de tijdelijke map " + tijdelijke_map() + " is vol: de opruiming zet daar de " + std::to_string(blijven) +
+           " apparaten die blijven even opzij (zo'n " + std::to_string(mb) +
+           " MB); maak daar ruimte, of geef de dienst met TMPDIR een map met meer ruimte";
+  }
+
+  static int onderbreek_als(void* opslag) {
+    auto* self = static_cast<SqliteOpslag*>(opslag);
+    if (!(*self->onderbreek_)()) return 0;
+    self->onderbroken_ = true;
+    return 1;
   }
 
   bool heeft_kolom(const std::string& tabel, std::string_view kolom) {
@@ -404,15 +468,20 @@ class SqliteOpslag final : public Opslag {
     return Opdracht(db_, it->second);
   }
 
+  std::filesystem::path bestand_;
   sqlite3* db_ = nullptr;
   std::map<std::string, sqlite3_stmt*> opdrachten_;
+  // While a clean-up runs: what it asks whether to stop, and whether it did.
+  const Opruimonderbreking* onderbreek_ = nullptr;
+  bool onderbroken_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<Opslag> open_sqlite_opslag(const std::filesystem::path& bestand, const Opruimvoortgang& voortgang) {
+std::unique_ptr<Opslag> open_sqlite_opslag(const std::filesystem::path& bestand, const Opruimvoortgang& voortgang,
+                                           const Opruimonderbreking& onderbreek) {
   auto opslag = std::make_unique<SqliteOpslag>(bestand);
-  if (!opslag->ruim_oude_rijen_op(voortgang)) return nullptr;
+  if (!opslag->ruim_oude_rijen_op(voortgang, onderbreek)) return nullptr;
   return opslag;
 }
 

@@ -9,9 +9,10 @@
 # socket in MAP that only nginx's workers and the service reach. nginx's configuration (made from
 # dienst/nginx.conf.in), its temporary files and the socket live in MAP: a new temporary folder,
 # removed at the end, unless --map names one (one script per MAP). The database's folder is made
-# when missing. Once a request through nginx got the service's answer, over TLS with the certificate
-# a device checks (its dates, its name and its key), it prints "klaar op http[s]://ADRES:P" on
-# standard output. SIGTERM or SIGINT ends both, and the script exits 0; when
+# when missing. Once a request through nginx got the service's answer, over TLS as a device checks
+# the certificate (its chain up to what a device trusts: the file TORVEL_SYNC_CA names when set, as
+# for the program, else the system's authorities; its dates, its name and its key), it prints
+# "klaar op http[s]://ADRES:P" on standard output. SIGTERM or SIGINT ends both, and the script exits 0; when
 # either ends by itself, the other is ended and the script exits with a failure; when the script is
 # killed outright, both end with it.
 #
@@ -98,6 +99,32 @@ if [ -n "$certificaat" ]; then
     IPAddress:*) tls_naam=${namen%%,*} tls_naam=${tls_naam#IPAddress:} ;;
     *) tls_naam=$(openssl x509 -in "$certificaat" -noout -subject -nameopt multiline | sed -n 's/^ *commonName *= //p' | head -n 1) ;;
   esac
+  # A device trusts the authorities in the file TORVEL_SYNC_CA names when the program starts with it
+  # (that file alone), else the system's; it must get from the certificate to one of them through
+  # what the certificate's file holds, which nginx serves whole. Checked here and by the ready probe
+  # as a device checks, so "klaar" means a device connects.
+  if [ -n "${TORVEL_SYNC_CA:-}" ]; then
+    autoriteiten=$(absoluut "$TORVEL_SYNC_CA")
+    [ -r "$autoriteiten" ] && [ -f "$autoriteiten" ] || fout "TORVEL_SYNC_CA noemt $autoriteiten, en dat is geen leesbaar bestand"
+    vertrouwd=(-CAfile "$autoriteiten" -no-CApath -no-CAstore) proef_ca=(--cacert "$autoriteiten")
+    wie_vertrouwt="de autoriteiten in TORVEL_SYNC_CA ($autoriteiten)"
+  else
+    vertrouwd=() proef_ca=() wie_vertrouwt="de autoriteiten van het systeem"
+  fi
+  if ! keten=$(openssl verify "${vertrouwd[@]}" -untrusted "$certificaat" -purpose sslserver "$certificaat" 2>&1); then
+    read -r _ code _ diepte _ reden < <(grep -m 1 '^error [0-9]* at [0-9]* depth' <<<"$keten") || true
+    uitgever=$(openssl x509 -in "$certificaat" -noout -issuer -nameopt oneline,-esc_msb | sed 's/^issuer= *//')
+    case "${code:-}:${diepte:-}" in
+      2:0 | 20:0) fout "het certificaat $certificaat is uitgegeven door $uitgever, die niet in het bestand staat en niet bij $wie_vertrouwt, dus een apparaat weigert het; zet het tussencertificaat (de hele keten die de uitgever gaf) achter het certificaat in $certificaat" ;;
+      2:* | 20:*) fout "de keten in $certificaat houdt op bij $(grep -m 1 -B 1 '^error [0-9]* at' <<<"$keten" | head -n 1), wiens uitgever niet in het bestand staat en niet bij $wie_vertrouwt, dus een apparaat weigert het certificaat; zet het certificaat van die uitgever erachter in $certificaat" ;;
+      18:*) [ -n "${TORVEL_SYNC_CA:-}" ] ||
+              fout "het certificaat $certificaat ondertekent zichzelf, en zo'n certificaat vertrouwt een apparaat alleen als het programma met TORVEL_SYNC_CA=$certificaat start; start dienst.sh daar ook mee"
+            fout "het certificaat $certificaat ondertekent zichzelf en staat niet bij $wie_vertrouwt, dus een apparaat weigert het" ;;
+      19:*) fout "de keten in $certificaat eindigt bij een autoriteit die niet bij $wie_vertrouwt staat, dus een apparaat weigert het certificaat; geef het programma en dienst.sh die autoriteit met TORVEL_SYNC_CA" ;;
+      26:*) fout "het certificaat $certificaat is niet voor een server (zijn extendedKeyUsage noemt geen serverAuth), dus een apparaat weigert het" ;;
+      *) fout "een apparaat dat $wie_vertrouwt vertrouwt, weigert het certificaat $certificaat (${reden:-$(head -n 1 <<<"$keten")})" ;;
+    esac
+  fi
 fi
 
 # Who runs what. As root each half gets a system user of its own, so neither can touch the other's
@@ -253,28 +280,28 @@ fi
 dienst_pid=$!
 # The service listens once its database is ready. A long start (the clean-up of a large file of an
 # older service, which the service reports as it goes) is waited for as long as the service works at
-# it, as its run time shows; one that stood still for 30 s hangs.
+# it, as its run time shows; one that stood still for 30 s hangs. Seconds are the clock's, however
+# long each look took on a busy machine; the run time is first looked at once the service runs.
 looptijd() {
   local stat velden
   stat=$(<"/proc/$1/stat") 2>/dev/null || return 0
   read -ra velden <<<"${stat##*) }"
   echo $((velden[11] + velden[12]))
 }
-gezien=$(looptijd "$dienst_pid") stil=0 gemeld=""
-for ((i = 1; ; i++)); do
-  [ -S "$socket" ] && break
+begin=$SECONDS gekeken=$SECONDS bezig=$SECONDS gezien="" gemeld=""
+while ! [ -S "$socket" ]; do
   kill -0 "$dienst_pid" 2>/dev/null || fout "de dienst stopte bij het starten"
   sleep 0.1
-  ((i % 100 == 0)) || continue
+  ((SECONDS - gekeken >= 1)) || continue
+  gekeken=$SECONDS
   nu=$(looptijd "$dienst_pid")
-  if [ "$nu" != "$gezien" ]; then
-    gezien=$nu stil=0
-  else
-    stil=$((stil + 10))
+  if [ -z "$gezien" ] || [ "$nu" != "$gezien" ]; then
+    gezien=$nu bezig=$SECONDS
   fi
-  [ "$stil" -lt 30 ] || fout "de dienst luisterde na $((i / 10)) s nog niet en werkte de laatste 30 s niet"
-  if [ -z "$gemeld" ] && [ "$stil" -eq 0 ]; then
-    echo "dienst.sh: de dienst is na $((i / 10)) s nog bezig met starten; dienst.sh wacht zolang hij werkt" >&2
+  ((SECONDS - bezig < 30)) ||
+    fout "de dienst luisterde na $((SECONDS - begin)) s nog niet en werkte de laatste $((SECONDS - bezig)) s niet"
+  if [ -z "$gemeld" ] && ((SECONDS - begin >= 10 && bezig == SECONDS)); then
+    echo "dienst.sh: de dienst is na $((SECONDS - begin)) s nog bezig met starten; dienst.sh wacht zolang hij werkt" >&2
     gemeld=1
   fi
 done
@@ -334,11 +361,12 @@ houdt_poort() {
 
 # Ready once a request through nginx got the service's own answer: a GET, which only the service
 # answers with 405 "alleen POST". Over TLS it is asked as a device asks, under the certificate's own
-# name, trusting that certificate and checking it (its dates, its name, what it may be used for).
+# name, trusting what a device trusts and checking the certificate (its chain, its dates, its name,
+# what it may be used for).
 adres="$schema://127.0.0.1:$poort/v1/sync" tls_proef=()
 if [ -n "$certificaat" ]; then
   adres="https://$tls_naam:$poort/v1/sync"
-  tls_proef=(--cacert "$certificaat" --connect-to "::127.0.0.1:$poort")
+  tls_proef=("${proef_ca[@]}" --connect-to "::127.0.0.1:$poort")
 fi
 status="" klaar=""
 for ((i = 0; i < 100; i++)); do

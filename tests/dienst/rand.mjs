@@ -103,7 +103,16 @@ function vrijePoort() {
 
 // Runs scripts/dienst.sh with `argumenten` (in folder `cwd`, with environment `env`): its process, `einde` (its exit code or signal), `klaar`
 // (true once it said "klaar op", false when it ended first) and its standard error so far (`log()`).
-export function startScript(argumenten, { cwd, env } = {}) {
+// With a certificate, the script is told what devices trust as the program is: TORVEL_SYNC_CA is
+// `ca`, by default the certificate itself (the harness's own are self-signed); `ca: null` leaves
+// them the system's authorities.
+export function startScript(argumenten, { cwd, env: gegeven, ca } = {}) {
+  const env = { ...(gegeven ?? process.env) };
+  const certificaat = argumenten[argumenten.indexOf("--certificaat") + 1];
+  if (argumenten.includes("--certificaat")) {
+    if (ca === null) delete env.TORVEL_SYNC_CA;
+    else env.TORVEL_SYNC_CA = ca ?? certificaat;
+  }
   const proces = spawn(join(wortel, "scripts/dienst.sh"), argumenten, { cwd, env, stdio: ["ignore", "pipe", "pipe"] });
   // The service logs a line per request; only the last are kept, for a failure's message.
   const regels = [];
@@ -125,7 +134,7 @@ export function startScript(argumenten, { cwd, env } = {}) {
 // and the folder `map` for nginx). Returns the port, the script's process, its standard error so
 // far (`log()`) and `stop()`, which ends it with SIGTERM and resolves with its exit code. A port
 // taken between choosing and binding is tried again.
-export async function startDienst({ programma, certificaat, sleutel, database, map: nginxMap } = {}) {
+export async function startDienst({ programma, certificaat, sleutel, ca, database, map: nginxMap } = {}) {
   const map = mkdtempSync(join(tmpdir(), "torvel-rand-"));
   // Run as root, the service runs as a user of its own, who must reach its database's folder.
   chmodSync(map, 0o755);
@@ -136,7 +145,7 @@ export async function startDienst({ programma, certificaat, sleutel, database, m
     if (programma) argumenten.push("--programma", programma);
     if (certificaat) argumenten.push("--certificaat", certificaat, "--sleutel", sleutel);
     if (nginxMap) argumenten.push("--map", nginxMap);
-    const { proces, einde, klaar, log } = startScript(argumenten);
+    const { proces, einde, klaar, log } = startScript(argumenten, { ca });
     if (!(await klaar)) {
       if (poging < 5 && /Address already in use|luistert al iets anders/.test(log())) continue;
       rmSync(map, { recursive: true, force: true });
@@ -177,6 +186,35 @@ export function maakCertificaat(map, { van, tot, gebruik } = {}) {
     "-startdate", van, "-enddate", tot, "-notext", "-out", certificaat], { stdio: "ignore" });
   rmSync(ca, { recursive: true, force: true });
   return { certificaat, sleutel };
+}
+
+// An authority of its own in `map` (`root.pem`), an intermediate it signed, and two certificates for
+// 127.0.0.1 with their keys: `viaTussen`, signed by the intermediate, and `direct`, signed by the root
+// itself. Each certificate's file holds it alone; `tussen` is the intermediate's, to put behind it.
+export function maakKeten(map) {
+  const pad = (naam) => join(map, naam);
+  const ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes"];
+  const ext = (naam, tekst) => {
+    writeFileSync(pad(naam), tekst);
+    return pad(naam);
+  };
+  const autoriteit = ext("autoriteit.ext", "basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign\n");
+  const server = ext("server.ext", "subjectAltName=IP:127.0.0.1\nextendedKeyUsage=serverAuth\n");
+  execFileSync("openssl", ["req", "-x509", ...ec, "-subj", "/CN=Proefwortel", "-days", "2", "-keyout", pad("root.key"),
+    "-out", pad("root.pem"), "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"], { stdio: "ignore" });
+  const onderteken = (naam, cn, door, extensies) => {
+    execFileSync("openssl", ["req", "-new", ...ec, "-subj", `/CN=${cn}`, "-keyout", pad(`${naam}.key`), "-out", pad(`${naam}.csr`)], { stdio: "ignore" });
+    execFileSync("openssl", ["x509", "-req", "-in", pad(`${naam}.csr`), "-CA", pad(`${door}.pem`), "-CAkey", pad(`${door}.key`),
+      "-CAcreateserial", "-days", "2", "-extfile", extensies, "-out", pad(`${naam}.pem`)], { stdio: "ignore" });
+    return { certificaat: pad(`${naam}.pem`), sleutel: pad(`${naam}.key`) };
+  };
+  const tussen = onderteken("tussen", "Proeftussen", "root", autoriteit).certificaat;
+  return {
+    root: pad("root.pem"),
+    tussen,
+    viaTussen: onderteken("blad", "127.0.0.1", "tussen", server),
+    direct: onderteken("direct", "127.0.0.1", "root", server),
+  };
 }
 
 // One POST on a fresh connection from `bron`; resolves with status and body, or null when no

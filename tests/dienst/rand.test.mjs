@@ -512,7 +512,7 @@ describe("als root raakt het script alleen aan wat van hem is", () => {
     { naam: "nog niet geldig", van: "20990101000000Z", tot: "20990102000000Z", melding: /is nog niet geldig: het geldt van 2099-01-01 00:00 UTC tot 2099-01-02 00:00 UTC/ },
     { naam: "met een sleutel die er niet bij hoort", andereSleutel: true, melding: /de sleutel .*ander\.pem hoort niet bij het certificaat .*cert\.pem/ },
     // nginx serves it, but a device checks what a certificate is for as well.
-    { naam: "alleen voor clients", gebruik: "clientAuth", melding: /bereikte de dienst niet \(curl: \(60\) SSL certificate problem: unsuitable certificate purpose\)/ },
+    { naam: "alleen voor clients", gebruik: "clientAuth", melding: /het certificaat .*cert\.pem is niet voor een server \(zijn extendedKeyUsage noemt geen serverAuth\), dus een apparaat weigert het/ },
   ];
   for (const { naam, van, tot, gebruik, andereSleutel, melding } of certificaten) {
     test(`een certificaat ${naam} wordt geweigerd`, async () => {
