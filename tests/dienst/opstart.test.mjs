@@ -3,13 +3,12 @@
 // clean-up ends the service at once without leaving anything half done.
 
 import assert from "node:assert/strict";
-import { execFileSync, spawnSync } from "node:child_process";
 import { chmodSync, mkdtempSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, describe, test } from "node:test";
 
-import { execFileSync, legeSync, post, slaap, startDienst, startScript, vrijePoort, wortel } from "./rand.mjs";
+import { execFileSync, legeSync, post, slaap, spawnSync, startDienst, startScript, vrijePoort, wortel } from "./rand.mjs";
 
 const dienst = join(wortel, "build/dienst/torvel-dienst");
 const oudeDienst = join(wortel, "build/bench/torvel_oude_dienst");

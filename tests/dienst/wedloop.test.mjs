@@ -5,7 +5,6 @@
 // another encoding.
 
 import assert from "node:assert/strict";
-import { execFileSync, spawn, spawnSync } from "node:child_process";
 import {
   chmodSync, chownSync, existsSync, lchownSync, lstatSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync,
   symlinkSync, writeFileSync,
@@ -15,7 +14,7 @@ import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { describe, test } from "node:test";
 
-import { maakCertificaat, post, startDienst, startScript, vrijePoort, wortel } from "./rand.mjs";
+import { execFileSync, maakCertificaat, post, spawn, spawnSync, startDienst, startScript, vrijePoort, wortel } from "./rand.mjs";
 
 const alsRoot = process.getuid() === 0;
 const idVan = (vlag, naam) => Number(execFileSync("id", [vlag, naam], { encoding: "utf8" }).trim());
