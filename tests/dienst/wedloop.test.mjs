@@ -95,6 +95,9 @@ while :; do
   done
 done 2>/dev/null`;
 
+  // nobody may be filling a folder of its own there while root removes it: tried again until empty.
+  const ruimOp = (pad) => rmSync(pad, { recursive: true, force: true, maxRetries: 50, retryDelay: 5 });
+
   test("200 voorbereidingen en volledige starts schrijven alleen in wat root maakte en draaien geen configuratie van een ander", async (t) => {
     if (!alsRoot) return t.skip("alleen als root");
     await gebruikers();
@@ -138,8 +141,8 @@ done 2>/dev/null`;
           eenZin(r.stdout, "de weigering");
           uitkomsten.geweigerd++;
         }
-        rmSync(map, { recursive: true, force: true });
-        rmSync(join(open, "db"), { recursive: true, force: true });
+        ruimOp(map);
+        ruimOp(join(open, "db"));
       }
       // Whole starts, on the same paths.
       for (let i = 0; i < 12; i++) {
@@ -165,8 +168,8 @@ done 2>/dev/null`;
           eenZin(s.log(), "de weigering");
           uitkomsten.geweigerd++;
         }
-        rmSync(map, { recursive: true, force: true });
-        rmSync(join(open, "db"), { recursive: true, force: true });
+        ruimOp(map);
+        ruimOp(join(open, "db"));
       }
     } finally {
       racer.kill("SIGKILL");
