@@ -233,9 +233,12 @@ test("settings that stayed here and are trimmed to fit rejoin the group without 
       bs.every((x) => JSON.stringify(x.staat.config) === JSON.stringify(bs[0].staat.config)),
     );
     for (const [naam, beeld] of [["A", beelden[0]], ["B", beelden[1]], ["C", beelden[2]]]) {
-      assert.equal(beeld.slot.kluisDicht, true, naam);
-      assert.equal(beeld.staat.config.focusMinutes, 40, naam);
-      assert.deepEqual(beeld.staat.config.tijdvakken, ander, naam);
+      const { focusMinutes, tijdvakken } = beeld.staat.config;
+      assert.deepEqual(
+        { kluisDicht: beeld.slot.kluisDicht, focusMinutes, tijdvakken: tijdvakken.length > 1 ? `${tijdvakken.length} openingstijden` : tijdvakken },
+        { kluisDicht: true, focusMinutes: 40, tijdvakken: ander },
+        naam,
+      );
     }
     // A's user is told once that its own settings gave way.
     await toasts.wacht(KLUIS_VAN_HET_VUUR);
