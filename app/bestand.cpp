@@ -73,7 +73,8 @@ const RecordVorm<Boek>& boek_vorm() {
        veld("server", &Boek::server, std::cref(serverstand_vorm())), veld("inheems", &Boek::inheems),
        veld("wisGepland", &Boek::wisGepland), veld("eersteSyncGedaan", &Boek::eersteSyncGedaan),
        veld("apparaten", &Boek::apparaten, lijst_van(std::cref(apparaat_vorm()))),
-       veld("laatsteSync", &Boek::laatsteSync), veld("klok", &Boek::klok)},
+       veld("laatsteSync", &Boek::laatsteSync), veld("klok", &Boek::klok),
+       veld("hierGebleven", &Boek::hierGebleven)},
       begin_opgeslagen_boek());
   return vorm;
 }
@@ -112,7 +113,7 @@ OJson koppeling_json(const Koppeling& k, const std::string& token) {
 }
 
 // With `met_dagen` false, the group's day figures hold null in their place (see staat_json). The
-// group's registers (basis, ruw) always do: the caller writes them as text (registers_tekst).
+// group's registers (basis, ruw, hierGebleven) always do: the caller writes them as text (registers_tekst).
 Uitkomst<OJson> boek_json(const Boek& boek, const Ongeopend& ongeopend, Bescherming& bescherming,
                           bool met_dagen = true) {
   OJson uit;
@@ -142,6 +143,8 @@ Uitkomst<OJson> boek_json(const Boek& boek, const Ongeopend& ongeopend, Bescherm
   uit["apparaten"] = std::move(apparaten);
   uit["laatsteSync"] = tijd_of_null_geordend(boek.laatsteSync);
   uit["klok"] = boek.klok;
+  // Written only while a section stays here, so that every other book keeps the text it had.
+  if (!boek.hierGebleven.empty()) uit["hierGebleven"] = nullptr;
   return uit;
 }
 
@@ -219,8 +222,11 @@ Uitkomst<std::string> bestand_naar_json(const Staat& staat, const Bureaublad& bu
   const std::string staat_tekst = json_tekst_met(staat_json<OJson>(staat, false), {{"stats", stats}});
   const std::string server_dagen = dagen.server.schrijf(boek.server.dagen);
   const std::string server = json_tekst_met((*boek_doc)["server"], {{"dagen", server_dagen}});
-  const std::string boek_tekst = json_tekst_met(
-      *boek_doc, {{"server", server}, {"basis", registers_tekst(boek.basis)}, {"ruw", registers_tekst(boek.ruw)}});
+  const std::string boek_tekst =
+      json_tekst_met(*boek_doc, {{"server", server},
+                                 {"basis", registers_tekst(boek.basis)},
+                                 {"ruw", registers_tekst(boek.ruw)},
+                                 {"hierGebleven", registers_tekst(boek.hierGebleven)}});
   // The site rules are written as text directly: as a document, a long list costs many times
   // its size in memory and most of a save's time.
   OJson blad = bureaublad_json<OJson>(Bureaublad{{}, bureaublad.appsMacos, bureaublad.appsWindows});

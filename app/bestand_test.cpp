@@ -103,6 +103,8 @@ Bestand rijk_bestand() {
   k.apparaten = {Apparaat{"dev-2", "Laptop", "windows", 17, true, true}};
   k.laatsteSync = 1'765'650'000'001;
   k.klok = -250;
+  // Settings that stay here, noted with a member of a newer program: written back as they came.
+  k.hierGebleven["config"] = Json::parse(R"({"focusMinuten":120,"toekomst":[1,{"a":null}]})");
   Voorkeuren& v = b.voorkeuren;
   v.bereik = Bereik::ronde;
   v.ingewerkt = true;

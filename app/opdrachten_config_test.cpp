@@ -1,5 +1,6 @@
 #include "app/opdrachten_config.h"
 
+#include <fstream>
 #include <functional>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "app/opslag.h"
 #include "app/test_map.h"
 #include "app/opdracht_testhulp.h"
+#include "kern/samenvoegen.h"
 #include "kern/sectie.h"
 #include "kern/staat_json.h"
 #include "kern/syncverzoek.h"
@@ -280,6 +282,55 @@ TEST(WijzigConfig, InstellingenVoorbijWatEenVuurBewaartWordenGenomen) {
       EXPECT_FALSE(verzoek.lichaam["registers"].contains("config"));
     }
   }
+}
+
+// Settings that stayed here and are trimmed to fit join the group's at once: the state shown, the
+// file saved and the request built from it all hold the merge, and the user is told once where this
+// device's own gave way.
+TEST(WijzigConfig, InstellingenDieWeerPassenVoegenZichMeteenBijDieVanHetVuur) {
+  Config veel;
+  veel.focusMinutes = 120;
+  for (int i = 0; i < 1200; ++i) veel.tijdvakken.push_back(schermvak(i));
+  const auto sectie = [](const Config& c) {
+    Staat s;
+    s.config = c;
+    return *sectie_waarde("config", s, Bureaublad{}, kNu);
+  };
+  Toestand t;
+  t.kern.staat.config = veel;
+  t.boek.koppeling = Koppeling{"vuur-1", "apparaat-1", "token"};
+  t.boek.basis["config"] = Basis{sectie(met([](Config& c) { c.focusMinutes = 40; })), 3};
+  OpdrachtOpstelling o(std::move(t));
+  const auto bewaard = [&] {
+    std::ifstream in(o.map() / "torvel.json", std::ios::binary);
+    return Json::parse(in);
+  };
+  o.zet([](Toestand&) {});  // the first publish in the group notes what they hold
+  ASSERT_TRUE(bewaard()["boek"]["hierGebleven"].contains("config"));
+
+  Config na = veel;
+  na.dailyGoal = 7;  // changed here while they stay
+  EXPECT_EQ(o.roep("wijzig_config", config_argument(na)), ok());
+  EXPECT_EQ(o.staat().config, na);
+  na.tijdvakken.resize(300);
+  EXPECT_EQ(o.roep("wijzig_config", config_argument(na)), ok());
+
+  Config verwacht = na;
+  verwacht.focusMinutes = 40;
+  EXPECT_EQ(o.staat().config, verwacht);
+  EXPECT_EQ(Json::parse(o.uitzendingen("beeld").back())["staat"]["config"]["focusMinutes"], 40);
+  EXPECT_EQ(bewaard()["staat"]["config"]["focusMinutes"], 40);
+  EXPECT_FALSE(bewaard()["boek"].contains("hierGebleven"));
+  const Toestand nu = o.toestand();
+  const SyncVerzoek verzoek = bouw_syncverzoek(nu.boek, nu.kern.staat, nu.bureaublad, kNu, "1.0.0");
+  EXPECT_EQ(verzoek.lichaam["registers"]["config"]["w"]["focusMinuten"], 40);
+  EXPECT_EQ(verzoek.lichaam["registers"]["config"]["w"]["dagdoel"], 7);
+
+  na.dailyGoal = 8;
+  EXPECT_EQ(o.roep("wijzig_config", config_argument(na)), ok());
+  std::vector<std::string> berichten;
+  for (const auto& json : o.uitzendingen("bericht")) berichten.push_back(Json::parse(json).at("tekst").get<std::string>());
+  EXPECT_EQ(berichten, std::vector<std::string>{weer_gedeeld_tekst(WeerGedeeld{true, false})});
 }
 
 TEST(WijzigConfig, BeschermingenHoudenWaardenStil) {

@@ -17,6 +17,7 @@
 #include "app/beeld.h"
 #include "kern/labels.h"
 #include "kern/reken.h"
+#include "kern/samenvoegen.h"
 #include "app/sectiekeuring.h"
 #include "kern/sectie.h"
 #include "kern/slot.h"
@@ -261,8 +262,11 @@ void bewaak_meestarten(const std::shared_ptr<schil::App>& app, Toestand& t) {
 
 // Before step 4: compare the sync sections with the group's once per change, before the snapshot
 // that shows which of them stay here. A section past what the group keeps is not sent
-// (bouw_syncverzoek), so it wakes no sync: waking for it would loop.
-void keur_secties(SectieKeuring& k, const Toestand& t, Tijd nu) {
+// (bouw_syncverzoek), so it wakes no sync: waking for it would loop. Settings that stayed here and
+// fit again are merged back into the group's first (volg_hier_gebleven), so that the snapshot, the
+// file and the next request all hold what the merge gave; where this device's own values gave way
+// the user is told, once, as the note of their start goes with it.
+void keur_secties(schil::App& app, SectieKeuring& k, Toestand& t, Tijd nu) {
   if (!t.boek.koppeling) {
     k = {};
     return;
@@ -270,7 +274,14 @@ void keur_secties(SectieKeuring& k, const Toestand& t, Tijd nu) {
   if (k.bij == t.wijzigingen) return;
   k = {.bij = t.wijzigingen};
   for (std::string_view sectie : kSecties) {
-    switch (sectie_stand(t.boek, sectie, t.kern.staat, t.bureaublad, nu)) {
+    SectieStand stand = sectie_stand(t.boek, sectie, t.kern.staat, t.bureaublad, nu);
+    if (sectie == "config") {
+      if (const auto weer = volg_hier_gebleven(t.boek, t.kern.staat, t.kern.zone, nu, stand)) {
+        if (weer->geweken) toon_bericht(app, weer_gedeeld_tekst(*weer), Stijl::info);
+        stand = sectie_stand(t.boek, sectie, t.kern.staat, t.bureaublad, nu);
+      }
+    }
+    switch (stand) {
       case SectieStand::teSturen:
         k.teSturen = true;
         break;
@@ -369,7 +380,7 @@ void publiceer(const std::shared_ptr<schil::App>& app, Toestand& t, Tijd nu) {
   SectieKeuring eenmalig;
   const auto bewaard = app->zoek<SectieKeuring>();
   SectieKeuring& secties = bewaard ? *bewaard : eenmalig;
-  keur_secties(secties, t, nu);
+  keur_secties(*app, secties, t, nu);
   verstuur_beeld(*app, t, secties, nu, app_klok().verschil());
   const bool was_mislukt = t.bewarenMislukt;
   geef_geheugen_terug(bewaar(*app, t), nu);

@@ -68,12 +68,17 @@ struct Boek {
   std::vector<Apparaat> apparaten;
   OptTijd laatsteSync;      // application time of the last merged answer
   std::int64_t klok = 0;    // clock offset learned from the service, ms
+  // Per section that stays on this computer because it is past what the group keeps: its value here
+  // when it began to stay, which tells the changes made here since from what it held before. Kept as
+  // written, members this program does not read included.
+  std::map<std::string, Json> hierGebleven;
 
   friend bool operator==(const Boek& a, const Boek& b) {
     return a.koppeling == b.koppeling && a.versie == b.versie && a.tijdperk == b.tijdperk && a.basis == b.basis &&
            zelfde_inhoud(a.ruw, b.ruw) && a.wachtrij == b.wachtrij && a.server == b.server &&
            a.inheems == b.inheems && a.wisGepland == b.wisGepland && a.eersteSyncGedaan == b.eersteSyncGedaan &&
-           a.apparaten == b.apparaten && a.laatsteSync == b.laatsteSync && a.klok == b.klok;
+           a.apparaten == b.apparaten && a.laatsteSync == b.laatsteSync && a.klok == b.klok &&
+           zelfde_inhoud(a.hierGebleven, b.hierGebleven);
   }
 };
 

@@ -128,6 +128,36 @@ void voeg_config_samen(const Register& r, bool blijftHier, const Zone& zone, Tij
   r.staat.config = std::move(uit);
 }
 
+// Settings back within what the group keeps, merged as if the group's had just been received, with
+// `eigen`, this device's settings when they began to stay here, as the base.
+Config voeg_weer_samen(const Config& eigen, const Config& lokaal, const Config& groep, bool kluisDicht,
+                       WeerGedeeld& w) {
+  Config uit = groep;
+  const auto houd_lokaal = [&](auto veld) {
+    if (lokaal.*veld != eigen.*veld) uit.*veld = lokaal.*veld;
+  };
+  houd_lokaal(&Config::focusMinutes);
+  houd_lokaal(&Config::shortBreakMinutes);
+  houd_lokaal(&Config::longBreakMinutes);
+  houd_lokaal(&Config::earnMinutes);
+  houd_lokaal(&Config::dailyGoal);
+  houd_lokaal(&Config::strictChips);
+  // The group never heard a safety net that was on here: it goes off only where it was switched off,
+  // after its cooling-off, as when two devices meet.
+  uit.vangnet = lokaal.vangnet != eigen.vangnet ? lokaal.vangnet : lokaal.vangnet || groep.vangnet;
+  if (!kluisDicht) {
+    houd_lokaal(&Config::slotModus);
+    houd_lokaal(&Config::tijdvakken);
+    houd_lokaal(&Config::uitweg);
+    houd_lokaal(&Config::sleutelMinuten);
+  }
+  normaliseer_config(uit);
+  w.geweken = uit != lokaal;
+  w.kluis = kluisDicht && (uit.slotModus != lokaal.slotModus || uit.tijdvakken != lokaal.tijdvakken ||
+                           uit.uitweg != lokaal.uitweg || uit.sleutelMinuten != lokaal.sleutelMinuten);
+  return uit;
+}
+
 void voeg_scroll_samen(const Register& r, Boek& boek, const Zone& zone, Tijd now, const Toeval& toeval) {
   Staat& s = r.staat;
   const std::vector<Tijd> lokaal = sessies_gezien(s);
@@ -336,6 +366,40 @@ Samenvoeging voeg_antwoord_samen(Boek& boek, const SyncPakket& pakket, const Reg
   boek.laatsteSync = now;
   if (!boek.wachtrij.empty()) uit.meer = true;
   return uit;
+}
+
+std::optional<WeerGedeeld> volg_hier_gebleven(Boek& boek, Staat& staat, const Zone& zone, Tijd now,
+                                              SectieStand stand) {
+  const auto notitie = boek.hierGebleven.find("config");
+  if (stand == SectieStand::blijftHier) {
+    if (notitie == boek.hierGebleven.end()) {
+      boek.hierGebleven.emplace("config", *sectie_waarde("config", staat, Bureaublad{}, now));
+    }
+    return std::nullopt;
+  }
+  if (notitie == boek.hierGebleven.end()) return std::nullopt;
+  Staat eigen;
+  eigen.config = staat.config;  // a member the note lacks counts as unchanged here
+  Bureaublad leeg;
+  pas_sectie_toe("config", notitie->second, eigen, leeg);
+  boek.hierGebleven.erase(notitie);
+  WeerGedeeld w;
+  // The group never held settings: this device's go to it as they are.
+  const auto basis = boek.basis.find("config");
+  if (basis == boek.basis.end()) return w;
+  Staat groep = staat;
+  pas_sectie_toe("config", basis->second.w, groep, leeg);
+  staat.config = voeg_weer_samen(eigen.config, staat.config, groep.config, kluis_dicht(groep, now, zone), w);
+  return w;
+}
+
+std::string weer_gedeeld_tekst(const WeerGedeeld& w) {
+  if (w.kluis) {
+    return "Je instellingen worden weer gedeeld: de kluis van je vuur is dicht, dus je slot en openingstijden zijn "
+           "nu zoals op je andere apparaten.";
+  }
+  return "Je instellingen worden weer gedeeld: wat je hier niet zelf had aangepast, is nu zoals op je andere "
+         "apparaten.";
 }
 
 }  // namespace torvel

@@ -22,6 +22,7 @@
 #include "kern/kern.h"
 #include "kern/registerstand.h"
 #include "kern/staat.h"
+#include "kern/syncverzoek.h"
 #include "kern/zone.h"
 
 namespace torvel {
@@ -45,5 +46,31 @@ struct Samenvoeging {
 // asked when such a time is unknown.
 Samenvoeging voeg_antwoord_samen(Boek& boek, const SyncPakket& pakket, const RegisterStand& antwoord, Staat& staat,
                                  Bureaublad& bureaublad, const Zone& zone, Tijd now, const Toeval& toeval);
+
+// Settings that stayed on this computer, past what the group keeps, and came back into it.
+struct WeerGedeeld {
+  // Values of this device gave way to the group's: fields its user left as they were when the
+  // settings began to stay here, or lock settings while the group's settings close the vault.
+  bool geweken = false;
+  // Among them lock settings that differed here, set by the vault the group's settings close.
+  bool kluis = false;
+  friend bool operator==(const WeerGedeeld&, const WeerGedeeld&) = default;
+};
+
+// Follows the settings while they stay on this computer; `stand` is sectie_stand of "config" on
+// this very state. While they stay, the book notes once what they held then (Boek::hierGebleven):
+// the merge of each answer takes the group's value as its base, so it cannot tell what the user
+// changed here since from what only this device held before. Once they stay no more (trimmed, a
+// bound raised, any way), they are merged with the group's last known value as if it had just been
+// received, three ways with the note as the base, and the note goes: a field changed here since
+// stays, any other takes the group's; while the group's settings close the vault its four lock
+// settings hold here too; a safety net on here stays on unless it was switched off here. Called
+// before a request is built, so that what goes out is what the state shows. Gives what happened
+// when the settings came back; none otherwise.
+std::optional<WeerGedeeld> volg_hier_gebleven(Boek& boek, Staat& staat, const Zone& zone, Tijd now,
+                                              SectieStand stand);
+
+// What the user is told once when settings that came back gave way to the group's.
+std::string weer_gedeeld_tekst(const WeerGedeeld& w);
 
 }  // namespace torvel

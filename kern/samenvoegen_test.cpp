@@ -7,6 +7,7 @@
 
 #include "kern/reken.h"
 #include "kern/sectie.h"
+#include "kern/syncverzoek.h"
 #include "kern/tekst.h"
 #include "kern/testhulp.h"
 
@@ -504,6 +505,197 @@ TEST(Samenvoegen, InstellingenDieHierBlijvenGaanNooitVerloren) {
     EXPECT_EQ(o.boek.basis.at("config").v, 4);
     EXPECT_EQ(uit.meer, g.verwacht != Config{});
   }
+}
+
+// Opening times as the settings screen makes them, past what a group keeps of the settings: 10:00 to
+// 11:40 every day, and the first 11:00 to 13:00, so that a vault of them is open at noon.
+std::vector<Tijdvak> veel_openingstijden() {
+  std::vector<Tijdvak> veel;
+  for (int i = 0; i < 1200; ++i) veel.push_back(Tijdvak{tekst("{:036}", i), {1, 2, 3, 4, 5, 6, 7}, 600, 700});
+  veel[0].startMinuut = 660;
+  veel[0].eindMinuut = 780;
+  return veel;
+}
+
+Json config_sectie(const Config& c) {
+  Staat s;
+  s.config = c;
+  return *sectie_waarde("config", s, Bureaublad{}, kNu);
+}
+
+// Settings that stayed here and fit again join the group's as if it had just been received, with
+// what they held when they began to stay as the base: a field the user left since takes the
+// group's, so no later change made elsewhere is replaced by one that only stayed here; one changed
+// since stays and goes out; while the group's settings close the vault its lock settings hold here.
+TEST(Samenvoegen, InstellingenDieWeerPassenVoegenZichDrieWegsBijDieVanHetVuur) {
+  const auto maar = [](Config c, const std::function<void(Config&)>& zet) {
+    zet(c);
+    return c;
+  };
+  // Before pairing: focus 120, earn 20, its own vault with 1,200 opening times, open at noon.
+  const Config eigen = maar(Config{}, [](Config& c) {
+    c.focusMinutes = 120, c.earnMinutes = 20, c.slotModus = SlotModus::schema, c.uitweg = Uitweg::kluis;
+    c.tijdvakken = veel_openingstijden();
+  });
+  const auto bijgeknipt = [](Config c) {
+    c.tijdvakken.resize(300);
+    return c;
+  };
+  // The group's, set elsewhere after pairing: focus 40, and a vault whose one opening time has
+  // passed by noon.
+  const Config open = maar(Config{}, [](Config& c) { c.focusMinutes = 40; });
+  const Config dicht = maar(open, [](Config& c) {
+    c.slotModus = SlotModus::schema, c.uitweg = Uitweg::kluis, c.sleutelMinuten = 3;
+    c.tijdvakken = {Tijdvak{"t", {7}, 0, 60}};
+  });
+  struct Geval {
+    const char* wat;
+    Config groep;
+    std::function<void(Config&)> hierDaarna;  // what the user changes here while they stay
+    std::optional<Config> verwacht;           // none: as they were
+    WeerGedeeld weer;
+    bool vangnetEerst = false;                // the safety net on here before they stayed
+  };
+  // What the trimmed settings become where the user changed nothing here since: the group's.
+  const auto zoals_open = [&](const std::function<void(Config&)>& zet) {
+    return maar(bijgeknipt(eigen), [&](Config& c) {
+      c.focusMinutes = 40, c.earnMinutes = 10, c.slotModus = SlotModus::verdienen, c.uitweg = Uitweg::sommen;
+      if (zet) zet(c);
+    });
+  };
+  const Geval gevallen[] = {
+      {"fields changed only before they stayed take the group's, the trim stays", open, {}, zoals_open({}),
+       WeerGedeeld{true, false}},
+      {"a field changed here after they stayed stays", open, [](Config& c) { c.focusMinutes = 90; },
+       zoals_open([](Config& c) { c.focusMinutes = 90; }), WeerGedeeld{true, false}},
+      {"a lock setting changed here after stays while the group's vault is open",
+       maar(open, [](Config& c) { c.uitweg = Uitweg::streng; }), [](Config& c) { c.sleutelMinuten = 9; },
+       zoals_open([](Config& c) { c.uitweg = Uitweg::streng, c.sleutelMinuten = 9; }), WeerGedeeld{true, false}},
+      {"the group's vault closed: its four lock settings hold here though trimmed", dicht, {}, dicht,
+       WeerGedeeld{true, true}},
+      {"the group's vault closed: lock settings changed here after give way, the rest stays", dicht,
+       [](Config& c) { c.sleutelMinuten = 9, c.uitweg = Uitweg::sommen, c.dailyGoal = 7; },
+       maar(dicht, [](Config& c) { c.dailyGoal = 7; }), WeerGedeeld{true, true}},
+      {"nothing differs from the group's but the trim",
+       maar(eigen, [](Config& c) { c.tijdvakken.resize(100); }), {}, std::nullopt, WeerGedeeld{}},
+      {"a safety net switched on here stays on", open, [](Config& c) { c.vangnet = true; },
+       zoals_open([](Config& c) { c.vangnet = true; }), WeerGedeeld{true, false}},
+      {"a safety net on before they stayed stays on, as when two devices meet", open, {},
+       zoals_open([](Config& c) { c.vangnet = true; }), WeerGedeeld{true, false}, true},
+  };
+  for (const auto& g : gevallen) {
+    SCOPED_TRACE(g.wat);
+    Opzet o;
+    o.staat.config = eigen;
+    o.staat.config.vangnet = g.vangnetEerst;
+    const Json begin = config_sectie(o.staat.config);
+    o.basis(tekst(R"({{"config":[{},3]}})", json_tekst(config_sectie(g.groep))));
+    const auto stand = [&] { return sectie_stand(o.boek, "config", o.staat, o.blad, kNu); };
+    const auto volg = [&] { return volg_hier_gebleven(o.boek, o.staat, test::amsterdam(), kNu, stand()); };
+
+    ASSERT_EQ(stand(), SectieStand::blijftHier);
+    EXPECT_EQ(volg(), std::nullopt);
+    if (g.hierDaarna) g.hierDaarna(o.staat.config);
+    const Config gewijzigd = o.staat.config;
+    // Still too large: the note of their start stays as it was, and so do they.
+    EXPECT_EQ(volg(), std::nullopt);
+    EXPECT_EQ(o.staat.config, gewijzigd);
+    ASSERT_TRUE(o.boek.hierGebleven.contains("config"));
+    EXPECT_TRUE(zelfde_inhoud(o.boek.hierGebleven.at("config"), begin));
+
+    o.staat.config = bijgeknipt(o.staat.config);
+    const Config lokaal = o.staat.config;
+    EXPECT_EQ(volg(), g.weer);
+    EXPECT_EQ(o.staat.config, g.verwacht.value_or(lokaal));
+    EXPECT_TRUE(o.boek.hierGebleven.empty());
+    // Merged once: the next look finds nothing to do.
+    EXPECT_EQ(volg(), std::nullopt);
+  }
+}
+
+// The note of settings that stay here is read as stored: a member of a newer program in it does not
+// count as changed, one it lacks counts as unchanged, and a group that never held settings gets
+// this device's as they are.
+TEST(Samenvoegen, InstellingenDieWeerPassenZonderNotitieOfWaardeVanHetVuur) {
+  Config eigen;
+  eigen.focusMinutes = 120;
+  eigen.tijdvakken = veel_openingstijden();
+  Config bijgeknipt = eigen;
+  bijgeknipt.tijdvakken.resize(300);
+  Config groep;
+  groep.focusMinutes = 40;
+  groep.dailyGoal = 8;
+
+  {
+    SCOPED_TRACE("no group value");
+    Opzet o;
+    o.staat.config = bijgeknipt;
+    o.boek.hierGebleven["config"] = config_sectie(eigen);
+    EXPECT_EQ(volg_hier_gebleven(o.boek, o.staat, test::amsterdam(), kNu, SectieStand::teSturen), WeerGedeeld{});
+    EXPECT_EQ(o.staat.config, bijgeknipt);
+    EXPECT_TRUE(o.boek.hierGebleven.empty());
+  }
+  {
+    SCOPED_TRACE("a note with a member of a newer program and without the daily goal");
+    Opzet o;
+    o.staat.config = bijgeknipt;
+    o.staat.config.dailyGoal = 6;
+    o.boek.basis["config"] = Basis{config_sectie(groep), 3};
+    Json notitie = config_sectie(eigen);
+    notitie["toekomst"] = Json::array({1, 2});
+    notitie.erase("dagdoel");
+    o.boek.hierGebleven["config"] = notitie;
+    EXPECT_EQ(volg_hier_gebleven(o.boek, o.staat, test::amsterdam(), kNu, SectieStand::teSturen),
+              (WeerGedeeld{true, false}));
+    Config verwacht = groep;
+    verwacht.tijdvakken = bijgeknipt.tijdvakken;
+    EXPECT_EQ(o.staat.config, verwacht);
+  }
+  {
+    SCOPED_TRACE("settings that fit and were never noted");
+    Opzet o;
+    o.staat.config = bijgeknipt;
+    o.boek.basis["config"] = Basis{config_sectie(groep), 3};
+    EXPECT_EQ(volg_hier_gebleven(o.boek, o.staat, test::amsterdam(), kNu, SectieStand::teSturen), std::nullopt);
+    EXPECT_EQ(o.staat.config, bijgeknipt);
+  }
+}
+
+// Block lists past what a group keeps need no note of their start: every answer merges them three
+// ways against the group's value, so what only this device held counts as added here and what
+// another device added or removed since arrives. Trimmed to fit, what goes out holds those later
+// changes and this device's own that are left, nothing the group removed.
+TEST(Samenvoegen, LijstenDieHierBlevenBrengenNaHetBijknippenGeenLatereWijzigingVanEldersTerug) {
+  Opzet o;
+  for (int i = 0; i < 30'000; ++i) o.blad.sites.push_back(tekst("a-eigen-site-{:05}.nl", i));
+  o.blad.sites.push_back("gedeeld.nl");
+  const auto antwoord = [](std::string_view sites, int v) {
+    return tekst(R"({{"registers":{{"bureaublad":{{"w":{{"sites":{},"apps":{{"macos":[],"windows":[]}}}},"v":{},"door":"b"}}}}}})",
+                 sites, v);
+  };
+  const auto stand = [&] { return sectie_stand(o.boek, "bureaublad", o.staat, o.blad, kNu); };
+
+  // Pairing: nothing of the group known yet, so both lists together; they stay here.
+  o.voeg_samen(antwoord(R"(["gedeeld.nl","b1.nl","weg.nl"])", 1));
+  ASSERT_EQ(stand(), SectieStand::blijftHier);
+  EXPECT_EQ(o.blad.sites.size(), 30'003u);
+  // Another device adds one and removes two, one of which this device held before pairing.
+  o.voeg_samen(antwoord(R"(["b1.nl","b2.nl"])", 2));
+  ASSERT_EQ(stand(), SectieStand::blijftHier);
+  EXPECT_EQ(o.blad.sites.size(), 30'002u);
+
+  // Trimmed to this device's first hundred and what the group holds.
+  std::erase_if(o.blad.sites, [](const std::string& s) { return s.starts_with("a-eigen-site-") && s >= "a-eigen-site-00100"; });
+  ASSERT_EQ(stand(), SectieStand::teSturen);
+  const SyncVerzoek verzoek = bouw_syncverzoek(o.boek, o.staat, o.blad, kNu, "1");
+  const Json& sites = verzoek.pakket.registers.at("bureaublad").at("sites");
+  ASSERT_EQ(sites.size(), 102u);
+  std::vector<std::string> groep;
+  for (const Json& site : sites) {
+    if (!site.get<std::string>().starts_with("a-eigen-site-")) groep.push_back(site.get<std::string>());
+  }
+  EXPECT_EQ(groep, (std::vector<std::string>{"b1.nl", "b2.nl"}));
+  EXPECT_TRUE(o.boek.hierGebleven.empty());
 }
 
 TEST(Samenvoegen, EenOntvangenKluisZonderLeesbareOpeningstijdValtHierTerugEenKeerPerWijziging) {

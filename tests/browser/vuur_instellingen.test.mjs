@@ -12,7 +12,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { vraag } from "./hoofdhulp.mjs";
 import { ruimOp, startProgramma, wijzigStaat } from "./programma.mjs";
-import { koppelTwee, naarScherm, openHoofd, tweeProgrammasPerBestand } from "./vuurhulp.mjs";
+import { koppelTwee, naarScherm, noteerToasts, openHoofd, tweeProgrammasPerBestand } from "./vuurhulp.mjs";
 
 const stand = tweeProgrammasPerBestand();
 const open = (programma) => openHoofd(stand, programma);
@@ -26,6 +26,8 @@ const VEEL = Array.from({ length: 1200 }, (_, i) =>
     : { id: randomUUID(), dagen: ELKE_DAG, startMinuut: 600, eindMinuut: 700 },
 );
 const VOL = "Je lijst met openingstijden is vol: haal er eerst een paar weg voordat je er meer toevoegt.";
+const KLUIS_VAN_HET_VUUR =
+  "Je instellingen worden weer gedeeld: de kluis van je vuur is dicht, dus je slot en openingstijden zijn nu zoals op je andere apparaten.";
 const BLIJFT_HIER = "De instellingen van deze computer zijn door de vele openingstijden te groot om te delen; ze blijven op deze computer.";
 
 // Closes the tab `p` on `programma`, stops it, gives its state file the 1,200 opening times and
@@ -159,3 +161,91 @@ for (const [hoe, koppel] of koppelingen) {
     }
   });
 }
+
+// Minutes after local midnight, `verschuiving` minutes from now, as the programs on this computer count them.
+function minuutVanaf(verschuiving) {
+  const nu = new Date();
+  return (((nu.getHours() * 60 + nu.getMinutes() + verschuiving) % 1440) + 1440) % 1440;
+}
+
+// Polls the snapshots of `paginas` until `klopt` holds for all of them together; resolves with them.
+async function wachtOpAlle(paginas, klopt, ms = 120_000) {
+  const einde = Date.now() + ms;
+  for (;;) {
+    const beelden = await Promise.all(paginas.map((p) => p.roep("beeld")));
+    if (klopt(beelden)) return beelden;
+    if (Date.now() > einde) {
+      throw new Error(`wachten duurde te lang: ${JSON.stringify(beelden.map((b) => ({ ...b.staat.config, tijdvakken: b.staat.config.tijdvakken.length, blijftHier: b.sync.blijftHier })))}`);
+    }
+    await new Promise((r) => setTimeout(r, 200));
+  }
+}
+
+test("settings that stayed here and are trimmed to fit rejoin the group without opening its vault or undoing a later change", { timeout: 600_000 }, async () => {
+  const adres = { TORVEL_SYNC_ADRES: stand.dienst.adres };
+  let a = await startProgramma(adres);
+  const b = await startProgramma(adres);
+  const c = await startProgramma(adres);
+  try {
+    // A, before it joins: focus 120 and 1,200 opening times, one of them now, so that a vault of
+    // them would be open.
+    const eerst = await open(a);
+    await eerst.roep("zet_voorkeur", { naam: "ingewerkt", waarde: true }); // writes the state file
+    a = await metVeelOpeningstijden(a, eerst, adres);
+    const pa = await open(a);
+    const nu = { id: randomUUID(), dagen: ELKE_DAG, startMinuut: minuutVanaf(-120), eindMinuut: minuutVanaf(240) };
+    const eigen = [nu, ...VEEL.slice(1)];
+    const { staat } = await pa.roep("beeld");
+    assert.deepEqual(await vraag(pa.tab, "wijzig_config", { config: { ...staat.config, focusMinutes: 120, tijdvakken: eigen } }), { ok: null });
+
+    // B and C share a group; A joins it and keeps its own settings.
+    const pb = await open(b);
+    const pc = await open(c);
+    await koppelTwee(pb, pc);
+    await koppelTwee(pb, pa, { maakVuur: false });
+    await pa.wacht((beeld) => beeld.sync.blijftHier.includes("config"), 60_000);
+
+    // After that C sets focus 40 and B closes the vault: schema, the vault as the way out and one
+    // opening time that is not now.
+    const zet = async (p, wijziging) => {
+      const { staat: s } = await p.roep("beeld");
+      assert.deepEqual(await vraag(p.tab, "wijzig_config", { config: { ...s.config, ...wijziging } }), { ok: null });
+    };
+    await zet(pc, { focusMinutes: 40 });
+    await pb.wacht((beeld) => beeld.staat.config.focusMinutes === 40, 60_000);
+    const ander = [{ id: randomUUID(), dagen: ELKE_DAG, startMinuut: minuutVanaf(600), eindMinuut: minuutVanaf(660) }];
+    await zet(pb, { slotModus: "schema", uitweg: "kluis", tijdvakken: ander });
+    await pb.wacht((beeld) => beeld.slot.kluisDicht, 60_000);
+    await pc.wacht((beeld) => beeld.slot.kluisDicht, 60_000);
+    // A took the vault's mode and way out, and kept its own opening times, so its own vault is open.
+    const voor = await pa.wacht((beeld) => beeld.staat.config.uitweg === "kluis", 60_000);
+    assert.equal(voor.staat.config.tijdvakken.length, VEEL.length);
+    assert.equal(voor.slot.kluisDicht, false);
+    assert.deepEqual(voor.sync.blijftHier, ["config"]);
+
+    // A trims its opening times to 300, keeping the one that is now.
+    const toasts = await noteerToasts(pa.tab);
+    await zet(pa, { tijdvakken: eigen.slice(0, 300) });
+
+    // Once the three agree again, the vault the group closed is closed on each, and C's focus stands.
+    const beelden = await wachtOpAlle([pa, pb, pc], (bs) =>
+      bs[0].sync.blijftHier.length === 0 &&
+      bs.every((x) => JSON.stringify(x.staat.config) === JSON.stringify(bs[0].staat.config)),
+    );
+    for (const [naam, beeld] of [["A", beelden[0]], ["B", beelden[1]], ["C", beelden[2]]]) {
+      const { focusMinutes, tijdvakken } = beeld.staat.config;
+      assert.deepEqual(
+        { kluisDicht: beeld.slot.kluisDicht, focusMinutes, tijdvakken: tijdvakken.length > 1 ? `${tijdvakken.length} openingstijden` : tijdvakken },
+        { kluisDicht: true, focusMinutes: 40, tijdvakken: ander },
+        naam,
+      );
+    }
+    // A's user is told once that its own settings gave way.
+    await toasts.wacht(KLUIS_VAN_HET_VUUR);
+    assert.equal((await toasts.alle()).filter((t) => t === KLUIS_VAN_HET_VUUR).length, 1);
+  } finally {
+    await ruimOp(a);
+    await ruimOp(b);
+    await ruimOp(c);
+  }
+});
