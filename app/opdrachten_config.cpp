@@ -30,6 +30,7 @@ Antwoord wijzig_config(const Oproep& oproep) {
   auto config = lees_config_waarde(*waarde);
   if (!config) return argument_afwijzing(oproep, "config", config.fout());
   return verander_staat(oproep, [&](Toestand& t, Tijd nu) -> Antwoord {
+    if (tijdvak_buiten_maat(*config, t.kern.staat.config)) return Fout{std::string(kBuitenMaat)};
     // Made on a copy, which takes the vault's rules and settles a running unlock, so that a refusal
     // leaves everything as it was.
     Kern na = t.kern;

@@ -9,9 +9,11 @@
 #include "app/laden.h"
 #include "app/lage_testhulp.h"
 #include "app/opslag.h"
+#include "app/proef.h"
 #include "app/test_map.h"
 #include "app/opdracht_testhulp.h"
 #include "kern/samenvoegen.h"
+#include "kern/instellingen.h"
 #include "kern/sectie.h"
 #include "kern/staat_json.h"
 #include "kern/syncverzoek.h"
@@ -212,7 +214,8 @@ TEST(WijzigConfig, OpeningstijdenVoorbijWatEenVuurBewaartWordenGeweigerd) {
       {"a thousand at once into an empty list", Config{}, erbij(Config{}, duizend), teGroot},
       {"three where one fits", bijnaVol, erbij(bijnaVol, {schermvak(90'001), schermvak(90'002), schermvak(90'003)}), teGroot},
       {"one past a full list", volleLijst, erbij(volleLijst, {schermvak(90'001)}), kVol},
-      {"one with an id far longer than the screen makes", Config{}, erbij(Config{}, {schermvak(1, 70'000)}), teGroot},
+      {"one with an id far longer than the screen makes", Config{}, erbij(Config{}, {schermvak(1, 70'000)}),
+       nee(std::string(opdrachten::kBuitenMaat))},
       {"one that fits", bijnaVol, erbij(bijnaVol, {schermvak(90'001)}), ok()},
   };
   for (const bool inVuur : {false, true}) {
@@ -331,6 +334,58 @@ TEST(WijzigConfig, InstellingenDieWeerPassenVoegenZichMeteenBijDieVanHetVuur) {
   std::vector<std::string> berichten;
   for (const auto& json : o.uitzendingen("bericht")) berichten.push_back(Json::parse(json).at("tekst").get<std::string>());
   EXPECT_EQ(berichten, std::vector<std::string>{weer_gedeeld_tekst(WeerGedeeld{true, false})});
+}
+
+// An opening time far past what the settings screen makes (an id far longer than a UUID) is refused whole,
+// whichever way it comes, also where a group's bound would take it; one the settings hold already
+// stays through any other change.
+TEST(WijzigConfig, OpeningstijdVerVoorbijWatHetSchermMaaktWordtGeweigerd) {
+  Config veel;  // past what a group keeps, where swapping one opening time for another is taken
+  for (int i = 0; i < 1200; ++i) veel.tijdvakken.push_back(schermvak(i));
+  Config reus;
+  reus.tijdvakken = {schermvak(1, 300'000)};
+  const Reactie buiten = nee(std::string(opdrachten::kBuitenMaat));
+  struct Geval {
+    const char* wat;
+    Config voor;
+    std::function<void(Config&)> zet;
+    Reactie antwoord;
+  };
+  const Geval gevallen[] = {
+      {"an id of 300,000 characters added", Config{}, [](Config& c) { c.tijdvakken = {schermvak(1, 300'000)}; }, buiten},
+      {"an id of 900,000 in place of one of 1,200", veel, [](Config& c) { c.tijdvakken[5] = schermvak(5, 900'000); }, buiten},
+      {"an id one past the bound", Config{}, [](Config& c) { c.tijdvakken = {schermvak(1, kTijdvakIdMax + 1)}; }, buiten},
+      {"a held one's minutes changed", reus, [](Config& c) { c.tijdvakken[0].eindMinuut = 720; }, buiten},
+      {"a held one beside a new one past the bound", reus,
+       [](Config& c) { c.tijdvakken.push_back(schermvak(2, 300'000)); }, buiten},
+      // Within the bounds, and what is held already, still pass.
+      {"an id at the bound", Config{}, [](Config& c) { c.tijdvakken = {schermvak(1, kTijdvakIdMax)}; }, ok()},
+      {"a held one stays as the focus changes", reus, [](Config& c) { c.focusMinutes = 50; }, ok()},
+      {"a held one removed", reus, [](Config& c) { c.tijdvakken.clear(); }, ok()},
+  };
+  for (const auto& g : gevallen) {
+    SCOPED_TRACE(g.wat);
+    Toestand t;
+    t.kern.staat.config = g.voor;
+    OpdrachtOpstelling o(std::move(t));
+    // The settings as they are, saved once: a refusal leaves that file as it is.
+    ASSERT_EQ(o.roep("wijzig_config", config_argument(g.voor)), ok());
+    const auto bestand = [&] { return proef::lees_bestand(o.map() / "torvel.json"); };
+    const auto voor = bestand();
+    Config na = g.voor;
+    g.zet(na);
+    EXPECT_EQ(o.roep("wijzig_config", config_argument(na)), g.antwoord);
+    EXPECT_EQ(o.staat().config, g.antwoord == ok() ? na : g.voor);
+    EXPECT_EQ(bestand() == voor, g.antwoord != ok() || na == g.voor);
+  }
+}
+
+// A lock mode or way out of any length is read leniently and keeps nothing of its text.
+TEST(WijzigConfig, LangeTekstInSlotModusOfUitwegBlijftNiet) {
+  OpdrachtOpstelling o;
+  const std::string lang(300'000, 'k');
+  EXPECT_EQ(o.roep("wijzig_config", json_tekst(Json{{"config", {{"slotModus", lang}, {"uitweg", lang}, {"focusMinutes", 30}}}})), ok());
+  EXPECT_EQ(o.staat().config, met([](Config& c) { c.focusMinutes = 30; }));
 }
 
 TEST(WijzigConfig, BeschermingenHoudenWaardenStil) {

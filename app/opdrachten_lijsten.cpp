@@ -16,6 +16,7 @@ Antwoord app_erbij(const Oproep& oproep) {
   if (!id) return Fout{id.fout()};
   auto naam = lees_argument<std::string>(oproep, "naam");
   if (!naam) return Fout{naam.fout()};
+  if (id->size() > kAppTekstMax || naam->size() > kAppTekstMax) return Fout{std::string(kAppTeLang)};
   return verander_staat(oproep, [&](Toestand& t, Tijd) { voeg_app_toe(t.bureaublad, std::move(*id), std::move(*naam)); });
 }
 

@@ -6,6 +6,7 @@
 // this computer while the rest syncs (bouw_syncverzoek), since a sync bound must never limit the
 // user's own lock. See opdracht.h for the frame.
 
+#include <cstddef>
 #include <string_view>
 
 #include "app/opdracht.h"
@@ -15,8 +16,16 @@ namespace torvel::opdrachten {
 // The refusal of `sites_erbij` when none of its input is a website.
 inline constexpr std::string_view kGeenWebsite = "Dat is geen website. Probeer iets als youtube.com.";
 
-// {id: string, naam: string} -> null. An id already on the list (ASCII letters in any case)
-// changes nothing.
+// The longest id and name of an app the picker can offer, with room: an executable's file name or a
+// bundle id is at most 255 UTF-16 units, each up to three bytes of UTF-8, and a name is one such
+// name. Past it an app is no user's doing, and a page that sends one would have it carried in
+// every snapshot and save.
+inline constexpr std::size_t kAppTekstMax = 4'096;  // bytes
+inline constexpr std::string_view kAppTeLang =
+    "Die app heeft een naam die veel langer is dan een app op een computer kan hebben; er is niets veranderd.";
+
+// {id: string, naam: string} -> null, or kAppTeLang before the state is locked when the id or the
+// name is past kAppTekstMax. An id already on the list (ASCII letters in any case) changes nothing.
 Antwoord app_erbij(const Oproep& oproep);
 
 // {id: string} -> null, or the gate's refusal. Removes every app with that id.

@@ -220,6 +220,37 @@ TEST(Blokkeerlijsten, WeigeringenVoorHetSlot) {
   }
 }
 
+// An app past what the picker can offer (a path or name thousands of times longer than any) is
+// refused before the lock and leaves the lists as they were; one at the bounds is taken.
+TEST(Blokkeerlijsten, AppVerVoorbijWatDeKiezerBiedt) {
+  struct Geval {
+    const char* wat;
+    std::size_t id;  // lengths
+    std::size_t naam;
+    bool genomen;
+  };
+  const Geval gevallen[] = {
+      {"an id and a name at the bound", opdrachten::kAppTekstMax, opdrachten::kAppTekstMax, true},
+      {"an id one past the bound", opdrachten::kAppTekstMax + 1, 5, false},
+      {"a name one past the bound", 9, opdrachten::kAppTekstMax + 1, false},
+      {"a name of 300,000", 9, 300'000, false},
+      {"an id of 900,000", 900'000, 5, false},
+  };
+  for (const auto& g : gevallen) {
+    SCOPED_TRACE(g.wat);
+    Toestand t;
+    t.bureaublad = begin();
+    OpdrachtOpstelling o(std::move(t));
+    const AppRef app{std::string(g.id, 'p'), std::string(g.naam, 'n')};
+    const Reactie antwoord = o.roep("app_erbij", json_tekst(Json{{"id", app.id}, {"naam", app.naam}}));
+    EXPECT_EQ(antwoord, g.genomen ? ok() : nee(std::string(opdrachten::kAppTeLang)));
+    Bureaublad verwacht = begin();
+    if (g.genomen) verwacht.appsWindows.push_back(app);
+    EXPECT_EQ(o.toestand().bureaublad, verwacht);
+    EXPECT_EQ(o.uitzendingen("beeld").empty(), !g.genomen);
+  }
+}
+
 // A list from an earlier version holds one site in several spellings: adding it again answers
 // the entry that holds it, and removing one spelling opens the site.
 TEST(Blokkeerlijsten, EenSiteInOudeSpellingen) {

@@ -1,5 +1,6 @@
 #include "kern/instellingen.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "kern/json_vorm.h"
@@ -12,6 +13,12 @@ namespace torvel {
 
 Uitkomst<Config> lees_config_waarde(const Json& waarde) {
   return lees_json_waarde<Config>(waarde, std::cref(config_vorm()));
+}
+
+bool tijdvak_buiten_maat(const Config& nieuw, const Config& oud) {
+  return std::ranges::any_of(nieuw.tijdvakken, [&](const Tijdvak& t) {
+    return t.id.size() > kTijdvakIdMax && std::ranges::find(oud.tijdvakken, t) == oud.tijdvakken.end();
+  });
 }
 
 void vervang_config(Kern& kern, Config nieuw, Tijd nu) {

@@ -7,7 +7,7 @@
 
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { openPagina, programmaPerBestand, vraag } from "./hoofdhulp.mjs";
+import { bewaar, openPagina, programmaPerBestand, vraag } from "./hoofdhulp.mjs";
 
 const ruim = { timeout: 900_000 };
 // Each step waits for what the user would see, as long as a loaded machine may need.
@@ -100,6 +100,59 @@ test("100,000 sites dropped or filled in wait beside the field and go in whole",
   await tab.locator(".slot-plak p", { hasText: "100.000 nieuwe websites staan op de lijst." }).waitFor();
   assert.ok((await tab.evaluate(() => window.__regels)).some((r) => r.startsWith("Bezig met toevoegen: ")));
   assert.equal((await vraag(tab, "sites_lijst")).ok.sites.filter((s) => s.startsWith("vul-")).length, 100_000);
+  assert.deepEqual(fouten, []);
+  await tab.close();
+});
+
+// Text put into the add box over a selection takes its place, as typing does, however it comes;
+// undo after a long text takes back that text, never the typing before it.
+test("1,200 sites pasted or filled in over a selection replace it, and undo after a drop takes back the drop", ruim, async () => {
+  const { tab, fouten } = await openSlot();
+  const veld = tab.getByLabel("Voeg een website toe");
+  const sites = (soort) => Array.from({ length: 1200 }, (_, i) => `${soort}-${i}.voorbeeld.nl/een/pad`);
+  const wacht = tab.locator(".slot-plak p", { hasText: "1.200 websites geplakt, klaar om toe te voegen." });
+  const opLijst = async (soort) => (await vraag(tab, "sites_lijst")).ok.sites.filter((s) => s.startsWith(`${soort}-`) || s.startsWith("getypt")).sort();
+  // Taken once the status card counts them.
+  const telling = () => tab.evaluate(() => document.querySelector(".slot-stand .onder")?.textContent);
+  const voegToe = async () => {
+    const voor = await telling();
+    await tab.getByRole("button", { name: "Voeg toe" }).click();
+    await tab.waitForFunction((voor) => document.querySelector(".slot-stand .onder")?.textContent !== voor, voor);
+  };
+
+  // Typed, all of it selected, and a paste of 1,200 over it.
+  await veld.click();
+  await tab.keyboard.type("getypt-plak.nl");
+  await tab.keyboard.press("Control+A");
+  await plak(tab, sites("over-plak").join("\n"));
+  await wacht.waitFor();
+  assert.equal(await veld.inputValue(), "");
+  bewaar("slot-plak-over-selectie", await tab.screenshot());
+  await voegToe();
+  assert.deepEqual(await opLijst("over-plak"), sites("over-plak").sort());
+
+  // Filled in over what the field held (filling selects it all and inserts the text).
+  await veld.fill("getypt-vul.nl");
+  await veld.fill(sites("over-vul").join(" "));
+  await wacht.waitFor();
+  assert.equal(await veld.inputValue(), "");
+  await voegToe();
+  assert.deepEqual(await opLijst("over-vul"), sites("over-vul").sort());
+
+  // Typed, then 1,200 dropped beside it: undo takes back the drop and keeps the typing.
+  await veld.click();
+  await tab.keyboard.type("getypt.nl");
+  const vak = await veld.boundingBox();
+  const punt = { x: vak.x + vak.width - 4, y: vak.y + vak.height / 2 };
+  const cdp = await tab.context().newCDPSession(tab);
+  const data = { items: [{ mimeType: "text/plain", data: sites("over-sleep").join(" ") }], dragOperationsMask: 1 };
+  for (const type of ["dragEnter", "dragOver", "drop"]) await cdp.send("Input.dispatchDragEvent", { type, ...punt, data });
+  await wacht.waitFor();
+  assert.equal(await veld.inputValue(), "getypt.nl");
+  await veld.focus();
+  await tab.keyboard.press("Control+Z");
+  await wacht.waitFor({ state: "detached" });
+  assert.equal(await veld.inputValue(), "getypt.nl");
   assert.deepEqual(fouten, []);
   await tab.close();
 });

@@ -100,6 +100,20 @@ describe("InstellingenScherm", () => {
     expect(gestuurd(r).map((c) => c.tijdvakken[0]!.startMinuut)).toEqual(verwacht);
   });
 
+  it("with 1,200 opening times draws only the rows in view, and a row removed by keyboard hands the focus on", async () => {
+    const veel = Array.from({ length: 1200 }, (_, i) => ({ id: `t${i}`, dagen: [2], startMinuut: 600, eindMinuut: 700 }));
+    const r = await open({ ...vrij, staat: { ...vrij.staat, config: { slotModus: "schema", uitweg: "sommen", tijdvakken: veel } } });
+    const rijen = within(screen.getByRole("list", { name: "Je openingstijden" })).getAllByRole("listitem");
+    expect(rijen.length).toBeLessThan(30);
+    expect(rijen[0]!.getAttribute("aria-setsize")).toBe("1200");
+    const weg = (n: number) => within(screen.getByRole("listitem", { name: `Openingstijd ${n}` })).getByRole("button", { name: "Verwijder openingstijd" });
+    weg(2).focus();
+    fireEvent.click(weg(2));
+    await act(async () => {});
+    expect(gestuurd(r).at(-1)!.tijdvakken.map((t) => t.id).slice(0, 3)).toEqual(["t0", "t2", "t3"]);
+    expect(document.activeElement).toBe(weg(2));
+  });
+
   it("the vault is unavailable while no opening time counts, and asks before it is chosen", async () => {
     const kort = [{ id: "a", dagen: [2], startMinuut: 720, eindMinuut: 730 }];
     const r = await open({ ...vrij, staat: { ...vrij.staat, config: { slotModus: "schema", uitweg: "sommen", tijdvakken: kort } } });

@@ -1,11 +1,13 @@
 // How the lock opens: earning or opening times, the weekly opening times and the way out.
-import { useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { Calculator, CalendarCheck, CheckCircle, Circle, Clock, Flame, Hourglass, HourglassHigh, Key, Lock, LockOpen, Plus, Trash, Vault, Warning } from "@phosphor-icons/react";
 import { useBeeld } from "../bron/Bron";
+import { useMedia } from "../bron/klok";
 import { tijdTekst } from "../bron/tekstvormen";
 import { Bevestiging } from "../kit/Blad";
 import { Kaart, Knop, TekstKnop } from "../kit/knoppen";
 import type { Config, Tijdvak, Uitweg } from "../soorten/beeld";
+import { VirtueleLijst } from "../slot/VirtueleLijst";
 import { useNavigeer } from "../vensters/navigatie";
 import { DuurInstelling } from "./DuurInstelling";
 import { DUREN, leesTijd, nieuwTijdvak, oordeel, stempel, telt, veldTijd, WEEK, wisselDag } from "./tijdvak";
@@ -65,6 +67,7 @@ function TijdVeld({ label, minuut, dicht, bewaar, typ }: { label: string; minuut
   );
 }
 
+// The inside of a row: the list draws the row itself, named by its number.
 function TijdvakRij({ t, n, dicht, zet, weg }: { t: Tijdvak; n: number; dicht: boolean; zet: (t: Partial<Tijdvak>) => void; weg: () => void }) {
   const [start, zetStart] = useState<string | null>(null);
   const [eind, zetEind] = useState<string | null>(null);
@@ -72,7 +75,7 @@ function TijdvakRij({ t, n, dicht, zet, weg }: { t: Tijdvak; n: number; dicht: b
   const proef = { ...t, startMinuut: voorbeeld(start, t.startMinuut), eindMinuut: voorbeeld(eind, t.eindMinuut) };
   const o = oordeel(proef);
   return (
-    <li className={o.telt ? "inst-tijdvak" : "inst-tijdvak mis"} aria-label={`Openingstijd ${n}`}>
+    <div className={o.telt ? "inst-tijdvak" : "inst-tijdvak mis"}>
       <span className="inst-nummer cijfers">{n}</span>
       <div className="inst-dagen" role="group" aria-label="Dagen">
         {WEEK.map((w) => (
@@ -89,13 +92,24 @@ function TijdvakRij({ t, n, dicht, zet, weg }: { t: Tijdvak; n: number; dicht: b
       <button type="button" className="wis-knop" aria-label="Verwijder openingstijd" title="Verwijder openingstijd" disabled={dicht} onClick={weg}>
         <Trash weight="bold" />
       </button>
-      <p className="inst-oordeel">
+      <p className="inst-oordeel" title={o.tekst}>
         {!o.telt && <Warning weight="fill" aria-hidden="true" />}
-        {o.tekst}
+        <span>{o.tekst}</span>
       </p>
-    </li>
+    </div>
   );
 }
+
+// A user may hold hundreds of opening times (a restore, another device), so the list draws only the
+// rows in its box, as the lock screen's lists do. A row's height holds what inst.css lays out in it
+// (89 and 127 pixels in Chromium), with a few to spare: one line of days and times and the line
+// under it, or, in a narrow window, days and times on lines of their own.
+const TIJDVAK_VORM = { bak: "inst-tijdvakken-bak", lijst: "inst-tijdvakken", tussen: 10 };
+const RIJ_HOOGTE = 92;
+const RIJ_HOOGTE_SMAL = 130;
+const SMAL = "(max-width: 740px)";
+const tijdvakSleutel = (t: Tijdvak) => t.id;
+const tijdvakLabel = (_: Tijdvak, i: number) => `Openingstijd ${i + 1}`;
 
 function Openingstijden({ config, wijzig }: { config: Config; wijzig: Wijzig }) {
   const beeld = useBeeld();
@@ -105,9 +119,23 @@ function Openingstijden({ config, wijzig }: { config: Config; wijzig: Wijzig }) 
   const dichtNu = useRef(dicht);
   dichtNu.current = dicht;
   const s = stempel(config, beeld.slot, (t) => tijdTekst(t));
-  const zetVak = (id: string, deel: Partial<Tijdvak>) => {
-    if (!dichtNu.current) wijzig((c) => ({ tijdvakken: c.tijdvakken.map((t) => (t.id === id ? { ...t, ...deel } : t)) }));
+  const smal = useMedia(SMAL);
+  const [nieuwst, zetNieuwst] = useState<string | null>(null);
+  const voegToe = () => {
+    const id = nieuwId();
+    zetNieuwst(id);
+    wijzig((c) => ({ tijdvakken: [...c.tijdvakken, nieuwTijdvak(c.tijdvakken, id)] }));
   };
+  const rij = useCallback(
+    (t: Tijdvak, i: number) => {
+      const zet = (deel: Partial<Tijdvak>) => {
+        if (!dichtNu.current) wijzig((c) => ({ tijdvakken: c.tijdvakken.map((x) => (x.id === t.id ? { ...x, ...deel } : x)) }));
+      };
+      const weg = () => wijzig((c) => ({ tijdvakken: c.tijdvakken.filter((x) => x.id !== t.id) }));
+      return <TijdvakRij t={t} n={i + 1} dicht={dicht} zet={zet} weg={weg} />;
+    },
+    [dicht, wijzig],
+  );
   const chip =
     s === null ? null : (
       <span className={{ ronde: "chip accent", open: "chip groen", volgende: "chip grijs", geen: "chip" }[s.soort]}>
@@ -132,13 +160,19 @@ function Openingstijden({ config, wijzig }: { config: Config; wijzig: Wijzig }) 
           <p>Bijvoorbeeld elke dag een kwartier om 12:00 en om 16:00. De rest van de dag staan je websites en apps op slot; eerder erbij kan alleen met een sleutel.</p>
         </div>
       ) : (
-        <ol className="inst-tijdvakken" key={String(dicht)}>
-          {config.tijdvakken.map((t, i) => (
-            <TijdvakRij key={t.id} t={t} n={i + 1} dicht={dicht} zet={(d) => zetVak(t.id, d)} weg={() => wijzig((c) => ({ tijdvakken: c.tijdvakken.filter((x) => x.id !== t.id) }))} />
-          ))}
-        </ol>
+        <VirtueleLijst
+          key={String(dicht)}
+          label="Je openingstijden"
+          items={config.tijdvakken}
+          sleutel={tijdvakSleutel}
+          rij={rij}
+          rijLabel={tijdvakLabel}
+          hoogte={smal ? RIJ_HOOGTE_SMAL : RIJ_HOOGTE}
+          vorm={TIJDVAK_VORM}
+          toon={nieuwst}
+        />
       )}
-      <Knop icoon={<Plus weight="bold" />} uit={dicht} op={() => wijzig((c) => ({ tijdvakken: [...c.tijdvakken, nieuwTijdvak(c.tijdvakken, nieuwId())] }))}>
+      <Knop icoon={<Plus weight="bold" />} uit={dicht} op={voegToe}>
         Openingstijd toevoegen
       </Knop>
       {config.tijdvakken.length > 0 && <p className="klein">Een eindtijd vóór de begintijd loopt door tot na middernacht.</p>}

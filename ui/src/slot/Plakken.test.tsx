@@ -140,6 +140,100 @@ describe("a paste in the add box", () => {
     expect(veld.value).toBe("");
   });
 
+  // However a long text comes, it takes the place of what is selected in the field, as typing
+  // does: what was selected neither stays in the field nor goes in with it.
+  const lang = REGELS.join(" ");
+  const ZO: [string, (veld: HTMLInputElement) => unknown][] = [
+    ["pasted", (veld) => fireEvent.paste(veld, { clipboardData: { getData: () => lang } })],
+    ["inserted", (veld) => veld.dispatchEvent(new InputEvent("beforeinput", { inputType: "insertText", data: lang, bubbles: true, cancelable: true }))],
+    [
+      "dropped",
+      (veld) => {
+        const e = new InputEvent("beforeinput", { inputType: "insertFromDrop", bubbles: true, cancelable: true });
+        Object.defineProperty(e, "dataTransfer", { value: { getData: (soort: string) => (soort === "text/plain" ? lang : "") } });
+        return veld.dispatchEvent(e);
+      },
+    ],
+  ];
+  it.each(ZO.flatMap(([hoe, zet]) =>
+    (
+      [
+        ["all of the field", [0, 14], "", []],
+        ["one site in it", [5, 9], "a.nl  c.nl", ["a.nl", "c.nl"]],
+        ["nothing, the caret in the middle", [5, 5], "a.nl b.nl c.nl", ["a.nl", "b.nl", "c.nl"]],
+      ] as const
+    ).map(([wat, selectie, veldNa, getypt]) => [hoe, wat, zet, selectie, veldNa, getypt] as const),
+  ))("%s over %s: the selection is replaced", async (_, __, zet, selectie, veldNa, getypt) => {
+    const { veld, volgende, delen, regel } = await openMetDelen();
+    fireEvent.change(veld, { target: { value: "a.nl b.nl c.nl" } });
+    veld.setSelectionRange(selectie[0], selectie[1]);
+    await act(async () => void zet(veld));
+    expect(veld.value).toBe(veldNa);
+    expect([veld.selectionStart, veld.selectionEnd]).toEqual([selectie[0], selectie[0]]);
+    expect(regel()).toBe("1.000 websites geplakt, klaar om toe te voegen.");
+    fireEvent.click(screen.getByRole("button", { name: "Voeg toe" }));
+    while (screen.queryByRole("progressbar")) await volgende();
+    expect(delen().flat()).toEqual([...REGELS, ...getypt]);
+  });
+
+  // Undo takes back the last long text held, and gives the field back as it was before it came; it
+  // never takes the typing before a hold while the hold stays. What is typed after a hold is the
+  // browser's to undo first.
+  const ctrlZ = (veld: HTMLInputElement) => fireEvent.keyDown(veld, { key: "z", ctrlKey: true });
+  const menuOngedaan = (veld: HTMLInputElement) => !veld.dispatchEvent(new InputEvent("beforeinput", { inputType: "historyUndo", bubbles: true, cancelable: true }));
+  it.each(
+    ZO.flatMap(([hoe, zet]) => [
+      [hoe, "Ctrl+Z", zet, (veld: HTMLInputElement) => !ctrlZ(veld)] as const,
+      [hoe, "undo from the menu", zet, menuOngedaan] as const,
+    ]),
+  )("%s, then %s: the hold goes and the field is as before", async (_, __, zet, ongedaan) => {
+    const { veld, regel } = await openMetDelen();
+    fireEvent.change(veld, { target: { value: "getypt.nl" } });
+    veld.setSelectionRange(0, 6);
+    await act(async () => void zet(veld));
+    expect(veld.value).toBe(".nl");
+    // A second hold over the field as the first left it.
+    veld.setSelectionRange(3, 3);
+    await act(async () => void zet(veld));
+    expect(regel()).toBe("2.000 websites geplakt, klaar om toe te voegen.");
+
+    let genomen = false;
+    await act(async () => void (genomen = ongedaan(veld)));
+    expect(genomen).toBe(true);
+    expect([veld.value, regel()]).toEqual([".nl", "1.000 websites geplakt, klaar om toe te voegen."]);
+    await act(async () => void (genomen = ongedaan(veld)));
+    expect(genomen).toBe(true);
+    expect([veld.value, veld.selectionStart, veld.selectionEnd, regel()]).toEqual(["getypt.nl", 0, 6, ""]);
+    // Nothing held any more: the browser undoes the typing as it always does.
+    expect(ongedaan(veld)).toBe(false);
+    expect(screen.getByRole("button", { name: "Voeg toe" }).hasAttribute("disabled")).toBe(false);
+  });
+
+  it("typing after a hold is undone by the browser first, and the hold only once the field is as the hold left it", async () => {
+    const { veld, regel } = await openMetDelen();
+    fireEvent.change(veld, { target: { value: "getypt.nl" } });
+    fireEvent.paste(veld, { clipboardData: { getData: () => lang } });
+    fireEvent.change(veld, { target: { value: "getypt.nl x" } });
+    expect(ctrlZ(veld)).toBe(true); // not taken: the browser undoes " x"
+    expect(regel()).toBe("1.000 websites geplakt, klaar om toe te voegen.");
+    fireEvent.change(veld, { target: { value: "getypt.nl" } });
+    await act(async () => void expect(ctrlZ(veld)).toBe(false));
+    expect([veld.value, regel()]).toEqual(["getypt.nl", ""]);
+  });
+
+  it("a hold let go or sent is no longer undone", async () => {
+    const { veld, volgende, regel } = await openMetDelen();
+    fireEvent.change(veld, { target: { value: "getypt.nl" } });
+    fireEvent.paste(veld, { clipboardData: { getData: () => lang } });
+    fireEvent.click(screen.getByRole("button", { name: "Laat weg" }));
+    expect(ctrlZ(veld)).toBe(true);
+    fireEvent.paste(veld, { clipboardData: { getData: () => lang } });
+    fireEvent.click(screen.getByRole("button", { name: "Voeg toe" }));
+    while (screen.queryByRole("progressbar")) await volgende();
+    expect(ctrlZ(veld)).toBe(true);
+    expect(regel()).toBe("1.001 nieuwe websites staan op de lijst.");
+  });
+
   it("what is pasted while a paste goes in waits for the next press", async () => {
     const { veld, volgende, plak, delen, regel } = await openMetDelen();
     plak(REGELS.slice(0, 500));

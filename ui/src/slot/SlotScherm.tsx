@@ -70,6 +70,15 @@ function BereikKeuze() {
   );
 }
 
+// A long text held beside the field, as undo takes it back: the rules it added, and the field as it
+// was before it came and after (a selection it replaced is gone, as typing replaces one).
+interface Gehouden {
+  aantal: number;
+  voor: string;
+  selectie: [number, number];
+  na: string;
+}
+
 function Toevoegen() {
   const { lijst } = useSites();
   const catalogus = useCatalogus();
@@ -80,36 +89,75 @@ function Toevoegen() {
   // to draw, and nobody reads it there.
   const [geplakt, zetGeplakt] = useState<string[]>([]);
   const veld = useRef<HTMLInputElement>(null);
+  // The holds undo can take back, the last one last. The browser's own undo knows nothing of them:
+  // it would take back the typing before a hold and leave the held rules.
+  const houden = useRef<Gehouden[]>([]);
+  // Where the caret goes once the field shows its new text.
+  const caret = useRef<[number, number] | null>(null);
+  useLayoutEffect(() => {
+    if (caret.current) veld.current?.setSelectionRange(...caret.current);
+    caret.current = null;
+  });
   // However long text comes in (pasted, dropped, inserted at once, filled in by the browser), it
-  // waits beside the field. Only setters, so the listener below can keep this one.
-  const houdApart = useCallback((erbij: string) => {
-    zetGeplakt((oud) => [...oud, ...splitsInvoer(erbij)]);
+  // waits beside the field, and takes the place of what was selected in it. Only refs and setters,
+  // so the listener below can keep this one.
+  const houdApart = useCallback((erbij: string, voor: string, selectie: [number, number]) => {
+    const regels = splitsInvoer(erbij);
+    const na = voor.slice(0, selectie[0]) + voor.slice(selectie[1]);
+    houden.current.push({ aantal: regels.length, voor, selectie, na });
+    caret.current = [selectie[0], selectie[0]];
+    zetTekst(na);
+    zetGeplakt((oud) => [...oud, ...regels]);
     zetPlak((p) => (p?.bezig ? p : null));
   }, []);
+  // Undo takes back the last hold while the field is as that hold left it: what was typed after it
+  // goes first, as the browser undoes it, and typing before it stays until the hold is gone.
+  const maakOngedaan = useCallback((): boolean => {
+    const laatste = houden.current.at(-1);
+    if (!laatste || veld.current?.value !== laatste.na) return false;
+    houden.current.pop();
+    caret.current = laatste.selectie;
+    zetTekst(laatste.voor);
+    zetGeplakt((oud) => oud.slice(0, oud.length - laatste.aantal));
+    return true;
+  }, []);
+  const laatWeg = () => {
+    houden.current = [];
+    zetGeplakt([]);
+  };
+  const selectieVan = (v: HTMLInputElement): [number, number] => [v.selectionStart ?? v.value.length, v.selectionEnd ?? v.value.length];
   const plakken = (e: ClipboardEvent<HTMLInputElement>) => {
     const erbij = e.clipboardData.getData("text/plain");
     if (erbij.length < GROTE_PLAK) return;
     e.preventDefault();
-    houdApart(erbij);
+    houdApart(erbij, e.currentTarget.value, selectieVan(e.currentTarget));
   };
   // A drop or an insertion is stopped before the browser edits it into the field, which alone takes
-  // it seconds for a few MB. React's own onBeforeInput is another event, without drops.
+  // it seconds for a few MB. React's own onBeforeInput is another event, without drops. Undo from
+  // the browser's menu comes this way too.
   useEffect(() => {
     const v = veld.current!;
     const voorInvoer = (e: InputEvent) => {
+      if (e.inputType === "historyUndo") {
+        if (e.cancelable && maakOngedaan()) e.preventDefault();
+        return;
+      }
       const erbij = e.data ?? e.dataTransfer?.getData("text/plain") ?? "";
       if (erbij.length < GROTE_PLAK || !e.cancelable) return;
       e.preventDefault();
-      houdApart(erbij);
+      houdApart(erbij, v.value, selectieVan(v));
     };
     v.addEventListener("beforeinput", voorInvoer);
     return () => v.removeEventListener("beforeinput", voorInvoer);
-  }, [houdApart]);
-  // What came in unannounced (the browser's autofill) leaves the field as soon as it is there.
+  }, [houdApart, maakOngedaan]);
+  const toets = (e: KeyboardEvent<HTMLInputElement>) => {
+    if ((e.ctrlKey || e.metaKey) && !e.shiftKey && !e.altKey && e.key.toLowerCase() === "z" && maakOngedaan()) e.preventDefault();
+  };
+  // What came in unannounced (the browser's autofill) leaves the field as soon as it is there; it
+  // replaced the whole field.
   const zetVeld = (waarde: string) => {
     if (waarde.length < GROTE_PLAK) return zetTekst(waarde);
-    zetTekst("");
-    houdApart(waarde);
+    houdApart(waarde, tekst, [0, tekst.length]);
   };
   const stuur = (e: FormEvent) => {
     e.preventDefault();
@@ -117,7 +165,7 @@ function Toevoegen() {
     const invoer = [...geplakt, ...splitsInvoer(tekst)];
     if (invoer.length === 0) return;
     // What is pasted while these go in waits for the next press.
-    zetGeplakt([]);
+    laatWeg();
     // The list as shown when the user pressed, so that what is new is what this press added.
     const voor = lijst.sites;
     const grenzen = deelGrenzen(invoer, api.maxBericht());
@@ -128,11 +176,12 @@ function Toevoegen() {
     void voegToeInDelen(invoer, grenzen, api.sitesErbij, voortgang).then(({ opgeschreven, klaar, fout }) => {
       const uitkomst = delen ? uitkomstTekst(nieuweRegels(voor, opgeschreven).size, klaar, invoer.length) : null;
       if (fout !== undefined) {
-        // What went in stays in; what did not is kept.
+        // What went in stays in; what did not is kept, and is no longer a hold that undo takes back.
         if (geplakt.length > 0) {
           zetGeplakt((later) => [...invoer.slice(klaar), ...later]);
           zetTekst("");
         } else if (klaar > 0) zetVeld(invoer.slice(klaar).join(" "));
+        houden.current = [];
         // The toast leaves after a few seconds, which a busy page may take to draw; why it stopped
         // stays beside the field until the next try.
         zetPlak({ bezig: false, tekst: [uitkomst, foutTekst(fout)].filter(Boolean).join(" ") });
@@ -166,6 +215,7 @@ function Toevoegen() {
             value={tekst}
             onChange={(e) => zetVeld(e.target.value)}
             onPaste={plakken}
+            onKeyDown={toets}
           />
         </span>
         <button type="submit" className="knop klein prominent" disabled={(tekst.trim() === "" && geplakt.length === 0) || plak?.bezig === true}>
@@ -173,7 +223,7 @@ function Toevoegen() {
         </button>
       </div>
       <p className="klein">Subdomeinen vallen eronder. Met een pad erbij, zoals youtube.com/shorts, gaat alleen dat deel dicht.</p>
-      <PlakVoortgang stand={plak} geplakt={geplakt.length} laatWeg={() => zetGeplakt([])} />
+      <PlakVoortgang stand={plak} geplakt={geplakt.length} laatWeg={laatWeg} />
     </form>
   );
 }

@@ -1,13 +1,14 @@
-// The lock screen's long lists. A heavy user keeps tens of thousands of sites; drawing every row
-// made each change stall the window for seconds, so a list draws only the rows in its box, which
-// scrolls on its own once the rows pass its height. Every row has one fixed height: nothing is
-// measured, and a row's place is a sum.
-import { memo, useCallback, useLayoutEffect, useRef, useState, type FocusEvent, type MouseEvent, type ReactNode } from "react";
+// The long lists: the lock screen's sites and apps, the settings' opening times. A heavy user keeps
+// tens of thousands of sites; drawing every row made each change stall the window for seconds, so a
+// list draws only the rows in its box, which scrolls on its own once the rows pass its height.
+// Every row has one fixed height: nothing is measured, and a row's place is a sum.
+import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type FocusEvent, type MouseEvent, type ReactNode } from "react";
 import { defaultRangeExtractor, observeElementRect, useVirtualizer, type Range, type Virtualizer } from "@tanstack/react-virtual";
 
 // As `.slot-lijst-bak`'s max-height and `.slot-lijst`'s gap in slot.css.
 const BAK_HOOGSTE = 440;
 const TUSSENRUIMTE = 4;
+const LIJST = { bak: "slot-lijst-bak", lijst: "slot-lijst", tussen: TUSSENRUIMTE };
 // Rows drawn beyond each edge of the box, so that a short scroll or the keyboard finds them there.
 const ERBUITEN = 8;
 
@@ -32,12 +33,19 @@ interface Props<T> {
   items: readonly T[];
   // Stable functions (module-level or memoised): a new one draws every visible row again.
   sleutel: (item: T, i: number) => string;
-  rij: (item: T) => ReactNode;
+  rij: (item: T, i: number) => ReactNode;
   titel?: (item: T) => string | undefined;
+  // A row's own name, for a row that is more than its text.
+  rijLabel?: (item: T, i: number) => string;
   hoogte: number;
+  // The classes of the box and the list, and the room between rows, as their style sheet sets them.
+  vorm?: { bak: string; lijst: string; tussen: number };
+  // The row with this key is scrolled into the box once, as soon as it is there: one just added
+  // lands at the end, which may lie below the box.
+  toon?: string | null;
 }
 
-function Lijst<T>({ label, items, sleutel, rij, titel, hoogte }: Props<T>) {
+function Lijst<T>({ label, items, sleutel, rij, titel, rijLabel, hoogte, vorm = LIJST, toon = null }: Props<T>) {
   const bak = useRef<HTMLDivElement>(null);
   // The row holding the focus stays drawn when the box scrolls away from it, so the focus is not
   // lost to the page and the next Tab goes on from there.
@@ -97,19 +105,27 @@ function Lijst<T>({ label, items, sleutel, rij, titel, hoogte }: Props<T>) {
     getItemKey: useCallback((i: number) => sleutel(items[i]!, i), [items, sleutel]),
     observeElementRect: meetBak,
     rangeExtractor: bereik,
-    gap: TUSSENRUIMTE,
+    gap: vorm.tussen,
     overscan: ERBUITEN,
     // A scroll draws in the next frame; drawing inside the scroll event only holds it up.
     useFlushSync: false,
   });
+  const getoond = useRef<string | null>(null);
+  useEffect(() => {
+    if (toon === null || getoond.current === toon) return;
+    const i = items.findIndex((x, j) => sleutel(x, j) === toon);
+    if (i < 0) return;
+    getoond.current = toon;
+    v.scrollToIndex(i, { align: "auto" });
+  }, [toon, items, sleutel, v]);
   return (
-    <div ref={bak} className="slot-lijst-bak rol">
-      <ul className="slot-lijst virtueel" aria-label={label} style={{ height: v.getTotalSize() }} onFocus={inFocus} onBlur={uitFocus} onClickCapture={bijKlik}>
+    <div ref={bak} className={`${vorm.bak} rol`}>
+      <ul className={`${vorm.lijst} virtueel`} aria-label={label} style={{ height: v.getTotalSize() }} onFocus={inFocus} onBlur={uitFocus} onClickCapture={bijKlik}>
         {v.getVirtualItems().map((r) => {
           const item = items[r.index]!;
           return (
-            <li key={r.key} aria-setsize={items.length} aria-posinset={r.index + 1} title={titel?.(item)} style={{ height: hoogte, transform: `translateY(${r.start}px)` }}>
-              {rij(item)}
+            <li key={r.key} aria-setsize={items.length} aria-posinset={r.index + 1} title={titel?.(item)} aria-label={rijLabel?.(item, r.index)} style={{ height: hoogte, transform: `translateY(${r.start}px)` }}>
+              {rij(item, r.index)}
             </li>
           );
         })}
