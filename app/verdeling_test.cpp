@@ -357,7 +357,9 @@ TEST(Verdeling, EenOpdrachtDieHetBestandVerandertStaatInEenRijDieDatZegt) {
       a.roep(g.naam, argumenten);
       const bool veranderd = bestand(a) != voor;
       EXPECT_EQ(veranderd, g.verandert) << "the call does not do here what the table says";
-      if (veranderd && !kWeigertZelf.contains(g.naam)) EXPECT_FALSE(bewaart_niets(g.naam)) << "its row says it changes nothing";
+      if (veranderd && !kWeigertZelf.contains(g.naam)) {
+        EXPECT_FALSE(bewaart_niets(g.naam)) << "its row says it changes nothing";
+      }
     }
     if (!g.verandert || !kWeigertZelf.contains(g.naam)) continue;
     // One that answers the refusal itself does so without its data folder.

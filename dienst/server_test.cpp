@@ -232,22 +232,6 @@ Json koppel(std::uint16_t poort, const std::string& token) {
 
 const Json kSync = {{"versie", 0}, {"tijdperk", 0}};
 
-// Whether the service has closed the connection, told by a request that does or does not get an
-// answer.
-bool gesloten(tcp::socket& s) {
-  Waakhond waakhond(s.native_handle());
-  http::request<http::string_body> v{http::verb::post, "/v1/vuur", 11};
-  v.set(http::field::host, "127.0.0.1");
-  v.body() = R"({"naam":"x","platform":"y"})";
-  v.prepare_payload();
-  beast::error_code fout;
-  http::write(s, v, fout);
-  beast::flat_buffer b;
-  http::response<http::string_body> a;
-  http::read(s, b, a, fout);
-  return static_cast<bool>(fout);
-}
-
 // Whether the service closes a connection that sends nothing more, by itself within the watchdog's
 // 30 seconds: reads until the connection ends.
 bool wordt_gesloten(tcp::socket& s) {
@@ -928,7 +912,9 @@ TEST(Server, EenApparaatDatUitZijnGroepGaatTerwijlHetLiveSocketsOpentHoortNietsM
       if (h.empty()) continue;
       ++geopend;
       EXPECT_EQ(h.back(), "sluit 4001") << fmt::format("{}", fmt::join(h, " | "));
-      if (h.size() == 2) EXPECT_EQ(Json::parse(h.front()), (Json{{"t", "nieuw"}, {"versie", voor}})) << h.front();
+      if (h.size() == 2) {
+        EXPECT_EQ(Json::parse(h.front()), (Json{{"t", "nieuw"}, {"versie", voor}})) << h.front();
+      }
     }
   }
   RecordProperty("geopend", geopend);

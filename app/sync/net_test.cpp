@@ -75,7 +75,7 @@ TEST(Net, TokensEnAdressen) {
   EXPECT_TRUE(post_json(*net, "/v1/sync", sync, k.token));
   EXPECT_EQ(post_json(*net, "/v1/sync", sync, "onbekend").fout(), NetFout::met_status(401));
   // A token that cannot be a header value is never sent.
-  for (const std::string token : {k.token + " x", k.token + "\r\nX: y", std::string("tëst"), std::string()}) {
+  for (const std::string& token : {k.token + " x", k.token + "\r\nX: y", std::string("tëst"), std::string()}) {
     EXPECT_EQ(post_json(*net, "/v1/sync", sync, token).fout(), NetFout::verbinding());
   }
 

@@ -591,7 +591,9 @@ TEST_F(PaginaHostTest, AMessageThatIsNoCallIsRefusedOrDroppedAndTheChannelStaysO
   const auto ws = kanaal("hoofd");
   for (const Geval& g : gevallen) {
     ws->stuur(g.bericht, g.opcode);
-    if (!g.antwoord.empty()) EXPECT_EQ(ws->ontvang(), g.antwoord) << g.bericht;
+    if (!g.antwoord.empty()) {
+      EXPECT_EQ(ws->ontvang(), g.antwoord) << g.bericht;
+    }
     // The next call is answered on the same channel, and nothing came before its answer.
     EXPECT_EQ(roep(*ws, "echo", "{\"nog\":1}"), "\"ok\":{\"nog\":1}") << g.bericht;
   }
