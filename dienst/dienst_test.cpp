@@ -1567,9 +1567,13 @@ TEST(DienstSqlite, EenOpruimingDieBinnenEenDeelStoptDraaitAlleenDatDeelTerug) {
     std::int64_t blijft;
     std::int64_t overNaDeStop;
   };
-  for (const auto& [naam, weg, blijft, overNaDeStop] : {Geval{"in one part", 30'000, 10'000, 30'000},
-                                                        Geval{"in parts, stopped in the second", 30'000, 40'000, 10'000}}) {
-    SCOPED_TRACE(naam);
+  for (const Geval& g : {Geval{"in one part", 30'000, 10'000, 30'000},
+                         Geval{"in parts, stopped in the second", 30'000, 40'000, 10'000}}) {
+    // Named, not bound: the stop's question below captures them, which a structured binding cannot be.
+    const std::int64_t weg = g.weg;
+    const std::int64_t blijft = g.blijft;
+    const std::int64_t overNaDeStop = g.overNaDeStop;
+    SCOPED_TRACE(g.naam);
     const auto bestand = proef_bestand("onderbreken");
     const Json eigen = oud_bestand(bestand, weg, blijft);
 
