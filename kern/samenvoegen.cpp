@@ -90,6 +90,26 @@ void voeg_vangnet_samen(const Register& r) {
   }
 }
 
+// The fields of `lokaal` changed since `basis` go into `uit`, the safety net aside (each merge has
+// its own rule for it); the four lock fields only with `ookSlot`.
+void houd_lokale_wijzigingen(Config& uit, const Config& lokaal, const Config& basis, bool ookSlot) {
+  const auto houd_lokaal = [&](auto veld) {
+    if (lokaal.*veld != basis.*veld) uit.*veld = lokaal.*veld;
+  };
+  houd_lokaal(&Config::focusMinutes);
+  houd_lokaal(&Config::shortBreakMinutes);
+  houd_lokaal(&Config::longBreakMinutes);
+  houd_lokaal(&Config::earnMinutes);
+  houd_lokaal(&Config::dailyGoal);
+  houd_lokaal(&Config::strictChips);
+  if (ookSlot) {
+    houd_lokaal(&Config::slotModus);
+    houd_lokaal(&Config::tijdvakken);
+    houd_lokaal(&Config::uitweg);
+    houd_lokaal(&Config::sleutelMinuten);
+  }
+}
+
 // `blijftHier`: the local settings are past what the group keeps, so they stay on this computer and
 // the group has never heard them: what it sends must not replace what the user set here, which
 // nothing could bring back. They keep every field changed here since the group's value was last
@@ -106,23 +126,9 @@ void voeg_config_samen(const Register& r, bool blijftHier, const Zone& zone, Tij
     Bureaublad leeg;
     pas_sectie_toe("config", *r.basiswaarde, basisStaat, leeg);
     const Config& basis = basisStaat.config;
-    const auto houd_lokaal = [&](auto veld) {
-      if (lokaal.*veld != basis.*veld) uit.*veld = lokaal.*veld;
-    };
-    houd_lokaal(&Config::focusMinutes);
-    houd_lokaal(&Config::shortBreakMinutes);
-    houd_lokaal(&Config::longBreakMinutes);
-    houd_lokaal(&Config::earnMinutes);
-    houd_lokaal(&Config::dailyGoal);
-    houd_lokaal(&Config::strictChips);
-    houd_lokaal(&Config::vangnet);
+    if (lokaal.vangnet != basis.vangnet) uit.vangnet = lokaal.vangnet;
     // While the received settings close the vault, a local loosening of the lock cannot win.
-    if (blijftHier || !kluis_dicht(r.kopie, now, zone)) {
-      houd_lokaal(&Config::slotModus);
-      houd_lokaal(&Config::tijdvakken);
-      houd_lokaal(&Config::uitweg);
-      houd_lokaal(&Config::sleutelMinuten);
-    }
+    houd_lokale_wijzigingen(uit, lokaal, basis, blijftHier || !kluis_dicht(r.kopie, now, zone));
   }
   normaliseer_config(uit);
   r.staat.config = std::move(uit);
@@ -133,24 +139,10 @@ void voeg_config_samen(const Register& r, bool blijftHier, const Zone& zone, Tij
 Config voeg_weer_samen(const Config& eigen, const Config& lokaal, const Config& groep, bool kluisDicht,
                        WeerGedeeld& w) {
   Config uit = groep;
-  const auto houd_lokaal = [&](auto veld) {
-    if (lokaal.*veld != eigen.*veld) uit.*veld = lokaal.*veld;
-  };
-  houd_lokaal(&Config::focusMinutes);
-  houd_lokaal(&Config::shortBreakMinutes);
-  houd_lokaal(&Config::longBreakMinutes);
-  houd_lokaal(&Config::earnMinutes);
-  houd_lokaal(&Config::dailyGoal);
-  houd_lokaal(&Config::strictChips);
+  houd_lokale_wijzigingen(uit, lokaal, eigen, !kluisDicht);
   // The group never heard a safety net that was on here: it goes off only where it was switched off,
   // after its cooling-off, as when two devices meet.
   uit.vangnet = lokaal.vangnet != eigen.vangnet ? lokaal.vangnet : lokaal.vangnet || groep.vangnet;
-  if (!kluisDicht) {
-    houd_lokaal(&Config::slotModus);
-    houd_lokaal(&Config::tijdvakken);
-    houd_lokaal(&Config::uitweg);
-    houd_lokaal(&Config::sleutelMinuten);
-  }
   normaliseer_config(uit);
   w.geweken = uit != lokaal;
   w.kluis = kluisDicht && (uit.slotModus != lokaal.slotModus || uit.tijdvakken != lokaal.tijdvakken ||
