@@ -21,11 +21,13 @@ export default defineConfig({
     // A loaded machine can take seconds to render a screen in jsdom, and a long paste a minute; no
     // test here measures speed.
     testTimeout: 60_000,
-    // In CI at most two workers (Vitest's own default is one less than the cores). Every test file
-    // starts a worker of its own (Node, the runner and jsdom: some three seconds of processor time),
-    // which must answer within a minute that Vitest does not let us change, or the file is not run.
-    // On a machine loaded by others, fewer workers each start sooner, and the main process, which
-    // serves every worker its modules, answers them sooner.
+    // Each test file runs in a fresh VM context of its own (its modules, mocks and jsdom window are
+    // its own), inside a few worker threads that stay for the whole run. A worker of its own per file
+    // (Vitest's default, a process each) costs three times the processor time, and on a loaded
+    // machine such a worker could miss the minute Vitest gives it to start, and its file did not run.
+    pool: "vmThreads",
+    // In CI at most two workers (Vitest's own default is one less than the cores): on a machine
+    // loaded by others, fewer workers each start sooner.
     maxWorkers: process.env.CI ? Math.min(2, Math.max(availableParallelism() - 1, 1)) : undefined,
   },
 });
