@@ -73,8 +73,20 @@ async function dient(argumenten, opties) {
   }
   assert.equal(await s.einde, 0);
 }
-// A command run as nobody, in the background until it is killed.
-const alsNobody = (args, opties = {}) => spawn("setpriv", ["--reuid=nobody", "--regid=nogroup", "--clear-groups", "--", ...args], opties);
+// A command run as nobody, in the background until `stop` ends it with all it started (a process
+// group of its own: flock -c keeps its command as a child, which would otherwise outlive it and
+// hold this file's pipe open, and the test file with it, until it ends by itself).
+function alsNobody(args, opties = {}) {
+  const proces = spawn("setpriv", ["--reuid=nobody", "--regid=nogroup", "--clear-groups", "--", ...args], { ...opties, detached: true });
+  const einde = new Promise((los) => proces.once("exit", los));
+  proces.stop = async () => {
+    try {
+      process.kill(-proces.pid, "SIGKILL");
+    } catch {}
+    await einde;
+  };
+  return proces;
+}
 
 describe("als root terwijl een ander de paden verandert", () => {
   // nobody, in a sticky folder both can write (as /tmp), lays in turn: links to root's folder and
@@ -172,8 +184,7 @@ done 2>/dev/null`;
         ruimOp(join(open, "db"));
       }
     } finally {
-      racer.kill("SIGKILL");
-      await new Promise((los) => (racer.exitCode !== null || racer.signalCode !== null ? los() : racer.once("exit", los)));
+      await racer.stop();
     }
     try {
       assert.deepEqual(boom(kanarie), voor, "de map en bestanden van root zijn onveranderd");
@@ -295,7 +306,7 @@ describe("als root: groepen, het slot, TMPDIR, een thuismap en een sleutel", () 
         await dient(["--database", join(t0, "db", "d.db"), "--map", map]);
         assert.equal(lstatSync(join(map, "dienst.slot")).mode & 0o777, 0o600);
       } finally {
-        houder.kill("SIGKILL");
+        await houder.stop();
         rmSync(t0, { recursive: true, force: true });
       }
     });
