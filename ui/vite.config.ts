@@ -21,11 +21,10 @@ export default defineConfig({
     // A loaded machine can take seconds to render a screen in jsdom, and a long paste a minute; no
     // test here measures speed.
     testTimeout: 60_000,
-    // Each test file runs in a fresh VM context of its own (its modules, mocks and jsdom window are
-    // its own), inside a few worker threads that stay for the whole run. A worker of its own per file
-    // (Vitest's default, a process each) costs three times the processor time, and on a loaded
-    // machine such a worker could miss the minute Vitest gives it to start, and its file did not run.
-    pool: "vmThreads",
+    // Each test file runs in a worker thread of its own (its own modules, mocks and page), which
+    // starts sooner than a process of its own does: the worker must answer within a minute that
+    // Vitest does not let us change, or its file is not run.
+    pool: "threads",
     // In CI at most two workers (Vitest's own default is one less than the cores): on a machine
     // loaded by others, fewer workers each start sooner.
     maxWorkers: process.env.CI ? Math.min(2, Math.max(availableParallelism() - 1, 1)) : undefined,
