@@ -20,6 +20,7 @@
 // them: a command started from node:child_process directly sees the machine's own users. As an
 // ordinary user there is no namespace (dienst.sh then makes no users), and these calls are node's.
 
+import assert from "node:assert/strict";
 import { execFileSync as nodeExecFileSync, spawn as nodeSpawn, spawnSync as nodeSpawnSync } from "node:child_process";
 import { chmodSync, mkdtempSync, openSync, rmSync, writeFileSync } from "node:fs";
 import { Agent, request as httpVerzoek } from "node:http";
@@ -84,6 +85,24 @@ export const spawnSync = binnen(nodeSpawnSync);
 export const spawn = binnen(nodeSpawn);
 
 export const wortel = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
+// A user's or group's number, as the namespace knows it (`vlag` as for id: -u or -g).
+export const idVan = (vlag, naam) => Number(execFileSync("id", [vlag, naam], { encoding: "utf8" }).trim());
+// A folder for one test, named after `naam`, that the service's user and nobody can pass.
+export function proefmap(naam) {
+  const t = mkdtempSync(join(tmpdir(), `torvel-${naam}-`));
+  chmodSync(t, 0o755);
+  return t;
+}
+// Whether anything takes a connection on `poort`.
+export const luistert = (poort) =>
+  new Promise((los) => {
+    const s = connect({ host: "127.0.0.1", port: poort });
+    s.on("connect", () => {
+      s.destroy();
+      los(true);
+    });
+    s.on("error", () => los(false));
+  });
 export const bereik = (n, f) => Array.from({ length: n }, (_, i) => f(i));
 export const slaap = (ms) => new Promise((r) => setTimeout(r, ms));
 // The program gives up on a request after 20 s; a sync that takes longer has failed.
@@ -537,4 +556,18 @@ export async function apparaatSyncs(poort, token, aantal, bron = "127.0.0.1") {
     await slaap(500);
   }
   return tijden;
+}
+
+// A start of scripts/dienst.sh with `argumenten` that is refused: no "klaar", a failure, the line
+// that says why (`melding`), and nothing listening on its port. Its standard error.
+export async function geweigerd(argumenten, melding, opties) {
+  const poort = await vrijePoort();
+  const s = startScript(["--poort", String(poort), ...argumenten], opties);
+  const klaar = await s.klaar;
+  if (klaar) s.proces.kill("SIGTERM");
+  assert.equal(klaar, false, s.log());
+  assert.notEqual(await s.einde, 0);
+  assert.match(s.log(), melding);
+  assert.equal(await luistert(poort), false);
+  return s.log();
 }

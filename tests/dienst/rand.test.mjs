@@ -17,7 +17,8 @@ import { describe, test } from "node:test";
 
 // Every command runs in this file's own mount namespace (see rand.mjs), with its own system users.
 import {
-  bereik, execFileSync, groepen, legeSync, live, maakCertificaat, post, slaap, spawn, spawnSync, startDienst, startScript, veleGroepen, vrijePoort,
+  bereik, execFileSync, geweigerd, groepen, idVan, legeSync, live, luistert, maakCertificaat, post, proefmap, slaap, spawn, spawnSync, startDienst,
+  startScript, veleGroepen, vrijePoort,
 } from "./rand.mjs";
 
 const kinderen = (pid) => {
@@ -43,15 +44,6 @@ const leeftEcht = (pid) => {
     return false;
   }
 };
-const luistert = (poort) =>
-  new Promise((los) => {
-    const s = connect({ host: "127.0.0.1", port: poort });
-    s.on("connect", () => {
-      s.destroy();
-      los(true);
-    });
-    s.on("error", () => los(false));
-  });
 async function tot(voorwaarde, wat) {
   for (let i = 0; i < 600; i++) {
     if (await voorwaarde()) return;
@@ -206,7 +198,6 @@ describe("de grenzen van nginx", () => {
 // As root the script runs the service and nginx's workers as users of their own; as another user,
 // all as that user.
 const alsRoot = process.getuid() === 0;
-const idVan = (vlag, naam) => Number(execFileSync("id", [vlag, naam], { encoding: "utf8" }).trim());
 // The service's process among the script's children, and its socket (in the folder nginx was
 // given: -p in nginx's command line).
 function delen(d) {
@@ -385,11 +376,6 @@ describe("een nieuwe beheerder kan hem echt draaien", () => {
 // checked first; what another user could have put in its way is refused before anything changes.
 describe("als root raakt het script alleen aan wat van hem is", () => {
   const nobody = () => idVan("-u", "nobody");
-  const proefmap = () => {
-    const t = mkdtempSync(join(tmpdir(), "torvel-eigen-"));
-    chmodSync(t, 0o755);
-    return t;
-  };
   // What a path is: its kind, owner, mode, and what a folder holds or a file says; for comparing
   // before and after.
   const stand = (pad) => {
@@ -398,18 +384,6 @@ describe("als root raakt het script alleen aan wat van hem is", () => {
     const inhoud = i.isDirectory() ? readdirSync(pad).sort() : i.isFile() ? readFileSync(pad, "utf8") : readlinkSync(pad);
     return { uid: i.uid, gid: i.gid, modus: i.mode, inhoud };
   };
-  // A start that is refused: no "klaar", a failure, the line that says why, and nothing listening.
-  async function geweigerd(argumenten, melding, opties) {
-    const poort = await vrijePoort();
-    const s = startScript(["--poort", String(poort), ...argumenten], opties);
-    const klaar = await s.klaar;
-    if (klaar) s.proces.kill("SIGTERM");
-    assert.equal(klaar, false, s.log());
-    assert.notEqual(await s.einde, 0);
-    assert.match(s.log(), melding);
-    assert.equal(await luistert(poort), false);
-    return s.log();
-  }
   // The service's user, made by a first start where no earlier test made it.
   async function dienstGebruiker() {
     if (spawnSync("id", ["-u", "torvel-dienst"]).status !== 0) await (await startDienst()).stop();
@@ -434,7 +408,7 @@ describe("als root raakt het script alleen aan wat van hem is", () => {
   for (const { naam, maak, melding } of mappen) {
     test(`${naam} wordt geweigerd en zijn links worden niet gevolgd`, async (t) => {
       if (!alsRoot) return t.skip("alleen als root");
-      const t0 = proefmap();
+      const t0 = proefmap("eigen");
       try {
         const geheim = join(t0, "geheim");
         writeFileSync(geheim, "van root alleen\n", { mode: 0o600 });
@@ -461,7 +435,7 @@ describe("als root raakt het script alleen aan wat van hem is", () => {
 
   test("een --map achter een link die een ander legde wordt niet gevolgd", async (t) => {
     if (!alsRoot) return t.skip("alleen als root");
-    const t0 = proefmap();
+    const t0 = proefmap("eigen");
     try {
       const open = join(t0, "open");
       mkdirSync(open);
@@ -480,7 +454,7 @@ describe("als root raakt het script alleen aan wat van hem is", () => {
 
   test("een andere gebruiker kan het slot van een map niet vasthouden, en een map die er was houdt zijn modus", async (t) => {
     if (!alsRoot) return t.skip("alleen als root");
-    const t0 = proefmap();
+    const t0 = proefmap("eigen");
     const map = join(t0, "map");
     mkdirSync(map, { mode: 0o755 });
     let houder;
@@ -516,7 +490,7 @@ describe("als root raakt het script alleen aan wat van hem is", () => {
   ];
   for (const { naam, van, tot, gebruik, andereSleutel, melding } of certificaten) {
     test(`een certificaat ${naam} wordt geweigerd`, async () => {
-      const t0 = proefmap();
+      const t0 = proefmap("eigen");
       try {
         let { certificaat, sleutel } = maakCertificaat(t0, { van, tot, gebruik });
         if (andereSleutel) {
@@ -604,7 +578,7 @@ describe("als root raakt het script alleen aan wat van hem is", () => {
   for (const { naam, cwd, database, melding, onveranderd, chown, opruimen } of databases) {
     test(`een database ${naam}: de weigering noemt wat helpt`, async (t) => {
       if (!alsRoot) return t.skip("alleen als root draait de dienst als een ander");
-      const t0 = proefmap();
+      const t0 = proefmap("eigen");
       try {
         const waar = cwd?.(t0);
         const db = database(t0);

@@ -6,26 +6,20 @@
 
 import assert from "node:assert/strict";
 import {
-  chmodSync, chownSync, existsSync, lchownSync, lstatSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync,
+  chmodSync, chownSync, existsSync, lchownSync, lstatSync, mkdirSync, readdirSync, readFileSync, readlinkSync, rmSync,
   symlinkSync, writeFileSync,
 } from "node:fs";
-import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { describe, test } from "node:test";
 
-import { execFileSync, maakCertificaat, post, spawn, spawnSync, startDienst, startScript, vrijePoort, wortel } from "./rand.mjs";
+import {
+  execFileSync, geweigerd as scriptGeweigerd, idVan, maakCertificaat, post, proefmap, spawn, spawnSync, startDienst, startScript, vrijePoort, wortel,
+} from "./rand.mjs";
 
 const alsRoot = process.getuid() === 0;
-const idVan = (vlag, naam) => Number(execFileSync("id", [vlag, naam], { encoding: "utf8" }).trim());
 const programma = join(wortel, "build/dienst/torvel-dienst");
 
-// A folder for one test, that the service's user and nobody can pass.
-const proefmap = () => {
-  const t = mkdtempSync(join(tmpdir(), "torvel-wedloop-"));
-  chmodSync(t, 0o755);
-  return t;
-};
 // Everything below a path as it is: kind, owner, mode, time of change, and what a file says or a
 // link names; for comparing before and after.
 function boom(pad) {
@@ -48,17 +42,11 @@ function eenZin(tekst, wat) {
   assert.equal(regels.length, 1, `${wat}: één regel, niet\n${tekst}`);
   assert.doesNotMatch(regels[0], /line \d+:|integer|expression expected|No such file|Permission denied|cannot |invalid|: command not found/, wat);
 }
-// A start that is refused: no "klaar", a failure, one line, and that line.
+// A start that is refused, in one sentence.
 async function geweigerd(argumenten, melding, opties) {
-  const poort = await vrijePoort();
-  const s = startScript(["--poort", String(poort), ...argumenten], opties);
-  const klaar = await s.klaar;
-  if (klaar) s.proces.kill("SIGTERM");
-  assert.equal(klaar, false, s.log());
-  assert.notEqual(await s.einde, 0);
-  eenZin(s.log(), "de weigering");
-  assert.match(s.log(), melding);
-  return s.log();
+  const log = await scriptGeweigerd(argumenten, melding, opties);
+  eenZin(log, "de weigering");
+  return log;
 }
 // A start that serves: "klaar", a request through, and a stop that ends it.
 async function dient(argumenten, opties) {
@@ -113,7 +101,7 @@ done 2>/dev/null`;
   test("200 voorbereidingen en volledige starts schrijven alleen in wat root maakte en draaien geen configuratie van een ander", async (t) => {
     if (!alsRoot) return t.skip("alleen als root");
     await gebruikers();
-    const t0 = proefmap();
+    const t0 = proefmap("wedloop");
     const open = join(t0, "open");
     mkdirSync(open);
     chmodSync(open, 0o1777);
@@ -228,7 +216,7 @@ describe("als root geeft het script niets over via een link", () => {
     test(naam, async (t) => {
       if (!alsRoot) return t.skip("alleen als root");
       await gebruikers();
-      const t0 = proefmap();
+      const t0 = proefmap("wedloop");
       try {
         const geheim = join(t0, "geheim");
         writeFileSync(geheim, "van root alleen\n", { mode: 0o600 });
@@ -273,7 +261,7 @@ describe("als root: groepen, het slot, TMPDIR, een thuismap en een sleutel", () 
     test(`${naam} wordt geweigerd met wat helpt`, async (t) => {
       if (!alsRoot) return t.skip("alleen als root");
       await gebruikers();
-      const t0 = proefmap();
+      const t0 = proefmap("wedloop");
       try {
         maak();
         await geweigerd(["--database", join(t0, "db", "d.db"), "--map", join(t0, "map")], melding);
@@ -291,7 +279,7 @@ describe("als root: groepen, het slot, TMPDIR, een thuismap en een sleutel", () 
     test(`een oud slot (${modusNa.toString(8)}) dat een ander vasthoudt, houdt geen start tegen`, async (t) => {
       if (!alsRoot) return t.skip("alleen als root");
       await gebruikers();
-      const t0 = proefmap();
+      const t0 = proefmap("wedloop");
       const map = join(t0, "map");
       mkdirSync(map, { mode: 0o755 });
       writeFileSync(join(map, "dienst.slot"), "", { mode: 0o644 });
@@ -314,7 +302,7 @@ describe("als root: groepen, het slot, TMPDIR, een thuismap en een sleutel", () 
 
   test("een slot dat een ander script van root vasthoudt, wordt zo genoemd", async (t) => {
     if (!alsRoot) return t.skip("alleen als root");
-    const t0 = proefmap();
+    const t0 = proefmap("wedloop");
     const map = join(t0, "map");
     const d = await startDienst({ map });
     try {
@@ -329,7 +317,7 @@ describe("als root: groepen, het slot, TMPDIR, een thuismap en een sleutel", () 
   // TMPDIR is where a new map is made without --map: checked as --map is, before anything in it.
   test("een TMPDIR van een andere gebruiker wordt geweigerd zonder dat er iets in komt", async (t) => {
     if (!alsRoot) return t.skip("alleen als root");
-    const t0 = proefmap();
+    const t0 = proefmap("wedloop");
     try {
       const tmp = join(t0, "tmp");
       mkdirSync(tmp, { mode: 0o755 });
@@ -347,7 +335,7 @@ describe("als root: groepen, het slot, TMPDIR, een thuismap en een sleutel", () 
   test("een --map onder een thuismap: geen raad om die open te zetten", async (t) => {
     if (!alsRoot) return t.skip("alleen als root");
     if ((lstatSync("/root").mode & 0o001) !== 0) return t.skip("/root is hier voor iedereen te doorlopen");
-    const t0 = proefmap();
+    const t0 = proefmap("wedloop");
     const map = join("/root", `torvel-wedloop-${process.pid}`);
     try {
       const log = await geweigerd(["--database", join(t0, "db", "d.db"), "--map", map],
@@ -362,7 +350,7 @@ describe("als root: groepen, het slot, TMPDIR, een thuismap en een sleutel", () 
 
   test("een EC-sleutel in gecomprimeerde vorm die bij het certificaat hoort, wordt genomen", async (t) => {
     if (!alsRoot) return t.skip("alleen als root");
-    const t0 = proefmap();
+    const t0 = proefmap("wedloop");
     try {
       const { certificaat, sleutel } = maakCertificaat(t0);
       execFileSync("openssl", ["ec", "-in", sleutel, "-conv_form", "compressed", "-out", sleutel], { stdio: "ignore" });
