@@ -84,11 +84,19 @@ if [ -n "$certificaat" ]; then
     fout "het certificaat $certificaat is nog niet geldig: het geldt van $(datum "$van") tot $(datum "$tot")"
   openssl x509 -in "$certificaat" -noout -checkend 0 >/dev/null ||
     fout "het certificaat $certificaat is verlopen: het gold van $(datum "$van") tot $(datum "$tot")"
-  # Compared in one form: an EC key may hold its point compressed where the certificate does not.
-  publiek() { openssl pkey "$@" -pubout -ec_conv_form uncompressed 2>/dev/null || openssl pkey "$@" -pubout 2>/dev/null; }
-  publiek=$(publiek -in "$sleutel" -passin pass:) ||
+  # Compared in one form: an EC key may hold its point compressed where the certificate does not, so
+  # an EC key's public half is given uncompressed; a key of another kind (RSA, Ed25519) has no such
+  # form and its public half is given as it is. Each try reads the key anew: "$1" is its text, or ""
+  # with -in FILE among the rest.
+  publiek() {
+    local tekst=$1
+    shift
+    { openssl pkey "$@" -pubout -ec_conv_form uncompressed <<<"$tekst" || openssl pkey "$@" -pubout <<<"$tekst"; } 2>/dev/null
+  }
+  publiek=$(publiek "" -in "$sleutel" -passin pass:) ||
     fout "de sleutel $sleutel is niet te lezen (geen sleutel in PEM, of een met een wachtwoord)"
-  [ "$(openssl x509 -in "$certificaat" -noout -pubkey | publiek -pubin)" = "$publiek" ] ||
+  van_certificaat=$(openssl x509 -in "$certificaat" -noout -pubkey 2>/dev/null) &&
+    [ "$(publiek "$van_certificaat" -pubin)" = "$publiek" ] ||
     fout "de sleutel $sleutel hoort niet bij het certificaat $certificaat"
   # The name a device asks the certificate for: its first name (a DNS name, one below a wildcard, or
   # an IP address), else its common name.

@@ -3,13 +3,13 @@
 // itself.
 
 import assert from "node:assert/strict";
-import { chmodSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { request as httpsVerzoek } from "node:https";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, describe, test } from "node:test";
 
-import { maakCertificaat, maakKeten, startDienst, startScript, vrijePoort } from "./rand.mjs";
+import { execFileSync, geweigerd, maakCertificaat, maakKeten, proefmap, startDienst, startScript, vrijePoort } from "./rand.mjs";
 
 const map = mkdtempSync(join(tmpdir(), "torvel-keten-"));
 chmodSync(map, 0o755);
@@ -79,4 +79,54 @@ describe("klaar alleen voor een certificaat dat een apparaat vertrouwt", () => {
     assert.equal(await s.klaar, false, s.log());
     assert.match(s.log(), /het certificaat .*cert\.pem ondertekent zichzelf, en zo'n certificaat vertrouwt een apparaat alleen als het programma met TORVEL_SYNC_CA=.*cert\.pem start/);
   });
+});
+
+describe("elke soort sleutel die een autoriteit uitgeeft", () => {
+  // openssl req -newkey's kinds; an EC key may hold its point compressed, in the key's file alone or
+  // in the certificate too.
+  const ec = ["ec", "-pkeyopt", "ec_paramgen_curve:P-256"];
+  const soorten = [
+    { naam: "EC", soort: ec },
+    { naam: "EC met een gecomprimeerde sleutel", soort: ec, gecomprimeerd: "sleutel" },
+    { naam: "EC met sleutel en certificaat gecomprimeerd", soort: ec, gecomprimeerd: "beide" },
+    { naam: "RSA 2048", soort: ["rsa:2048"] },
+    { naam: "RSA 4096", soort: ["rsa:4096"] },
+    { naam: "Ed25519", soort: ["ed25519"] },
+  ];
+  const maak = ({ soort, gecomprimeerd }) => {
+    const c = maakCertificaat(mkdtempSync(join(map, "soort-")), { soort });
+    if (gecomprimeerd) execFileSync("openssl", ["ec", "-in", c.sleutel, "-conv_form", "compressed", "-out", c.sleutel], { stdio: "ignore" });
+    if (gecomprimeerd === "beide") {
+      execFileSync("openssl", ["req", "-x509", "-key", c.sleutel, "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-days", "2",
+        "-out", c.certificaat], { stdio: "ignore" });
+    }
+    return c;
+  };
+  for (const [i, soort] of soorten.entries()) {
+    test(`${soort.naam}: klaar, en een apparaat dat alleen dit certificaat vertrouwt, verbindt`, async () => {
+      const { certificaat, sleutel } = maak(soort);
+      const d = await startDienst({ certificaat, sleutel, ca: certificaat });
+      try {
+        assert.equal(await alsEenApparaat(d.poort, certificaat), 200);
+      } finally {
+        await d.stop();
+      }
+    });
+
+    // Another key of the same kind, and one of another kind.
+    const ander = soorten[(i + 3) % soorten.length];
+    test(`${soort.naam}: een sleutel die er niet bij hoort (${soort.naam}, ${ander.naam}) wordt geweigerd voor er iets start`, async () => {
+      const { certificaat } = maak(soort);
+      for (const { sleutel } of [maak(soort), maak(ander)]) {
+        const t0 = proefmap("soort");
+        try {
+          await geweigerd(["--database", join(t0, "db", "d.db"), "--certificaat", certificaat, "--sleutel", sleutel],
+            /^dienst\.sh: de sleutel \S+ hoort niet bij het certificaat \S+$/, { ca: certificaat });
+          assert.equal(existsSync(join(t0, "db")), false, "de map van de database is niet gemaakt");
+        } finally {
+          rmSync(t0, { recursive: true, force: true });
+        }
+      }
+    });
+  }
 });

@@ -184,11 +184,12 @@ export { vrijePoort };
 
 // A self-signed certificate for 127.0.0.1 in `map`: its two PEM files. With `van` and `tot` (as
 // openssl's YYYYMMDDHHMMSSZ) it holds those dates instead of two days from now; with `gebruik`, that
-// extended key usage.
-export function maakCertificaat(map, { van, tot, gebruik } = {}) {
+// extended key usage; with `soort`, a key of that kind (openssl req's -newkey and its options)
+// instead of EC on P-256.
+export function maakCertificaat(map, { van, tot, gebruik, soort = ["ec", "-pkeyopt", "ec_paramgen_curve:P-256"] } = {}) {
   const certificaat = join(map, "cert.pem");
   const sleutel = join(map, "sleutel.pem");
-  const sleutelEnNaam = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-subj", "/CN=127.0.0.1",
+  const sleutelEnNaam = ["-newkey", ...soort, "-nodes", "-subj", "/CN=127.0.0.1",
     "-addext", "subjectAltName=IP:127.0.0.1", ...(gebruik ? ["-addext", `extendedKeyUsage=${gebruik}`] : []), "-keyout", sleutel];
   if (!van) {
     execFileSync("openssl", ["req", "-x509", ...sleutelEnNaam, "-days", "2", "-out", certificaat], { stdio: "ignore" });
