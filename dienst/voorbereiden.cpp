@@ -85,6 +85,12 @@ std::string waarom(int fout) {
   }
 }
 
+// A path as a refusal shows it on its one line: a line end in it as \n.
+std::string zichtbaar(std::string pad) {
+  for (size_t p = 0; (p = pad.find('\n', p)) != std::string::npos; p += 2) pad.replace(p, 1, "\\n");
+  return pad;
+}
+
 std::string verbind(const std::string& map, const std::string& deel) { return map == "/" ? "/" + deel : map + "/" + deel; }
 
 std::deque<std::string> delen_van(std::string_view pad) {
@@ -416,8 +422,12 @@ Weg database_nagaan(const Start& s) {
   return w;
 }
 
+// nginx reads a path between double quotes as it is (scripts/dienst.sh escapes a quote and a
+// backslash there), but a $ in it as a variable, and a line end cannot be written there.
 void map_pad_nagaan(const std::string& map) {
-  if (map.find_first_of("\"$\\;{}\n") != std::string::npos) throw Weigering{fmt::format("dit pad kan nginx niet veilig lezen: {}", map)};
+  if (map.find_first_of("$\n") != std::string::npos) {
+    throw Weigering{fmt::format("in een pad leest nginx een $ als variabele, en een regeleinde kan er niet in; kies een pad zonder: {}", zichtbaar(map))};
+  }
   // nginx reads the socket's address as unix:PATH: up to the first colon.
   if (map.find(':') != std::string::npos) throw Weigering{fmt::format("nginx leest een pad met een dubbele punt als iets anders: {}", map)};
   if ((map + "/dienst/dienst.sock").size() >= 100) throw Weigering{fmt::format("het pad van de map is te lang voor een Unix-socket: {}", map)};
@@ -531,7 +541,6 @@ int voer_uit(const Aanvraag& o, std::FILE* invoer, std::FILE* uit) {
     std::string tekst;
     std::array<char, 65536> blok{};
     for (size_t n; (n = std::fread(blok.data(), 1, blok.size(), invoer)) > 0;) tekst.append(blok.data(), n);
-    for (size_t p; (p = tekst.find("@MAP@")) != std::string::npos;) tekst.replace(p, 5, m.pad());
     zet_neer(m.mappen.back(), "nginx.conf", 0644, tekst);
     return 0;
   }
@@ -600,7 +609,8 @@ int voer_uit(const Aanvraag& o, std::FILE* invoer, std::FILE* uit) {
       throw Weigering{fmt::format("de map van de database, {}, is niet aan de dienst te geven", db.mappen.back().pad)};
     }
   }
-  fmt::print(uit, "{}\n{}\n", map.pad, verbind(db.pad(), s.naam));
+  // Each ended by a NUL, so the script takes them exactly as they are, whatever bytes they hold.
+  for (const std::string& pad : {map.pad, verbind(db.pad(), s.naam)}) std::fwrite(pad.c_str(), 1, pad.size() + 1, uit);
   return 0;
 }
 
@@ -634,7 +644,7 @@ int voorbereiden(std::span<const std::string_view> args, std::FILE* invoer, std:
   try {
     const auto absoluut = [](const std::string& p) { return !p.empty() && p.front() == '/'; };
     if (!o.conf && (!absoluut(o.database) || o.database.back() == '/' || o.database.find('\n') != std::string::npos)) {
-      throw Weigering{fmt::format("--database moet een bestand met een absoluut pad noemen, zonder regeleinde: {}", o.database)};
+      throw Weigering{fmt::format("--database moet een bestand met een absoluut pad noemen, zonder regeleinde: {}", zichtbaar(o.database))};
     }
     if (o.map.empty() == o.tijdelijk.empty() || !absoluut(o.map.empty() ? o.tijdelijk : o.map)) {
       throw Weigering{"geef een absoluut pad met --map of met --tijdelijk"};

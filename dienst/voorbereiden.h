@@ -11,9 +11,9 @@
 //                 [--dienst GEBRUIKER --rand GEBRUIKER] [--slot-vervangen]
 //     checks both paths; makes the database's folder, nginx's folder (with --tijdelijk: a new one
 //     in that folder), its lock file dienst.slot and its folders dienst and tijdelijk; prints the
-//     folder's and the database's paths (no links in them), one a line.
+//     folder's and the database's paths (no links in them), each ended by a NUL.
 //   torvel-dienst --nginx-conf --map PAD
-//     checks the folder again and puts standard input in it as nginx.conf.
+//     checks the folder again and puts standard input in it as nginx.conf, as it is.
 //
 // A refusal prints one Dutch sentence on standard output and ends with code 2.
 

@@ -62,15 +62,22 @@ for nodig in setpriv setsid flock curl; do
   command -v "$nodig" >/dev/null || fout "$nodig ontbreekt (scripts/installeer.sh installeert het)"
 done
 
-# Paths go into nginx's configuration between double quotes: one that could end the quote or name a
-# variable there is refused, so no path changes what the configuration says.
-absoluut() { case "$1" in /*) printf '%s' "$1" ;; *) printf '%s/%s' "$PWD" "$1" ;; esac; }
+# Paths are taken exactly as given, every byte: absoluut and nginx_tekst set the variable named
+# second rather than print, so no line end at the end is lost. A path goes into nginx's configuration
+# between double quotes with a quote and a backslash escaped, so nginx reads that very path; a $,
+# which nginx reads as a variable there, and a line end, which cannot be written there, are refused.
+absoluut() { case "$1" in /*) printf -v "$2" '%s' "$1" ;; *) printf -v "$2" '%s/%s' "$PWD" "$1" ;; esac; }
 veilig() {
-  case "$1" in *[\"\$\\\;{}]* | *$'\n'*) fout "dit pad kan nginx niet veilig lezen: $1" ;; esac
+  case "$1" in *\$* | *$'\n'*) fout "in een pad leest nginx een \$ als variabele, en een regeleinde kan er niet in; kies een pad zonder: ${1//$'\n'/\\n}" ;; esac
+}
+nginx_tekst() {
+  local t=${1//\\/\\\\}
+  printf -v "$2" '%s' "${t//\"/\\\"}"
 }
 if [ -n "$certificaat" ]; then
   command -v openssl >/dev/null || fout "openssl ontbreekt (scripts/installeer.sh installeert het)"
-  certificaat=$(absoluut "$certificaat") sleutel=$(absoluut "$sleutel")
+  absoluut "$certificaat" certificaat
+  absoluut "$sleutel" sleutel
   veilig "$certificaat"
   veilig "$sleutel"
   [ -r "$certificaat" ] && [ -r "$sleutel" ] || fout "certificaat of sleutel is niet leesbaar"
@@ -112,7 +119,7 @@ if [ -n "$certificaat" ]; then
   # what the certificate's file holds, which nginx serves whole. Checked here and by the ready probe
   # as a device checks, so "klaar" means a device connects.
   if [ -n "${TORVEL_SYNC_CA:-}" ]; then
-    autoriteiten=$(absoluut "$TORVEL_SYNC_CA")
+    absoluut "$TORVEL_SYNC_CA" autoriteiten
     [ -r "$autoriteiten" ] && [ -f "$autoriteiten" ] || fout "TORVEL_SYNC_CA noemt $autoriteiten, en dat is geen leesbaar bestand"
     vertrouwd=(-CAfile "$autoriteiten" -no-CApath -no-CAstore) proef_ca=(--cacert "$autoriteiten")
     wie_vertrouwt="de autoriteiten in TORVEL_SYNC_CA ($autoriteiten)"
@@ -181,24 +188,36 @@ fi
 
 # The file work as root is the service's own program's (torvel-dienst --voorbereiden): bash cannot
 # hold a folder while it checks it, the program checks and makes each part by descriptor. It prints
-# nginx's folder and the database's path (no links in them) or the one sentence of its refusal. The
-# program beside --programma, else this checkout's.
+# nginx's folder and the database's path (no links in them), each ended by a NUL, or the one sentence
+# of its refusal. The program beside --programma, else this checkout's.
 voorbereider=$(dirname "$programma")/torvel-dienst
 [ -x "$voorbereider" ] || voorbereider=$hier/build/dienst/torvel-dienst
 [ -x "$voorbereider" ] || fout "$voorbereider is geen programma (bouw eerst met scripts/bouw.sh)"
-database=$(absoluut "$database")
+absoluut "$database" database
 naam=${database##*/}
 case "$naam" in "" | . | ..) fout "--database moet een bestand noemen: $database" ;; esac
 eigen_map="" waar=()
 if [ -n "$map" ]; then
-  waar=(--map "$(absoluut "$map")")
+  absoluut "$map" map
+  waar=(--map "$map")
 else
-  waar=(--tijdelijk "$(absoluut "${TMPDIR:-/tmp}")")
+  absoluut "${TMPDIR:-/tmp}" tijdelijk
+  waar=(--tijdelijk "$tijdelijk")
 fi
 gebruikers=()
 [ -z "$als_root" ] || gebruikers=(--dienst "$dienst_gebruiker" --rand "$rand_gebruiker")
 voorbereiden() {
   "$voorbereider" --voorbereiden --database "$database" "${waar[@]}" "${gebruikers[@]}" "$@" </dev/null 8>&- 9>&-
+}
+# Runs "$@" and reads its answer as it comes, so that a stop is heard at once: what it printed ended
+# by a NUL (paths, every byte as it is) into `antwoord`, the rest (a refusal's sentence) into `uit`.
+# Fails as "$@" did.
+vraag() {
+  local deel
+  antwoord=()
+  while IFS= read -r -d '' deel; do antwoord+=("$deel"); done < <("$@" 8>&- 9>&-)
+  uit=${deel%$'\n'}
+  wait "$!"
 }
 
 # A port something else holds would be answered by that other: say so instead of starting.
@@ -228,9 +247,9 @@ trap 'opruimen' EXIT
 # nginx's folder (--map, or a new one of our own in TMPDIR) and the database's folder, checked and
 # made. From here on nginx's folder and everything above it are root's alone, or sticky folders of
 # root's in which it is root's: no one else can change what its path names.
-uit=$(voorbereiden) || fout "${uit:-de mappen van de dienst zijn niet na te gaan}"
-{ read -r map && read -r database; } <<<"$uit"
-[ -n "$map" ] && [ -n "$database" ] || fout "de mappen van de dienst zijn niet na te gaan"
+vraag voorbereiden || fout "${uit:-de mappen van de dienst zijn niet na te gaan}"
+[ "${#antwoord[@]}" = 2 ] && [ -z "$uit" ] || fout "de mappen van de dienst zijn niet na te gaan"
+map=${antwoord[0]} database=${antwoord[1]}
 if [ "${waar[0]}" = --tijdelijk ]; then
   eigen_map=$map waar=(--map "$map" --eigen-map)
 fi
@@ -251,7 +270,7 @@ if ! flock -n 9; then
     if [ -n "$als_root" ] && [ "$(stat -c %u "/proc/$pid" 2>/dev/null)" != 0 ]; then vreemd=$pid; else houder=${houder:-$pid}; fi
   done
   if [ -n "$vreemd" ] && [ -z "$houder" ]; then
-    uit=$(voorbereiden --slot-vervangen) || fout "${uit:-de mappen van de dienst zijn niet na te gaan}"
+    vraag voorbereiden --slot-vervangen || fout "${uit:-de mappen van de dienst zijn niet na te gaan}"
     exec 9>&- 9>>"$map/dienst.slot"
     flock -n 9 || fout "het slot $map/dienst.slot is ook na vervangen bezet; kies een andere --map"
   else
@@ -313,7 +332,8 @@ while ! [ -S "$socket" ]; do
     gemeld=1
   fi
 done
-doel="http://unix:$socket:"
+nginx_tekst "$socket" socket_tekst
+doel="http://unix:$socket_tekst:"
 
 # nginx's configuration.
 gebruiker=""
@@ -330,8 +350,10 @@ verbindingen=$(((descriptors - 64) / 2))
 if [ -n "$certificaat" ]; then
   luister="    listen $poort ssl;"
   [ -z "$heeft_ipv6" ] || luister+=$'\n'"    listen [::]:$poort ssl;"
-  tls="    ssl_certificate \"$certificaat\";
-    ssl_certificate_key \"$sleutel\";
+  nginx_tekst "$certificaat" certificaat_tekst
+  nginx_tekst "$sleutel" sleutel_tekst
+  tls="    ssl_certificate \"$certificaat_tekst\";
+    ssl_certificate_key \"$sleutel_tekst\";
     ssl_protocols TLSv1.2 TLSv1.3;
     ssl_session_cache shared:tls:10m;
     ssl_session_timeout 1h;"
@@ -342,16 +364,23 @@ else
   tls=""
   schema=http
 fi
-conf=$(<"$hier/dienst/nginx.conf.in")
-conf=${conf//@GEBRUIKER@/"$gebruiker"}
-conf=${conf//@WERKERS@/"$werkers"}
-conf=${conf//@DESCRIPTORS@/"$descriptors"}
-conf=${conf//@VERBINDINGEN@/"$verbindingen"}
-conf=${conf//@LUISTER@/"$luister"}
-conf=${conf//@TLS@/"$tls"}
-conf=${conf//@DIENST@/"\"$doel\""}
-# @MAP@ is filled in, and the file put in nginx's folder, by descriptor.
-uit=$(printf '%s\n' "$conf" | "$voorbereider" --nginx-conf "${waar[@]}" 8>&- 9>&-) || fout "${uit:-nginx.conf is niet te schrijven}"
+# The template's own @NAMEN@ are filled in one pass: what a value holds (a path with an @ in it, say)
+# is never looked at again. nginx's folder is the one the preparation checked, written as its paths
+# are; the file is put in that folder by descriptor.
+nginx_tekst "$map" map_tekst
+declare -A waarden=([GEBRUIKER]=$gebruiker [WERKERS]=$werkers [DESCRIPTORS]=$descriptors [VERBINDINGEN]=$verbindingen
+  [LUISTER]=$luister [TLS]=$tls [DIENST]="\"$doel\"" [MAP]=$map_tekst)
+rest=$(<"$hier/dienst/nginx.conf.in") conf=""
+while [[ "$rest" == *@* ]]; do
+  conf+=${rest%%@*} rest=${rest#*@} plek=${rest%%@*}
+  if [[ "$rest" == *@* && "$plek" =~ ^[A-Z]+$ && -v "waarden[$plek]" ]]; then
+    conf+=${waarden[$plek]} rest=${rest#*@}
+  else
+    conf+=@
+  fi
+done
+conf+=$rest
+vraag "$voorbereider" --nginx-conf "${waar[@]}" <<<"$conf" || fout "${uit:-nginx.conf is niet te schrijven}"
 
 setpriv --pdeathsig TERM -- setsid "$nginx_programma" -p "$map" -c "$map/nginx.conf" -e stderr -g 'daemon off;' 8>&- 9>&- &
 nginx_pid=$!

@@ -9,7 +9,7 @@ import {
   chmodSync, chownSync, existsSync, lchownSync, lstatSync, mkdirSync, readdirSync, readFileSync, readlinkSync, rmSync,
   symlinkSync, writeFileSync,
 } from "node:fs";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
 import { createInterface } from "node:readline";
 import { describe, test } from "node:test";
 
@@ -114,7 +114,7 @@ done 2>/dev/null`;
     const racer = alsNobody(["bash", "-c", wedloper, "wedloper", open, kanarie], { stdio: "ignore" });
     const map = join(open, "map");
     const database = join(open, "db", "d.db");
-    const conf = 'pid "@MAP@/nginx.pid";\n# van root\n';
+    const conf = `pid "${map}/nginx.pid";\n# van root\n`;
     const uitkomsten = { klaar: 0, geweigerd: 0 };
     try {
       // The preparation alone, as the script runs it: root's part of every start.
@@ -122,7 +122,8 @@ done 2>/dev/null`;
         const r = spawnSync(programma, ["--voorbereiden", "--database", database, "--map", map, "--dienst", "torvel-dienst", "--rand", "torvel-rand"],
           { encoding: "utf8" });
         if (r.status === 0) {
-          const [gemaakt, db] = r.stdout.trim().split("\n");
+          const [gemaakt, db, rest] = r.stdout.split("\0");
+          assert.equal(rest, "", "twee paden, elk met een NUL erachter");
           assert.equal(gemaakt, map, "nginx' map is de genoemde, zonder link");
           assert.equal(db, database);
           const c = spawnSync(programma, ["--nginx-conf", "--map", map], { input: conf, encoding: "utf8" });
@@ -132,7 +133,7 @@ done 2>/dev/null`;
           assert.ok(m.isDirectory() && m.uid === 0 && (m.mode & 0o022) === 0, `de map is van root alleen (${m.uid}, ${(m.mode & 0o7777).toString(8)})`);
           const n = lstatSync(join(map, "nginx.conf"));
           assert.ok(n.isFile() && n.uid === 0);
-          assert.equal(readFileSync(join(map, "nginx.conf"), "utf8"), conf.replace("@MAP@", map));
+          assert.equal(readFileSync(join(map, "nginx.conf"), "utf8"), conf);
           const d = lstatSync(join(open, "db"));
           assert.ok(d.isDirectory() && d.uid === idVan("-u", "torvel-dienst") && (d.mode & 0o777) === 0o700, "de map van de database is die van de dienst");
           uitkomsten.klaar++;
@@ -360,4 +361,111 @@ describe("als root: groepen, het slot, TMPDIR, een thuismap en een sleutel", () 
       rmSync(t0, { recursive: true, force: true });
     }
   });
+});
+
+describe("als root neemt het script de paden precies zoals ze gegeven zijn", () => {
+  // Resolves with what `belofte` gives, or "te laat" once `ms` have passed.
+  const binnen = (belofte, ms) => {
+    let klok;
+    return Promise.race([belofte, new Promise((los) => (klok = setTimeout(() => los("te laat"), ms)))]).finally(() => clearTimeout(klok));
+  };
+  // The processes below `pid`, the deepest first.
+  const onder = (pid) => {
+    const r = spawnSync("pgrep", ["-P", String(pid)], { encoding: "utf8" });
+    return r.stdout.split("\n").filter(Boolean).map(Number).flatMap((kind) => [...onder(kind), kind]);
+  };
+  const argumenten = (pid) => readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0");
+  const naNaam = (argv, naam) => argv[argv.indexOf(naam) + 1];
+
+  // A path that ends in a blank, or holds what a line-based answer, nginx's configuration or the
+  // filling of its template could read otherwise. Where the path without its end would be, nobody
+  // keeps a folder of its own: nothing of a start may be made, written or run there.
+  const zonder = (t0) => join(t0, "m");
+  const dbZonder = (t0) => join(t0, "db", "d.db");
+  const gevallen = [
+    ...[[" ", "een spatie"], ["\t", "een tab"]].flatMap(([eind, naam]) => [
+      { naam: `een --map die op ${naam} eindigt`, map: (t0) => zonder(t0) + eind, vanNobody: zonder },
+      { naam: `een --database die op ${naam} eindigt`, database: (t0) => dbZonder(t0) + eind, vanNobody: dbZonder },
+    ]),
+    { naam: "een --map die op een regeleinde eindigt", map: (t0) => `${zonder(t0)}\n`, vanNobody: zonder, melding: /kies een pad zonder: \S+\/m\\n$/ },
+    {
+      naam: "een --database die op een regeleinde eindigt",
+      database: (t0) => `${dbZonder(t0)}\n`,
+      vanNobody: dbZonder,
+      melding: /zonder regeleinde: \S+\/d\.db\\n$/,
+    },
+    { naam: "een --map met spaties, aanhalingstekens, een backslash, ; { } # en een tab erin", map: (t0) => join(t0, "m \"a\" 'b' \\c;{d}#\te") },
+    { naam: "een --map met @MAP@ erin", map: (t0) => join(t0, "m@MAP@x") },
+    { naam: "een certificaat onder een map met @MAP@, @TLS@ en een spatie erin", certificaat: (t0) => join(t0, "c @MAP@@TLS@") },
+    { naam: "een --map met een $ erin", map: (t0) => join(t0, "m$a"), melding: /in een pad leest nginx een \$ als variabele, en een regeleinde kan er niet in; kies een pad zonder: \S+\/m\$a$/ },
+  ];
+  for (const g of gevallen) {
+    test(`${g.naam}: ${g.melding ? "geweigerd" : "precies dat pad"}, en verder niets`, async (t) => {
+      if (!alsRoot) return t.skip("alleen als root");
+      await gebruikers();
+      const t0 = proefmap("precies");
+      try {
+        const dienst = idVan("-u", "torvel-dienst");
+        const map = g.map?.(t0);
+        const database = g.database?.(t0) ?? join(t0, "db", "d.db");
+        if (g.database) {
+          // The service's own folder, as the script makes it.
+          mkdirSync(join(t0, "db"), { mode: 0o700 });
+          chownSync(join(t0, "db"), dienst, idVan("-g", "torvel-dienst"));
+        }
+        const vanNobody = g.vanNobody?.(t0);
+        if (vanNobody) {
+          mkdirSync(vanNobody, { mode: 0o755 });
+          chownSync(vanNobody, idVan("-u", "nobody"), idVan("-g", "nobody"));
+        }
+        const voor = vanNobody && boom(vanNobody);
+        const args = ["--database", database, ...(map ? ["--map", map] : [])];
+        let ca;
+        if (g.certificaat) {
+          const waar = g.certificaat(t0);
+          mkdirSync(waar, { mode: 0o755 });
+          const c = maakCertificaat(waar);
+          args.push("--certificaat", c.certificaat, "--sleutel", c.sleutel);
+          ca = c.certificaat;
+        }
+
+        if (g.melding) {
+          await geweigerd(args, g.melding);
+          if (map) assert.equal(existsSync(map), false, "de map is niet gemaakt");
+        } else {
+          const poort = await vrijePoort();
+          const s = startScript(["--poort", String(poort), ...args], { ca });
+          const klaar = await binnen(s.klaar, 60_000);
+          if (klaar === "te laat") {
+            for (const pid of [...onder(s.proces.pid), s.proces.pid]) process.kill(pid, "SIGKILL");
+            assert.fail(`het script hing:\n${s.log()}`);
+          }
+          try {
+            assert.equal(klaar, true, s.log());
+            const [nginx] = execFileSync("pgrep", ["-P", String(s.proces.pid), "-x", "nginx"], { encoding: "utf8" }).trim().split("\n");
+            const [service] = execFileSync("pgrep", ["-P", String(s.proces.pid), "-x", "torvel-dienst"], { encoding: "utf8" }).trim().split("\n");
+            assert.equal(naNaam(argumenten(service), "--database"), database);
+            // nginx's folder, where the service's socket is.
+            const nginxMap = dirname(dirname(naNaam(argumenten(service), "--socket")));
+            if (map) assert.equal(nginxMap, map);
+            // nginx names its master process after its command line, spaces and all.
+            assert.ok(readFileSync(`/proc/${nginx}/cmdline`, "utf8").includes(` -p ${nginxMap} -c ${join(nginxMap, "nginx.conf")} -e `),
+              "nginx draait met die map en zijn configuratie");
+            // nginx read the very paths there: its pid file is in that folder.
+            assert.equal(readFileSync(join(nginxMap, "nginx.pid"), "utf8").trim(), nginx);
+            if (ca) assert.match(readFileSync(join(nginxMap, "nginx.conf"), "utf8"), /ssl_certificate "\S+\/c @MAP@@TLS@\/cert\.pem";/);
+            assert.equal((await post(poort, "/v1/vuur", { naam: "x", platform: "x" }, { tls: Boolean(ca) }))?.status, 200);
+            const db = lstatSync(database);
+            assert.ok(db.isFile() && db.uid === dienst, "de database is het bestand van de dienst op dat pad");
+          } finally {
+            s.proces.kill("SIGTERM");
+          }
+          assert.equal(await binnen(s.einde, 60_000), 0, s.log());
+        }
+        if (vanNobody) assert.deepEqual(boom(vanNobody), voor, "in de map van nobody kwam niets");
+      } finally {
+        rmSync(t0, { recursive: true, force: true });
+      }
+    });
+  }
 });
