@@ -248,7 +248,8 @@ trap 'opruimen' EXIT
 # made. From here on nginx's folder and everything above it are root's alone, or sticky folders of
 # root's in which it is root's: no one else can change what its path names.
 vraag voorbereiden || fout "${uit:-de mappen van de dienst zijn niet na te gaan}"
-[ "${#antwoord[@]}" = 2 ] && [ -z "$uit" ] || fout "de mappen van de dienst zijn niet na te gaan"
+[ "${#antwoord[@]}" = 2 ] && [ -z "$uit" ] ||
+  fout "$voorbereider gaf geen antwoord dat dit script leest (twee paden, elk met een NUL erachter), dus de mappen van de dienst zijn niet na te gaan; bouw het opnieuw met scripts/bouw.sh"
 map=${antwoord[0]} database=${antwoord[1]}
 if [ "${waar[0]}" = --tijdelijk ]; then
   eigen_map=$map waar=(--map "$map" --eigen-map)
