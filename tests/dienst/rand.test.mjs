@@ -17,7 +17,7 @@ import { describe, test } from "node:test";
 
 // Every command runs in this file's own mount namespace (see rand.mjs), with its own system users.
 import {
-  bereik, execFileSync, geweigerd, groepen, idVan, legeSync, live, luistert, maakCertificaat, post, proefmap, slaap, spawn, spawnSync, startDienst,
+  alsNobody, bereik, execFileSync, geweigerd, groepen, idVan, legeSync, live, luistert, maakCertificaat, post, proefmap, slaap, spawnSync, startDienst,
   startScript, veleGroepen, vrijePoort,
 } from "./rand.mjs";
 
@@ -462,8 +462,8 @@ describe("als root raakt het script alleen aan wat van hem is", () => {
       await (await startDienst({ map })).stop();
       const modus = statSync(map).mode & 0o7777;
       // nobody tries to hold the lock as a second script would see it.
-      houder = spawn("setpriv", ["--reuid=nobody", "--regid=nogroup", "--clear-groups", "--",
-        "flock", "-s", "-n", join(map, "dienst.slot"), "-c", "echo vast; exec sleep 300"], { stdio: ["ignore", "pipe", "ignore"] });
+      houder = alsNobody(["bash", "-c", 'exec 3<"$1" && flock -s -n 3 && echo vast && exec sleep 300', "houder", join(map, "dienst.slot")],
+        { stdio: ["ignore", "pipe", "ignore"] });
       const vast = await new Promise((los) => {
         createInterface({ input: houder.stdout }).once("line", () => los(true));
         houder.once("exit", () => los(false));
@@ -475,7 +475,7 @@ describe("als root raakt het script alleen aan wat van hem is", () => {
       assert.equal((await post(d.poort, "/v1/vuur", { naam: "x", platform: "x" }))?.status, 200);
       assert.equal(await d.stop(), 0);
     } finally {
-      houder?.kill("SIGKILL");
+      await houder?.stop();
       rmSync(t0, { recursive: true, force: true });
     }
   });

@@ -14,7 +14,7 @@ import { createInterface } from "node:readline";
 import { describe, test } from "node:test";
 
 import {
-  execFileSync, geweigerd as scriptGeweigerd, idVan, maakCertificaat, post, proefmap, spawn, spawnSync, startDienst, startScript, vrijePoort, wortel,
+  alsNobody, execFileSync, geweigerd as scriptGeweigerd, idVan, maakCertificaat, post, proefmap, spawnSync, startDienst, startScript, vrijePoort, wortel,
 } from "./rand.mjs";
 
 const alsRoot = process.getuid() === 0;
@@ -60,20 +60,6 @@ async function dient(argumenten, opties) {
     s.proces.kill("SIGTERM");
   }
   assert.equal(await s.einde, 0);
-}
-// A command run as nobody, in the background until `stop` ends it with all it started (a process
-// group of its own: flock -c keeps its command as a child, which would otherwise outlive it and
-// hold this file's pipe open, and the test file with it, until it ends by itself).
-function alsNobody(args, opties = {}) {
-  const proces = spawn("setpriv", ["--reuid=nobody", "--regid=nogroup", "--clear-groups", "--", ...args], { ...opties, detached: true });
-  const einde = new Promise((los) => proces.once("exit", los));
-  proces.stop = async () => {
-    try {
-      process.kill(-proces.pid, "SIGKILL");
-    } catch {}
-    await einde;
-  };
-  return proces;
 }
 
 describe("als root terwijl een ander de paden verandert", () => {
@@ -283,7 +269,8 @@ describe("als root: groepen, het slot, TMPDIR, een thuismap en een sleutel", () 
       const map = join(t0, "map");
       mkdirSync(map, { mode: 0o755 });
       writeFileSync(join(map, "dienst.slot"), "", { mode: 0o644 });
-      const houder = alsNobody(["flock", "-s", "-n", join(map, "dienst.slot"), "-c", "echo vast; exec sleep 300"], { stdio: ["ignore", "pipe", "ignore"] });
+      const houder = alsNobody(["bash", "-c", 'exec 3<"$1" && flock -s -n 3 && echo vast && exec sleep 300', "houder", join(map, "dienst.slot")],
+        { stdio: ["ignore", "pipe", "ignore"] });
       try {
         const vast = await new Promise((los) => {
           createInterface({ input: houder.stdout }).once("line", () => los(true));
