@@ -562,6 +562,35 @@ describe("als root raakt het script alleen aan wat van hem is", () => {
       chown: true,
     },
     {
+      naam: "in een lege map van root",
+      database: (t0) => {
+        mkdirSync(join(t0, "leeg"), { mode: 0o755 });
+        return join(t0, "leeg", "dienst.db");
+      },
+      melding: /kan niet schrijven in \S+\/leeg, de map van de database; maak hem van de dienst \(chown torvel-dienst: \S+\/leeg && chmod 700 \S+\/leeg\)/,
+      onveranderd: (t0) => join(t0, "leeg"),
+      chown: true,
+    },
+    {
+      // What it holds, or will, stays that user's: no chown hands it to the service.
+      naam: "in een lege map van een andere gebruiker",
+      database: (t0) => {
+        mkdirSync(join(t0, "ander"), { mode: 0o755 });
+        chownSync(join(t0, "ander"), idVan("-u", "nobody"), 0);
+        return join(t0, "ander", "dienst.db");
+      },
+      melding: /ander, de map van de database, is van gebruiker nobody, niet van root: .*; geef de database een map van zichzelf, zoals --database \/var\/lib\/torvel\/dienst\.db/,
+      onveranderd: (t0) => join(t0, "ander"),
+    },
+    // Shared folders of the system's, empty as they may be here.
+    ...["/var/opt", "/usr/local/src"].map((map) => ({
+      naam: `direct in ${map}`,
+      nodig: map,
+      database: () => join(map, "torvel-proef.db"),
+      melding: new RegExp(`kan niet schrijven in ${map}, de map van de database; geef de database een map van zichzelf, zoals --database ${map}/torvel/torvel-proef\\.db`),
+      onveranderd: () => map,
+    })),
+    {
       naam: "op een schijf die alleen gelezen kan worden",
       database: (t0) => {
         const ro = join(t0, "ro");
@@ -575,9 +604,10 @@ describe("als root raakt het script alleen aan wat van hem is", () => {
       opruimen: (t0) => spawnSync("umount", [join(t0, "ro")]),
     },
   ];
-  for (const { naam, cwd, database, melding, onveranderd, chown, opruimen } of databases) {
+  for (const { naam, nodig, cwd, database, melding, onveranderd, chown, opruimen } of databases) {
     test(`een database ${naam}: de weigering noemt wat helpt`, async (t) => {
       if (!alsRoot) return t.skip("alleen als root draait de dienst als een ander");
+      if (nodig && lstatSync(nodig, { throwIfNoEntry: false })?.uid !== 0) return t.skip(`${nodig} is hier geen map van root`);
       const t0 = proefmap("eigen");
       try {
         const waar = cwd?.(t0);

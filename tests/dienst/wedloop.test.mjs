@@ -309,7 +309,7 @@ describe("als root: groepen, het slot, TMPDIR, een thuismap en een sleutel", () 
       const tmp = join(t0, "tmp");
       mkdirSync(tmp, { mode: 0o755 });
       chownSync(tmp, idVan("-u", "nobody"), 0);
-      const log = await geweigerd(["--database", join(t0, "db", "d.db")], /tmp \(TMPDIR\) is van gebruiker nobody, niet van root/,
+      const log = await geweigerd(["--database", join(t0, "db", "d.db")], /tmp \(TMPDIR\) is van gebruiker nobody, niet van root: .*; kies een TMPDIR die alleen root kan schrijven /,
         { env: { ...process.env, TMPDIR: tmp } });
       assert.doesNotMatch(log, /laat --map weg/);
       assert.deepEqual(readdirSync(tmp), []);
@@ -318,6 +318,42 @@ describe("als root: groepen, het slot, TMPDIR, een thuismap en een sleutel", () 
       rmSync(t0, { recursive: true, force: true });
     }
   });
+
+  // A refusal after the new folder in TMPDIR was made takes away all it made, and says why in a sentence.
+  const naHetMaken = [
+    {
+      naam: "een deel van het pad van meer dan 255 bytes",
+      database: (t0) => join(t0, "nieuw", "x".repeat(256), "d.db"),
+      melding: /^dienst\.sh: --database heeft een deel van 256 bytes, en een naam in een map mag hoogstens 255 bytes lang zijn; kies een kortere: /,
+    },
+    {
+      naam: "een volle schijf waar de map van de database komt",
+      database: (t0) => {
+        mkdirSync(join(t0, "vol"), { mode: 0o755 });
+        execFileSync("mount", ["-t", "tmpfs", "-o", "nr_inodes=1,size=64k,mode=0755", "torvel-proef", join(t0, "vol")]);
+        return join(t0, "vol", "nieuw", "d.db");
+      },
+      melding: /^dienst\.sh: \S+\/vol\/nieuw is niet te maken \(de schijf is vol\); kies een andere plek voor de database$/,
+      opruimen: (t0) => spawnSync("umount", [join(t0, "vol")]),
+    },
+  ];
+  for (const { naam, database, melding, opruimen } of naHetMaken) {
+    test(`${naam}: de weigering zegt het en laat niets achter in TMPDIR`, async (t) => {
+      if (!alsRoot) return t.skip("alleen als root");
+      await gebruikers();
+      const t0 = proefmap("wedloop");
+      const tmp = join(t0, "tmp");
+      mkdirSync(tmp, { mode: 0o755 });
+      try {
+        await geweigerd(["--database", database(t0)], melding, { env: { ...process.env, TMPDIR: tmp } });
+        assert.deepEqual(readdirSync(tmp), [], "niets in TMPDIR");
+        assert.equal(existsSync(join(t0, "nieuw")), false, "geen map van de database");
+      } finally {
+        opruimen?.(t0);
+        rmSync(t0, { recursive: true, force: true });
+      }
+    });
+  }
 
   test("een --map onder een thuismap: geen raad om die open te zetten", async (t) => {
     if (!alsRoot) return t.skip("alleen als root");
