@@ -6,7 +6,7 @@
 
 import assert from "node:assert/strict";
 import {
-  chmodSync, chownSync, existsSync, lchownSync, lstatSync, mkdirSync, readdirSync, readFileSync, readlinkSync, rmSync,
+  chmodSync, chownSync, existsSync, lchownSync, lstatSync, mkdirSync, readdirSync, readFileSync, readlinkSync, realpathSync, rmSync, statSync,
   symlinkSync, writeFileSync,
 } from "node:fs";
 import { join } from "node:path";
@@ -383,4 +383,94 @@ describe("als root: groepen, het slot, TMPDIR, een thuismap en een sleutel", () 
       rmSync(t0, { recursive: true, force: true });
     }
   });
+});
+
+describe("als root draait als root alleen wat niemand anders kan veranderen", () => {
+  // A stand-in torvel-dienst that notes the user it runs as, then is the real one.
+  const notulist = (log) => `#!/bin/sh\necho "$(id -u) $1" >>"${log}"\nexec "${programma}" "$@"\n`;
+  // Whether no one but root can change `pad`: the file and every folder above it root's and
+  // writable by no one else, or a sticky folder of root's above.
+  function vanRootAlleen(pad) {
+    const delen = realpathSync(pad).split("/").slice(1);
+    return ["/", ...delen.map((_, i) => `/${delen.slice(0, i + 1).join("/")}`)].every((deel, i, alle) => {
+      const st = statSync(deel);
+      return st.uid === 0 && ((st.mode & 0o022) === 0 || (i < alle.length - 1 && (st.mode & 0o1000) !== 0));
+    });
+  }
+  const gevallen = [
+    {
+      naam: "een --programma in een map van nobody",
+      // This checkout's own build prepares, when no one but root can change it.
+      maak: (t0, log) => {
+        const map = join(t0, "van-nobody");
+        mkdirSync(map, { mode: 0o755 });
+        writeFileSync(join(map, "torvel-dienst"), notulist(log), { mode: 0o755 });
+        chownSync(join(map, "torvel-dienst"), idVan("-u", "nobody"), 0);
+        chownSync(map, idVan("-u", "nobody"), 0);
+        return { programma: join(map, "torvel-dienst") };
+      },
+      dient: vanRootAlleen(programma),
+      melding: new RegExp(`als root voert dienst\\.sh alleen een torvel-dienst uit die niemand dan root kan veranderen, maar bij \\S+/van-nobody/torvel-dienst \\(naast --programma\\) \\S+/van-nobody is van gebruiker nobody, die het kan veranderen, en bij ${programma} `),
+    },
+    {
+      naam: "een --programma in een map van nobody, met de build van de checkout ook van nobody",
+      maak: (t0, log) => {
+        const map = join(t0, "van-nobody");
+        const build = join(t0, "kopie", "build");
+        mkdirSync(join(t0, "kopie", "scripts"), { recursive: true, mode: 0o755 });
+        writeFileSync(join(t0, "kopie", "scripts", "dienst.sh"), readFileSync(join(wortel, "scripts/dienst.sh")), { mode: 0o755 });
+        for (const m of [map, build, join(build, "dienst")]) {
+          mkdirSync(m, { mode: 0o755 });
+          chownSync(m, idVan("-u", "nobody"), 0);
+        }
+        for (const p of [join(map, "torvel-dienst"), join(build, "dienst", "torvel-dienst")]) {
+          writeFileSync(p, notulist(log), { mode: 0o755 });
+          chownSync(p, idVan("-u", "nobody"), 0);
+        }
+        return { programma: join(map, "torvel-dienst"), script: join(t0, "kopie", "scripts", "dienst.sh") };
+      },
+      dient: false,
+      melding: /^dienst\.sh: als root voert dienst\.sh alleen een torvel-dienst uit die niemand dan root kan veranderen, maar bij \S+\/van-nobody\/torvel-dienst \(naast --programma\) \S+\/van-nobody is van gebruiker nobody, die het kan veranderen, en bij \S+\/kopie\/build\/dienst\/torvel-dienst \S+\/kopie\/build is van gebruiker nobody, die het kan veranderen; bouw Torvel in een map die alleen root kan schrijven$/,
+    },
+    {
+      naam: "een oudere torvel-dienst die --voorbereiden niet kent",
+      maak: (t0, log) => {
+        const map = join(t0, "oud");
+        mkdirSync(map, { mode: 0o755 });
+        writeFileSync(join(map, "torvel-dienst"), `#!/bin/sh\necho "$(id -u) $1" >>"${log}"\n` +
+          'printf \'onbekend argument: %s\\ngebruik: torvel-dienst [opties]\\n\' "$1" >&2\nexit 2\n', { mode: 0o755 });
+        return { programma: join(map, "torvel-dienst") };
+      },
+      dient: false,
+      melding: /^dienst\.sh: \S+\/oud\/torvel-dienst, die de mappen voorbereidt, is een oudere torvel-dienst die --voorbereiden niet kent; bouw hem opnieuw/,
+      alsRootGedraaid: true,
+    },
+  ];
+  for (const { naam, maak, dient: zouDienen, melding, alsRootGedraaid } of gevallen) {
+    test(naam, async (t) => {
+      if (!alsRoot) return t.skip("alleen als root");
+      await gebruikers();
+      const t0 = proefmap("programma");
+      const log = join(t0, "uids.log");
+      writeFileSync(log, "");
+      chmodSync(log, 0o666);
+      try {
+        const { programma: gegeven, script } = maak(t0, log);
+        const argumenten = ["--database", join(t0, "db", "d.db"), "--programma", gegeven];
+        if (zouDienen) await dient(argumenten, { script });
+        else await geweigerd(argumenten, melding, { script });
+        const regels = readFileSync(log, "utf8").split("\n").filter(Boolean);
+        if (alsRootGedraaid) {
+          // Root's own program in a folder of root's alone is run as root, to ask what it knows.
+          assert.ok(regels.every((r) => r.startsWith("0 --voorbereiden")), regels.join("\n"));
+        } else {
+          const dienstUid = idVan("-u", "torvel-dienst");
+          assert.deepEqual(regels.filter((r) => !r.startsWith(`${dienstUid} `)), [], "alleen als de gebruiker van de dienst");
+          assert.equal(regels.length, zouDienen ? 1 : 0, regels.join("\n"));
+        }
+      } finally {
+        rmSync(t0, { recursive: true, force: true });
+      }
+    });
+  }
 });
