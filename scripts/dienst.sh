@@ -221,7 +221,7 @@ if [ -n "$als_root" ]; then
     waarom=$gekeurd
     # Else this checkout's own build, when that holds.
     if [ "$eigen_programma" -ef "$voorbereider" ]; then
-      fout "als root voert dienst.sh alleen een torvel-dienst uit die niemand dan root kan veranderen, maar $waarom; bouw Torvel in een map die alleen root kan schrijven"
+      fout "als root voert dienst.sh alleen een torvel-dienst uit die niemand dan root kan veranderen, maar bij $voorbereider $waarom; bouw Torvel in een map die alleen root kan schrijven"
     elif [ ! -x "$eigen_programma" ]; then
       fout "als root voert dienst.sh alleen een torvel-dienst uit die niemand dan root kan veranderen, maar bij $voorbereider (naast --programma) $waarom, en deze checkout heeft geen $eigen_programma; bouw Torvel met scripts/bouw.sh in een map die alleen root kan schrijven"
     elif ! gekeurd=$(alleen_van_root "$eigen_programma"); then
@@ -230,7 +230,7 @@ if [ -n "$als_root" ]; then
   fi
   voorbereider=$gekeurd
 fi
-# A torvel-dienst from before this work was its own does not know it: said as such.
+# A torvel-dienst older than --voorbereiden prints its usage for it: named as such instead.
 proef=$("$voorbereider" --voorbereiden </dev/null 2>&1 8>&- 9>&-) || true
 [[ "$proef" != *"onbekend argument: --voorbereiden"* ]] ||
   fout "$voorbereider, die de mappen voorbereidt, is een oudere torvel-dienst die --voorbereiden niet kent; bouw hem opnieuw met scripts/bouw.sh, of geef een --programma uit een nieuwere bouw"

@@ -397,40 +397,44 @@ describe("als root draait als root alleen wat niemand anders kan veranderen", ()
       return st.uid === 0 && ((st.mode & 0o022) === 0 || (i < alle.length - 1 && (st.mode & 0o1000) !== 0));
     });
   }
+  // The stand-in in `map` of `t0` (and each folder on the way in it), all nobody's.
+  function vanNobody(t0, log, map) {
+    let pad = t0;
+    for (const deel of map.split("/")) {
+      pad = join(pad, deel);
+      mkdirSync(pad, { mode: 0o755 });
+      chownSync(pad, idVan("-u", "nobody"), 0);
+    }
+    writeFileSync(join(pad, "torvel-dienst"), notulist(log), { mode: 0o755 });
+    chownSync(join(pad, "torvel-dienst"), idVan("-u", "nobody"), 0);
+    return join(pad, "torvel-dienst");
+  }
+  // A copy of the checkout's script whose build is nobody's.
+  function kopie(t0, log) {
+    mkdirSync(join(t0, "kopie", "scripts"), { recursive: true, mode: 0o755 });
+    writeFileSync(join(t0, "kopie", "scripts", "dienst.sh"), readFileSync(join(wortel, "scripts/dienst.sh")), { mode: 0o755 });
+    vanNobody(join(t0, "kopie"), log, "build/dienst");
+    return join(t0, "kopie", "scripts", "dienst.sh");
+  }
   const gevallen = [
     {
       naam: "een --programma in een map van nobody",
       // This checkout's own build prepares, when no one but root can change it.
-      maak: (t0, log) => {
-        const map = join(t0, "van-nobody");
-        mkdirSync(map, { mode: 0o755 });
-        writeFileSync(join(map, "torvel-dienst"), notulist(log), { mode: 0o755 });
-        chownSync(join(map, "torvel-dienst"), idVan("-u", "nobody"), 0);
-        chownSync(map, idVan("-u", "nobody"), 0);
-        return { programma: join(map, "torvel-dienst") };
-      },
+      maak: (t0, log) => ({ programma: vanNobody(t0, log, "van-nobody") }),
       dient: vanRootAlleen(programma),
       melding: new RegExp(`als root voert dienst\\.sh alleen een torvel-dienst uit die niemand dan root kan veranderen, maar bij \\S+/van-nobody/torvel-dienst \\(naast --programma\\) \\S+/van-nobody is van gebruiker nobody, die het kan veranderen, en bij ${programma} `),
     },
     {
       naam: "een --programma in een map van nobody, met de build van de checkout ook van nobody",
-      maak: (t0, log) => {
-        const map = join(t0, "van-nobody");
-        const build = join(t0, "kopie", "build");
-        mkdirSync(join(t0, "kopie", "scripts"), { recursive: true, mode: 0o755 });
-        writeFileSync(join(t0, "kopie", "scripts", "dienst.sh"), readFileSync(join(wortel, "scripts/dienst.sh")), { mode: 0o755 });
-        for (const m of [map, build, join(build, "dienst")]) {
-          mkdirSync(m, { mode: 0o755 });
-          chownSync(m, idVan("-u", "nobody"), 0);
-        }
-        for (const p of [join(map, "torvel-dienst"), join(build, "dienst", "torvel-dienst")]) {
-          writeFileSync(p, notulist(log), { mode: 0o755 });
-          chownSync(p, idVan("-u", "nobody"), 0);
-        }
-        return { programma: join(map, "torvel-dienst"), script: join(t0, "kopie", "scripts", "dienst.sh") };
-      },
+      maak: (t0, log) => ({ programma: vanNobody(t0, log, "van-nobody"), script: kopie(t0, log) }),
       dient: false,
       melding: /^dienst\.sh: als root voert dienst\.sh alleen een torvel-dienst uit die niemand dan root kan veranderen, maar bij \S+\/van-nobody\/torvel-dienst \(naast --programma\) \S+\/van-nobody is van gebruiker nobody, die het kan veranderen, en bij \S+\/kopie\/build\/dienst\/torvel-dienst \S+\/kopie\/build is van gebruiker nobody, die het kan veranderen; bouw Torvel in een map die alleen root kan schrijven$/,
+    },
+    {
+      naam: "zonder --programma, met de build van de checkout van nobody",
+      maak: (t0, log) => ({ script: kopie(t0, log) }),
+      dient: false,
+      melding: /^dienst\.sh: als root voert dienst\.sh alleen een torvel-dienst uit die niemand dan root kan veranderen, maar bij \S+\/kopie\/build\/dienst\/torvel-dienst \S+\/kopie\/build is van gebruiker nobody, die het kan veranderen; bouw Torvel in een map die alleen root kan schrijven$/,
     },
     {
       naam: "een oudere torvel-dienst die --voorbereiden niet kent",
@@ -456,7 +460,7 @@ describe("als root draait als root alleen wat niemand anders kan veranderen", ()
       chmodSync(log, 0o666);
       try {
         const { programma: gegeven, script } = maak(t0, log);
-        const argumenten = ["--database", join(t0, "db", "d.db"), "--programma", gegeven];
+        const argumenten = ["--database", join(t0, "db", "d.db"), ...(gegeven ? ["--programma", gegeven] : [])];
         if (zouDienen) await dient(argumenten, { script });
         else await geweigerd(argumenten, melding, { script });
         const regels = readFileSync(log, "utf8").split("\n").filter(Boolean);
