@@ -15,6 +15,9 @@ std::string gebruik() {
          "  --socketgroep GROEP   de socket is ook voor deze groep (modus 0660): die van de werkers van nginx\n"
          "  --database BESTAND    het SQLite-bestand met de vuren (standaard torvel-dienst.db)\n"
          "  -h, --help            dit overzicht\n"
+         "  --voorbereiden ...    voor scripts/dienst.sh: gaat de map van nginx en die van de database na en\n"
+         "                        maakt wat ontbreekt (als root zonder een link te volgen die een ander legde)\n"
+         "  --nginx-conf ...      voor scripts/dienst.sh: zet standaardinvoer als nginx.conf in --map\n"
          "https en de grenzen per verbinding horen bij nginx: zie scripts/dienst.sh\n";
 }
 

@@ -23,7 +23,7 @@ TEST(DienstArgumenten, HelpToontHetGebruikEnEindigtGoed) {
       EXPECT_EQ(a.uit, gebruik());
     }
   }
-  for (const std::string_view optie : {"--poort", "--database", "--socket", "--socketgroep", "--adres", "scripts/dienst.sh"}) {
+  for (const std::string_view optie : {"--poort", "--database", "--socket", "--socketgroep", "--adres", "scripts/dienst.sh", "--voorbereiden", "--nginx-conf"}) {
     EXPECT_NE(gebruik().find(optie), std::string::npos) << optie;
   }
 }

@@ -14,6 +14,7 @@
 #include <array>
 #include <cerrno>
 #include <deque>
+#include <exception>
 #include <optional>
 #include <random>
 #include <string>
@@ -81,6 +82,7 @@ std::string waarom(int fout) {
     case ENOSPC: return "de schijf is vol";
     case EACCES:
     case EPERM: return "dat mag niet";
+    case ENAMETOOLONG: return fmt::format("een naam erin is langer dan de {} bytes die een naam in een map mag hebben", NAME_MAX);
     default: return fmt::format("foutcode {}", fout);
   }
 }
@@ -312,15 +314,29 @@ Wie wie_van(const std::string& naam, bool met_rand, const std::string& rand) {
   return w;
 }
 
-// What mends a database folder the service cannot use: where the folder is its own (it holds the
-// database's files alone, nobody else could have put anything there, and it is no home, top folder
-// or mount point) the right chown, else a folder of its own for the database, beside it where the
-// service can go, or in /var/lib.
+// Folders of the system's own layout that many programs share, such as /var/opt or /usr/local/src:
+// one holds nothing of a database's, empty as it may be.
+bool van_het_systeem(const std::string& pad) {
+  static constexpr std::array<std::string_view, 34> gedeeld{
+      "/usr/bin",         "/usr/games",      "/usr/include",     "/usr/lib",       "/usr/lib32",      "/usr/lib64",     "/usr/libexec",
+      "/usr/libx32",      "/usr/local",      "/usr/sbin",        "/usr/share",     "/usr/src",        "/usr/local/bin", "/usr/local/etc",
+      "/usr/local/games", "/usr/local/include", "/usr/local/lib", "/usr/local/man", "/usr/local/sbin", "/usr/local/share", "/usr/local/src",
+      "/var/backups",     "/var/cache",      "/var/crash",       "/var/games",     "/var/lib",        "/var/local",     "/var/lock",
+      "/var/log",         "/var/mail",       "/var/opt",         "/var/spool",     "/var/tmp",        "/var/www"};
+  return std::find(gedeeld.begin(), gedeeld.end(), pad) != gedeeld.end();
+}
+
+// What mends a database folder the service cannot use: where the folder is its own (root's or the
+// service's, it holds the database's files alone, nobody else could have put anything there, and it
+// is no home, top folder, mount point or shared folder of the system's) the right chown, else a
+// folder of its own for the database, beside it where the service can go, or in /var/lib.
 std::string advies(const Weg& w, const Start& s) {
   const Deel& d = w.mappen.back();
   const mode_t modus = d.st.st_mode & 07777;
   const bool open = (modus & 022) != 0;
-  bool eigen = S_ISDIR(d.st.st_mode) && w.mappen.size() >= 3 && !open && d.st.st_dev == w.mappen[w.mappen.size() - 2].st.st_dev;
+  // A folder another user owns is theirs, whatever it holds now; one of the system's own is shared.
+  bool eigen = S_ISDIR(d.st.st_mode) && w.mappen.size() >= 3 && !open && d.st.st_dev == w.mappen[w.mappen.size() - 2].st.st_dev &&
+               (d.st.st_uid == 0 || d.st.st_uid == s.dienst.uid) && !van_het_systeem(d.pad);
   setpwent();
   while (const passwd* p = getpwent()) {
     if (p->pw_dir == d.pad) eigen = false;
@@ -345,6 +361,8 @@ std::string advies(const Weg& w, const Start& s) {
         }
       }
       closedir(lijst);
+      // Root's files in a folder the service owns may be what it laid there: never handed over.
+      if (van_een_ander && d.st.st_uid != 0) eigen = false;
     } else {
       eigen = false;
     }
@@ -511,14 +529,55 @@ Weg map_nagaan(const Start& s) {
     return w;
   }
   Weg w = loop_na(s.o.tijdelijk, Regels{s.ik, std::nullopt, true});
-  const std::string anders = fmt::format("kies een TMPDIR die alleen {} kunt schrijven (of een als /tmp), of geef een --map", s.als_root ? "root" : "jij");
+  const std::string anders = fmt::format("kies een TMPDIR die alleen {} schrijven (of een als /tmp), of geef een --map", s.als_root ? "root kan" : "jij kunt");
   if (!w.gelukt()) throw Weigering{fmt::format("{}{} {}: {}; {}", w.fout_pad, w.fout_laatste ? " (TMPDIR)" : "", w.fout_reden, uitleg, anders)};
   if (!w.ontbreekt.empty()) throw Weigering{fmt::format("{} (TMPDIR) bestaat niet; {}", w.pad(), anders)};
   return w;
 }
 
+// A name longer than a folder can hold is refused by what it is, before anything is made.
+void namen_nagaan(const Aanvraag& o) {
+  for (const auto& [wat, pad] : {std::pair{"--database", &o.database}, {"--map", &o.map}, {"TMPDIR", &o.tijdelijk}}) {
+    for (const std::string& deel : delen_van(*pad)) {
+      if (deel.size() > NAME_MAX) {
+        throw Weigering{fmt::format("{} heeft een deel van {} bytes, en een naam in een map mag hoogstens {} bytes lang zijn; kies een kortere: {}", wat,
+                                    deel.size(), NAME_MAX, *pad)};
+      }
+    }
+  }
+}
+
+// What this run made, taken away again when a refusal ends it after all (its destructor runs as the
+// refusal unwinds): the folders it made in a walk, newest first, each after the names in `inhoud`
+// that this run put in the last of them. Only root wrote in them, so they hold nothing else.
+class Ongedaan {
+ public:
+  explicit Ongedaan(const Weg& w, std::vector<std::string> inhoud = {}) : w_(w), voor_(w.mappen.size()), inhoud_(std::move(inhoud)) {}
+  Ongedaan(const Ongedaan&) = delete;
+  Ongedaan& operator=(const Ongedaan&) = delete;
+  ~Ongedaan() {
+    if (std::uncaught_exceptions() <= uitzonderingen_) return;
+    for (size_t i = w_.mappen.size(); i > voor_ && i >= 2; i--) {
+      const Deel& d = w_.mappen[i - 1];
+      if (i == w_.mappen.size()) {
+        for (const std::string& naam : inhoud_) {
+          if (unlinkat(d.fd.fd(), naam.c_str(), 0) != 0) unlinkat(d.fd.fd(), naam.c_str(), AT_REMOVEDIR);
+        }
+      }
+      unlinkat(w_.mappen[i - 2].fd.fd(), d.pad.substr(d.pad.rfind('/') + 1).c_str(), AT_REMOVEDIR);
+    }
+  }
+
+ private:
+  const Weg& w_;
+  size_t voor_;
+  std::vector<std::string> inhoud_;
+  int uitzonderingen_ = std::uncaught_exceptions();
+};
+
 int voer_uit(const Aanvraag& o, std::FILE* invoer, std::FILE* uit) {
   Start s{o};
+  namen_nagaan(o);
   umask(0);
   if (s.als_root && !o.conf) {
     s.dienst = wie_van(o.dienst, true, o.rand);
@@ -562,6 +621,8 @@ int voer_uit(const Aanvraag& o, std::FILE* invoer, std::FILE* uit) {
   }
 
   // nginx's folder: the one named, made where missing, or a new one of its own.
+  const Ongedaan map_gemaakt(m, {"dienst.slot", "dienst", "tijdelijk"});
+  const Ongedaan db_gemaakt(db);
   const mode_t modus = s.als_root || !nieuw ? 0711 : 0700;
   if (nieuw) {
     std::random_device bron;

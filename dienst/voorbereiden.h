@@ -15,7 +15,8 @@
 //   torvel-dienst --nginx-conf --map PAD
 //     checks the folder again and puts standard input in it as nginx.conf, as it is.
 //
-// A refusal prints one Dutch sentence on standard output and ends with code 2.
+// A refusal prints one Dutch sentence on standard output and ends with code 2; what the run made
+// before it (a new folder in TMPDIR, the database's folder) is taken away again.
 
 #include <cstdio>
 #include <span>

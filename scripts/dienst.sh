@@ -193,6 +193,62 @@ fi
 voorbereider=$(dirname "$programma")/torvel-dienst
 [ -x "$voorbereider" ] || voorbereider=$hier/build/dienst/torvel-dienst
 [ -x "$voorbereider" ] || fout "$voorbereider is geen programma (bouw eerst met scripts/bouw.sh)"
+# As root that program runs as root: only one that no one but root can change, so no other user
+# chooses what root runs (--programma itself runs as the service's user, and may be anyone's). Its
+# path is resolved once, without links, and each folder from / down to it and the file itself is
+# looked at: root's, and writable by no one else, or a sticky folder of root's above (in which no one
+# else can move or remove what is root's). An ACL that lets another write shows in the group's bits
+# (its mask), so those bits cover it. Whoever could change a part would have to change the folder
+# above it first, so nobody else can change what the resolved path names between the look and the
+# run, and it is the resolved path that runs. Prints that path, or on failure why not.
+alleen_van_root() {
+  local pad deel="" delen=(/) standen uid gid modus soort wat i=0
+  pad=$(realpath -e -- "$1" 2>/dev/null) || { printf '%s is niet te vinden' "$1"; return 1; }
+  IFS=/ read -r -d '' -a standen < <(printf '%s' "${pad#/}") || true
+  for wat in "${standen[@]}"; do deel+=/$wat delen+=("$deel"); done
+  # Owner, group, and the mode with its kind (a folder 040000, a file 0100000), in hexadecimal.
+  standen=$(stat --printf '%u %g %f\n' -- "${delen[@]}" 2>/dev/null) || { printf '%s is niet na te gaan' "$pad"; return 1; }
+  while read -r uid gid modus; do
+    deel=${delen[i]} i=$((i + 1)) modus=$((16#$modus)) soort=$((8#40000))
+    [ "$i" -lt "${#delen[@]}" ] || soort=$((8#100000))
+    if [ "$uid" != 0 ]; then
+      printf '%s is van gebruiker %s, die het kan veranderen' "$deel" "$(id -nu "$uid" 2>/dev/null || echo "$uid")"
+      return 1
+    elif (((modus & 8#170000) != soort)); then
+      printf '%s veranderde terwijl dienst.sh het naging' "$deel"
+      return 1
+    elif (((modus & 8#022) && !(soort == 8#40000 && (modus & 8#1000)))); then
+      if ((modus & 8#002)); then
+        printf '%s is door iedereen te schrijven (modus %04o)' "$deel" "$((modus & 8#7777))"
+      else
+        wat=$(getent group "$gid" | cut -d: -f1)
+        printf '%s is door groep %s te schrijven (modus %04o), of door wie een ACL het toestaat' "$deel" "${wat:-$gid}" "$((modus & 8#7777))"
+      fi
+      return 1
+    fi
+  done <<<"$standen"
+  [ "$i" -eq "${#delen[@]}" ] || { printf '%s is niet na te gaan' "$pad"; return 1; }
+  printf '%s' "$pad"
+}
+if [ -n "$als_root" ]; then
+  eigen_programma=$hier/build/dienst/torvel-dienst
+  if ! gekeurd=$(alleen_van_root "$voorbereider"); then
+    waarom=$gekeurd
+    # Else this checkout's own build, when that holds.
+    if [ "$eigen_programma" -ef "$voorbereider" ]; then
+      fout "als root voert dienst.sh alleen een torvel-dienst uit die niemand dan root kan veranderen, maar bij $voorbereider $waarom; bouw Torvel in een map die alleen root kan schrijven"
+    elif [ ! -x "$eigen_programma" ]; then
+      fout "als root voert dienst.sh alleen een torvel-dienst uit die niemand dan root kan veranderen, maar bij $voorbereider (naast --programma) $waarom, en deze checkout heeft geen $eigen_programma; bouw Torvel met scripts/bouw.sh in een map die alleen root kan schrijven"
+    elif ! gekeurd=$(alleen_van_root "$eigen_programma"); then
+      fout "als root voert dienst.sh alleen een torvel-dienst uit die niemand dan root kan veranderen, maar bij $voorbereider (naast --programma) $waarom, en bij $eigen_programma $gekeurd; bouw Torvel in een map die alleen root kan schrijven"
+    fi
+  fi
+  voorbereider=$gekeurd
+fi
+# A torvel-dienst older than --voorbereiden prints its usage for it: named as such instead.
+proef=$("$voorbereider" --voorbereiden </dev/null 2>&1 8>&- 9>&-) || true
+[[ "$proef" != *"onbekend argument: --voorbereiden"* ]] ||
+  fout "$voorbereider, die de mappen voorbereidt, is een oudere torvel-dienst die --voorbereiden niet kent; bouw hem opnieuw met scripts/bouw.sh, of geef een --programma uit een nieuwere bouw"
 absoluut "$database" database
 naam=${database##*/}
 case "$naam" in "" | . | ..) fout "--database moet een bestand noemen: $database" ;; esac

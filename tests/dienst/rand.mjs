@@ -84,6 +84,28 @@ export const execFileSync = binnen(nodeExecFileSync);
 export const spawnSync = binnen(nodeSpawnSync);
 export const spawn = binnen(nodeSpawn);
 
+// Every process a test starts that lives on by itself ends with the test's process, however that
+// ends (a SIGKILL to the run's process group included, which does not reach one in a group of its
+// own): it runs with a parent-death signal, `signaal`, which the kernel sends it when this process
+// goes. Its own children must end with it too: start them with `exec`, or give them the same. A
+// change of user clears the signal: one run as another user gets it from the setpriv that changes it.
+export const totHetEinde = (signaal, opdracht) => ["setpriv", "--pdeathsig", signaal, "--", ...opdracht];
+
+// A command run as nobody, in the background until `stop` ends it with all it started (a process
+// group of its own, so the test's own group is left alone), and in any case with this process.
+export function alsNobody(args, opties = {}) {
+  const proces = spawn("setpriv", ["--pdeathsig", "KILL", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--", ...args],
+    { ...opties, detached: true });
+  const einde = new Promise((los) => proces.once("exit", los));
+  proces.stop = async () => {
+    try {
+      process.kill(-proces.pid, "SIGKILL");
+    } catch {}
+    await einde;
+  };
+  return proces;
+}
+
 export const wortel = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 // A user's or group's number, as the namespace knows it (`vlag` as for id: -u or -g).
 export const idVan = (vlag, naam) => Number(execFileSync("id", [vlag, naam], { encoding: "utf8" }).trim());
@@ -120,19 +142,21 @@ function vrijePoort() {
   });
 }
 
-// Runs scripts/dienst.sh with `argumenten` (in folder `cwd`, with environment `env`): its process, `einde` (its exit code or signal), `klaar`
+// Runs scripts/dienst.sh (or `script`) with `argumenten` (in folder `cwd`, with environment `env`): its process, `einde` (its exit code or signal), `klaar`
 // (true once it said "klaar op", false when it ended first) and its standard error so far (`log()`).
 // With a certificate, the script is told what devices trust as the program is: TORVEL_SYNC_CA is
 // `ca`, by default the certificate itself (the harness's own are self-signed); `ca: null` leaves
 // them the system's authorities.
-export function startScript(argumenten, { cwd, env: gegeven, ca } = {}) {
+export function startScript(argumenten, { cwd, env: gegeven, ca, script = join(wortel, "scripts/dienst.sh") } = {}) {
   const env = { ...(gegeven ?? process.env) };
   const certificaat = argumenten[argumenten.indexOf("--certificaat") + 1];
   if (argumenten.includes("--certificaat")) {
     if (ca === null) delete env.TORVEL_SYNC_CA;
     else env.TORVEL_SYNC_CA = ca ?? certificaat;
   }
-  const proces = spawn(join(wortel, "scripts/dienst.sh"), argumenten, { cwd, env, stdio: ["ignore", "pipe", "pipe"] });
+  // SIGTERM when this process goes: the script then ends the service and nginx and removes its folder.
+  const [opdracht, ...rest] = totHetEinde("TERM", [script, ...argumenten]);
+  const proces = spawn(opdracht, rest, { cwd, env, stdio: ["ignore", "pipe", "pipe"] });
   // The service logs a line per request; only the last are kept, for a failure's message.
   const regels = [];
   createInterface({ input: proces.stderr }).on("line", (r) => {

@@ -17,7 +17,7 @@ import { describe, test } from "node:test";
 
 // Every command runs in this file's own mount namespace (see rand.mjs), with its own system users.
 import {
-  bereik, execFileSync, geweigerd, groepen, idVan, legeSync, live, luistert, maakCertificaat, post, proefmap, slaap, spawn, spawnSync, startDienst,
+  alsNobody, bereik, execFileSync, geweigerd, groepen, idVan, legeSync, live, luistert, maakCertificaat, post, proefmap, slaap, spawnSync, startDienst,
   startScript, veleGroepen, vrijePoort,
 } from "./rand.mjs";
 
@@ -462,8 +462,8 @@ describe("als root raakt het script alleen aan wat van hem is", () => {
       await (await startDienst({ map })).stop();
       const modus = statSync(map).mode & 0o7777;
       // nobody tries to hold the lock as a second script would see it.
-      houder = spawn("setpriv", ["--reuid=nobody", "--regid=nogroup", "--clear-groups", "--",
-        "flock", "-s", "-n", join(map, "dienst.slot"), "-c", "echo vast; exec sleep 300"], { stdio: ["ignore", "pipe", "ignore"] });
+      houder = alsNobody(["bash", "-c", 'exec 3<"$1" && flock -s -n 3 && echo vast && exec sleep 300', "houder", join(map, "dienst.slot")],
+        { stdio: ["ignore", "pipe", "ignore"] });
       const vast = await new Promise((los) => {
         createInterface({ input: houder.stdout }).once("line", () => los(true));
         houder.once("exit", () => los(false));
@@ -475,7 +475,7 @@ describe("als root raakt het script alleen aan wat van hem is", () => {
       assert.equal((await post(d.poort, "/v1/vuur", { naam: "x", platform: "x" }))?.status, 200);
       assert.equal(await d.stop(), 0);
     } finally {
-      houder?.kill("SIGKILL");
+      await houder?.stop();
       rmSync(t0, { recursive: true, force: true });
     }
   });
@@ -562,6 +562,35 @@ describe("als root raakt het script alleen aan wat van hem is", () => {
       chown: true,
     },
     {
+      naam: "in een lege map van root",
+      database: (t0) => {
+        mkdirSync(join(t0, "leeg"), { mode: 0o755 });
+        return join(t0, "leeg", "dienst.db");
+      },
+      melding: /kan niet schrijven in \S+\/leeg, de map van de database; maak hem van de dienst \(chown torvel-dienst: \S+\/leeg && chmod 700 \S+\/leeg\)/,
+      onveranderd: (t0) => join(t0, "leeg"),
+      chown: true,
+    },
+    {
+      // What it holds, or will, stays that user's: no chown hands it to the service.
+      naam: "in een lege map van een andere gebruiker",
+      database: (t0) => {
+        mkdirSync(join(t0, "ander"), { mode: 0o755 });
+        chownSync(join(t0, "ander"), idVan("-u", "nobody"), 0);
+        return join(t0, "ander", "dienst.db");
+      },
+      melding: /ander, de map van de database, is van gebruiker nobody, niet van root: .*; geef de database een map van zichzelf, zoals --database \/var\/lib\/torvel\/dienst\.db/,
+      onveranderd: (t0) => join(t0, "ander"),
+    },
+    // Shared folders of the system's, empty as they may be here.
+    ...["/var/opt", "/usr/local/src"].map((map) => ({
+      naam: `direct in ${map}`,
+      nodig: map,
+      database: () => join(map, "torvel-proef.db"),
+      melding: new RegExp(`kan niet schrijven in ${map}, de map van de database; geef de database een map van zichzelf, zoals --database ${map}/torvel/torvel-proef\\.db`),
+      onveranderd: () => map,
+    })),
+    {
       naam: "op een schijf die alleen gelezen kan worden",
       database: (t0) => {
         const ro = join(t0, "ro");
@@ -575,9 +604,10 @@ describe("als root raakt het script alleen aan wat van hem is", () => {
       opruimen: (t0) => spawnSync("umount", [join(t0, "ro")]),
     },
   ];
-  for (const { naam, cwd, database, melding, onveranderd, chown, opruimen } of databases) {
+  for (const { naam, nodig, cwd, database, melding, onveranderd, chown, opruimen } of databases) {
     test(`een database ${naam}: de weigering noemt wat helpt`, async (t) => {
       if (!alsRoot) return t.skip("alleen als root draait de dienst als een ander");
+      if (nodig && lstatSync(nodig, { throwIfNoEntry: false })?.uid !== 0) return t.skip(`${nodig} is hier geen map van root`);
       const t0 = proefmap("eigen");
       try {
         const waar = cwd?.(t0);

@@ -10,7 +10,7 @@ import { join } from "node:path";
 import { before, describe, test } from "node:test";
 import { promisify } from "node:util";
 
-import { bereik, groepen, legeSync, naamruimte, post, slaap, startDienst, vloed, wortel } from "./rand.mjs";
+import { bereik, groepen, legeSync, naamruimte, post, slaap, startDienst, totHetEinde, vloed, wortel } from "./rand.mjs";
 
 const PROGRAMMA_GEDULD = 20_000;
 
@@ -22,7 +22,7 @@ describe("een apparaat elders tijdens een vloed van volle antwoorden", () => {
   before(async () => {
     const ruimte = naamruimte();
     metNet48 = ruimte !== null;
-    const [opdracht, ...argumenten] = [...(ruimte ?? []), process.execPath, join(wortel, "tests/dienst/vloeden.mjs"), "20", "20"];
+    const [opdracht, ...argumenten] = totHetEinde("KILL", [...(ruimte ?? []), process.execPath, join(wortel, "tests/dienst/vloeden.mjs"), "20", "20"]);
     const { stdout } = await promisify(execFile)(opdracht, argumenten, {
       env: { ...process.env, ...(ruimte ? { TORVEL_NET48: "2001:db8:48" } : {}) },
       maxBuffer: 1 << 20,

@@ -6,7 +6,7 @@
 
 import assert from "node:assert/strict";
 import {
-  chmodSync, chownSync, existsSync, lchownSync, lstatSync, mkdirSync, readdirSync, readFileSync, readlinkSync, rmSync,
+  chmodSync, chownSync, existsSync, lchownSync, lstatSync, mkdirSync, readdirSync, readFileSync, readlinkSync, realpathSync, rmSync, statSync,
   symlinkSync, writeFileSync,
 } from "node:fs";
 import { dirname, join } from "node:path";
@@ -14,7 +14,7 @@ import { createInterface } from "node:readline";
 import { describe, test } from "node:test";
 
 import {
-  execFileSync, geweigerd as scriptGeweigerd, idVan, maakCertificaat, post, proefmap, spawn, spawnSync, startDienst, startScript, vrijePoort, wortel,
+  alsNobody, execFileSync, geweigerd as scriptGeweigerd, idVan, maakCertificaat, post, proefmap, spawnSync, startDienst, startScript, vrijePoort, wortel,
 } from "./rand.mjs";
 
 const alsRoot = process.getuid() === 0;
@@ -60,20 +60,6 @@ async function dient(argumenten, opties) {
     s.proces.kill("SIGTERM");
   }
   assert.equal(await s.einde, 0);
-}
-// A command run as nobody, in the background until `stop` ends it with all it started (a process
-// group of its own: flock -c keeps its command as a child, which would otherwise outlive it and
-// hold this file's pipe open, and the test file with it, until it ends by itself).
-function alsNobody(args, opties = {}) {
-  const proces = spawn("setpriv", ["--reuid=nobody", "--regid=nogroup", "--clear-groups", "--", ...args], { ...opties, detached: true });
-  const einde = new Promise((los) => proces.once("exit", los));
-  proces.stop = async () => {
-    try {
-      process.kill(-proces.pid, "SIGKILL");
-    } catch {}
-    await einde;
-  };
-  return proces;
 }
 
 describe("als root terwijl een ander de paden verandert", () => {
@@ -284,7 +270,8 @@ describe("als root: groepen, het slot, TMPDIR, een thuismap en een sleutel", () 
       const map = join(t0, "map");
       mkdirSync(map, { mode: 0o755 });
       writeFileSync(join(map, "dienst.slot"), "", { mode: 0o644 });
-      const houder = alsNobody(["flock", "-s", "-n", join(map, "dienst.slot"), "-c", "echo vast; exec sleep 300"], { stdio: ["ignore", "pipe", "ignore"] });
+      const houder = alsNobody(["bash", "-c", 'exec 3<"$1" && flock -s -n 3 && echo vast && exec sleep 300', "houder", join(map, "dienst.slot")],
+        { stdio: ["ignore", "pipe", "ignore"] });
       try {
         const vast = await new Promise((los) => {
           createInterface({ input: houder.stdout }).once("line", () => los(true));
@@ -323,7 +310,7 @@ describe("als root: groepen, het slot, TMPDIR, een thuismap en een sleutel", () 
       const tmp = join(t0, "tmp");
       mkdirSync(tmp, { mode: 0o755 });
       chownSync(tmp, idVan("-u", "nobody"), 0);
-      const log = await geweigerd(["--database", join(t0, "db", "d.db")], /tmp \(TMPDIR\) is van gebruiker nobody, niet van root/,
+      const log = await geweigerd(["--database", join(t0, "db", "d.db")], /tmp \(TMPDIR\) is van gebruiker nobody, niet van root: .*; kies een TMPDIR die alleen root kan schrijven /,
         { env: { ...process.env, TMPDIR: tmp } });
       assert.doesNotMatch(log, /laat --map weg/);
       assert.deepEqual(readdirSync(tmp), []);
@@ -332,6 +319,42 @@ describe("als root: groepen, het slot, TMPDIR, een thuismap en een sleutel", () 
       rmSync(t0, { recursive: true, force: true });
     }
   });
+
+  // A refusal after the new folder in TMPDIR was made takes away all it made, and says why in a sentence.
+  const naHetMaken = [
+    {
+      naam: "een deel van het pad van meer dan 255 bytes",
+      database: (t0) => join(t0, "nieuw", "x".repeat(256), "d.db"),
+      melding: /^dienst\.sh: --database heeft een deel van 256 bytes, en een naam in een map mag hoogstens 255 bytes lang zijn; kies een kortere: /,
+    },
+    {
+      naam: "een volle schijf waar de map van de database komt",
+      database: (t0) => {
+        mkdirSync(join(t0, "vol"), { mode: 0o755 });
+        execFileSync("mount", ["-t", "tmpfs", "-o", "nr_inodes=1,size=64k,mode=0755", "torvel-proef", join(t0, "vol")]);
+        return join(t0, "vol", "nieuw", "d.db");
+      },
+      melding: /^dienst\.sh: \S+\/vol\/nieuw is niet te maken \(de schijf is vol\); kies een andere plek voor de database$/,
+      opruimen: (t0) => spawnSync("umount", [join(t0, "vol")]),
+    },
+  ];
+  for (const { naam, database, melding, opruimen } of naHetMaken) {
+    test(`${naam}: de weigering zegt het en laat niets achter in TMPDIR`, async (t) => {
+      if (!alsRoot) return t.skip("alleen als root");
+      await gebruikers();
+      const t0 = proefmap("wedloop");
+      const tmp = join(t0, "tmp");
+      mkdirSync(tmp, { mode: 0o755 });
+      try {
+        await geweigerd(["--database", database(t0)], melding, { env: { ...process.env, TMPDIR: tmp } });
+        assert.deepEqual(readdirSync(tmp), [], "niets in TMPDIR");
+        assert.equal(existsSync(join(t0, "nieuw")), false, "geen map van de database");
+      } finally {
+        opruimen?.(t0);
+        rmSync(t0, { recursive: true, force: true });
+      }
+    });
+  }
 
   test("een --map onder een thuismap: geen raad om die open te zetten", async (t) => {
     if (!alsRoot) return t.skip("alleen als root");
@@ -463,6 +486,100 @@ describe("als root neemt het script de paden precies zoals ze gegeven zijn", () 
           assert.equal(await binnen(s.einde, 60_000), 0, s.log());
         }
         if (vanNobody) assert.deepEqual(boom(vanNobody), voor, "in de map van nobody kwam niets");
+      } finally {
+        rmSync(t0, { recursive: true, force: true });
+      }
+    });
+  }
+});
+
+describe("als root draait als root alleen wat niemand anders kan veranderen", () => {
+  // A stand-in torvel-dienst that notes the user it runs as, then is the real one.
+  const notulist = (log) => `#!/bin/sh\necho "$(id -u) $1" >>"${log}"\nexec "${programma}" "$@"\n`;
+  // Whether no one but root can change `pad`: the file and every folder above it root's and
+  // writable by no one else, or a sticky folder of root's above.
+  function vanRootAlleen(pad) {
+    const delen = realpathSync(pad).split("/").slice(1);
+    return ["/", ...delen.map((_, i) => `/${delen.slice(0, i + 1).join("/")}`)].every((deel, i, alle) => {
+      const st = statSync(deel);
+      return st.uid === 0 && ((st.mode & 0o022) === 0 || (i < alle.length - 1 && (st.mode & 0o1000) !== 0));
+    });
+  }
+  // The stand-in in `map` of `t0` (and each folder on the way in it), all nobody's.
+  function vanNobody(t0, log, map) {
+    let pad = t0;
+    for (const deel of map.split("/")) {
+      pad = join(pad, deel);
+      mkdirSync(pad, { mode: 0o755 });
+      chownSync(pad, idVan("-u", "nobody"), 0);
+    }
+    writeFileSync(join(pad, "torvel-dienst"), notulist(log), { mode: 0o755 });
+    chownSync(join(pad, "torvel-dienst"), idVan("-u", "nobody"), 0);
+    return join(pad, "torvel-dienst");
+  }
+  // A copy of the checkout's script whose build is nobody's.
+  function kopie(t0, log) {
+    mkdirSync(join(t0, "kopie", "scripts"), { recursive: true, mode: 0o755 });
+    writeFileSync(join(t0, "kopie", "scripts", "dienst.sh"), readFileSync(join(wortel, "scripts/dienst.sh")), { mode: 0o755 });
+    vanNobody(join(t0, "kopie"), log, "build/dienst");
+    return join(t0, "kopie", "scripts", "dienst.sh");
+  }
+  const gevallen = [
+    {
+      naam: "een --programma in een map van nobody",
+      // This checkout's own build prepares, when no one but root can change it.
+      maak: (t0, log) => ({ programma: vanNobody(t0, log, "van-nobody") }),
+      dient: vanRootAlleen(programma),
+      melding: new RegExp(`als root voert dienst\\.sh alleen een torvel-dienst uit die niemand dan root kan veranderen, maar bij \\S+/van-nobody/torvel-dienst \\(naast --programma\\) \\S+/van-nobody is van gebruiker nobody, die het kan veranderen, en bij ${programma} `),
+    },
+    {
+      naam: "een --programma in een map van nobody, met de build van de checkout ook van nobody",
+      maak: (t0, log) => ({ programma: vanNobody(t0, log, "van-nobody"), script: kopie(t0, log) }),
+      dient: false,
+      melding: /^dienst\.sh: als root voert dienst\.sh alleen een torvel-dienst uit die niemand dan root kan veranderen, maar bij \S+\/van-nobody\/torvel-dienst \(naast --programma\) \S+\/van-nobody is van gebruiker nobody, die het kan veranderen, en bij \S+\/kopie\/build\/dienst\/torvel-dienst \S+\/kopie\/build is van gebruiker nobody, die het kan veranderen; bouw Torvel in een map die alleen root kan schrijven$/,
+    },
+    {
+      naam: "zonder --programma, met de build van de checkout van nobody",
+      maak: (t0, log) => ({ script: kopie(t0, log) }),
+      dient: false,
+      melding: /^dienst\.sh: als root voert dienst\.sh alleen een torvel-dienst uit die niemand dan root kan veranderen, maar bij \S+\/kopie\/build\/dienst\/torvel-dienst \S+\/kopie\/build is van gebruiker nobody, die het kan veranderen; bouw Torvel in een map die alleen root kan schrijven$/,
+    },
+    {
+      naam: "een oudere torvel-dienst die --voorbereiden niet kent",
+      maak: (t0, log) => {
+        const map = join(t0, "oud");
+        mkdirSync(map, { mode: 0o755 });
+        writeFileSync(join(map, "torvel-dienst"), `#!/bin/sh\necho "$(id -u) $1" >>"${log}"\n` +
+          'printf \'onbekend argument: %s\\ngebruik: torvel-dienst [opties]\\n\' "$1" >&2\nexit 2\n', { mode: 0o755 });
+        return { programma: join(map, "torvel-dienst") };
+      },
+      dient: false,
+      melding: /^dienst\.sh: \S+\/oud\/torvel-dienst, die de mappen voorbereidt, is een oudere torvel-dienst die --voorbereiden niet kent; bouw hem opnieuw/,
+      alsRootGedraaid: true,
+    },
+  ];
+  for (const { naam, maak, dient: zouDienen, melding, alsRootGedraaid } of gevallen) {
+    test(naam, async (t) => {
+      if (!alsRoot) return t.skip("alleen als root");
+      await gebruikers();
+      const t0 = proefmap("programma");
+      const log = join(t0, "uids.log");
+      writeFileSync(log, "");
+      chmodSync(log, 0o666);
+      try {
+        const { programma: gegeven, script } = maak(t0, log);
+        const argumenten = ["--database", join(t0, "db", "d.db"), ...(gegeven ? ["--programma", gegeven] : [])];
+        if (zouDienen) await dient(argumenten, { script });
+        else await geweigerd(argumenten, melding, { script });
+        const regels = readFileSync(log, "utf8").split("\n").filter(Boolean);
+        if (alsRootGedraaid) {
+          // Root's own program in a folder of root's alone is run as root, to ask what it knows.
+          assert.ok(regels.every((r) => r.startsWith("0 --voorbereiden")), regels.join("\n"));
+        } else {
+          const dienstUid = idVan("-u", "torvel-dienst");
+          assert.deepEqual(regels.filter((r) => !r.startsWith(`${dienstUid} `)), [], "alleen als de gebruiker van de dienst");
+          assert.equal(regels.length, zouDienen ? 1 : 0, regels.join("\n"));
+        }
       } finally {
         rmSync(t0, { recursive: true, force: true });
       }

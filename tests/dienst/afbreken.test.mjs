@@ -1,0 +1,72 @@
+// A test run stopped from outside, as CI's time limit stops one (a SIGKILL to its process group,
+// which no process can catch), leaves nothing running: every process a test starts ends with it.
+
+import assert from "node:assert/strict";
+import { existsSync, readdirSync, readFileSync, readlinkSync, rmSync, statSync } from "node:fs";
+import { join } from "node:path";
+import { test } from "node:test";
+
+import { proefmap, slaap, spawn, totHetEinde, wortel } from "./rand.mjs";
+
+// The processes of a run in the folder `map`: its working folder, or a path in it on their command
+// line, or the run's mark in their environment (nginx's workers, which rename themselves).
+function processenVan(map) {
+  const mark = `TORVEL_AFGEBROKEN=${map}`;
+  const gevonden = [];
+  for (const pid of readdirSync("/proc").filter((n) => /^\d+$/.test(n))) {
+    try {
+      const opdracht = readFileSync(`/proc/${pid}/cmdline`, "utf8").replaceAll("\0", " ").trim();
+      const hier = readlinkSync(`/proc/${pid}/cwd`);
+      const omgeving = readFileSync(`/proc/${pid}/environ`, "utf8").split("\0");
+      if (hier === map || hier.startsWith(`${map}/`) || opdracht.includes(map) || omgeving.includes(mark)) {
+        gevonden.push({ pid: Number(pid), uid: statSync(`/proc/${pid}`).uid, opdracht });
+      }
+    } catch {
+      // Gone meanwhile, or not ours to read.
+    }
+  }
+  return gevonden;
+}
+
+async function totDat(voorwaarde, seconden) {
+  for (let i = 0; i < seconden * 10 && !voorwaarde(); i++) await slaap(100);
+  return voorwaarde();
+}
+
+test("een testrun die met SIGKILL op zijn procesgroep gestopt wordt, laat geen proces van zich achter", async () => {
+  const map = proefmap("afgebroken");
+  // The run's own folder for what it makes (TMPDIR), and its working folder, so all it starts is known by it.
+  const [opdracht, ...argumenten] = totHetEinde("KILL", [process.execPath, "--test", join(wortel, "tests/dienst/afgebroken.mjs")]);
+  // A run of its own, not a file of this one's (node --test would then run nothing).
+  const env = { ...process.env, TMPDIR: map, TORVEL_AFGEBROKEN: map };
+  delete env.NODE_TEST_CONTEXT;
+  const run = spawn(opdracht, argumenten, { cwd: map, env, detached: true, stdio: "ignore" });
+  const einde = new Promise((los) => run.once("exit", los));
+  try {
+    let gestopt = false;
+    einde.then(() => (gestopt = true));
+    assert.ok(await totDat(() => gestopt || existsSync(join(map, "draait")), 300), "de run startte wat hij start");
+    assert.equal(gestopt, false, "de run draait nog");
+    const voor = processenVan(map);
+    const namen = voor.map((p) => p.opdracht).join("\n");
+    assert.match(namen, /scripts\/dienst\.sh/);
+    assert.match(namen, /nginx: master process/);
+    if (process.getuid() === 0) assert.ok(voor.some((p) => p.uid === 65534 && /wedloper/.test(p.opdracht)), `de wedloper van nobody draait:\n${namen}`);
+    process.kill(-run.pid, "SIGKILL");
+    await einde;
+    // The service and nginx stop as they do at a SIGTERM, which takes a moment on a busy machine.
+    await totDat(() => processenVan(map).length === 0, 30);
+    const over = processenVan(map);
+    assert.deepEqual(over.map((p) => `${p.pid} (uid ${p.uid}): ${p.opdracht}`), [], "niets van de run draait nog");
+  } finally {
+    for (const { pid } of processenVan(map)) {
+      try {
+        process.kill(pid, "SIGKILL");
+      } catch {}
+    }
+    try {
+      process.kill(-run.pid, "SIGKILL");
+    } catch {}
+    rmSync(map, { recursive: true, force: true, maxRetries: 50, retryDelay: 20 });
+  }
+});
