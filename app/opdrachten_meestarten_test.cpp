@@ -1,9 +1,17 @@
 #include "app/opdrachten_meestarten.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include "app/logboek.h"
+#include "app/meestarten.h"
 #include "app/opdracht_testhulp.h"
+#include "platform/schil/geheugen.h"
 #include "platform/schil/testhulp.h"
+#include "platform/schil/xdg_meestarten.h"
 
 namespace torvel {
 namespace {
@@ -53,6 +61,57 @@ TEST(Autostart, ZonderTijdstapEnZonderPubliceren) {
   EXPECT_EQ(o.roep("zet_autostart", R"({"aan":false})"), ok());
   EXPECT_EQ(o.staat().phase, Fase::burning);
   EXPECT_EQ(o.uitzendingen("beeld").size(), beelden);
+}
+
+// The program with the real desktop entry in a folder of the test's own, and its log caught there.
+class AutostartOpSchijf : public ::testing::Test {
+ protected:
+  AutostartOpSchijf() {
+    installeer_logboek(open_logbestand(map.pad() / "torvel.log"));
+    app->beheer(std::make_shared<Gedeeld>(Toestand{}));
+  }
+  ~AutostartOpSchijf() override { installeer_logboek(-1); }
+
+  proef::TijdelijkeMap map;
+  const std::filesystem::path bestand = map.pad() / "autostart" / "torvel.desktop";
+  std::shared_ptr<schil::App> app = [this] {
+    auto journaal = std::make_shared<schil::Journaal>();
+    return schil::bouw_schil(schil::standaard_monitoren(), journaal,
+                             std::make_unique<schil::GeheugenMeldingen>(journaal),
+                             std::make_unique<schil::XdgMeestarten>(map.pad() / "autostart", "/opt/torvel/torvel",
+                                                                    std::vector<std::string>{"--verborgen"}),
+                             {1, 1})
+        .app;
+  }();
+};
+
+// Switching the safety net or a vault on keeps start at login on from a thread of its own; the
+// user switching it on at that same moment must neither be refused nor make that thread fail, and
+// the entry is whole afterwards.
+TEST_F(AutostartOpSchijf, AanzettenTerwijlDeBewakerHetAanhoudt) {
+  const std::string verwacht = schil::desktop_bestand("/opt/torvel/torvel", {"--verborgen"}).waarde();
+  for (int i = 0; i < 200; ++i) {
+    std::filesystem::remove(bestand);
+    // Both start together, so that their writes overlap as often as the machine allows.
+    std::atomic<int> klaar{0};
+    const auto samen = [&klaar] {
+      klaar.fetch_add(1);
+      while (klaar.load() < 2) std::this_thread::yield();
+    };
+    std::thread bewaker([&] {
+      samen();
+      houd_meestarten_aan(app);
+    });
+    samen();
+    const Antwoord antwoord = opdrachten::zet_autostart(Oproep{app, "zet_autostart", R"({"aan":true})"});
+    bewaker.join();
+    ASSERT_TRUE(antwoord.gelukt()) << "poging " << i << ": " << antwoord.fout();
+    ASSERT_EQ(proef::lees_bestand(bestand), verwacht) << "poging " << i;
+    const Antwoord staat = opdrachten::autostart_staat(Oproep{app, "autostart_staat", "{}"});
+    ASSERT_TRUE(staat.gelukt() && *staat == true) << "poging " << i;
+  }
+  EXPECT_THAT(proef::lees_bestand(map.pad() / "torvel.log"), ::testing::Not(::testing::HasSubstr("mislukt")));
+  EXPECT_EQ(std::filesystem::directory_iterator(map.pad() / "autostart")->path(), bestand);  // nothing beside it
 }
 
 }  // namespace

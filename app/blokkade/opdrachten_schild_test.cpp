@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 #include "app/blad.h"
@@ -11,6 +12,8 @@
 #include "app/vensters.h"
 #include "kern/ronde.h"
 #include "kern/tegoed.h"
+#include "platform/nep/bureau.h"
+#include "platform/windows/systeem.h"
 
 namespace torvel {
 namespace {
@@ -140,32 +143,76 @@ TEST_F(SchildOpdrachten, Voorbeeld) {
   EXPECT_THAT(uitzendingen(), Not(Contains(::testing::Field(&schil::Uitzending::gebeurtenis, "open"))));
 }
 
+// Each action on a locked app's shield: whether the shield stays, whether the main window is sent
+// to a screen, and whether the app that was sent away comes back in front. Only going on, and an
+// opening that leaves the lock open, bring it back; everything else leaves it where the guard put it.
 TEST_F(SchildOpdrachten, Acties) {
+  nep::Bureau bureau;
+  o.app()->beheer(std::make_shared<windows::Systeem>(bureau.systeem()));
+  const std::uint32_t pid = bureau.processen->start("C:\\Apps\\spel.exe");
+
   const schil::Uitzending sleutel{std::string(kHoofd), "open", R"({"scherm":"vlam","actie":"sleutel"})"};
   const schil::Uitzending browsers{std::string(kHoofd), "open", R"({"scherm":"slot","actie":"browsers"})"};
+  const auto tegoed = [](std::int64_t seconden) {
+    return [seconden](Toestand& t) { t.kern.staat.tegoedSeconds = seconden; };
+  };
   struct Geval {
+    const char* naam;
     const char* actie;
+    std::function<void(Toestand&)> staat;  // on top of a fresh state at the hearth
+    bool blijft;                           // the shield stays up
+    bool terug;                            // the app comes back in front
     std::optional<schil::Uitzending> open;
   };
   const Geval gevallen[] = {
-      {"verder", std::nullopt}, {"sleutel", sleutel}, {"toestemming", browsers}, {"oke", std::nullopt},
-      {"Sleutel", std::nullopt},
+      {"verder", "verder", {}, false, true, std::nullopt},
+      {"sleutel", "sleutel", {}, false, false, sleutel},
+      {"toestemming", "toestemming", {}, false, false, browsers},
+      {"oke", "oke", {}, false, false, std::nullopt},
+      {"onbekend", "Sleutel", {}, false, false, std::nullopt},
+      {"ontsteek", "ontsteek", {}, false, false, std::nullopt},
+      {"ontgrendel opent", "ontgrendel", tegoed(600), false, true, std::nullopt},
+      {"ontgrendel, al open", "ontgrendel",
+       [](Toestand& t) { begin_ontgrendeling(t.kern, proef::kNu - 60'000, 300); }, false, true, std::nullopt},
+      {"ontgrendel, te weinig tegoed", "ontgrendel", tegoed(59), true, false, std::nullopt},
+      {"ontgrendel, de vlam brandt", "ontgrendel",
+       [](Toestand& t) {
+         t.kern.staat.tegoedSeconds = 600;
+         ontsteek(t.kern, proef::kNu - 60'000);
+       },
+       true, false, std::nullopt},
+      {"ontgrendel, schema", "ontgrendel",
+       [](Toestand& t) {
+         t.kern.staat.tegoedSeconds = 600;
+         t.kern.staat.config.slotModus = SlotModus::schema;
+       },
+       true, false, std::nullopt},
   };
   for (const Geval& g : gevallen) {
-    doel(SchildDoel{"Spel", std::nullopt, proef::kNu, false, false, SchildSoort::app});
+    o.zet([&g](Toestand& t) {
+      t.kern.staat = Staat{};
+      if (g.staat) g.staat(t);
+    });
+    // The guard sent the app away and put the shield in front of it.
+    const windows::Hwnd spel = bureau.vensters->open(nep::NepVenster{.pid = pid, .titel = "Spel"});
+    bureau.vensters->toon_async(spel, windows::Tonen::minimaliseer);
+    doel(SchildDoel{"Spel", VensterInfo{"spel.exe", "Spel", spel, pid, 255}, proef::kNu, false, false,
+                    SchildSoort::app});
     const auto voor = uitzendingen().size();
-    EXPECT_EQ(o.roep("schild_actie", tekst(R"({{"actie":"{}"}})", g.actie)), ok()) << g.actie;
-    EXPECT_FALSE(heeft_doel()) << g.actie;
-    EXPECT_FALSE(o.schil().vensters.stand(kSchild)->zichtbaar) << g.actie;
+
+    EXPECT_EQ(o.roep("schild_actie", tekst(R"({{"actie":"{}"}})", g.actie)), ok()) << g.naam;
+    EXPECT_EQ(heeft_doel(), g.blijft) << g.naam;
+    EXPECT_EQ(o.schil().vensters.stand(kSchild)->zichtbaar, g.blijft) << g.naam;
+    EXPECT_EQ(!bureau.vensters->stand(spel)->geminimaliseerd, g.terug) << g.naam;
+    EXPECT_EQ(bureau.vensters->voorgrond() == spel, g.terug) << g.naam;
     const auto na = uitzendingen();
+    const std::vector nieuw(na.begin() + static_cast<std::ptrdiff_t>(voor), na.end());
     if (g.open) {
-      EXPECT_THAT(std::vector(na.begin() + static_cast<std::ptrdiff_t>(voor), na.end()), Contains(*g.open)) << g.actie;
+      EXPECT_THAT(nieuw, Contains(*g.open)) << g.naam;
     } else {
-      EXPECT_EQ(std::count_if(na.begin() + static_cast<std::ptrdiff_t>(voor), na.end(),
-                              [](const auto& u) { return u.gebeurtenis == "open"; }),
-                0)
-          << g.actie;
+      EXPECT_THAT(nieuw, Not(Contains(::testing::Field(&schil::Uitzending::gebeurtenis, "open")))) << g.naam;
     }
+    bureau.vensters->sluit(spel);
   }
   EXPECT_EQ(o.roep("schild_actie", "{}"),
             proef::nee("invalid args `actie` for command `schild_actie`: command schild_actie missing required key actie"));

@@ -147,12 +147,14 @@ Gelukt XdgMeestarten::zet_aan() {
   if (!map_) return kGeenMap;
   auto inhoud = desktop_bestand(programma_, argumenten_);
   if (!inhoud) return inhoud.fout();
+  std::lock_guard slot(mutex_);
   if (const std::error_code ec = maak_map(*map_)) return Fout{tekst("autostartmap maken mislukt: {}", ec.message())};
   return schrijf_atomair(*bestand(), inhoud.waarde());
 }
 
 Gelukt XdgMeestarten::zet_uit() {
   if (!map_) return kGeenMap;
+  std::lock_guard slot(mutex_);
   std::error_code ec;
   std::filesystem::remove(*bestand(), ec);
   if (ec) return Fout{tekst("autostart weghalen mislukt: {}", ec.message())};
@@ -161,6 +163,7 @@ Gelukt XdgMeestarten::zet_uit() {
 
 Resultaat<bool> XdgMeestarten::is_aan() const {
   if (!map_) return kGeenMap;
+  std::lock_guard slot(mutex_);
   std::error_code ec;
   if (!std::filesystem::exists(*bestand(), ec)) {
     if (ec) return Fout{tekst("autostart lezen mislukt: {}", ec.message())};

@@ -5,11 +5,13 @@
 //
 // is_aan also answers false when the user switched the entry off in the desktop's own settings
 // (Hidden=true, or X-GNOME-Autostart-enabled=false); zet_aan writes the entry afresh, which
-// switches it on again. Not thread-safe against itself: the program calls it from one thread at a
-// time, without the state lock.
+// switches it on again. Thread-safe: the program switches it from more than one thread (the page's
+// switch, and the thread that keeps it on while an appointment needs it), so the three calls take
+// turns; each writes the entry through the one temporary file beside it.
 
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +54,7 @@ class XdgMeestarten final : public Meestarten {
   const std::optional<std::filesystem::path> map_;
   const std::string programma_;
   const std::vector<std::string> argumenten_;
+  mutable std::mutex mutex_;  // one call at a time on the entry and its temporary file
 };
 
 }  // namespace torvel::schil
