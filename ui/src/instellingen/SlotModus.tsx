@@ -2,7 +2,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { Calculator, CalendarCheck, CheckCircle, Circle, Clock, Flame, Hourglass, HourglassHigh, Key, Lock, LockOpen, Plus, Trash, Vault, Warning } from "@phosphor-icons/react";
 import { useBeeld } from "../bron/Bron";
-import { useMedia } from "../bron/klok";
 import { tijdTekst } from "../bron/tekstvormen";
 import { Bevestiging } from "../kit/Blad";
 import { Kaart, Knop, TekstKnop } from "../kit/knoppen";
@@ -101,13 +100,12 @@ function TijdvakRij({ t, n, dicht, zet, weg }: { t: Tijdvak; n: number; dicht: b
 }
 
 // A user may hold hundreds of opening times (a restore, another device), so the list draws only the
-// rows in its box, as the lock screen's lists do. A row's height holds what inst.css lays out in it
-// (89 and 127 pixels in Chromium), with a few to spare: one line of days and times and the line
-// under it, or, in a narrow window, days and times on lines of their own.
+// rows in its box, as the lock screen's lists do. A row is one line of days and times and the line
+// under it, or, in a narrow window, days and times on lines of their own (inst.css): the list
+// measures the rows it draws, so a row keeps its own box when the window's width changes. The height
+// given is the wide row's, a first guess for rows not drawn yet.
 const TIJDVAK_VORM = { bak: "inst-tijdvakken-bak", lijst: "inst-tijdvakken", tussen: 10 };
-const RIJ_HOOGTE = 92;
-const RIJ_HOOGTE_SMAL = 130;
-const SMAL = "(max-width: 740px)";
+const RIJ_HOOGTE = 89;
 const tijdvakSleutel = (t: Tijdvak) => t.id;
 const tijdvakLabel = (_: Tijdvak, i: number) => `Openingstijd ${i + 1}`;
 
@@ -119,7 +117,6 @@ function Openingstijden({ config, wijzig }: { config: Config; wijzig: Wijzig }) 
   const dichtNu = useRef(dicht);
   dichtNu.current = dicht;
   const s = stempel(config, beeld.slot, (t) => tijdTekst(t));
-  const smal = useMedia(SMAL);
   const [nieuwst, zetNieuwst] = useState<string | null>(null);
   const voegToe = () => {
     const id = nieuwId();
@@ -167,7 +164,8 @@ function Openingstijden({ config, wijzig }: { config: Config; wijzig: Wijzig }) 
           sleutel={tijdvakSleutel}
           rij={rij}
           rijLabel={tijdvakLabel}
-          hoogte={smal ? RIJ_HOOGTE_SMAL : RIJ_HOOGTE}
+          hoogte={RIJ_HOOGTE}
+          gemeten
           vorm={TIJDVAK_VORM}
           toon={nieuwst}
         />
