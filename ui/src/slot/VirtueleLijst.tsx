@@ -126,6 +126,13 @@ function Lijst<T>({ label, items, sleutel, rij, titel, rijLabel, hoogte, gemeten
     // A scroll draws in the next frame; drawing inside the scroll event only holds it up.
     useFlushSync: false,
   });
+  // Rows of a fixed height placed for another height are placed again.
+  const geplaatst = useRef(hoogte);
+  useLayoutEffect(() => {
+    if (gemeten || geplaatst.current === hoogte) return;
+    geplaatst.current = hoogte;
+    v.measure();
+  }, [gemeten, hoogte, v]);
   const getoond = useRef<string | null>(null);
   useEffect(() => {
     if (toon === null || getoond.current === toon) return;
