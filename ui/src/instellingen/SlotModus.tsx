@@ -66,8 +66,9 @@ function TijdVeld({ label, minuut, dicht, bewaar, typ }: { label: string; minuut
   );
 }
 
-// The inside of a row: the list draws the row itself, named by its number.
-function TijdvakRij({ t, n, dicht, zet, weg }: { t: Tijdvak; n: number; dicht: boolean; zet: (t: Partial<Tijdvak>) => void; weg: () => void }) {
+// The inside of a row: the list draws the row itself, named by its number. Every number takes the
+// room of the longest (`cijfers` digits), so that the days and times of all rows stand in line.
+function TijdvakRij({ t, n, cijfers, dicht, zet, weg }: { t: Tijdvak; n: number; cijfers: number; dicht: boolean; zet: (t: Partial<Tijdvak>) => void; weg: () => void }) {
   const [start, zetStart] = useState<string | null>(null);
   const [eind, zetEind] = useState<string | null>(null);
   const voorbeeld = (tekst: string | null, oud: number) => (tekst === null ? oud : (leesTijd(tekst) ?? oud));
@@ -75,7 +76,9 @@ function TijdvakRij({ t, n, dicht, zet, weg }: { t: Tijdvak; n: number; dicht: b
   const o = oordeel(proef);
   return (
     <div className={o.telt ? "inst-tijdvak" : "inst-tijdvak mis"}>
-      <span className="inst-nummer cijfers">{n}</span>
+      <span className="inst-nummer cijfers" style={{ minWidth: `${cijfers}ch` }}>
+        {n}
+      </span>
       <div className="inst-dagen" role="group" aria-label="Dagen">
         {WEEK.map((w) => (
           <button key={w.dag} type="button" aria-pressed={t.dagen.includes(w.dag)} aria-label={w.naam} title={w.naam} disabled={dicht} onClick={() => zet({ dagen: wisselDag(t.dagen, w.dag) })}>
@@ -118,6 +121,7 @@ function Openingstijden({ config, wijzig }: { config: Config; wijzig: Wijzig }) 
   dichtNu.current = dicht;
   const s = stempel(config, beeld.slot, (t) => tijdTekst(t));
   const [nieuwst, zetNieuwst] = useState<string | null>(null);
+  const cijfers = String(config.tijdvakken.length).length;
   const voegToe = () => {
     const id = nieuwId();
     zetNieuwst(id);
@@ -129,9 +133,9 @@ function Openingstijden({ config, wijzig }: { config: Config; wijzig: Wijzig }) 
         if (!dichtNu.current) wijzig((c) => ({ tijdvakken: c.tijdvakken.map((x) => (x.id === t.id ? { ...x, ...deel } : x)) }));
       };
       const weg = () => wijzig((c) => ({ tijdvakken: c.tijdvakken.filter((x) => x.id !== t.id) }));
-      return <TijdvakRij t={t} n={i + 1} dicht={dicht} zet={zet} weg={weg} />;
+      return <TijdvakRij t={t} n={i + 1} cijfers={cijfers} dicht={dicht} zet={zet} weg={weg} />;
     },
-    [dicht, wijzig],
+    [cijfers, dicht, wijzig],
   );
   const chip =
     s === null ? null : (
