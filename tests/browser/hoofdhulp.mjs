@@ -5,15 +5,24 @@ import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before } from "node:test";
 import { startChromium } from "./chromium.mjs";
-import { herstart, ruimOp, startProgramma } from "./programma.mjs";
+import { herstart, ruimOp, startProgramma, wijzigStaat } from "./programma.mjs";
 
 const schermenMap = process.env.TORVEL_SCHERMEN;
 
-// The program and the browser of this file, set once `before` has run.
-export function programmaPerBestand() {
+// The program and the browser of this file, set once `before` has run. `wijzig(bestand)`, when
+// given, changes the program's state file while it is stopped (it writes the file on its first
+// run), and the program runs on from that.
+export function programmaPerBestand(wijzig = null) {
   const stand = { programma: null, context: null };
   before(async () => {
     stand.programma = await startProgramma();
+    if (wijzig) {
+      const eerst = stand.programma;
+      eerst.proces.kill("SIGTERM");
+      await eerst.einde;
+      wijzigStaat(eerst.thuis, wijzig);
+      stand.programma = await startProgramma({}, eerst.thuis);
+    }
     stand.context = await startChromium();
     if (schermenMap) mkdirSync(schermenMap, { recursive: true });
   });
@@ -48,9 +57,11 @@ export function bewaar(naam, png) {
 }
 
 // A page of the program in a new tab, with its script errors and console errors collected.
-export async function openPagina(context, adres, maat = { width: 1280, height: 800 }) {
+// `voorLaden(tab)` runs before the page loads (to route its channel).
+export async function openPagina(context, adres, maat = { width: 1280, height: 800 }, voorLaden = async () => {}) {
   const tab = await context.newPage();
   await tab.setViewportSize(maat);
+  await voorLaden(tab);
   const fouten = [];
   tab.on("pageerror", (f) => fouten.push(`pagina: ${f.message}`));
   tab.on("console", (b) => b.type() === "error" && fouten.push(`console: ${b.text()}`));
@@ -163,6 +174,35 @@ export async function neemOp(tab, selector) {
 export async function opgenomen(tab, tekst) {
   await tab.waitForFunction((t) => window.__opgenomen.includes(t), tekst);
   return tab.evaluate(() => window.__opgenomen);
+}
+
+// Lets a test hold the page's calls of the command `opdracht` on their way to the program (before
+// its first page load): from `houd()` on, each such call waits, until `laat()` sends those that
+// wait in their order and lets the next ones through. `wachtend()` resolves once one waits.
+export async function klepVoor(tab, opdracht) {
+  let dicht = false;
+  const wacht = [];
+  let gemeld = () => {};
+  let eerste = new Promise((los) => (gemeld = los));
+  await tab.routeWebSocket(/\/_torvel\/kanaal\//, (pagina) => {
+    const programma = pagina.connectToServer();
+    pagina.onMessage((bericht) => {
+      if (!dicht || typeof bericht !== "string" || JSON.parse(bericht).opdracht !== opdracht) return programma.send(bericht);
+      wacht.push(() => programma.send(bericht));
+      gemeld();
+    });
+  });
+  return {
+    houd() {
+      dicht = true;
+      eerste = new Promise((los) => (gemeld = los));
+    },
+    wachtend: () => eerste,
+    laat() {
+      dicht = false;
+      for (const stuur of wacht.splice(0)) stuur();
+    },
+  };
 }
 
 // Lets a test cut the page channels of `tab` (before its first page load) and keep them down:

@@ -6,13 +6,11 @@
 //
 // TORVEL_PROGRAMMA names the program (default: the one in build/), CHROMIUM the browser.
 
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { startChromium } from "./chromium.mjs";
-import { openPagina, vraag } from "./hoofdhulp.mjs";
-import { ruimOp, startProgramma, wijzigStaat } from "./programma.mjs";
+import { openPagina, programmaPerBestand, vraag } from "./hoofdhulp.mjs";
 
 const ruim = { timeout: 900_000 };
 // Each step waits for what the user would see, as long as a loaded machine may need.
@@ -23,29 +21,15 @@ const site = (i) => {
   return begin + "p".repeat(91 - begin.length);
 };
 
-let gestart;
-let context;
-
-before(async () => {
-  // The program writes its state file once; the list goes into it while it is stopped.
-  const eerst = await startProgramma();
-  eerst.proces.kill("SIGTERM");
-  await eerst.einde;
-  wijzigStaat(eerst.thuis, (bestand) => {
-    bestand.bureaublad.sites = Array.from({ length: AANTAL }, (_, i) => site(i));
-  });
-  gestart = await startProgramma({}, eerst.thuis);
-  context = await startChromium();
-});
-
-after(async () => {
-  await context?.close();
-  await ruimOp(gestart);
+// The program writes its state file once; the list goes into it while it is stopped.
+const stand = programmaPerBestand((bestand) => {
+  bestand.bureaublad.sites = Array.from({ length: AANTAL }, (_, i) => site(i));
 });
 
 test("a state file with 400,000 sites opens a working main window that removes one", ruim, async () => {
   assert.equal(site(AANTAL - 1).length, 91);
-  const { tab, fouten } = await openPagina(context, gestart.adressen().hoofd);
+  const gestart = stand.programma;
+  const { tab, fouten } = await openPagina(stand.context, gestart.adressen().hoofd);
   tab.setDefaultTimeout(GEDULD);
   // The channel's states from here on: it must never be lost.
   await tab.evaluate(() => {

@@ -7,7 +7,7 @@
 
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { bewaar, openPagina, programmaPerBestand, vraag } from "./hoofdhulp.mjs";
+import { bewaar, klepVoor, openPagina, programmaPerBestand, vraag } from "./hoofdhulp.mjs";
 
 const ruim = { timeout: 900_000 };
 // Each step waits for what the user would see, as long as a loaded machine may need.
@@ -17,9 +17,10 @@ const TE_GROOT = "Dat is te veel in één keer: Torvel neemt per opdracht hoogst
 const stand = programmaPerBestand();
 
 // The lock screen, with every state of the channel and every line of the add box recorded from now
-// on: such lines go by sooner than a loaded machine may manage to look twice.
-async function openSlot() {
-  const { tab, fouten } = await openPagina(stand.context, stand.programma.adressen().hoofd);
+// on: such lines go by sooner than a loaded machine may manage to look twice. `voorLaden(tab)`, when
+// given, runs before the page loads.
+async function openSlot(voorLaden) {
+  const { tab, fouten } = await openPagina(stand.context, stand.programma.adressen().hoofd, undefined, voorLaden);
   tab.setDefaultTimeout(GEDULD);
   await vraag(tab, "zet_voorkeur", { naam: "ingewerkt", waarde: true });
   await tab.getByRole("navigation", { name: "Schermen" }).getByRole("button", { name: "Slot" }).click();
@@ -171,3 +172,60 @@ test("a call past the channel's bound gets a sentence that says so, and the chan
   assert.deepEqual(fouten, []);
   await tab.close();
 });
+
+// A site typed into the add box while 100,000 go in is the user's next: it stays in the box however
+// the add ends, and goes in with the next press. The add's first part is held on its way to the
+// program until the typing is done, so that it surely comes while the add runs.
+const TIJDENS = [
+  {
+    hoe: "goes in whole",
+    regels: (i) => `tijdens-${i}.voorbeeld.nl/een/pad`,
+    regel: "100.000 nieuwe websites staan op de lijst.",
+  },
+  {
+    hoe: "is refused at once",
+    // Nothing of it is a website: the program refuses the first part.
+    regels: (i) => `!!!-${i}`,
+    regel: "Gestopt na 0 van 100.000: 0 nieuwe websites staan op de lijst. Dat is geen website. Probeer iets als youtube.com. 100.000 websites geplakt, klaar om toe te voegen.",
+  },
+  {
+    hoe: "stops at a word past the channel's bound",
+    regels: (i) => (i === 99_999 ? `${"a".repeat(1_100_000)}.nl` : `gestopt-${i}.voorbeeld.nl/een/pad`),
+    regel: `Gestopt na 99.999 van 100.000: 99.999 nieuwe websites staan op de lijst. ${TE_GROOT} 1 website geplakt, klaar om toe te voegen.`,
+  },
+];
+for (const { hoe, regels, regel } of TIJDENS) {
+  test(`a site typed while a paste of 100,000 ${hoe} stays in the add box and goes in next`, ruim, async () => {
+    let klep;
+    const { tab, fouten } = await openSlot(async (t) => (klep = await klepVoor(t, "sites_erbij")));
+    const veld = tab.getByLabel("Voeg een website toe");
+    const getypt = `getypt-${TIJDENS.findIndex((c) => c.hoe === hoe)}.voorbeeld.nl`;
+    await plak(tab, Array.from({ length: 100_000 }, (_, i) => regels(i)).join("\n"));
+    await tab.locator(".slot-plak p", { hasText: "100.000 websites geplakt, klaar om toe te voegen." }).waitFor();
+
+    klep.houd();
+    await tab.getByRole("button", { name: "Voeg toe" }).click();
+    await klep.wachtend();
+    await tab.getByRole("progressbar", { name: "Websites toevoegen" }).waitFor();
+    await veld.click();
+    await tab.keyboard.type(getypt);
+    assert.equal(await veld.inputValue(), getypt);
+    klep.laat();
+
+    await tab.locator(".slot-plak p", { hasText: regel }).waitFor();
+    await tab.getByRole("progressbar").waitFor({ state: "detached" });
+    assert.equal(await veld.inputValue(), getypt);
+    // What did not go in waits beside the box; let go, the typed site goes in alone.
+    const laatWeg = tab.getByRole("button", { name: "Laat weg" });
+    if (await laatWeg.count()) await laatWeg.click();
+    const telling = () => document.querySelector(".slot-stand .onder")?.textContent;
+    const voor = await tab.evaluate(telling);
+    await tab.getByRole("button", { name: "Voeg toe" }).click();
+    await tab.waitForFunction((voor) => document.querySelector(".slot-stand .onder")?.textContent !== voor, voor);
+    assert.equal(await veld.inputValue(), "");
+    assert.ok((await vraag(tab, "sites_lijst")).ok.sites.includes(getypt), `${getypt} staat niet op de lijst`);
+    assert.deepEqual(await tab.evaluate(() => window.__kanaal), ["verbonden"]);
+    assert.deepEqual(fouten, []);
+    await tab.close();
+  });
+}

@@ -2,7 +2,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { Calculator, CalendarCheck, CheckCircle, Circle, Clock, Flame, Hourglass, HourglassHigh, Key, Lock, LockOpen, Plus, Trash, Vault, Warning } from "@phosphor-icons/react";
 import { useBeeld } from "../bron/Bron";
-import { useMedia } from "../bron/klok";
 import { tijdTekst } from "../bron/tekstvormen";
 import { Bevestiging } from "../kit/Blad";
 import { Kaart, Knop, TekstKnop } from "../kit/knoppen";
@@ -67,8 +66,9 @@ function TijdVeld({ label, minuut, dicht, bewaar, typ }: { label: string; minuut
   );
 }
 
-// The inside of a row: the list draws the row itself, named by its number.
-function TijdvakRij({ t, n, dicht, zet, weg }: { t: Tijdvak; n: number; dicht: boolean; zet: (t: Partial<Tijdvak>) => void; weg: () => void }) {
+// The inside of a row: the list draws the row itself, named by its number. Every number takes the
+// room of the longest (`cijfers` digits), so that the days and times of all rows stand in line.
+function TijdvakRij({ t, n, cijfers, dicht, zet, weg }: { t: Tijdvak; n: number; cijfers: number; dicht: boolean; zet: (t: Partial<Tijdvak>) => void; weg: () => void }) {
   const [start, zetStart] = useState<string | null>(null);
   const [eind, zetEind] = useState<string | null>(null);
   const voorbeeld = (tekst: string | null, oud: number) => (tekst === null ? oud : (leesTijd(tekst) ?? oud));
@@ -76,7 +76,9 @@ function TijdvakRij({ t, n, dicht, zet, weg }: { t: Tijdvak; n: number; dicht: b
   const o = oordeel(proef);
   return (
     <div className={o.telt ? "inst-tijdvak" : "inst-tijdvak mis"}>
-      <span className="inst-nummer cijfers">{n}</span>
+      <span className="inst-nummer cijfers" style={{ minWidth: `${cijfers}ch` }}>
+        {n}
+      </span>
       <div className="inst-dagen" role="group" aria-label="Dagen">
         {WEEK.map((w) => (
           <button key={w.dag} type="button" aria-pressed={t.dagen.includes(w.dag)} aria-label={w.naam} title={w.naam} disabled={dicht} onClick={() => zet({ dagen: wisselDag(t.dagen, w.dag) })}>
@@ -101,13 +103,12 @@ function TijdvakRij({ t, n, dicht, zet, weg }: { t: Tijdvak; n: number; dicht: b
 }
 
 // A user may hold hundreds of opening times (a restore, another device), so the list draws only the
-// rows in its box, as the lock screen's lists do. A row's height holds what inst.css lays out in it
-// (89 and 127 pixels in Chromium), with a few to spare: one line of days and times and the line
-// under it, or, in a narrow window, days and times on lines of their own.
+// rows in its box, as the lock screen's lists do. A row is one line of days and times and the line
+// under it, or, in a narrow window, days and times on lines of their own (inst.css): the list
+// measures the rows it draws, so a row keeps its own box when the window's width changes. The height
+// given is the wide row's, a first guess for rows not drawn yet.
 const TIJDVAK_VORM = { bak: "inst-tijdvakken-bak", lijst: "inst-tijdvakken", tussen: 10 };
-const RIJ_HOOGTE = 92;
-const RIJ_HOOGTE_SMAL = 130;
-const SMAL = "(max-width: 740px)";
+const RIJ_HOOGTE = 89;
 const tijdvakSleutel = (t: Tijdvak) => t.id;
 const tijdvakLabel = (_: Tijdvak, i: number) => `Openingstijd ${i + 1}`;
 
@@ -119,8 +120,8 @@ function Openingstijden({ config, wijzig }: { config: Config; wijzig: Wijzig }) 
   const dichtNu = useRef(dicht);
   dichtNu.current = dicht;
   const s = stempel(config, beeld.slot, (t) => tijdTekst(t));
-  const smal = useMedia(SMAL);
   const [nieuwst, zetNieuwst] = useState<string | null>(null);
+  const cijfers = String(config.tijdvakken.length).length;
   const voegToe = () => {
     const id = nieuwId();
     zetNieuwst(id);
@@ -132,9 +133,9 @@ function Openingstijden({ config, wijzig }: { config: Config; wijzig: Wijzig }) 
         if (!dichtNu.current) wijzig((c) => ({ tijdvakken: c.tijdvakken.map((x) => (x.id === t.id ? { ...x, ...deel } : x)) }));
       };
       const weg = () => wijzig((c) => ({ tijdvakken: c.tijdvakken.filter((x) => x.id !== t.id) }));
-      return <TijdvakRij t={t} n={i + 1} dicht={dicht} zet={zet} weg={weg} />;
+      return <TijdvakRij t={t} n={i + 1} cijfers={cijfers} dicht={dicht} zet={zet} weg={weg} />;
     },
-    [dicht, wijzig],
+    [cijfers, dicht, wijzig],
   );
   const chip =
     s === null ? null : (
@@ -167,7 +168,8 @@ function Openingstijden({ config, wijzig }: { config: Config; wijzig: Wijzig }) 
           sleutel={tijdvakSleutel}
           rij={rij}
           rijLabel={tijdvakLabel}
-          hoogte={smal ? RIJ_HOOGTE_SMAL : RIJ_HOOGTE}
+          hoogte={RIJ_HOOGTE}
+          gemeten
           vorm={TIJDVAK_VORM}
           toon={nieuwst}
         />

@@ -250,6 +250,54 @@ describe("a paste in the add box", () => {
     expect(regel()).toBe("1.000 nieuwe websites staan op de lijst.");
   });
 
+  // What is typed into the field while an add goes in is the user's next: it stays in the field
+  // however the add ends. What did not go in comes back before it (in the field, selected, or
+  // beside it when it was held there), and the next press sends both.
+  it.each(
+    (
+      [
+        ["ends", null],
+        ["is refused at once", "site-0.voorbeeld.nl"],
+        ["stops halfway", "site-300.voorbeeld.nl"],
+      ] as const
+    ).flatMap(([hoe, bij]) =>
+      (
+        [
+          ["typed in the field", 500],
+          ["held beside it", 1000],
+        ] as const
+      ).map(([waar, aantal]) => [hoe, waar, bij, aantal] as const),
+    ),
+  )("an add that %s, sent %s, keeps what was typed meanwhile", async (_, __, bij, aantal) => {
+    // Refused once, so that the next press goes in.
+    let geweigerd = false;
+    const weiger = (deel: string[]) => (!geweigerd && bij !== null && deel.includes(bij) ? ((geweigerd = true), "Dat lukte niet.") : null);
+    const { veld, volgende, plak, delen, regel, wachtend } = await openMetDelen(weiger);
+    const regels = REGELS.slice(0, aantal);
+    plak(regels);
+    await act(async () => {});
+    expect(veld.value).toBe("");
+    expect(screen.getByRole("progressbar")).toBeTruthy();
+    fireEvent.change(veld, { target: { value: "later.nl" } });
+    while (screen.queryByRole("progressbar")) await volgende();
+    const erin = bij === null ? aantal : delen().slice(0, -1).flat().length;
+    const rest = regels.slice(erin);
+    const gehouden = aantal === 1000;
+    if (rest.length === 0 || gehouden) expect(veld.value).toBe("later.nl");
+    else {
+      expect(veld.value).toBe(`${rest.join(" ")} later.nl`);
+      expect([veld.selectionStart, veld.selectionEnd]).toEqual([0, rest.join(" ").length]);
+    }
+    if (gehouden && rest.length > 0) expect(regel()).toContain(`${aantalTekst(rest.length)} websites geplakt, klaar om toe te voegen.`);
+
+    const eerder = delen().length;
+    fireEvent.click(screen.getByRole("button", { name: "Voeg toe" }));
+    do await volgende();
+    while (wachtend.length > 0);
+    expect(delen().slice(eerder).flat()).toEqual([...rest, "later.nl"]);
+    expect(veld.value).toBe("");
+  });
+
   it("a short list goes in one call, without a bar", async () => {
     const { volgende, plak, delen, regel } = await openMetDelen();
     plak(["a.nl", "b.nl"]);

@@ -159,13 +159,26 @@ function Toevoegen() {
     if (waarde.length < GROTE_PLAK) return zetTekst(waarde);
     houdApart(waarde, tekst, [0, tekst.length]);
   };
+  // What did not go in goes back into the field, before what was typed there while it went in;
+  // the part given back is selected, to be mended or taken out.
+  const geefTerug = (terug: string) => {
+    const nu = veld.current?.value ?? "";
+    const waarde = nu.trim() === "" ? terug : `${terug} ${nu}`;
+    if (waarde.length >= GROTE_PLAK) return houdApart(waarde, nu, [0, nu.length]);
+    caret.current = [0, terug.length];
+    zetTekst(waarde);
+  };
   const stuur = (e: FormEvent) => {
     e.preventDefault();
     if (plak?.bezig) return;
-    const invoer = [...geplakt, ...splitsInvoer(tekst)];
+    const getypt = tekst;
+    const gehouden = geplakt.length > 0;
+    const invoer = [...geplakt, ...splitsInvoer(getypt)];
     if (invoer.length === 0) return;
-    // What is pasted while these go in waits for the next press.
+    // What is sent leaves the field and what is held: what is typed or pasted while it goes in
+    // is the user's next, and stays for the next press however this one ends.
     laatWeg();
+    zetTekst("");
     // The list as shown when the user pressed, so that what is new is what this press added.
     const voor = lijst.sites;
     const grenzen = deelGrenzen(invoer, api.maxBericht());
@@ -177,20 +190,16 @@ function Toevoegen() {
       const uitkomst = delen ? uitkomstTekst(nieuweRegels(voor, opgeschreven).size, klaar, invoer.length) : null;
       if (fout !== undefined) {
         // What went in stays in; what did not is kept, and is no longer a hold that undo takes back.
-        if (geplakt.length > 0) {
-          zetGeplakt((later) => [...invoer.slice(klaar), ...later]);
-          zetTekst("");
-        } else if (klaar > 0) zetVeld(invoer.slice(klaar).join(" "));
+        if (gehouden) zetGeplakt((later) => [...invoer.slice(klaar), ...later]);
+        else geefTerug(klaar === 0 ? getypt : invoer.slice(klaar).join(" "));
         houden.current = [];
         // The toast leaves after a few seconds, which a busy page may take to draw; why it stopped
         // stays beside the field until the next try.
         zetPlak({ bezig: false, tekst: [uitkomst, foutTekst(fout)].filter(Boolean).join(" ") });
         toon(foutTekst(fout), "waarschuwing");
-        veld.current?.select();
         return;
       }
       if (uitkomst) zetPlak({ bezig: false, tekst: uitkomst });
-      zetTekst("");
       const melding = naToevoegen(voor, opgeschreven, invoer, catalogus);
       if (melding) toon(melding.tekst, melding.stijl);
     });

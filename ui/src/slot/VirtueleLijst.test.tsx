@@ -78,3 +78,15 @@ describe("removing a row by keyboard", () => {
     expect(document.activeElement).toBe(knop("Haal d weg"));
   });
 });
+
+describe("a list of one fixed row height", () => {
+  it("places its rows again when that height changes", async () => {
+    const items = ["a", "b", "c"];
+    const met = (hoogte: number) => <VirtueleLijst label="Proef" items={items} sleutel={sleutel} rij={rij} hoogte={hoogte} />;
+    const plekken = () => within(screen.getByRole("list", { name: "Proef" })).getAllByRole("listitem").map((li) => [li.style.height, li.style.transform]);
+    const { rerender } = render(met(40));
+    expect(plekken()).toEqual([["40px", "translateY(0px)"], ["40px", "translateY(44px)"], ["40px", "translateY(88px)"]]);
+    await act(async () => rerender(met(60)));
+    expect(plekken()).toEqual([["60px", "translateY(0px)"], ["60px", "translateY(64px)"], ["60px", "translateY(128px)"]]);
+  });
+});

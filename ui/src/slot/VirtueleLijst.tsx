@@ -1,9 +1,10 @@
 // The long lists: the lock screen's sites and apps, the settings' opening times. A heavy user keeps
 // tens of thousands of sites; drawing every row made each change stall the window for seconds, so a
 // list draws only the rows in its box, which scrolls on its own once the rows pass its height.
-// Every row has one fixed height: nothing is measured, and a row's place is a sum.
+// A list of one-line rows gives every row one fixed height: nothing is measured, and a row's place
+// is a sum. A list whose rows wrap with the window's width has its drawn rows measured instead.
 import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type FocusEvent, type MouseEvent, type ReactNode } from "react";
-import { defaultRangeExtractor, observeElementRect, useVirtualizer, type Range, type Virtualizer } from "@tanstack/react-virtual";
+import { defaultRangeExtractor, measureElement, observeElementRect, useVirtualizer, type Range, type Virtualizer } from "@tanstack/react-virtual";
 
 // As `.slot-lijst-bak`'s max-height and `.slot-lijst`'s gap in slot.css.
 const BAK_HOOGSTE = 440;
@@ -38,6 +39,10 @@ interface Props<T> {
   // A row's own name, for a row that is more than its text.
   rijLabel?: (item: T, i: number) => string;
   hoogte: number;
+  // The rows are as high as their content lays them out, measured when drawn and whenever that
+  // changes (a narrower window wraps them); `hoogte` is then only the first guess for a row not
+  // drawn yet, which the last row measured replaces.
+  gemeten?: boolean;
   // The classes of the box and the list, and the room between rows, as their style sheet sets them.
   vorm?: { bak: string; lijst: string; tussen: number };
   // The row with this key is scrolled into the box once, as soon as it is there: one just added
@@ -45,8 +50,18 @@ interface Props<T> {
   toon?: string | null;
 }
 
-function Lijst<T>({ label, items, sleutel, rij, titel, rijLabel, hoogte, vorm = LIJST, toon = null }: Props<T>) {
+function Lijst<T>({ label, items, sleutel, rij, titel, rijLabel, hoogte, gemeten = false, vorm = LIJST, toon = null }: Props<T>) {
   const bak = useRef<HTMLDivElement>(null);
+  // What a row not drawn yet is taken to be: the height given, or the last one measured.
+  const geschat = useRef(hoogte);
+  if (!gemeten) geschat.current = hoogte;
+  const meet = useCallback((rij: Element, entry: ResizeObserverEntry | undefined, v: Virtualizer<HTMLDivElement, Element>) => {
+    const h = measureElement(rij, entry, v);
+    // A row not laid out (its window hidden) has no height, and keeps what it was taken to be.
+    if (h <= 0) return v.options.estimateSize(v.indexFromElement(rij));
+    geschat.current = h;
+    return h;
+  }, []);
   // The row holding the focus stays drawn when the box scrolls away from it, so the focus is not
   // lost to the page and the next Tab goes on from there.
   const [focusRij, zetFocusRij] = useState<number | null>(null);
@@ -101,7 +116,8 @@ function Lijst<T>({ label, items, sleutel, rij, titel, rijLabel, hoogte, vorm = 
   const v = useVirtualizer({
     count: items.length,
     getScrollElement: () => bak.current,
-    estimateSize: useCallback(() => hoogte, [hoogte]),
+    estimateSize: useCallback(() => geschat.current, []),
+    ...(gemeten ? { measureElement: meet } : {}),
     getItemKey: useCallback((i: number) => sleutel(items[i]!, i), [items, sleutel]),
     observeElementRect: meetBak,
     rangeExtractor: bereik,
@@ -110,6 +126,13 @@ function Lijst<T>({ label, items, sleutel, rij, titel, rijLabel, hoogte, vorm = 
     // A scroll draws in the next frame; drawing inside the scroll event only holds it up.
     useFlushSync: false,
   });
+  // Rows of a fixed height placed for another height are placed again.
+  const geplaatst = useRef(hoogte);
+  useLayoutEffect(() => {
+    if (gemeten || geplaatst.current === hoogte) return;
+    geplaatst.current = hoogte;
+    v.measure();
+  }, [gemeten, hoogte, v]);
   const getoond = useRef<string | null>(null);
   useEffect(() => {
     if (toon === null || getoond.current === toon) return;
@@ -124,7 +147,16 @@ function Lijst<T>({ label, items, sleutel, rij, titel, rijLabel, hoogte, vorm = 
         {v.getVirtualItems().map((r) => {
           const item = items[r.index]!;
           return (
-            <li key={r.key} aria-setsize={items.length} aria-posinset={r.index + 1} title={titel?.(item)} aria-label={rijLabel?.(item, r.index)} style={{ height: hoogte, transform: `translateY(${r.start}px)` }}>
+            <li
+              key={r.key}
+              ref={gemeten ? v.measureElement : undefined}
+              data-index={gemeten ? r.index : undefined}
+              aria-setsize={items.length}
+              aria-posinset={r.index + 1}
+              title={titel?.(item)}
+              aria-label={rijLabel?.(item, r.index)}
+              style={{ height: gemeten ? undefined : hoogte, transform: `translateY(${r.start}px)` }}
+            >
               {rij(item, r.index)}
             </li>
           );
