@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kern/reken.h"
+#include "kern/samenvoegen.h"
 #include "kern/slot.h"
 #include "kern/tegoed.h"
 #include "kern/tekst.h"
@@ -18,13 +19,19 @@ void sluit_verlopen_opening(Kern& kern, Tijd nu) {
 
 }  // namespace
 
+bool groep_weigert_tegoed(const Toestand& t, Tijd nu) {
+  if (ontgrendeling_loopt(t.kern.staat, nu)) return false;
+  const auto groep = onder_groepsinstellingen(t.boek, t.kern.staat);
+  return groep && groep->config.slotModus == SlotModus::schema;
+}
+
 Antwoord start_scroll(const Oproep& oproep) {
   const auto minuten = lees_argument<std::int64_t>(oproep, "minuten");
   if (!minuten) return Fout{minuten.fout()};
   return verander_staat(oproep, [m = *minuten](Toestand& t, Tijd nu) -> Antwoord {
     Staat& s = t.kern.staat;
     if (ronde_brandt(s, nu)) return Fout{"De vlam brandt. Verzilveren kan na je ronde."};
-    if (ontgrendeling_loopt(s, nu) || s.config.slotModus == SlotModus::schema) {
+    if (ontgrendeling_loopt(s, nu) || s.config.slotModus == SlotModus::schema || groep_weigert_tegoed(t, nu)) {
       return Fout{"Daar is nu geen tegoed voor."};
     }
     const std::int64_t n = std::min(s.tegoedSeconds, maal_sat(std::max<std::int64_t>(m, 1), 60));
@@ -50,6 +57,10 @@ Antwoord start_sleutel(const Oproep& oproep) {
   return verander_staat(oproep, [](Toestand& t, Tijd nu) -> Antwoord {
     Kern& k = t.kern;
     if (sleutel_blokkade(k.staat, nu, k.zone) || ontgrendeling_loopt(k.staat, nu)) {
+      return Fout{"Er is nu geen sleutel te halen."};
+    }
+    // Settings that stay here give a key only where the group's would give one too.
+    if (const auto groep = onder_groepsinstellingen(t.boek, k.staat); groep && sleutel_blokkade(*groep, nu, k.zone)) {
       return Fout{"Er is nu geen sleutel te halen."};
     }
     sluit_verlopen_opening(k, nu);

@@ -167,6 +167,26 @@ void voeg_scroll_samen(const Register& r, Boek& boek, const Zone& zone, Tijd now
   r.neem_kopie(false);
 }
 
+// A received unlock that is not the one running here and would open a vault closed here.
+bool opent_gesloten_kluis(const Register& r, const Boek& boek, const Zone& zone, Tijd now) {
+  return nog_later(r.kopie.scrollEndsAt, now) && r.kopie.scrollStartedAt != r.staat.scrollStartedAt &&
+         kluis_dicht_zonder_ontgrendeling(boek, r.staat, zone, now);
+}
+
+// Such an unlock is not taken: the vault closed here wins over an unlock made where the vault was
+// not (yet) known to be closed. What runs here stays, and the refused start joins the seen unlocks,
+// so the group hears it closed and the device that made it closes it too. Its fact is booked once,
+// as a stop here would book it: the minutes it ran there, and the rest back as credit only where
+// this device's lock mode earns it.
+void weiger_ontgrendeling(const Register& r, Boek& boek, const Zone& zone, Tijd now, const Toeval& toeval) {
+  const std::vector<Tijd> lokaal = sessies_gezien(r.staat);
+  if (r.kopie.scrollStartedAt && !al_gezien(lokaal, *r.kopie.scrollStartedAt)) {
+    const std::int64_t rest = std::max<std::int64_t>(min_sat(*r.kopie.scrollEndsAt, now) / 1000, 0);
+    if (auto feit = sessiefeit(r.kopie, zone, now, rest, toeval)) boek.wachtrij.push_back(std::move(*feit));
+  }
+  r.staat.sessiesGezien = gezien_samen(lokaal, sessies_gezien(r.kopie));
+}
+
 void voeg_sessie_samen(const Register& r, Boek& boek, const Zone& zone, Tijd now, const Toeval& toeval) {
   Staat& s = r.staat;
   const bool houdReeks = !r.basiswaarde && boek.inheems;
@@ -328,7 +348,9 @@ Samenvoeging voeg_antwoord_samen(Boek& boek, const SyncPakket& pakket, const Reg
       if (voor && zelfde_inhoud(*voor, verstuurd->second)) r.neem_kopie(false);
     } else if (eigenId.empty() || ontvangen.door != eigenId) {
       const bool onveranderd = !geweigerd && (!voor || (basiswaarde && zelfde_inhoud(*voor, *basiswaarde)));
-      if (tijdperkNieuw && (naam == "sessie" || naam == "scroll" || naam == "sleutel")) {
+      if (naam == "scroll" && opent_gesloten_kluis(r, boek, zone, now)) {
+        weiger_ontgrendeling(r, boek, zone, now, toeval);
+      } else if (tijdperkNieuw && (naam == "sessie" || naam == "scroll" || naam == "sleutel")) {
         r.neem_kopie(true);
       } else if (onveranderd) {
         r.neem_kopie(false);
@@ -383,6 +405,32 @@ std::optional<WeerGedeeld> volg_hier_gebleven(Boek& boek, Staat& staat, const Zo
   pas_sectie_toe("config", basis->second.w, groep, leeg);
   staat.config = voeg_weer_samen(eigen.config, staat.config, groep.config, kluis_dicht(groep, now, zone), w);
   return w;
+}
+
+std::optional<Staat> onder_groepsinstellingen(const Boek& boek, const Staat& staat) {
+  if (!boek.koppeling || !boek.hierGebleven.contains("config")) return std::nullopt;
+  const auto groep = boek.basis.find("config");
+  if (groep == boek.basis.end()) return std::nullopt;
+  Staat uit = staat;
+  Bureaublad leeg;
+  pas_sectie_toe("config", groep->second.w, uit, leeg);
+  return uit;
+}
+
+std::optional<Staat> groep_sluit_hier(const Boek& boek, const Staat& staat, Bereik bereik, const Zone& zone,
+                                      Tijd now) {
+  if (slot_reden_hier(staat, bereik, now, zone)) return std::nullopt;
+  auto groep = onder_groepsinstellingen(boek, staat);
+  if (!groep || !slot_reden_hier(*groep, bereik, now, zone)) return std::nullopt;
+  return groep;
+}
+
+bool kluis_dicht_zonder_ontgrendeling(const Boek& boek, const Staat& staat, const Zone& zone, Tijd now) {
+  Staat zonder = staat;
+  zonder.scrollEndsAt.reset();
+  if (kluis_dicht(zonder, now, zone)) return true;
+  const auto groep = onder_groepsinstellingen(boek, zonder);
+  return groep && kluis_dicht(*groep, now, zone);
 }
 
 std::string weer_gedeeld_tekst(const WeerGedeeld& w) {

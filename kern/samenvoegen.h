@@ -21,6 +21,7 @@
 #include "kern/bureaublad.h"
 #include "kern/kern.h"
 #include "kern/registerstand.h"
+#include "kern/slot.h"
 #include "kern/staat.h"
 #include "kern/syncverzoek.h"
 #include "kern/zone.h"
@@ -72,5 +73,22 @@ std::optional<WeerGedeeld> volg_hier_gebleven(Boek& boek, Staat& staat, const Zo
 
 // What the user is told once when settings that came back gave way to the group's.
 std::string weer_gedeeld_tekst(const WeerGedeeld& w);
+
+// While this device's settings stay on it (Boek::hierGebleven notes them) the group's settings as last
+// received bind it beside its own: a closed vault of the group binds this device without replacing
+// what it keeps. This is the state with the group's settings in place of its own, against which an
+// unlock here (a key, credit, an opening time) is checked as well. None in no group, while the
+// settings are the group's, and while the group's are not yet known.
+std::optional<Staat> onder_groepsinstellingen(const Boek& boek, const Staat& staat);
+
+// The group's settings where they shut the lock here under `bereik` while this device's own leave it
+// open (an opening time of its own, say): the state of onder_groepsinstellingen then, none otherwise.
+// The lock here is open only where both leave it open.
+std::optional<Staat> groep_sluit_hier(const Boek& boek, const Staat& staat, Bereik bereik, const Zone& zone,
+                                      Tijd now);
+
+// The vault is closed here at now whatever unlock runs: under this device's settings, or under the
+// group's while its own stay here. An unlock that another device sends does not open such a vault.
+bool kluis_dicht_zonder_ontgrendeling(const Boek& boek, const Staat& staat, const Zone& zone, Tijd now);
 
 }  // namespace torvel

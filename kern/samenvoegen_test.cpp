@@ -309,6 +309,64 @@ TEST(Samenvoegen, ScrollSluitEenVervangenOntgrendeling) {
   EXPECT_TRUE(uit.meer);
 }
 
+// An unlock made elsewhere opens no vault closed here: under the settings here, or under the group's
+// while those here stay on this device. It is closed for the group instead, its fact booked once.
+TEST(Samenvoegen, EenOntgrendelingVanEldersOpentGeenKluisDieHierDichtIs) {
+  // Monday opening times, in minutes after midnight; it is Monday 12:00.
+  const auto instellingen = [](const char* modus, const char* uitweg, int van, int tot) {
+    return tekst(R"({{"slotModus":"{}","uitweg":"{}","tijdvakken":[{{"id":"w","dagen":[2],"start":{},"einde":{}}}]}})",
+                 modus, uitweg, van, tot);
+  };
+  const std::string dicht = instellingen("schema", "kluis", 480, 540);
+  const std::string open = instellingen("schema", "kluis", 660, 780);
+  const std::string streng = instellingen("schema", "streng", 480, 540);
+  struct Geval {
+    const char* wat;
+    std::string hier;
+    std::optional<std::string> groep;  // the group's settings while those here stay here
+    bool genomen;
+  };
+  const Geval gevallen[] = {
+      {"vault closed here", dicht, std::nullopt, false},
+      {"vault open here in an opening time", open, std::nullopt, true},
+      {"a key under a strict way out", streng, std::nullopt, true},
+      {"settings that stay here, the group's vault closed", streng, dicht, false},
+      {"settings that stay here, the group's vault open", streng, open, true},
+  };
+  const Tijd start = kNu - 60'000;
+  const std::string ontvangen = tekst(R"({{"registers":{{"scroll":{{"w":{{"start":{},"einde":{},"sessies":[{}]}},
+                                       "v":3,"door":"ander"}}}}}})",
+                                      start, kNu + 360'000, start);
+  for (const auto& g : gevallen) {
+    SCOPED_TRACE(g.wat);
+    Opzet o;
+    o.lokaal(tekst(R"({{"config":{}}})", g.hier)).basis(R"({"scroll":[{},2]})");
+    if (g.groep) {
+      o.boek.basis["config"] = Basis{js(*g.groep), 5};
+      o.boek.hierGebleven["config"] = js(g.hier);
+    }
+    const Config hier = o.staat.config;
+    auto uit = o.voeg_samen(ontvangen);
+    EXPECT_EQ(o.staat.scrollStartedAt, g.genomen ? OptTijd{start} : OptTijd{});
+    EXPECT_EQ(o.staat.scrollEndsAt, g.genomen ? OptTijd{kNu + 360'000} : OptTijd{});
+    EXPECT_EQ(o.staat.config, hier);
+    if (g.genomen) {
+      EXPECT_TRUE(o.boek.wachtrij.empty());
+      continue;
+    }
+    // Closed for the group: its start is seen here, and the minute it ran there is booked, no
+    // credit back in lock mode schema.
+    EXPECT_TRUE(heeft_leden(o.sectie("scroll"), tekst(R"({{"sessies":[{}]}})", start)));
+    const std::vector<Feit> feit{{.k = tekst("f:{}", start), .dag = kVandaag, .s = 1, .tg = 0}};
+    EXPECT_EQ(o.boek.wachtrij, feit);
+    EXPECT_TRUE(uit.meer);
+    // The same unlock again, before the group has heard: still closed here, its fact not booked twice.
+    uit = o.voeg_samen(ontvangen);
+    EXPECT_FALSE(o.staat.scrollEndsAt);
+    EXPECT_EQ(o.boek.wachtrij, feit);
+  }
+}
+
 TEST(Samenvoegen, SessieTeltEenRondeDieDeGroepNietKent) {
   const Tijd wacht = kNu - 1'800'000;  // the round that waits at the hearth here
   const Tijd nieuw = kNu - 60'000;     // the round burning elsewhere

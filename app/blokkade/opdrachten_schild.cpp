@@ -1,9 +1,11 @@
 #include "app/blokkade/opdrachten_schild.h"
 
 #include "app/beeld.h"
+#include "app/opdrachten_tegoed.h"
 #include "app/terughalen.h"
 #include "app/vensters.h"
 #include "kern/ronde.h"
+#include "kern/samenvoegen.h"
 #include "kern/slot.h"
 #include "kern/tegoed.h"
 #include "kern/tekst.h"
@@ -34,7 +36,9 @@ bool mag_handmatig_ontsteken(const Staat& s) { return !s.config.strictChips || s
 
 SchildTekst schild_doel_tekst(const Toestand& t, const SchildDoel& doel, Tijd nu) {
   if (doel.soort == SchildSoort::nietTeBedienen) return niet_te_bedienen_tekst(doel);
-  const Staat& s = t.kern.staat;
+  // The group's settings give the text where they alone shut the lock here.
+  const auto groep = groep_sluit_hier(t.boek, t.kern.staat, t.voorkeuren.bereik, t.kern.zone, nu);
+  const Staat& s = groep ? *groep : t.kern.staat;
   SchildTekst uit =
       schild_tekst(s, doel.naam, doel.vangnet, t.voorkeuren.bereik, mag_handmatig_ontsteken(s), nu, t.kern.zone);
   if (doel.soort == SchildSoort::blijftStaan && !uit.open) {
@@ -75,6 +79,7 @@ Uitkomst<bool> schild_ontgrendel(schil::App& app) {
   const auto gedeeld = app.zoek<Gedeeld>();
   if (!gedeeld) return false;
   return verander_bewaard(app, *gedeeld, [](Toestand& t, Tijd nu) {
+    if (groep_weigert_tegoed(t, nu)) return false;
     const auto uitkomst = ontgrendel_met_tegoed(t.kern, nu);
     return uitkomst.soort == OntgrendelUitkomst::Soort::Open || uitkomst.soort == OntgrendelUitkomst::Soort::AlOpen;
   });

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <stdexcept>
 
 #include "app/blad.h"
@@ -11,7 +12,9 @@
 #include "app/opdracht_testhulp.h"
 #include "app/vensters.h"
 #include "kern/ronde.h"
+#include "kern/sectie.h"
 #include "kern/tegoed.h"
+#include "kern/tekst.h"
 #include "platform/nep/bureau.h"
 #include "platform/windows/systeem.h"
 
@@ -249,6 +252,47 @@ TEST_F(SchildOpdrachten, OntgrendelEnOntsteek) {
   EXPECT_EQ(o.roep("schild_actie", R"({"actie":"ontsteek"})"), ok());
   EXPECT_EQ(o.staat().phase, Fase::atHearth);
   EXPECT_FALSE(heeft_doel());
+}
+
+// Settings that stay on this device, past what its group keeps: where the group's closed vault shuts
+// the lock, an opening time of this device's own opens nothing, and neither does its credit.
+TEST_F(SchildOpdrachten, DeDichteKluisVanHetVuurBindtInstellingenDieHierBlijven) {
+  const auto vak = [](int i, std::set<std::uint8_t> dagen, int start, int eind) {
+    return Tijdvak{tekst("{:08}-0000-0000-0000-000000000000", i), std::move(dagen), start, eind};
+  };
+  const auto sectie = [](const Config& c) {
+    Staat s;
+    s.config = c;
+    return *sectie_waarde("config", s, Bureaublad{}, proef::kNu);
+  };
+  Config groep;
+  groep.slotModus = SlotModus::schema;
+  groep.uitweg = Uitweg::kluis;
+  groep.tijdvakken = {vak(0, {2}, 480, 540)};  // Mondays; it is Sunday 12:30
+  Config eigen;
+  eigen.slotModus = SlotModus::schema;
+  for (int i = 1; i <= 1200; ++i) eigen.tijdvakken.push_back(vak(i, {1, 2, 3, 4, 5, 6, 7}, 600, 700));
+  eigen.tijdvakken.push_back(vak(9999, {1}, 720, 780));  // open now
+  doel(SchildDoel{"Spel", std::nullopt, proef::kNu, false, false, SchildSoort::app});
+  for (const bool inVuur : {false, true}) {
+    SCOPED_TRACE(inVuur ? "in a group whose vault is closed" : "in no group");
+    o.zet([&](Toestand& t) {
+      t.kern.staat.config = eigen;
+      t.kern.staat.tegoedSeconds = 600;
+      if (!inVuur) return;
+      t.boek.koppeling = Koppeling{"vuur", "ik", "token"};
+      t.boek.basis["config"] = Basis{sectie(groep), 3};
+    });
+    ASSERT_EQ(o.toestand().boek.hierGebleven.contains("config"), inVuur);
+    EXPECT_EQ(stand()["tekst"]["open"], !inVuur);
+
+    o.zet([](Toestand& t) { t.kern.staat.config.slotModus = SlotModus::verdienen; });
+    EXPECT_EQ(o.roep("schild_actie", R"({"actie":"ontgrendel"})"), ok());
+    EXPECT_EQ(heeft_doel(), inVuur);
+    EXPECT_EQ(o.staat().tegoedSeconds, inVuur ? 600 : 300);
+    o.zet([](Toestand& t) { stop_ontgrendeling(t.kern, proef::kNu, 0); });
+    doel(SchildDoel{"Spel", std::nullopt, proef::kNu, false, false, SchildSoort::app});
+  }
 }
 
 // While the data folder is a plain file, the flame is not lit and the lock not opened, from the

@@ -19,6 +19,7 @@
 #include "app/opstarten.h"
 #include "app/terughalen.h"
 #include "app/vensters.h"
+#include "kern/samenvoegen.h"
 #include "kern/slot.h"
 #include "kern/tekst.h"
 #include "platform/windows/adresverzoek.h"
@@ -98,6 +99,9 @@ Invoer kopieer(Gedeeld& gedeeld, std::optional<WachterLijsten>& lijsten) {
     }
     Invoer in;
     in.slot = slot_reden_hier(t.kern.staat, t.voorkeuren.bereik, nu, t.kern.zone);
+    if (const auto groep = groep_sluit_hier(t.boek, t.kern.staat, t.voorkeuren.bereik, t.kern.zone, nu)) {
+      in.slot = slot_reden_hier(*groep, t.voorkeuren.bereik, nu, t.kern.zone);
+    }
     in.dicht = in.slot.has_value();
     in.vangnet = t.kern.staat.config.vangnet;
     in.poort = t.slotPoort;

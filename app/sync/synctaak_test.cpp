@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <set>
+
+#include "app/blokkade/opdrachten_schild.h"
 #include "app/logboek.h"
 #include "app/proef.h"
 #include "app/sync/koppeling.h"
@@ -11,8 +14,10 @@
 #include "kern/kern.h"
 #include "kern/ronde.h"
 #include "kern/sectie.h"
+#include "kern/slot.h"
 #include "kern/staat_json.h"
 #include "kern/syncverzoek.h"
+#include "kern/tegoed.h"
 #include "kern/testhulp.h"
 #include "kern/vuurgrenzen.h"
 
@@ -368,6 +373,138 @@ TEST(SyncTaak, EenKluisDieHierNietOpengaatBlijftDeKluisVanDeGroep) {
   // The device's own change coming back is no new vault: the line was written once.
   const std::string log = logboek.tekst();
   EXPECT_EQ(log.find("de kluis van"), log.rfind("de kluis van")) << log;
+}
+
+// Three devices of one group; A's settings can be past what the group keeps, so they stay on A.
+// B closes the group's vault and A, bound by it, opens it nowhere: not with a key its own lock
+// gives, not with credit, not with an opening time of its own; nor does an unlock that A made
+// before it knew, or made without looking, open the vault on B or C. With settings that fit, A
+// takes the vault and its key is refused as ever.
+TEST(SyncTaak, EenApparaatWaarvanDeInstellingenBlijvenOpentDeDichteKluisVanZijnVuurNergens) {
+  enum class Poging { sleutel, tegoed, schild, eigenOpeningstijd, voorDeKluisBekendWas, zonderTeKijken };
+  struct Geval {
+    const char* wat;
+    int openingstijden;  // A's own: 1,200 stay on A, 100 fit
+    SlotModus modus;
+    Uitweg uitweg;
+    Poging poging;
+    std::optional<proef::Reactie> antwoord;  // none: no command, the state is set as stated
+  };
+  const proef::Reactie geenSleutel = proef::nee("Er is nu geen sleutel te halen.");
+  const proef::Reactie geenTegoed = proef::nee("Daar is nu geen tegoed voor.");
+  const Geval gevallen[] = {
+      {"a key, strict way out", 1200, SlotModus::schema, Uitweg::streng, Poging::sleutel, geenSleutel},
+      {"a key, way out sums", 1200, SlotModus::schema, Uitweg::sommen, Poging::sleutel, geenSleutel},
+      {"credit", 1200, SlotModus::verdienen, Uitweg::sommen, Poging::tegoed, geenTegoed},
+      {"credit through the shield", 1200, SlotModus::verdienen, Uitweg::sommen, Poging::schild, std::nullopt},
+      {"an opening time of its own", 1200, SlotModus::schema, Uitweg::streng, Poging::eigenOpeningstijd, std::nullopt},
+      {"a key taken before the closed vault came", 1200, SlotModus::schema, Uitweg::streng,
+       Poging::voorDeKluisBekendWas, proef::ok()},
+      {"a key made by a program that does not look", 1200, SlotModus::schema, Uitweg::streng, Poging::zonderTeKijken,
+       std::nullopt},
+      {"settings that fit, a key", 100, SlotModus::schema, Uitweg::streng, Poging::sleutel, geenSleutel},
+      {"settings that fit, credit", 100, SlotModus::verdienen, Uitweg::sommen, Poging::tegoed, geenTegoed},
+  };
+  const auto vak = [](int i, std::set<std::uint8_t> dagen, int start, int eind) {
+    return Tijdvak{tekst("{:08}-0000-0000-0000-000000000000", i), std::move(dagen), start, eind};
+  };
+  for (const Geval& g : gevallen) {
+    SCOPED_TRACE(g.wat);
+    ProefDienst dienst;
+    ProefApparaat a{dienst.adres()};
+    ProefApparaat b{dienst.adres()};
+    ProefApparaat c{dienst.adres()};
+    const Koppeling vuur = proef::maak_vuur(*b.net(), "B");
+    b.koppel(vuur);
+    a.koppel(proef::sluit_aan(*a.net(), vuur, "A"));
+    c.koppel(proef::sluit_aan(*c.net(), vuur, "C"));
+    // The group locks by schedule, open on Mondays 08:00 to 09:00; a key costs sums.
+    b.zet([&](Toestand& t) {
+      t.kern.staat.config.slotModus = SlotModus::schema;
+      t.kern.staat.config.tijdvakken = {vak(1, {2}, 480, 540)};
+    });
+    krijg_tegoed(b, "x:tegoed", 1800);
+    const auto synchroniseer = [&] {
+      for (int i = 0; i < 2; ++i) {
+        for (ProefApparaat* x : {&b, &c, &a}) ASSERT_EQ(x->tot_bij(), SyncAfloop::gedaan);
+      }
+    };
+    synchroniseer();
+
+    // A's own settings, as a restore gives them: every opening time at 10:00, none open at 12:30.
+    Config eigen;
+    for (int i = 0; i < g.openingstijden; ++i) eigen.tijdvakken.push_back(vak(i, {1, 2, 3, 4, 5, 6, 7}, 600, 700));
+    if (g.poging == Poging::eigenOpeningstijd) eigen.tijdvakken.push_back(vak(9999, {1}, 720, 780));
+    eigen.slotModus = g.modus;
+    eigen.uitweg = g.uitweg;
+    eigen.sleutelMinuten = 7;
+    a.zet([&](Toestand& t) { t.kern.staat.config = eigen; });
+    synchroniseer();
+    const bool blijftHier = g.openingstijden > 1000;
+    ASSERT_EQ(a.toestand().boek.hierGebleven.contains("config"), blijftHier);
+
+    // B closes the vault.
+    Config kluis = b.staat().config;
+    kluis.slotModus = SlotModus::schema;
+    kluis.uitweg = Uitweg::kluis;
+    kluis.tijdvakken = {vak(1, {2}, 480, 540)};
+    ASSERT_EQ(b.roep("wijzig_config", json_tekst(Json{{"config", config_json<Json>(kluis)}})), proef::ok());
+    ASSERT_EQ(b.tot_bij(), SyncAfloop::gedaan);
+    if (g.poging != Poging::voorDeKluisBekendWas) synchroniseer();
+
+    std::optional<proef::Reactie> antwoord;
+    switch (g.poging) {
+      case Poging::sleutel:
+      case Poging::voorDeKluisBekendWas:
+        antwoord = a.roep("start_sleutel");
+        break;
+      case Poging::tegoed:
+        antwoord = a.roep("start_scroll", R"({"minuten":20})");
+        break;
+      case Poging::schild: {
+        const auto open = opdrachten::schild_ontgrendel(*a.app());
+        ASSERT_TRUE(open.gelukt());
+        EXPECT_FALSE(*open) << "the shield opened the lock with credit";
+        break;
+      }
+      case Poging::zonderTeKijken:
+        a.zet([](Toestand& t) { ASSERT_TRUE(torvel::start_sleutel(t.kern, proef::kNu)); });
+        break;
+      case Poging::eigenOpeningstijd:
+        break;
+    }
+    if (g.antwoord) EXPECT_EQ(antwoord, g.antwoord);
+    // An ok is true where it was given: the unlock runs there.
+    if (antwoord && antwoord->gelukt) EXPECT_TRUE(ontgrendeling_loopt(a.staat(), proef::kNu));
+    const Json beeldA = Json::parse(a.uitzendingen("beeld").back());
+    if (g.poging != Poging::voorDeKluisBekendWas && g.poging != Poging::zonderTeKijken) {
+      // A's lock stays shut, and its screen says so.
+      EXPECT_FALSE(ontgrendeling_loopt(a.staat(), proef::kNu));
+      EXPECT_FALSE(beeldA["slot"]["hier"].is_null()) << beeldA["slot"].dump();
+    }
+    synchroniseer();
+
+    for (ProefApparaat* x : {&b, &c}) {
+      const Staat s = x->staat();
+      EXPECT_FALSE(ontgrendeling_loopt(s, proef::kNu)) << "an unlock of A runs on " << (x == &b ? "B" : "C");
+      EXPECT_TRUE(kluis_dicht(s, proef::kNu, *Zone::genaamd("Europe/Amsterdam")));
+      EXPECT_TRUE(Json::parse(x->uitzendingen("beeld").back())["slot"]["kluisDicht"]);
+    }
+    // The group's closed vault wins on A too; what A keeps of its own stays whole.
+    EXPECT_FALSE(ontgrendeling_loopt(a.staat(), proef::kNu));
+    const Config naA = a.staat().config;
+    if (blijftHier) {
+      // Its opening times whole, and the lock settings changed here; a way out left as the group had
+      // it follows the group's, as any field not changed here does.
+      EXPECT_EQ(naA.tijdvakken, eigen.tijdvakken);
+      EXPECT_EQ(naA.slotModus, eigen.slotModus);
+      EXPECT_EQ(naA.sleutelMinuten, 7);
+      EXPECT_EQ(naA.uitweg, eigen.uitweg == Uitweg::sommen ? Uitweg::kluis : eigen.uitweg);
+    } else {
+      EXPECT_EQ(naA, kluis);
+    }
+    for (ProefApparaat* x : {&a, &b, &c}) EXPECT_TRUE(x->toestand().boek.wachtrij.empty());
+  }
 }
 
 TEST(SyncTaak, RondeberichtenVanEenAnderApparaat) {
