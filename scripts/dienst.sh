@@ -195,25 +195,38 @@ voorbereider=$(dirname "$programma")/torvel-dienst
 [ -x "$voorbereider" ] || fout "$voorbereider is geen programma (bouw eerst met scripts/bouw.sh)"
 # As root that program runs as root: only one that no one but root can change, so no other user
 # chooses what root runs (--programma itself runs as the service's user, and may be anyone's). Its
-# path is resolved once, without links, and each folder from / down to it and the file itself is
-# looked at: root's, and writable by no one else, or a sticky folder of root's above (in which no one
-# else can move or remove what is root's). An ACL that lets another write shows in the group's bits
-# (its mask), so those bits cover it. Whoever could change a part would have to change the folder
-# above it first, so nobody else can change what the resolved path names between the look and the
-# run, and it is the resolved path that runs. Prints that path, or on failure why not.
+# path is looked at twice, each folder from / down and the last part: as given, where a link is
+# taken only when it is root's (whoever can change a name on the way, or the link itself, chooses
+# what it names), and resolved without links, where each part is root's, and writable by no one
+# else, or a sticky folder of root's above (in which no one else can move or remove what is root's).
+# An ACL that lets another write shows in the group's bits (its mask), so those bits cover it.
+# Whoever could change a part would have to change the folder above it first, so nobody else can
+# change what either path names between the look and the run, and it is the resolved path that
+# runs. Prints that path, or on failure why not.
 alleen_van_root() {
-  local pad deel="" delen=(/) standen uid gid modus soort wat i=0
-  pad=$(realpath -e -- "$1" 2>/dev/null) || { printf '%s is niet te vinden' "$1"; return 1; }
-  IFS=/ read -r -d '' -a standen < <(printf '%s' "${pad#/}") || true
+  local pad gegeven
+  absoluut "$1" gegeven
+  pad=$(realpath -e -- "$gegeven" 2>/dev/null) || { printf '%s is niet te vinden' "$gegeven"; return 1; }
+  van_root_alleen "$gegeven" link && van_root_alleen "$pad" || return 1
+  printf '%s' "$pad"
+}
+# Whether each part of the path $1 is root's and writable by no one else (or a sticky folder of
+# root's above the last); with $2 a part may also be a link of root's. Prints why not.
+van_root_alleen() {
+  local deel="" delen=(/) standen uid gid modus soort wat i=0
+  IFS=/ read -r -d '' -a standen < <(printf '%s' "${1#/}") || true
   for wat in "${standen[@]}"; do deel+=/$wat delen+=("$deel"); done
-  # Owner, group, and the mode with its kind (a folder 040000, a file 0100000), in hexadecimal.
-  standen=$(stat --printf '%u %g %f\n' -- "${delen[@]}" 2>/dev/null) || { printf '%s is niet na te gaan' "$pad"; return 1; }
+  # Owner, group, and the mode with its kind (a folder 040000, a file 0100000, a link 0120000), in
+  # hexadecimal; a link is looked at itself, not followed.
+  standen=$(stat --printf '%u %g %f\n' -- "${delen[@]}" 2>/dev/null) || { printf '%s is niet na te gaan' "$1"; return 1; }
   while read -r uid gid modus; do
     deel=${delen[i]} i=$((i + 1)) modus=$((16#$modus)) soort=$((8#40000))
     [ "$i" -lt "${#delen[@]}" ] || soort=$((8#100000))
     if [ "$uid" != 0 ]; then
       printf '%s is van gebruiker %s, die het kan veranderen' "$deel" "$(id -nu "$uid" 2>/dev/null || echo "$uid")"
       return 1
+    elif [ -n "${2:-}" ] && (((modus & 8#170000) == 8#120000)); then
+      continue
     elif (((modus & 8#170000) != soort)); then
       printf '%s veranderde terwijl dienst.sh het naging' "$deel"
       return 1
@@ -227,15 +240,14 @@ alleen_van_root() {
       return 1
     fi
   done <<<"$standen"
-  [ "$i" -eq "${#delen[@]}" ] || { printf '%s is niet na te gaan' "$pad"; return 1; }
-  printf '%s' "$pad"
+  [ "$i" -eq "${#delen[@]}" ] || { printf '%s is niet na te gaan' "$1"; return 1; }
 }
 if [ -n "$als_root" ]; then
   eigen_programma=$hier/build/dienst/torvel-dienst
   if ! gekeurd=$(alleen_van_root "$voorbereider"); then
     waarom=$gekeurd
     # Else this checkout's own build, when that holds.
-    if [ "$eigen_programma" -ef "$voorbereider" ]; then
+    if [ "$eigen_programma" = "$voorbereider" ]; then
       fout "als root voert dienst.sh alleen een torvel-dienst uit die niemand dan root kan veranderen, maar bij $voorbereider $waarom; bouw Torvel in een map die alleen root kan schrijven"
     elif [ ! -x "$eigen_programma" ]; then
       fout "als root voert dienst.sh alleen een torvel-dienst uit die niemand dan root kan veranderen, maar bij $voorbereider (naast --programma) $waarom, en deze checkout heeft geen $eigen_programma; bouw Torvel met scripts/bouw.sh in een map die alleen root kan schrijven"

@@ -533,6 +533,26 @@ describe("als root draait als root alleen wat niemand anders kan veranderen", ()
       melding: new RegExp(`als root voert dienst\\.sh alleen een torvel-dienst uit die niemand dan root kan veranderen, maar bij \\S+/van-nobody/torvel-dienst \\(naast --programma\\) \\S+/van-nobody is van gebruiker nobody, die het kan veranderen, en bij ${programma} `),
     },
     {
+      // The link is nobody's to change: it would choose which of root's programs runs as root.
+      naam: "een --programma in een map van nobody, naast een link naar een torvel-dienst van root",
+      maak: (t0, log) => {
+        const vanRoot = join(t0, "van-root");
+        mkdirSync(vanRoot, { mode: 0o755 });
+        writeFileSync(join(vanRoot, "torvel-dienst"), notulist(log), { mode: 0o755 });
+        const gegeven = vanNobody(t0, log, "van-nobody");
+        const link = join(dirname(gegeven), "torvel-dienst");
+        rmSync(link);
+        symlinkSync(join(vanRoot, "torvel-dienst"), link);
+        lchownSync(link, idVan("-u", "nobody"), 0);
+        const wrapper = join(dirname(gegeven), "wrapper");
+        writeFileSync(wrapper, notulist(log), { mode: 0o755 });
+        chownSync(wrapper, idVan("-u", "nobody"), 0);
+        return { programma: wrapper };
+      },
+      dient: vanRootAlleen(programma),
+      melding: /als root voert dienst\.sh alleen een torvel-dienst uit die niemand dan root kan veranderen, maar bij \S+\/van-nobody\/torvel-dienst \(naast --programma\) \S+\/van-nobody is van gebruiker nobody, die het kan veranderen, en bij /,
+    },
+    {
       naam: "een --programma in een map van nobody, met de build van de checkout ook van nobody",
       maak: (t0, log) => ({ programma: vanNobody(t0, log, "van-nobody"), script: kopie(t0, log) }),
       dient: false,
