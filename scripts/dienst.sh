@@ -328,8 +328,11 @@ socket="$map/dienst/dienst.sock"
 # with the script (its children do not inherit it). Its file is root's alone; one that another
 # user's process holds was opened while it was not, and is replaced rather than trusted.
 houders() {
+  local patroon=$map/dienst.slot teken
   exec 9>&-
-  find /proc/[0-9]*/fd -lname "$map/dienst.slot" -printf '%h\n' 2>/dev/null | cut -d/ -f3 | sort -un
+  # find reads the name as a pattern: each character that means something there is taken as itself.
+  for teken in '\' '*' '?' '['; do patroon=${patroon//"$teken"/"\\$teken"}; done
+  find /proc/[0-9]*/fd -lname "$patroon" -printf '%h\n' 2>/dev/null | cut -d/ -f3 | sort -un
 }
 exec 9>>"$map/dienst.slot"
 if ! flock -n 9; then
