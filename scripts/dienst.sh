@@ -315,12 +315,29 @@ trap 'opruimen' EXIT
 # nginx's folder (--map, or a new one of our own in TMPDIR) and the database's folder, checked and
 # made. From here on nginx's folder and everything above it are root's alone, or sticky folders of
 # root's in which it is root's: no one else can change what its path names.
+if [ "${waar[0]}" = --tijdelijk ]; then
+  # Killed outright, the script cannot remove the folder it makes in TMPDIR: a helper that holds
+  # the other end of a pipe is told the folder once it is made, hears of the script's end, waits
+  # for the service's socket and nginx's pid file to go, and removes it. It is in a session of its
+  # own, so a SIGKILL to the script's process group leaves it to do that.
+  # shellcheck disable=SC2016
+  exec 8> >(exec setsid bash -c '
+    trap "" INT TERM HUP
+    IFS= read -r -d "" weg || exit 0
+    cat
+    for ((i = 0; i < 100; i++)); do
+      [ -e "$weg/dienst/dienst.sock" ] || [ -e "$weg/nginx.pid" ] || break
+      sleep 0.1
+    done
+    rm -rf -- "$weg"' opruimer 9>&- >/dev/null 2>&1)
+fi
 vraag voorbereiden || fout "${uit:-de mappen van de dienst zijn niet na te gaan}"
 [ "${#antwoord[@]}" = 2 ] && [ -z "$uit" ] ||
   fout "$voorbereider gaf geen antwoord dat dit script leest (twee paden, elk met een NUL erachter), dus de mappen van de dienst zijn niet na te gaan; bouw het opnieuw met scripts/bouw.sh"
 map=${antwoord[0]} database=${antwoord[1]}
 if [ "${waar[0]}" = --tijdelijk ]; then
   eigen_map=$map waar=(--map "$map" --eigen-map)
+  printf '%s\0' "$eigen_map" >&8
 fi
 socket="$map/dienst/dienst.sock"
 
@@ -348,21 +365,6 @@ if ! flock -n 9; then
   else
     fout "in $map draait al een scripts/dienst.sh${houder:+ (proces $houder houdt het slot $map/dienst.slot vast)}; kies een andere --map"
   fi
-fi
-
-if [ -n "$eigen_map" ]; then
-  # Killed outright, the script cannot remove its folder: a helper that holds the other end of a
-  # pipe hears of its end, waits for the service's socket and nginx's pid file to go, and removes it.
-  exec 8> >(
-    trap '' INT TERM HUP
-    exec 9>&- >/dev/null 2>&1
-    cat
-    for ((i = 0; i < 100; i++)); do
-      [ -e "$socket" ] || [ -e "$map/nginx.pid" ] || break
-      sleep 0.1
-    done
-    rm -rf "$eigen_map"
-  )
 fi
 
 # The service and nginx end with the script also when it is killed outright (the kernel sends them

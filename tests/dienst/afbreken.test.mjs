@@ -58,6 +58,8 @@ test("een testrun die met SIGKILL op zijn procesgroep gestopt wordt, laat geen p
     await totDat(() => processenVan(map).length === 0, 30);
     const over = processenVan(map);
     assert.deepEqual(over.map((p) => `${p.pid} (uid ${p.uid}): ${p.opdracht}`), [], "niets van de run draait nog");
+    // nor is anything left of the folder dienst.sh made for nginx in the run's TMPDIR.
+    assert.deepEqual(readdirSync(map).filter((n) => n.startsWith("torvel-dienst.")), [], "geen map van dienst.sh in TMPDIR");
   } finally {
     for (const { pid } of processenVan(map)) {
       try {
