@@ -6,7 +6,7 @@
 
 import assert from "node:assert/strict";
 import {
-  chmodSync, chownSync, existsSync, lchownSync, lstatSync, mkdirSync, readdirSync, readFileSync, readlinkSync, realpathSync, rmSync, statSync,
+  chmodSync, chownSync, existsSync, lchownSync, lstatSync, mkdirSync, readdirSync, readFileSync, readlinkSync, realpathSync, rmSync,
   symlinkSync, writeFileSync,
 } from "node:fs";
 import { dirname, join } from "node:path";
@@ -513,13 +513,15 @@ describe("als root neemt het script de paden precies zoals ze gegeven zijn", () 
 describe("als root draait als root alleen wat niemand anders kan veranderen", () => {
   // A stand-in torvel-dienst that notes the user it runs as, then is the real one.
   const notulist = (log) => `#!/bin/sh\necho "$(id -u) $1" >>"${log}"\nexec "${programma}" "$@"\n`;
-  // Whether no one but root can change `pad`: the file and every folder above it root's and
-  // writable by no one else, or a sticky folder of root's above.
+  // Whether no one but root can change `pad`, as given (where a link is root's) and resolved: the
+  // file and every folder above it root's and writable by no one else, or a sticky folder of root's above.
   function vanRootAlleen(pad) {
-    const delen = realpathSync(pad).split("/").slice(1);
-    return ["/", ...delen.map((_, i) => `/${delen.slice(0, i + 1).join("/")}`)].every((deel, i, alle) => {
-      const st = statSync(deel);
-      return st.uid === 0 && ((st.mode & 0o022) === 0 || (i < alle.length - 1 && (st.mode & 0o1000) !== 0));
+    return [pad, realpathSync(pad)].every((p) => {
+      const delen = p.split("/").slice(1);
+      return ["/", ...delen.map((_, i) => `/${delen.slice(0, i + 1).join("/")}`)].every((deel, i, alle) => {
+        const st = lstatSync(deel);
+        return st.uid === 0 && (st.isSymbolicLink() || (st.mode & 0o022) === 0 || (i < alle.length - 1 && (st.mode & 0o1000) !== 0));
+      });
     });
   }
   // The stand-in in `map` of `t0` (and each folder on the way in it), all nobody's.
