@@ -316,10 +316,11 @@ trap 'opruimen' EXIT
 # made. From here on nginx's folder and everything above it are root's alone, or sticky folders of
 # root's in which it is root's: no one else can change what its path names.
 if [ "${waar[0]}" = --tijdelijk ]; then
-  # Killed outright, the script cannot remove the folder it makes in TMPDIR: a helper that holds
-  # the other end of a pipe is told the folder once it is made, hears of the script's end, waits
-  # for the service's socket and nginx's pid file to go, and removes it. It is in a session of its
-  # own, so a SIGKILL to the script's process group leaves it to do that.
+  # Stopped or killed outright, the script cannot remove the folder it makes in TMPDIR: a helper
+  # that holds the other end of a pipe is handed the preparation's answer too (the folder first),
+  # so it knows the folder also when the script ended before it read that answer; it hears of the
+  # script's end, waits for the service's socket and nginx's pid file to go, and removes it. It is
+  # in a session of its own, so a SIGKILL to the script's process group leaves it to do that.
   # shellcheck disable=SC2016
   exec 8> >(exec setsid bash -c '
     trap "" INT TERM HUP
@@ -330,14 +331,18 @@ if [ "${waar[0]}" = --tijdelijk ]; then
       sleep 0.1
     done
     rm -rf -- "$weg"' opruimer 9>&- >/dev/null 2>&1)
+  exec 7>&8
+  voorbereiden_gemeld() { voorbereiden 7>&- | tee -p /dev/fd/7; }
+  vraag voorbereiden_gemeld || fout "${uit:-de mappen van de dienst zijn niet na te gaan}"
+  exec 7>&-
+else
+  vraag voorbereiden || fout "${uit:-de mappen van de dienst zijn niet na te gaan}"
 fi
-vraag voorbereiden || fout "${uit:-de mappen van de dienst zijn niet na te gaan}"
 [ "${#antwoord[@]}" = 2 ] && [ -z "$uit" ] ||
   fout "$voorbereider gaf geen antwoord dat dit script leest (twee paden, elk met een NUL erachter), dus de mappen van de dienst zijn niet na te gaan; bouw het opnieuw met scripts/bouw.sh"
 map=${antwoord[0]} database=${antwoord[1]}
 if [ "${waar[0]}" = --tijdelijk ]; then
   eigen_map=$map waar=(--map "$map" --eigen-map)
-  printf '%s\0' "$eigen_map" >&8
 fi
 socket="$map/dienst/dienst.sock"
 
