@@ -332,7 +332,7 @@ if [ "${waar[0]}" = --tijdelijk ]; then
     done
     rm -rf -- "$weg"' opruimer 9>&- >/dev/null 2>&1)
   exec 7>&8
-  voorbereiden_gemeld() { voorbereiden 7>&- | tee -p /dev/fd/7; }
+  voorbereiden_gemeld() { voorbereiden "$@" 7>&- | tee -p /dev/fd/7; }
   vraag voorbereiden_gemeld || fout "${uit:-de mappen van de dienst zijn niet na te gaan}"
   exec 7>&-
 else
