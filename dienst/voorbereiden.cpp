@@ -329,7 +329,8 @@ bool van_het_systeem(const std::string& pad) {
 // What mends a database folder the service cannot use: where the folder is its own (root's or the
 // service's, it holds the database's files alone, nobody else could have put anything there, and it
 // is no home, top folder, mount point or shared folder of the system's) the right chown, else a
-// folder of its own for the database, beside it where the service can go, or in /var/lib.
+// folder of its own for the database, beside it where the service can go and no one else can write,
+// or in /var/lib.
 std::string advies(const Weg& w, const Start& s) {
   const Deel& d = w.mappen.back();
   const mode_t modus = d.st.st_mode & 07777;
@@ -370,7 +371,9 @@ std::string advies(const Weg& w, const Start& s) {
   if (!eigen) {
     std::string boven = "/var/lib";
     const bool doorloopbaar = std::all_of(w.mappen.begin(), w.mappen.end(), [](const Deel& m) { return (m.st.st_mode & 1) != 0; });
-    if (S_ISDIR(d.st.st_mode) && d.st.st_uid == 0 && !(open && (modus & S_ISVTX) == 0) && doorloopbaar) boven = d.pad == "/" ? "" : d.pad;
+    // Beside it only where no one else can write: in a sticky folder (/tmp, /var/tmp) anyone could
+    // take the name first, and what is there may be cleared.
+    if (S_ISDIR(d.st.st_mode) && d.st.st_uid == 0 && !open && doorloopbaar) boven = d.pad == "/" ? "" : d.pad;
     return fmt::format("geef de database een map van zichzelf, zoals --database {}/torvel/{} (die maakt dit script)", boven, s.naam);
   }
   if (!s.als_root) return "kies een map die van jou alleen is";
@@ -390,8 +393,12 @@ Weg database_nagaan(const Start& s) {
   Weg w = loop_na(map.empty() ? "/" : map, Regels{s.ik, s.dienst.uid, false});
   if (!w.gelukt()) {
     if (w.fout_laatste) {
-      throw Weigering{fmt::format("{}, de map van de database, {}: wie daar kan schrijven, kan de database weghalen of verleggen; {}", w.fout_pad,
-                                  w.fout_reden, advies(w, s))};
+      // In a sticky folder of root's the others cannot move what is not theirs, but can take its names first.
+      const struct stat& st = w.mappen.back().st;
+      const bool plak = S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0 && st.st_uid == 0;
+      throw Weigering{fmt::format("{}, de map van de database, {}: wie daar kan schrijven, kan {}; {}", w.fout_pad, w.fout_reden,
+                                  plak ? "de namen van de database en van zijn -wal en -shm eerder nemen" : "de database weghalen of verleggen",
+                                  advies(w, s))};
     }
     throw Weigering{fmt::format(
         "{}, op de weg naar de database, {}: wie daar kan schrijven, kan de map van de database verleggen; kies een plek voor de database waar "

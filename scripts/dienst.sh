@@ -195,25 +195,38 @@ voorbereider=$(dirname "$programma")/torvel-dienst
 [ -x "$voorbereider" ] || fout "$voorbereider is geen programma (bouw eerst met scripts/bouw.sh)"
 # As root that program runs as root: only one that no one but root can change, so no other user
 # chooses what root runs (--programma itself runs as the service's user, and may be anyone's). Its
-# path is resolved once, without links, and each folder from / down to it and the file itself is
-# looked at: root's, and writable by no one else, or a sticky folder of root's above (in which no one
-# else can move or remove what is root's). An ACL that lets another write shows in the group's bits
-# (its mask), so those bits cover it. Whoever could change a part would have to change the folder
-# above it first, so nobody else can change what the resolved path names between the look and the
-# run, and it is the resolved path that runs. Prints that path, or on failure why not.
+# path is looked at twice, each folder from / down and the last part: as given, where a link is
+# taken only when it is root's (whoever can change a name on the way, or the link itself, chooses
+# what it names), and resolved without links, where each part is root's, and writable by no one
+# else, or a sticky folder of root's above (in which no one else can move or remove what is root's).
+# An ACL that lets another write shows in the group's bits (its mask), so those bits cover it.
+# Whoever could change a part would have to change the folder above it first, so nobody else can
+# change what either path names between the look and the run, and it is the resolved path that
+# runs. Prints that path, or on failure why not.
 alleen_van_root() {
-  local pad deel="" delen=(/) standen uid gid modus soort wat i=0
-  pad=$(realpath -e -- "$1" 2>/dev/null) || { printf '%s is niet te vinden' "$1"; return 1; }
-  IFS=/ read -r -d '' -a standen < <(printf '%s' "${pad#/}") || true
+  local pad gegeven
+  absoluut "$1" gegeven
+  pad=$(realpath -e -- "$gegeven" 2>/dev/null) || { printf '%s is niet te vinden' "$gegeven"; return 1; }
+  van_root_alleen "$gegeven" link && van_root_alleen "$pad" || return 1
+  printf '%s' "$pad"
+}
+# Whether each part of the path $1 is root's and writable by no one else (or a sticky folder of
+# root's above the last); with $2 a part may also be a link of root's. Prints why not.
+van_root_alleen() {
+  local deel="" delen=(/) standen uid gid modus soort wat i=0
+  IFS=/ read -r -d '' -a standen < <(printf '%s' "${1#/}") || true
   for wat in "${standen[@]}"; do deel+=/$wat delen+=("$deel"); done
-  # Owner, group, and the mode with its kind (a folder 040000, a file 0100000), in hexadecimal.
-  standen=$(stat --printf '%u %g %f\n' -- "${delen[@]}" 2>/dev/null) || { printf '%s is niet na te gaan' "$pad"; return 1; }
+  # Owner, group, and the mode with its kind (a folder 040000, a file 0100000, a link 0120000), in
+  # hexadecimal; a link is looked at itself, not followed.
+  standen=$(stat --printf '%u %g %f\n' -- "${delen[@]}" 2>/dev/null) || { printf '%s is niet na te gaan' "$1"; return 1; }
   while read -r uid gid modus; do
     deel=${delen[i]} i=$((i + 1)) modus=$((16#$modus)) soort=$((8#40000))
     [ "$i" -lt "${#delen[@]}" ] || soort=$((8#100000))
     if [ "$uid" != 0 ]; then
       printf '%s is van gebruiker %s, die het kan veranderen' "$deel" "$(id -nu "$uid" 2>/dev/null || echo "$uid")"
       return 1
+    elif [ -n "${2:-}" ] && (((modus & 8#170000) == 8#120000)); then
+      continue
     elif (((modus & 8#170000) != soort)); then
       printf '%s veranderde terwijl dienst.sh het naging' "$deel"
       return 1
@@ -227,15 +240,14 @@ alleen_van_root() {
       return 1
     fi
   done <<<"$standen"
-  [ "$i" -eq "${#delen[@]}" ] || { printf '%s is niet na te gaan' "$pad"; return 1; }
-  printf '%s' "$pad"
+  [ "$i" -eq "${#delen[@]}" ] || { printf '%s is niet na te gaan' "$1"; return 1; }
 }
 if [ -n "$als_root" ]; then
   eigen_programma=$hier/build/dienst/torvel-dienst
   if ! gekeurd=$(alleen_van_root "$voorbereider"); then
     waarom=$gekeurd
     # Else this checkout's own build, when that holds.
-    if [ "$eigen_programma" -ef "$voorbereider" ]; then
+    if [ "$eigen_programma" = "$voorbereider" ]; then
       fout "als root voert dienst.sh alleen een torvel-dienst uit die niemand dan root kan veranderen, maar bij $voorbereider $waarom; bouw Torvel in een map die alleen root kan schrijven"
     elif [ ! -x "$eigen_programma" ]; then
       fout "als root voert dienst.sh alleen een torvel-dienst uit die niemand dan root kan veranderen, maar bij $voorbereider (naast --programma) $waarom, en deze checkout heeft geen $eigen_programma; bouw Torvel met scripts/bouw.sh in een map die alleen root kan schrijven"
@@ -303,7 +315,29 @@ trap 'opruimen' EXIT
 # nginx's folder (--map, or a new one of our own in TMPDIR) and the database's folder, checked and
 # made. From here on nginx's folder and everything above it are root's alone, or sticky folders of
 # root's in which it is root's: no one else can change what its path names.
-vraag voorbereiden || fout "${uit:-de mappen van de dienst zijn niet na te gaan}"
+if [ "${waar[0]}" = --tijdelijk ]; then
+  # Stopped or killed outright, the script cannot remove the folder it makes in TMPDIR: a helper
+  # that holds the other end of a pipe is handed the preparation's answer too (the folder first),
+  # so it knows the folder also when the script ended before it read that answer; it hears of the
+  # script's end, waits for the service's socket and nginx's pid file to go, and removes it. It is
+  # in a session of its own, so a SIGKILL to the script's process group leaves it to do that.
+  # shellcheck disable=SC2016
+  exec 8> >(exec setsid bash -c '
+    trap "" INT TERM HUP
+    IFS= read -r -d "" weg || exit 0
+    cat
+    for ((i = 0; i < 100; i++)); do
+      [ -e "$weg/dienst/dienst.sock" ] || [ -e "$weg/nginx.pid" ] || break
+      sleep 0.1
+    done
+    rm -rf -- "$weg"' opruimer 9>&- >/dev/null 2>&1)
+  exec 7>&8
+  voorbereiden_gemeld() { voorbereiden "$@" 7>&- | tee -p /dev/fd/7; }
+  vraag voorbereiden_gemeld || fout "${uit:-de mappen van de dienst zijn niet na te gaan}"
+  exec 7>&-
+else
+  vraag voorbereiden || fout "${uit:-de mappen van de dienst zijn niet na te gaan}"
+fi
 [ "${#antwoord[@]}" = 2 ] && [ -z "$uit" ] ||
   fout "$voorbereider gaf geen antwoord dat dit script leest (twee paden, elk met een NUL erachter), dus de mappen van de dienst zijn niet na te gaan; bouw het opnieuw met scripts/bouw.sh"
 map=${antwoord[0]} database=${antwoord[1]}
@@ -316,8 +350,11 @@ socket="$map/dienst/dienst.sock"
 # with the script (its children do not inherit it). Its file is root's alone; one that another
 # user's process holds was opened while it was not, and is replaced rather than trusted.
 houders() {
+  local patroon=$map/dienst.slot teken
   exec 9>&-
-  find /proc/[0-9]*/fd -lname "$map/dienst.slot" -printf '%h\n' 2>/dev/null | cut -d/ -f3 | sort -un
+  # find reads the name as a pattern: each character that means something there is taken as itself.
+  for teken in '\' '*' '?' '['; do patroon=${patroon//"$teken"/"\\$teken"}; done
+  find /proc/[0-9]*/fd -lname "$patroon" -printf '%h\n' 2>/dev/null | cut -d/ -f3 | sort -un
 }
 exec 9>>"$map/dienst.slot"
 if ! flock -n 9; then
@@ -333,21 +370,6 @@ if ! flock -n 9; then
   else
     fout "in $map draait al een scripts/dienst.sh${houder:+ (proces $houder houdt het slot $map/dienst.slot vast)}; kies een andere --map"
   fi
-fi
-
-if [ -n "$eigen_map" ]; then
-  # Killed outright, the script cannot remove its folder: a helper that holds the other end of a
-  # pipe hears of its end, waits for the service's socket and nginx's pid file to go, and removes it.
-  exec 8> >(
-    trap '' INT TERM HUP
-    exec 9>&- >/dev/null 2>&1
-    cat
-    for ((i = 0; i < 100; i++)); do
-      [ -e "$socket" ] || [ -e "$map/nginx.pid" ] || break
-      sleep 0.1
-    done
-    rm -rf "$eigen_map"
-  )
 fi
 
 # The service and nginx end with the script also when it is killed outright (the kernel sends them

@@ -1,12 +1,13 @@
 // A test run stopped from outside, as CI's time limit stops one (a SIGKILL to its process group,
-// which no process can catch), leaves nothing running: every process a test starts ends with it.
+// which no process can catch), leaves nothing running: every process a test starts ends with it. And
+// dienst.sh stopped while it prepares its folders leaves nothing of them behind.
 
 import assert from "node:assert/strict";
-import { existsSync, readdirSync, readFileSync, readlinkSync, rmSync, statSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, readFileSync, readlinkSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
 
-import { proefmap, slaap, spawn, totHetEinde, wortel } from "./rand.mjs";
+import { proefmap, slaap, spawn, startScript, totHetEinde, vrijePoort, wortel } from "./rand.mjs";
 
 // The processes of a run in the folder `map`: its working folder, or a path in it on their command
 // line, or the run's mark in their environment (nginx's workers, which rename themselves).
@@ -58,6 +59,8 @@ test("een testrun die met SIGKILL op zijn procesgroep gestopt wordt, laat geen p
     await totDat(() => processenVan(map).length === 0, 30);
     const over = processenVan(map);
     assert.deepEqual(over.map((p) => `${p.pid} (uid ${p.uid}): ${p.opdracht}`), [], "niets van de run draait nog");
+    // nor is anything left of the folder dienst.sh made for nginx in the run's TMPDIR.
+    assert.deepEqual(readdirSync(map).filter((n) => n.startsWith("torvel-dienst.")), [], "geen map van dienst.sh in TMPDIR");
   } finally {
     for (const { pid } of processenVan(map)) {
       try {
@@ -67,6 +70,42 @@ test("een testrun die met SIGKILL op zijn procesgroep gestopt wordt, laat geen p
     try {
       process.kill(-run.pid, "SIGKILL");
     } catch {}
+    rmSync(map, { recursive: true, force: true, maxRetries: 50, retryDelay: 20 });
+  }
+});
+
+// Stopped after the preparation made nginx's folder in TMPDIR but before the script read its answer,
+// the script cannot know that folder: what takes it away is handed the answer too.
+test("een stop terwijl de mappen voorbereid worden, laat niets achter in TMPDIR", async () => {
+  const map = proefmap("afgebroken");
+  const tmp = join(map, "tmp");
+  mkdirSync(tmp, { mode: 0o755 });
+  // A torvel-dienst whose preparation answers only once the test lets it, after the script was stopped.
+  const echt = join(wortel, "build/dienst/torvel-dienst");
+  const programma = join(map, "torvel-dienst");
+  writeFileSync(programma, `#!/bin/bash
+if [ "$1" = --voorbereiden ] && [ $# -gt 1 ]; then
+  "${echt}" "$@" >"${map}/antwoord"
+  code=$?
+  : >"${map}/voorbereid"
+  until [ -e "${map}/verder" ]; do sleep 0.05; done
+  cat "${map}/antwoord"
+  exit $code
+fi
+exec "${echt}" "$@"
+`, { mode: 0o755 });
+  const s = startScript(["--poort", String(await vrijePoort()), "--database", join(map, "db", "d.db"), "--programma", programma],
+    { env: { ...process.env, TMPDIR: tmp } });
+  try {
+    assert.ok(await totDat(() => existsSync(join(map, "voorbereid")) || s.proces.exitCode !== null, 120), s.log());
+    assert.equal(readdirSync(tmp).length, 1, "de voorbereiding maakte een map in TMPDIR");
+    s.proces.kill("SIGTERM");
+    assert.equal(await s.einde, 0, s.log());
+    writeFileSync(join(map, "verder"), "");
+    assert.ok(await totDat(() => readdirSync(tmp).length === 0, 30), `niets meer in TMPDIR, niet ${readdirSync(tmp)}`);
+  } finally {
+    writeFileSync(join(map, "verder"), "");
+    s.proces.kill("SIGKILL");
     rmSync(map, { recursive: true, force: true, maxRetries: 50, retryDelay: 20 });
   }
 });

@@ -551,6 +551,17 @@ describe("als root raakt het script alleen aan wat van hem is", () => {
       onveranderd: (t0) => join(t0, "open"),
     },
     {
+      // Anyone could take a name there first, and /tmp is cleared: no folder for the database there.
+      naam: "in een map met de plakbit die iedereen mag schrijven (1777, zoals /tmp)",
+      database: (t0) => {
+        mkdirSync(join(t0, "plak"));
+        chmodSync(join(t0, "plak"), 0o1777);
+        return join(t0, "plak", "dienst.db");
+      },
+      melding: /plak, de map van de database, is door anderen te schrijven \(modus 1777\): wie daar kan schrijven, kan de namen van de database en van zijn -wal en -shm eerder nemen; geef de database een map van zichzelf, zoals --database \/var\/lib\/torvel\/dienst\.db/,
+      onveranderd: (t0) => join(t0, "plak"),
+    },
+    {
       naam: "in een map van root met alleen de database",
       database: (t0) => {
         mkdirSync(join(t0, "alleen"), { mode: 0o755 });

@@ -6,7 +6,7 @@
 
 import assert from "node:assert/strict";
 import {
-  chmodSync, chownSync, existsSync, lchownSync, lstatSync, mkdirSync, readdirSync, readFileSync, readlinkSync, realpathSync, rmSync, statSync,
+  chmodSync, chownSync, existsSync, lchownSync, lstatSync, mkdirSync, readdirSync, readFileSync, readlinkSync, realpathSync, rmSync,
   symlinkSync, writeFileSync,
 } from "node:fs";
 import { dirname, join } from "node:path";
@@ -260,14 +260,17 @@ describe("als root: groepen, het slot, TMPDIR, een thuismap en een sleutel", () 
     });
   }
 
+  // The lock's holders are found by the lock's path, also where the map's name holds what a
+  // pattern reads otherwise.
+  const mapnamen = ["map", "m[1]?*\\"];
   // An old lock file that another user could open (0644 from an older script, or made 0600 after
   // nobody opened it) and that nobody now holds: replaced, not trusted.
-  for (const modusNa of [0o644, 0o600]) {
-    test(`een oud slot (${modusNa.toString(8)}) dat een ander vasthoudt, houdt geen start tegen`, async (t) => {
+  for (const [modusNa, mapnaam] of [[0o644, mapnamen[0]], [0o600, mapnamen[0]], [0o600, mapnamen[1]]]) {
+    test(`een oud slot (${modusNa.toString(8)}) dat een ander vasthoudt, houdt geen start tegen (--map ${mapnaam})`, async (t) => {
       if (!alsRoot) return t.skip("alleen als root");
       await gebruikers();
       const t0 = proefmap("wedloop");
-      const map = join(t0, "map");
+      const map = join(t0, mapnaam);
       mkdirSync(map, { mode: 0o755 });
       writeFileSync(join(map, "dienst.slot"), "", { mode: 0o644 });
       const houder = alsNobody(["bash", "-c", 'exec 3<"$1" && flock -s -n 3 && echo vast && exec sleep 300', "houder", join(map, "dienst.slot")],
@@ -288,19 +291,33 @@ describe("als root: groepen, het slot, TMPDIR, een thuismap en een sleutel", () 
     });
   }
 
-  test("een slot dat een ander script van root vasthoudt, wordt zo genoemd", async (t) => {
-    if (!alsRoot) return t.skip("alleen als root");
-    const t0 = proefmap("wedloop");
-    const map = join(t0, "map");
-    const d = await startDienst({ map });
-    try {
-      await geweigerd(["--database", join(t0, "db2", "d.db"), "--map", map],
-        new RegExp(`in ${map} draait al een scripts/dienst.sh \\(proces ${d.proces.pid} houdt het slot ${map}/dienst.slot vast\\); kies een andere --map`));
-    } finally {
-      await d.stop();
-      rmSync(t0, { recursive: true, force: true });
-    }
-  });
+  for (const mapnaam of mapnamen) {
+    test(`een slot dat een ander script van root vasthoudt, wordt zo genoemd (--map ${mapnaam})`, async (t) => {
+      if (!alsRoot) return t.skip("alleen als root");
+      const t0 = proefmap("wedloop");
+      const map = join(t0, mapnaam);
+      const d = await startDienst({ map });
+      // Beside it, a lock of nobody's own whose path the map's name, read as a pattern, would match.
+      const lokaas = join(t0, "m1xx");
+      mkdirSync(lokaas, { mode: 0o755 });
+      chownSync(lokaas, idVan("-u", "nobody"), 0);
+      const houder = alsNobody(["bash", "-c", ': >"$1" && exec 3<"$1" && flock -s -n 3 && echo vast && exec sleep 300', "houder", join(lokaas, "dienst.slot")],
+        { stdio: ["ignore", "pipe", "ignore"] });
+      try {
+        assert.ok(await new Promise((los) => {
+          createInterface({ input: houder.stdout }).once("line", () => los(true));
+          houder.once("exit", () => los(false));
+        }), "nobody houdt zijn eigen slot vast");
+        const teken = (tekst) => tekst.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+        await geweigerd(["--database", join(t0, "db2", "d.db"), "--map", map],
+          new RegExp(`in ${teken(map)} draait al een scripts/dienst.sh \\(proces ${d.proces.pid} houdt het slot ${teken(map)}/dienst.slot vast\\); kies een andere --map`));
+      } finally {
+        await houder.stop();
+        await d.stop();
+        rmSync(t0, { recursive: true, force: true });
+      }
+    });
+  }
 
   // TMPDIR is where a new map is made without --map: checked as --map is, before anything in it.
   test("een TMPDIR van een andere gebruiker wordt geweigerd zonder dat er iets in komt", async (t) => {
@@ -496,13 +513,15 @@ describe("als root neemt het script de paden precies zoals ze gegeven zijn", () 
 describe("als root draait als root alleen wat niemand anders kan veranderen", () => {
   // A stand-in torvel-dienst that notes the user it runs as, then is the real one.
   const notulist = (log) => `#!/bin/sh\necho "$(id -u) $1" >>"${log}"\nexec "${programma}" "$@"\n`;
-  // Whether no one but root can change `pad`: the file and every folder above it root's and
-  // writable by no one else, or a sticky folder of root's above.
+  // Whether no one but root can change `pad`, as given (where a link is root's) and resolved: the
+  // file and every folder above it root's and writable by no one else, or a sticky folder of root's above.
   function vanRootAlleen(pad) {
-    const delen = realpathSync(pad).split("/").slice(1);
-    return ["/", ...delen.map((_, i) => `/${delen.slice(0, i + 1).join("/")}`)].every((deel, i, alle) => {
-      const st = statSync(deel);
-      return st.uid === 0 && ((st.mode & 0o022) === 0 || (i < alle.length - 1 && (st.mode & 0o1000) !== 0));
+    return [pad, realpathSync(pad)].every((p) => {
+      const delen = p.split("/").slice(1);
+      return ["/", ...delen.map((_, i) => `/${delen.slice(0, i + 1).join("/")}`)].every((deel, i, alle) => {
+        const st = lstatSync(deel);
+        return st.uid === 0 && (st.isSymbolicLink() || (st.mode & 0o022) === 0 || (i < alle.length - 1 && (st.mode & 0o1000) !== 0));
+      });
     });
   }
   // The stand-in in `map` of `t0` (and each folder on the way in it), all nobody's.
@@ -531,6 +550,26 @@ describe("als root draait als root alleen wat niemand anders kan veranderen", ()
       maak: (t0, log) => ({ programma: vanNobody(t0, log, "van-nobody") }),
       dient: vanRootAlleen(programma),
       melding: new RegExp(`als root voert dienst\\.sh alleen een torvel-dienst uit die niemand dan root kan veranderen, maar bij \\S+/van-nobody/torvel-dienst \\(naast --programma\\) \\S+/van-nobody is van gebruiker nobody, die het kan veranderen, en bij ${programma} `),
+    },
+    {
+      // The link is nobody's to change: it would choose which of root's programs runs as root.
+      naam: "een --programma in een map van nobody, naast een link naar een torvel-dienst van root",
+      maak: (t0, log) => {
+        const vanRoot = join(t0, "van-root");
+        mkdirSync(vanRoot, { mode: 0o755 });
+        writeFileSync(join(vanRoot, "torvel-dienst"), notulist(log), { mode: 0o755 });
+        const gegeven = vanNobody(t0, log, "van-nobody");
+        const link = join(dirname(gegeven), "torvel-dienst");
+        rmSync(link);
+        symlinkSync(join(vanRoot, "torvel-dienst"), link);
+        lchownSync(link, idVan("-u", "nobody"), 0);
+        const wrapper = join(dirname(gegeven), "wrapper");
+        writeFileSync(wrapper, notulist(log), { mode: 0o755 });
+        chownSync(wrapper, idVan("-u", "nobody"), 0);
+        return { programma: wrapper };
+      },
+      dient: vanRootAlleen(programma),
+      melding: /als root voert dienst\.sh alleen een torvel-dienst uit die niemand dan root kan veranderen, maar bij \S+\/van-nobody\/torvel-dienst \(naast --programma\) \S+\/van-nobody is van gebruiker nobody, die het kan veranderen, en bij /,
     },
     {
       naam: "een --programma in een map van nobody, met de build van de checkout ook van nobody",
