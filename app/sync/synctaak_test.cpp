@@ -577,6 +577,38 @@ TEST(SyncTaak, EenSleutelDieHetVuurGeeftBlijftOpenOpElkApparaat) {
   }
 }
 
+// Settings that stay on a device do not make its keys longer or more frequent than the group's: the
+// key lasts the shorter key time, and the group's strict way out makes the next key wait, for the
+// whole group.
+TEST(SyncTaak, EenSleutelVanInstellingenDieBlijvenVolgtDeStrengeUitwegVanHetVuur) {
+  DrieApparaten vuur{Uitweg::streng};
+  ProefApparaat& a = vuur.a;
+  ProefApparaat& b = vuur.b;
+  b.zet([](Toestand& t) { t.kern.staat.config.sleutelMinuten = 5; });
+  synchroniseer({&b, &a});
+  // A's own: 1,200 opening times (none open now), sums for a key, and a key of 60 minutes.
+  Config eigen = a.staat().config;
+  eigen.uitweg = Uitweg::sommen;
+  eigen.sleutelMinuten = 60;
+  for (int i = 2; i < 1200; ++i) eigen.tijdvakken.push_back(vak(i, {2}, 600, 700));
+  a.zet([&](Toestand& t) { t.kern.staat.config = eigen; });
+  synchroniseer({&b, &a});
+  ASSERT_TRUE(a.toestand().boek.hierGebleven.contains("config"));
+  ASSERT_EQ(a.staat().config.uitweg, Uitweg::sommen);
+  ASSERT_EQ(a.staat().config.sleutelMinuten, 60);
+
+  ASSERT_EQ(a.roep("start_sleutel"), proef::ok());
+  const Tijd einde = proef::kNu + 5 * 60'000;
+  EXPECT_EQ(a.staat().scrollEndsAt, einde);
+  EXPECT_EQ(a.berichten().back(), "Sleutel: 5 minuten open.");
+  EXPECT_EQ(a.staat().volgendeSleutelVanaf, einde + 15 * 60'000);
+  ASSERT_EQ(a.roep("stop_scroll"), proef::ok());
+  EXPECT_EQ(a.roep("start_sleutel"), proef::nee("Er is nu geen sleutel te halen."));
+  synchroniseer({&b, &a});
+  EXPECT_EQ(b.staat().volgendeSleutelVanaf, einde + 15 * 60'000);
+  EXPECT_EQ(b.roep("start_sleutel"), proef::nee("Er is nu geen sleutel te halen."));
+}
+
 TEST(SyncTaak, RondeberichtenVanEenAnderApparaat) {
   const Zone zone = *Zone::genaamd("Europe/Amsterdam");
   const std::string vandaag = "2025-12-14";
