@@ -59,12 +59,12 @@ Antwoord start_sleutel(const Oproep& oproep) {
     if (sleutel_blokkade(k.staat, nu, k.zone) || ontgrendeling_loopt(k.staat, nu)) {
       return Fout{"Er is nu geen sleutel te halen."};
     }
-    // Settings that stay here give a key only where the group's would give one too.
-    if (const auto groep = onder_groepsinstellingen(t.boek, k.staat); groep && sleutel_blokkade(*groep, nu, k.zone)) {
-      return Fout{"Er is nu geen sleutel te halen."};
-    }
+    // Settings that stay here give a key only where the group's would give one too, and no longer
+    // or more often than theirs: the key opens the lock on every device of the group.
+    const auto groep = onder_groepsinstellingen(t.boek, k.staat);
+    if (groep && sleutel_blokkade(*groep, nu, k.zone)) return Fout{"Er is nu geen sleutel te halen."};
     sluit_verlopen_opening(k, nu);
-    torvel::start_sleutel(k, nu);  // its own test passes: the same as above
+    torvel::start_sleutel(k, nu, groep ? &groep->config : nullptr);  // its own test passes: the same as above
     return antwoord_null();
   });
 }

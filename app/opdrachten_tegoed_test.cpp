@@ -214,5 +214,52 @@ TEST(StartSleutel, OpentHetSlotVoorDeSleutelminuten) {
         });
 }
 
+// This device's settings are past what its group keeps (1,200 opening times, none open now; way out
+// strict, which gives a key now), so they stay on it; the group's are as given, in their section form.
+// A key is taken only where the group's settings give one too: not where their vault is closed, and
+// not where they need none (their opening time runs, or they earn credit), since a key opens the lock
+// on every device of the group for as long as it lasts, also past the end of that opening time.
+TEST(StartSleutel, InstellingenDieHierBlijvenKrijgenAlleenEenSleutelDieHetVuurGeeft) {
+  const auto blijft_hier = [](std::string groep) -> std::function<void(Toestand&)> {
+    const auto eigen = dicht(Uitweg::streng, [](Staat& s) {
+      for (int i = 0; i < 1200; ++i) {
+        s.config.tijdvakken.push_back(Tijdvak{tekst("{:08}-0000-0000-0000-000000000000", i), {2}, 600, 700});
+      }
+    });
+    return [=](Toestand& t) {
+      eigen(t);
+      t.boek.basis["config"] = Basis{Json::parse(groep), 3};
+      t.boek.hierGebleven["config"] = Json::object();
+    };
+  };
+  // Sunday 12:30; a group's opening time on Sunday 11:40 to 13:20 runs now, one on Monday does not.
+  const auto groep = [](const char* modus, const char* uitweg, int dag) {
+    return tekst(R"({{"slotModus":"{}","uitweg":"{}","tijdvakken":[{{"id":"g","dagen":[{}],"start":700,"einde":800}}]}})",
+                 modus, uitweg, dag);
+  };
+  const std::string geen = "Er is nu geen sleutel te halen.";
+  const auto wacht = [](OptTijd verwacht) {
+    return [verwacht](const Staat& s) { EXPECT_EQ(s.volgendeSleutelVanaf, verwacht); };
+  };
+  const Tijd eind = kNu + 5 * kMinuut;
+  toets("start_sleutel",
+        {
+            {"het vuur geeft een sleutel", blijft_hier(groep("schema", "sommen", 2)), "{}", ok(), 0, eind,
+             {sleutelfeit()}, {"Sleutel: 5 minuten open."}, wacht(eind + 15 * kMinuut)},
+            {"de kluis van het vuur is dicht", blijft_hier(groep("schema", "kluis", 2)), "{}", nee(geen), 0,
+             std::nullopt, {}, {}},
+            {"het vuur is in een openingstijd", blijft_hier(groep("schema", "kluis", 1)), "{}", nee(geen), 0,
+             std::nullopt, {}, {}},
+            {"het vuur verdient", blijft_hier(groep("verdienen", "sommen", 2)), "{}", nee(geen), 0, std::nullopt, {},
+             {}},
+        });
+  // The same settings in no group: the key is this device's own.
+  const Uitslag u = probeer("start_sleutel", "{}", [&](Toestand& t) {
+    blijft_hier(groep("schema", "kluis", 2))(t);
+    t.boek.koppeling.reset();
+  });
+  EXPECT_EQ(u.antwoord, ok());
+}
+
 }  // namespace
 }  // namespace torvel

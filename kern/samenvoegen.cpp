@@ -167,10 +167,23 @@ void voeg_scroll_samen(const Register& r, Boek& boek, const Zone& zone, Tijd now
   r.neem_kopie(false);
 }
 
-// A received unlock that is not the one running here and would open a vault closed here.
-bool opent_gesloten_kluis(const Register& r, const Boek& boek, const Zone& zone, Tijd now) {
-  return nog_later(r.kopie.scrollEndsAt, now) && r.kopie.scrollStartedAt != r.staat.scrollStartedAt &&
-         kluis_dicht_zonder_ontgrendeling(boek, r.staat, zone, now);
+// A received unlock, not the one running here, that the group took (at version `v`) while its
+// vault was closed. The group's settings as last heard here judge it: settings that stay on this
+// device bind this device's own unlocks, not another's that the group's settings give. An unlock the
+// group took before those settings came is no breach of them: it runs on as any unlock does when the
+// vault closes after it began. Only while no settings of the group are known yet do this device's
+// own judge.
+bool opent_gesloten_kluis(const Register& r, std::int64_t v, const Boek& boek, const Zone& zone, Tijd now) {
+  if (!nog_later(r.kopie.scrollEndsAt, now) || r.kopie.scrollStartedAt == r.staat.scrollStartedAt) return false;
+  Staat zonder = r.staat;
+  zonder.scrollEndsAt.reset();
+  const auto groep = boek.basis.find("config");
+  if (groep != boek.basis.end()) {
+    if (v < groep->second.v) return false;
+    Bureaublad leeg;
+    pas_sectie_toe("config", groep->second.w, zonder, leeg);
+  }
+  return kluis_dicht(zonder, now, zone);
 }
 
 // Such an unlock is not taken: the vault closed here wins over an unlock made where the vault was
@@ -348,7 +361,7 @@ Samenvoeging voeg_antwoord_samen(Boek& boek, const SyncPakket& pakket, const Reg
       if (voor && zelfde_inhoud(*voor, verstuurd->second)) r.neem_kopie(false);
     } else if (eigenId.empty() || ontvangen.door != eigenId) {
       const bool onveranderd = !geweigerd && (!voor || (basiswaarde && zelfde_inhoud(*voor, *basiswaarde)));
-      if (naam == "scroll" && opent_gesloten_kluis(r, boek, zone, now)) {
+      if (naam == "scroll" && opent_gesloten_kluis(r, ontvangen.v, boek, zone, now)) {
         weiger_ontgrendeling(r, boek, zone, now, toeval);
       } else if (tijdperkNieuw && (naam == "sessie" || naam == "scroll" || naam == "sleutel")) {
         r.neem_kopie(true);
@@ -423,14 +436,6 @@ std::optional<Staat> groep_sluit_hier(const Boek& boek, const Staat& staat, Bere
   auto groep = onder_groepsinstellingen(boek, staat);
   if (!groep || !slot_reden_hier(*groep, bereik, now, zone)) return std::nullopt;
   return groep;
-}
-
-bool kluis_dicht_zonder_ontgrendeling(const Boek& boek, const Staat& staat, const Zone& zone, Tijd now) {
-  Staat zonder = staat;
-  zonder.scrollEndsAt.reset();
-  if (kluis_dicht(zonder, now, zone)) return true;
-  const auto groep = onder_groepsinstellingen(boek, zonder);
-  return groep && kluis_dicht(*groep, now, zone);
 }
 
 std::string weer_gedeeld_tekst(const WeerGedeeld& w) {

@@ -87,8 +87,4 @@ std::optional<Staat> onder_groepsinstellingen(const Boek& boek, const Staat& sta
 std::optional<Staat> groep_sluit_hier(const Boek& boek, const Staat& staat, Bereik bereik, const Zone& zone,
                                       Tijd now);
 
-// The vault is closed here at now whatever unlock runs: under this device's settings, or under the
-// group's while its own stay here. An unlock that another device sends does not open such a vault.
-bool kluis_dicht_zonder_ontgrendeling(const Boek& boek, const Staat& staat, const Zone& zone, Tijd now);
-
 }  // namespace torvel

@@ -309,8 +309,10 @@ TEST(Samenvoegen, ScrollSluitEenVervangenOntgrendeling) {
   EXPECT_TRUE(uit.meer);
 }
 
-// An unlock made elsewhere opens no vault closed here: under the settings here, or under the group's
-// while those here stay on this device. It is closed for the group instead, its fact booked once.
+// An unlock made elsewhere opens no vault that the group's settings, as heard here, closed before the
+// group took it; while none of the group's are known, none that this device's own close. Settings that
+// stay on this device bind its own unlocks, not another's. A refused unlock is closed for the group
+// instead, its fact booked once.
 TEST(Samenvoegen, EenOntgrendelingVanEldersOpentGeenKluisDieHierDichtIs) {
   // Monday opening times, in minutes after midnight; it is Monday 12:00.
   const auto instellingen = [](const char* modus, const char* uitweg, int van, int tot) {
@@ -320,31 +322,36 @@ TEST(Samenvoegen, EenOntgrendelingVanEldersOpentGeenKluisDieHierDichtIs) {
   const std::string dicht = instellingen("schema", "kluis", 480, 540);
   const std::string open = instellingen("schema", "kluis", 660, 780);
   const std::string streng = instellingen("schema", "streng", 480, 540);
+  const std::int64_t scrollV = 6;  // the version at which the group took the unlock
   struct Geval {
     const char* wat;
     std::string hier;
-    std::optional<std::string> groep;  // the group's settings while those here stay here
+    std::optional<std::string> groep;  // the group's settings as last heard here
+    std::int64_t groepV;               // and their version
+    bool blijftHier;                   // the settings here stay on this device
     bool genomen;
   };
   const Geval gevallen[] = {
-      {"vault closed here", dicht, std::nullopt, false},
-      {"vault open here in an opening time", open, std::nullopt, true},
-      {"a key under a strict way out", streng, std::nullopt, true},
-      {"settings that stay here, the group's vault closed", streng, dicht, false},
-      {"settings that stay here, the group's vault open", streng, open, true},
+      {"vault closed here, none of the group's settings heard", dicht, std::nullopt, 0, false, false},
+      {"vault open here in an opening time", open, std::nullopt, 0, false, true},
+      {"a key under a strict way out", streng, std::nullopt, 0, false, true},
+      {"the group's vault closed before it took the unlock", dicht, dicht, 5, false, false},
+      {"the group's vault closed after it took the unlock", dicht, dicht, 7, false, true},
+      {"a closed vault set here that the group has not heard", dicht, streng, 5, false, true},
+      {"settings that stay here, the group's vault closed", streng, dicht, 5, true, false},
+      {"settings that stay here, the group's vault open", streng, open, 5, true, true},
+      {"settings that stay here close their own vault, the group's is open", dicht, streng, 5, true, true},
   };
   const Tijd start = kNu - 60'000;
   const std::string ontvangen = tekst(R"({{"registers":{{"scroll":{{"w":{{"start":{},"einde":{},"sessies":[{}]}},
-                                       "v":3,"door":"ander"}}}}}})",
-                                      start, kNu + 360'000, start);
+                                       "v":{},"door":"ander"}}}}}})",
+                                      start, kNu + 360'000, start, scrollV);
   for (const auto& g : gevallen) {
     SCOPED_TRACE(g.wat);
     Opzet o;
     o.lokaal(tekst(R"({{"config":{}}})", g.hier)).basis(R"({"scroll":[{},2]})");
-    if (g.groep) {
-      o.boek.basis["config"] = Basis{js(*g.groep), 5};
-      o.boek.hierGebleven["config"] = js(g.hier);
-    }
+    if (g.groep) o.boek.basis["config"] = Basis{js(*g.groep), g.groepV};
+    if (g.blijftHier) o.boek.hierGebleven["config"] = js(g.hier);
     const Config hier = o.staat.config;
     auto uit = o.voeg_samen(ontvangen);
     EXPECT_EQ(o.staat.scrollStartedAt, g.genomen ? OptTijd{start} : OptTijd{});

@@ -43,11 +43,44 @@ struct SyncGroep {
   }
 };
 
+// An opening time with an id of its own for each i.
+Tijdvak vak(int i, std::set<std::uint8_t> dagen, int start, int eind) {
+  return Tijdvak{tekst("{:08}-0000-0000-0000-000000000000", i), std::move(dagen), start, eind};
+}
+
+// Three devices of one group that B made and A and C joined, none of them synced yet. B's settings
+// lock by schedule, open on Mondays 08:00 to 09:00 (the tests' now is a Sunday), with `uitweg`.
+struct DrieApparaten {
+  ProefDienst dienst;
+  ProefApparaat a{dienst.adres()};
+  ProefApparaat b{dienst.adres()};
+  ProefApparaat c{dienst.adres()};
+
+  explicit DrieApparaten(Uitweg uitweg) {
+    const Koppeling vuur = proef::maak_vuur(*b.net(), "B");
+    b.koppel(vuur);
+    a.koppel(proef::sluit_aan(*a.net(), vuur, "A"));
+    c.koppel(proef::sluit_aan(*c.net(), vuur, "C"));
+    b.zet([&](Toestand& t) {
+      t.kern.staat.config.slotModus = SlotModus::schema;
+      t.kern.staat.config.uitweg = uitweg;
+      t.kern.staat.config.tijdvakken = {vak(1, {2}, 480, 540)};
+    });
+  }
+};
+
 void krijg_tegoed(ProefApparaat& a, const std::string& id, std::int64_t seconden) {
   a.zet([&](Toestand& t) {
     boek_feit(t.kern, Feit{.k = id, .tg = seconden});
     t.kern.gewijzigd = true;
   });
+}
+
+// Two passes over the devices in turn, so each has heard what every other one sent.
+void synchroniseer(std::initializer_list<ProefApparaat*> apparaten) {
+  for (int i = 0; i < 2; ++i) {
+    for (ProefApparaat* x : apparaten) ASSERT_EQ(x->tot_bij(), SyncAfloop::gedaan);
+  }
 }
 
 TEST(SyncTaak, TweeApparatenKomenSamenNaGelijktijdigeWijzigingen) {
@@ -405,31 +438,15 @@ TEST(SyncTaak, EenApparaatWaarvanDeInstellingenBlijvenOpentDeDichteKluisVanZijnV
       {"settings that fit, a key", 100, SlotModus::schema, Uitweg::streng, Poging::sleutel, geenSleutel},
       {"settings that fit, credit", 100, SlotModus::verdienen, Uitweg::sommen, Poging::tegoed, geenTegoed},
   };
-  const auto vak = [](int i, std::set<std::uint8_t> dagen, int start, int eind) {
-    return Tijdvak{tekst("{:08}-0000-0000-0000-000000000000", i), std::move(dagen), start, eind};
-  };
   for (const Geval& g : gevallen) {
     SCOPED_TRACE(g.wat);
-    ProefDienst dienst;
-    ProefApparaat a{dienst.adres()};
-    ProefApparaat b{dienst.adres()};
-    ProefApparaat c{dienst.adres()};
-    const Koppeling vuur = proef::maak_vuur(*b.net(), "B");
-    b.koppel(vuur);
-    a.koppel(proef::sluit_aan(*a.net(), vuur, "A"));
-    c.koppel(proef::sluit_aan(*c.net(), vuur, "C"));
-    // The group locks by schedule, open on Mondays 08:00 to 09:00; a key costs sums.
-    b.zet([&](Toestand& t) {
-      t.kern.staat.config.slotModus = SlotModus::schema;
-      t.kern.staat.config.tijdvakken = {vak(1, {2}, 480, 540)};
-    });
+    // A key costs sums.
+    DrieApparaten vuur{Uitweg::sommen};
+    ProefApparaat& a = vuur.a;
+    ProefApparaat& b = vuur.b;
+    ProefApparaat& c = vuur.c;
     krijg_tegoed(b, "x:tegoed", 1800);
-    const auto synchroniseer = [&] {
-      for (int i = 0; i < 2; ++i) {
-        for (ProefApparaat* x : {&b, &c, &a}) ASSERT_EQ(x->tot_bij(), SyncAfloop::gedaan);
-      }
-    };
-    synchroniseer();
+    synchroniseer({&b, &c, &a});
 
     // A's own settings, as a restore gives them: every opening time at 10:00, none open at 12:30.
     Config eigen;
@@ -439,7 +456,7 @@ TEST(SyncTaak, EenApparaatWaarvanDeInstellingenBlijvenOpentDeDichteKluisVanZijnV
     eigen.uitweg = g.uitweg;
     eigen.sleutelMinuten = 7;
     a.zet([&](Toestand& t) { t.kern.staat.config = eigen; });
-    synchroniseer();
+    synchroniseer({&b, &c, &a});
     const bool blijftHier = g.openingstijden > 1000;
     ASSERT_EQ(a.toestand().boek.hierGebleven.contains("config"), blijftHier);
 
@@ -450,7 +467,7 @@ TEST(SyncTaak, EenApparaatWaarvanDeInstellingenBlijvenOpentDeDichteKluisVanZijnV
     kluis.tijdvakken = {vak(1, {2}, 480, 540)};
     ASSERT_EQ(b.roep("wijzig_config", json_tekst(Json{{"config", config_json<Json>(kluis)}})), proef::ok());
     ASSERT_EQ(b.tot_bij(), SyncAfloop::gedaan);
-    if (g.poging != Poging::voorDeKluisBekendWas) synchroniseer();
+    if (g.poging != Poging::voorDeKluisBekendWas) synchroniseer({&b, &c, &a});
 
     std::optional<proef::Reactie> antwoord;
     switch (g.poging) {
@@ -473,16 +490,20 @@ TEST(SyncTaak, EenApparaatWaarvanDeInstellingenBlijvenOpentDeDichteKluisVanZijnV
       case Poging::eigenOpeningstijd:
         break;
     }
-    if (g.antwoord) EXPECT_EQ(antwoord, g.antwoord);
+    if (g.antwoord) {
+      EXPECT_EQ(antwoord, g.antwoord);
+    }
     // An ok is true where it was given: the unlock runs there.
-    if (antwoord && antwoord->gelukt) EXPECT_TRUE(ontgrendeling_loopt(a.staat(), proef::kNu));
+    if (antwoord && antwoord->gelukt) {
+      EXPECT_TRUE(ontgrendeling_loopt(a.staat(), proef::kNu));
+    }
     const Json beeldA = Json::parse(a.uitzendingen("beeld").back());
     if (g.poging != Poging::voorDeKluisBekendWas && g.poging != Poging::zonderTeKijken) {
       // A's lock stays shut, and its screen says so.
       EXPECT_FALSE(ontgrendeling_loopt(a.staat(), proef::kNu));
       EXPECT_FALSE(beeldA["slot"]["hier"].is_null()) << beeldA["slot"].dump();
     }
-    synchroniseer();
+    synchroniseer({&b, &c, &a});
 
     for (ProefApparaat* x : {&b, &c}) {
       const Staat s = x->staat();
@@ -505,6 +526,87 @@ TEST(SyncTaak, EenApparaatWaarvanDeInstellingenBlijvenOpentDeDichteKluisVanZijnV
     }
     for (ProefApparaat* x : {&a, &b, &c}) EXPECT_TRUE(x->toestand().boek.wachtrij.empty());
   }
+}
+
+// A key that the group's settings give, taken on B, stays open on every device of the group: also
+// where a closed vault was set before that device heard the key but after the group took it, and
+// where settings that stay on a device close only that device's own vault.
+TEST(SyncTaak, EenSleutelDieHetVuurGeeftBlijftOpenOpElkApparaat) {
+  enum class Ondertussen { niets, cSluitDeKluis, aSluitZijnEigenKluis };
+  const struct {
+    const char* wat;
+    Ondertussen ondertussen;
+  } gevallen[] = {
+      {"nothing else", Ondertussen::niets},
+      {"C closes the vault before it hears the key", Ondertussen::cSluitDeKluis},
+      {"A's settings, which stay on A, close its own vault", Ondertussen::aSluitZijnEigenKluis},
+  };
+  for (const auto& g : gevallen) {
+    SCOPED_TRACE(g.wat);
+    DrieApparaten vuur{Uitweg::streng};
+    ProefApparaat& a = vuur.a;
+    ProefApparaat& b = vuur.b;
+    ProefApparaat& c = vuur.c;
+    synchroniseer({&b, &c, &a});
+    if (g.ondertussen == Ondertussen::aSluitZijnEigenKluis) {
+      Config eigen = a.staat().config;
+      eigen.uitweg = Uitweg::kluis;
+      for (int i = 2; i < 1200; ++i) eigen.tijdvakken.push_back(vak(i, {2}, 600, 700));
+      a.zet([&](Toestand& t) { t.kern.staat.config = eigen; });
+      synchroniseer({&b, &c, &a});
+      ASSERT_TRUE(a.toestand().boek.hierGebleven.contains("config"));
+      ASSERT_TRUE(kluis_dicht(a.staat(), proef::kNu, a.toestand().kern.zone));
+    }
+
+    ASSERT_EQ(b.roep("start_sleutel"), proef::ok());
+    const Tijd einde = *b.staat().scrollEndsAt;
+    ASSERT_EQ(b.tot_bij(), SyncAfloop::gedaan);
+    if (g.ondertussen == Ondertussen::cSluitDeKluis) {
+      Config kluis = c.staat().config;
+      kluis.uitweg = Uitweg::kluis;
+      ASSERT_EQ(c.roep("wijzig_config", json_tekst(Json{{"config", config_json<Json>(kluis)}})), proef::ok());
+    }
+    synchroniseer({&b, &c, &a});
+
+    for (ProefApparaat* x : {&b, &c}) {
+      EXPECT_EQ(x->staat().scrollEndsAt, einde) << "the key is gone on " << (x == &b ? "B" : "C");
+    }
+    // A holds it as every device of the group does, whatever its own settings say.
+    EXPECT_EQ(a.staat().scrollEndsAt, einde);
+    for (ProefApparaat* x : {&a, &b, &c}) EXPECT_TRUE(x->toestand().boek.wachtrij.empty());
+  }
+}
+
+// Settings that stay on a device do not make its keys longer or more frequent than the group's: the
+// key lasts the shorter key time, and the group's strict way out makes the next key wait, for the
+// whole group.
+TEST(SyncTaak, EenSleutelVanInstellingenDieBlijvenVolgtDeStrengeUitwegVanHetVuur) {
+  DrieApparaten vuur{Uitweg::streng};
+  ProefApparaat& a = vuur.a;
+  ProefApparaat& b = vuur.b;
+  b.zet([](Toestand& t) { t.kern.staat.config.sleutelMinuten = 5; });
+  synchroniseer({&b, &a});
+  // A's own: 1,200 opening times (none open now), sums for a key, and a key of 60 minutes.
+  Config eigen = a.staat().config;
+  eigen.uitweg = Uitweg::sommen;
+  eigen.sleutelMinuten = 60;
+  for (int i = 2; i < 1200; ++i) eigen.tijdvakken.push_back(vak(i, {2}, 600, 700));
+  a.zet([&](Toestand& t) { t.kern.staat.config = eigen; });
+  synchroniseer({&b, &a});
+  ASSERT_TRUE(a.toestand().boek.hierGebleven.contains("config"));
+  ASSERT_EQ(a.staat().config.uitweg, Uitweg::sommen);
+  ASSERT_EQ(a.staat().config.sleutelMinuten, 60);
+
+  ASSERT_EQ(a.roep("start_sleutel"), proef::ok());
+  const Tijd einde = proef::kNu + 5 * 60'000;
+  EXPECT_EQ(a.staat().scrollEndsAt, einde);
+  EXPECT_EQ(a.berichten().back(), "Sleutel: 5 minuten open.");
+  EXPECT_EQ(a.staat().volgendeSleutelVanaf, einde + 15 * 60'000);
+  ASSERT_EQ(a.roep("stop_scroll"), proef::ok());
+  EXPECT_EQ(a.roep("start_sleutel"), proef::nee("Er is nu geen sleutel te halen."));
+  synchroniseer({&b, &a});
+  EXPECT_EQ(b.staat().volgendeSleutelVanaf, einde + 15 * 60'000);
+  EXPECT_EQ(b.roep("start_sleutel"), proef::nee("Er is nu geen sleutel te halen."));
 }
 
 TEST(SyncTaak, RondeberichtenVanEenAnderApparaat) {

@@ -95,6 +95,8 @@ export function SleutelBlad({ sluit }: { sluit: () => void }) {
   if (fase === "open") {
     const nieuw = beeld.vandaag.sleutels >= nummer;
     const s = beeld.staat;
+    // The key as it runs: on a device whose settings stay on it, the group's shorter key time holds.
+    const minuten = s.scrollStartedAt !== null && s.scrollEndsAt !== null ? (s.scrollEndsAt - s.scrollStartedAt) / 60000 : s.config.sleutelMinuten;
     const wacht =
       s.config.uitweg === "streng" && s.volgendeSleutelVanaf !== null && s.scrollEndsAt !== null ? Math.round((s.volgendeSleutelVanaf - s.scrollEndsAt) / 60000) : 0;
     return (
@@ -106,7 +108,7 @@ export function SleutelBlad({ sluit }: { sluit: () => void }) {
           <h2>Sleutel gehaald</h2>
           <span className="chip goud">
             <LockOpen weight="fill" />
-            Het slot is {duurTekst(s.config.sleutelMinuten)} open
+            Het slot is {duurTekst(minuten)} open
           </span>
           {nieuw && (
             <p className="uitleg">

@@ -105,6 +105,17 @@ describe("SleutelBlad", () => {
     vi.restoreAllMocks();
   });
 
+  it("names the length of the key that runs, where it is shorter than the key time here", async () => {
+    vi.spyOn(sommen, "maakSom").mockReturnValue({ tekst: "3 \u00d7 4", spreek: "3 keer 4", antwoord: 12 });
+    const uur = beeldMet({ ...rust, vandaag: { sleutels: 0 }, staat: { ...rust.staat, config: { sleutelMinuten: 60 } }, slot: { reden: { soort: "gesloten", open: null }, sleutelBlokkade: null, sommenVoorSleutel: 1 } });
+    const r = await toon(uur, <SleutelBlad sluit={() => {}} />);
+    await act(async () => fireEvent.change(screen.getByRole("textbox"), { target: { value: "12" } }));
+    expect(r.namen()).toEqual(["start_sleutel"]);
+    r.zend("beeld", beeldMet({ ...rust, staat: { ...rust.staat, config: { sleutelMinuten: 60 }, scrollStartedAt: T, scrollEndsAt: T + 5 * 60_000 } }));
+    expect(document.querySelector(".chip.goud")?.textContent).toBe("Het slot is 5 min open");
+    vi.restoreAllMocks();
+  });
+
   it("closes with the sentence of a blockade that arrives meanwhile", async () => {
     const sluit = vi.fn();
     const r = await toon(schema, <SleutelBlad sluit={sluit} />);
