@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -118,6 +119,9 @@ struct Toestand {
   std::uint16_t slotPoort = 0;
   bool liveVerbonden = false;
   bool meestartenAan = false;
+  // Ready once the last keep-on of start at login (the publish step's, on a thread of its own) is
+  // done; a page that asks how start at login stands after it saw the need waits for it.
+  std::shared_future<void> meestartenGehouden;
   SyncUitkomst syncUitkomst = SyncUitkomst::geen;
 };
 

@@ -4,7 +4,16 @@
 
 namespace torvel::opdrachten {
 
-Antwoord autostart_staat(const Oproep& oproep) { return AntwoordJson(meestarten_is_aan(oproep.app->meestarten())); }
+Antwoord autostart_staat(const Oproep& oproep) {
+  // The page asks once it sees that an appointment needs start at login; the program switches it
+  // on for that on a thread of its own, which may not have written the entry yet. Its answer waits
+  // for that, so that it is not off while the entry is about to be on.
+  if (const auto gedeeld = gedeeld_van(oproep)) {
+    const auto gehouden = gedeeld->lees([](const Toestand& t, Tijd) { return t.meestartenGehouden; });
+    if (gehouden.valid()) gehouden.wait();
+  }
+  return AntwoordJson(meestarten_is_aan(oproep.app->meestarten()));
+}
 
 Antwoord zet_autostart(const Oproep& oproep) {
   const auto aan = lees_argument<bool>(oproep, "aan");

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "app/logboek.h"
 #include "app/meestarten.h"
+#include "app/publiceer.h"
 #include "app/opdracht_testhulp.h"
 #include "platform/schil/geheugen.h"
 #include "platform/schil/testhulp.h"
@@ -112,6 +116,57 @@ TEST_F(AutostartOpSchijf, AanzettenTerwijlDeBewakerHetAanhoudt) {
   }
   EXPECT_THAT(proef::lees_bestand(map.pad() / "torvel.log"), ::testing::Not(::testing::HasSubstr("mislukt")));
   EXPECT_EQ(std::filesystem::directory_iterator(map.pad() / "autostart")->path(), bestand);  // nothing beside it
+}
+
+// Start at login whose switching on takes its time: it waits until someone asks how it stands, or
+// three seconds went by. Whoever asks meanwhile is told it is still off.
+class TraagMeestarten final : public schil::Meestarten {
+ public:
+  schil::Gelukt zet_aan() override {
+    std::unique_lock slot(mutex_);
+    wacht_ = true;
+    gevraagd_.wait_for(slot, std::chrono::seconds(3), [this] { return nagevraagd_; });
+    wacht_ = false;
+    aan_ = true;
+    return {};
+  }
+  schil::Gelukt zet_uit() override {
+    std::lock_guard slot(mutex_);
+    aan_ = false;
+    return {};
+  }
+  schil::Resultaat<bool> is_aan() const override {
+    std::lock_guard slot(mutex_);
+    if (wacht_) {
+      nagevraagd_ = true;
+      gevraagd_.notify_all();
+    }
+    return aan_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::condition_variable gevraagd_;
+  mutable bool nagevraagd_ = false;
+  bool wacht_ = false;
+  bool aan_ = false;
+};
+
+// The page asks how start at login stands once it sees the safety net needs it; the program switches
+// it on for that on a thread of its own. The answer is on, however far that thread got.
+TEST(Autostart, DeStaatNaHetAanzettenVanHetVangnetIsAan) {
+  auto journaal = std::make_shared<schil::Journaal>();
+  const auto app = schil::bouw_schil(schil::standaard_monitoren(), journaal, std::make_unique<schil::GeheugenMeldingen>(journaal),
+                                     std::make_unique<TraagMeestarten>(), {1, 1})
+                       .app;
+  auto gedeeld = std::make_shared<Gedeeld>(Toestand{});
+  app->beheer(gedeeld);
+  verbind_publiceer(*gedeeld, app);
+  gedeeld->schrijf([](Toestand& t, Tijd) { t.kern.staat.config.vangnet = true; });
+  const Antwoord staat = opdrachten::autostart_staat(Oproep{app, "autostart_staat", "{}"});
+  gedeeld->zet_publiceer({});
+  ASSERT_TRUE(staat.gelukt()) << staat.fout();
+  EXPECT_TRUE(*staat == true);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include "app/draad.h"
@@ -249,12 +251,18 @@ void bied_blad_aan(const std::shared_ptr<schil::App>& app, const Toestand& t, Ti
 void bewaak_meestarten(const std::shared_ptr<schil::App>& app, Toestand& t) {
   const bool nodig = meestarten_nodig(t.kern.staat.config);
   if (nodig && !t.meestartenAan) {
+    auto gedaan = std::make_shared<std::promise<void>>();
+    t.meestartenGehouden = gedaan->get_future().share();
     std::error_code fout;
-    std::thread draad = start_draad("", [app] { houd_meestarten_aan(app); }, fout);
+    std::thread draad = start_draad("", [app, gedaan] {
+      houd_meestarten_aan(app);
+      gedaan->set_value();
+    }, fout);
     if (draad.joinable()) {
       draad.detach();
     } else {
       log_waarschuwing(kDoelMeestarten, "start bij inloggen aanzetten mislukt: {}", fout.message());
+      gedaan->set_value();
     }
   }
   t.meestartenAan = nodig;

@@ -2,8 +2,8 @@
 // row lays out on one line of days and times in a wide window and on two in a narrow one, and its
 // list draws only the rows in its box. At every width, after crossing from one to the other either
 // way and after scrolling the box, each row sits in a box of its own, one row's card, texts and
-// buttons inside it, the next row the list's gap below it, and the rows drawn fill what shows of
-// the box.
+// buttons inside it and its verdict whole, the next row the list's gap below it, and the rows drawn
+// fill what shows of the box.
 //
 // TORVEL_PROGRAMMA names the program (default: the one in build/), CHROMIUM the browser.
 
@@ -53,6 +53,9 @@ function rijFouten(lijst) {
       const d = deel.getBoundingClientRect();
       if (d.top < k.top - 0.5 || d.bottom > k.bottom + 0.5) fouten.push(`rij ${n}: ${deel.className} ${vak(d)} buiten kaart ${vak(k)}`);
     }
+    // The row's verdict is read whole, however narrow the window: it wraps, it is not cut.
+    const zin = kaart.querySelector(".inst-oordeel span");
+    if (zin.scrollWidth > zin.clientWidth + 1 || zin.getBoundingClientRect().right > k.right + 0.5) fouten.push(`rij ${n}: oordeel afgekapt`);
   }
   // Rows in a row follow each other at the list's gap (the row holding the focus may be drawn
   // apart, far from the others).

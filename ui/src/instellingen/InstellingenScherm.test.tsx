@@ -133,6 +133,61 @@ describe("InstellingenScherm", () => {
     expect(screen.getByText("Blijft aan zolang je vangnet aan staat. Zonder Torvel is er na een herstart geen slot.")).toBeTruthy();
     expect(screen.getByRole("switch", { name: "Start bij inloggen" }).hasAttribute("disabled")).toBe(true);
   });
+
+  // A refused switch says nothing of how start at login stands: the program may have put it on
+  // meanwhile (it keeps it on for the safety net), or failed to put it back after switching it off.
+  // The switch shows what the entry says after the refusal.
+  it.each([
+    ["on, while the program put it on meanwhile", false, true, true],
+    ["on, the entry unwritable", false, false, false],
+    ["off, and it could not be put back on", true, false, false],
+    ["off, it stayed on", true, true, true],
+  ])("a refused switch %s shows how it stands", async (_, begin, daarna, getoond) => {
+    const brug = proefBrug(beeldMet({ ...vrij, meestartenVast: null }));
+    let bestand = begin;
+    brug.b.autostart.staatAan = async () => bestand;
+    brug.b.autostart.zet = async () => {
+      bestand = daarna;
+      throw "Dat lukte niet. Probeer het nog eens.";
+    };
+    render(<Bron><InstellingenScherm actie={null} klaar={() => {}} /></Bron>);
+    await act(async () => {});
+    const schakelaar = screen.getByRole("switch", { name: "Start bij inloggen" });
+    expect(schakelaar.getAttribute("aria-checked")).toBe(String(begin));
+    fireEvent.click(schakelaar);
+    await act(async () => {});
+    expect(schakelaar.getAttribute("aria-checked")).toBe(String(getoond));
+  });
+
+  it("a refusal that comes after a later switch leaves that switch shown", async () => {
+    const brug = proefBrug(beeldMet({ ...vrij, meestartenVast: null }));
+    let bestand = false;
+    const antwoorden: (() => void)[] = [];
+    brug.b.autostart.staatAan = async () => bestand;
+    brug.b.autostart.zet = (aan) =>
+      new Promise((ja, nee) =>
+        antwoorden.push(() => {
+          if (aan) return nee("Dat lukte niet. Probeer het nog eens.");
+          bestand = false;
+          ja();
+        }),
+      );
+    render(<Bron><InstellingenScherm actie={null} klaar={() => {}} /></Bron>);
+    await act(async () => {});
+    const schakelaar = screen.getByRole("switch", { name: "Start bij inloggen" });
+    fireEvent.click(schakelaar);
+    fireEvent.click(schakelaar);
+    fireEvent.click(schakelaar);
+    expect(schakelaar.getAttribute("aria-checked")).toBe("true");
+    // The first is refused after the second went in; the third, on, is still on its way.
+    await act(async () => antwoorden[1]!());
+    await act(async () => antwoorden[0]!());
+    expect(schakelaar.getAttribute("aria-checked")).toBe("true");
+    // The last is refused while the program kept it on meanwhile.
+    bestand = true;
+    await act(async () => antwoorden[2]!());
+    expect(schakelaar.getAttribute("aria-checked")).toBe("true");
+  });
 });
 
 describe("actieveSectie", () => {

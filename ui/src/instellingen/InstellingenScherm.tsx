@@ -93,22 +93,30 @@ function Meestarten() {
   const toon = useMelding();
   const [aan, zetAan] = useState<boolean | null>(null);
   const vast = beeld.meestartenVast;
-  useEffect(() => {
-    let weg = false;
+  // Counts the switches: an answer or a reading is shown only while no later switch was made.
+  const keer = useRef(0);
+  const lees = useCallback((n: number, anders: boolean) => {
     api.autostart.staatAan().then(
-      (a) => !weg && zetAan(a === true),
-      () => !weg && zetAan(false),
+      (a) => keer.current === n && zetAan(a === true),
+      () => keer.current === n && zetAan(anders),
     );
+  }, []);
+  useEffect(() => {
+    const n = ++keer.current;
+    lees(n, false);
     return () => {
-      weg = true;
+      keer.current++;
     };
-  }, [vast]);
+  }, [vast, lees]);
   const moetAan = vast !== null && aan === true;
   const zet = (nu: boolean) => {
+    const n = ++keer.current;
     zetAan(nu);
     api.autostart.zet(nu).catch((fout: unknown) => {
-      zetAan(!nu);
       toon(typeof fout === "string" || fout instanceof Error ? foutTekst(fout) : "Dat lukte niet: start bij inloggen staat nog zoals het stond.", "waarschuwing");
+      // A refusal does not say how it stands: the program may have kept it on meanwhile, or failed
+      // to put it back. The switch shows what the entry says now.
+      if (keer.current === n) lees(n, !nu);
     });
   };
   return (

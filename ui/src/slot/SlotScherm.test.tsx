@@ -30,15 +30,18 @@ describe("SlotScherm", () => {
     expect((screen.getByLabelText("Voeg een website toe") as HTMLInputElement).value).toBe("");
   });
 
-  it("keeps the field and selects it when the program refuses", async () => {
+  it("keeps the field and selects it when the program refuses, with the focus in it", async () => {
     await open(vrij, { sites_erbij: () => { throw "Dat is geen website."; } });
     const veld = screen.getByLabelText("Voeg een website toe") as HTMLInputElement;
     fireEvent.change(veld, { target: { value: "??" } });
-    fireEvent.click(screen.getByRole("button", { name: "Voeg toe" }));
+    const knop = screen.getByRole("button", { name: "Voeg toe" });
+    knop.focus();
+    fireEvent.click(knop);
     await act(async () => {});
     expect(screen.getByRole("status").textContent).toBe("Dat is geen website.");
     expect(veld.value).toBe("??");
     expect([veld.selectionStart, veld.selectionEnd]).toEqual([0, 2]);
+    expect(document.activeElement).toBe(veld);
   });
 
   it("with the vault closed: tiles that are on are fixed, a whole group only after confirming", async () => {

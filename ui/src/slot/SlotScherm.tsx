@@ -192,6 +192,9 @@ function Toevoegen() {
         // What went in stays in; what did not is kept, and is no longer a hold that undo takes back.
         if (gehouden) zetGeplakt((later) => [...invoer.slice(klaar), ...later]);
         else geefTerug(klaar === 0 ? getypt : invoer.slice(klaar).join(" "));
+        // Back in the field, to mend what was refused: the press that sent it emptied the field
+        // and so disabled the button, which the focus then left for the page.
+        veld.current?.focus();
         houden.current = [];
         // The toast leaves after a few seconds, which a busy page may take to draw; why it stopped
         // stays beside the field until the next try.
