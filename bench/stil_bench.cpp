@@ -8,6 +8,7 @@
 #include "app/hartslag.h"
 #include "app/opstelling.h"
 #include "bench/grote_toestand.h"
+#include "kern/sectie.h"
 #include "platform/nep/bureau.h"
 
 namespace torvel {
@@ -77,6 +78,63 @@ void BM_wachter_koppig(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_wachter_koppig)->Apply(stille_dagen_en_sites);
+
+// A device in a group whose settings stay on it (1,200 opening times of its own, past what the
+// group keeps) while the group's settings, as last received, keep the vault closed: every beat and
+// every guard pass also weighs the group's settings.
+Toestand blijft_hier(const benchmark::State& state) {
+  Toestand t = groot(state);
+  Staat& s = t.kern.staat;
+  s.config.tijdvakken.clear();
+  for (int i = 0; i < 1200; ++i) {
+    const auto dag = static_cast<std::uint8_t>(1 + i % 7);
+    s.config.tijdvakken.push_back(
+        Tijdvak{"openingstijd-0000-0000-0000-" + std::to_string(100000 + i), {dag}, i % 1400, i % 1400 + 30});
+  }
+  Staat groep = s;
+  groep.config.tijdvakken = {Tijdvak{"avond", {1, 2, 3, 4, 5, 6, 7}, 1140, 1320}};
+  groep.config.uitweg = Uitweg::kluis;
+  t.boek.koppeling = Koppeling{"vuur", "apparaat", "token"};
+  const auto waarde = sectie_waarde("config", groep, t.bureaublad, proef::kBegin);
+  const auto eigen = sectie_waarde("config", s, t.bureaublad, proef::kBegin);
+  t.boek.basis["config"] = Basis{*waarde, 7};
+  t.boek.hierGebleven["config"] = *eigen;
+  return t;
+}
+
+bool blijven_hier(proef::Opstelling& o) {
+  return o.gedeeld->lees([](const Toestand& t, Tijd) { return t.boek.hierGebleven.contains("config"); });
+}
+
+void BM_hartslag_stil_blijft_hier(benchmark::State& state) {
+  proef::Opstelling o(blijft_hier(state));
+  HartslagOpties opties;
+  opties.slaap = [](std::chrono::milliseconds) {};
+  opties.levensteken = [] { return std::uint64_t{0}; };
+  Hartslag hartslag(o.app, opties);
+  hartslag.slag();
+  o.verwerk();
+  for (auto _ : state) {
+    hartslag.slag();
+    o.verwerk();
+  }
+  if (!blijven_hier(o)) state.SkipWithError("de instellingen bleven niet op dit apparaat");
+}
+BENCHMARK(BM_hartslag_stil_blijft_hier)->Apply(stille_dagen_en_sites);
+
+void BM_wachter_stil_blijft_hier(benchmark::State& state) {
+  proef::Opstelling o(blijft_hier(state));
+  nep::Bureau bureau;
+  o.app->beheer(std::make_shared<windows::Systeem>(bureau.systeem()));
+  bureau.installeer("C:\\Apps\\tekst.exe", "Tekst");
+  const std::uint32_t pid = bureau.processen->start("C:\\Apps\\tekst.exe");
+  bureau.vensters->open(nep::NepVenster{.pid = pid, .titel = "Tekst"});
+  o.gedeeld->tijdstap();
+  WachterGeheugen geheugen;
+  for (auto _ : state) wachter_slag(*o.app, geheugen);
+  if (!blijven_hier(o)) state.SkipWithError("de instellingen bleven niet op dit apparaat");
+}
+BENCHMARK(BM_wachter_stil_blijft_hier)->Apply(stille_dagen_en_sites);
 
 }  // namespace
 }  // namespace torvel
