@@ -9,12 +9,14 @@
 
 #include "app/blad.h"
 #include "app/blokkade/opdrachten_toestemming.h"
+#include "app/blokkade/wachter.h"
 #include "app/opdracht_testhulp.h"
 #include "app/vensters.h"
 #include "kern/ronde.h"
 #include "kern/sectie.h"
 #include "kern/tegoed.h"
 #include "kern/tekst.h"
+#include "kern/tijdvak.h"
 #include "platform/nep/bureau.h"
 #include "platform/windows/systeem.h"
 
@@ -254,8 +256,11 @@ TEST_F(SchildOpdrachten, OntgrendelEnOntsteek) {
   EXPECT_FALSE(heeft_doel());
 }
 
-// Settings that stay on this device, past what its group keeps: where the group's closed vault shuts
-// the lock, an opening time of this device's own opens nothing, and neither does its credit.
+// Settings that stay on this device, past what its group keeps (1,200 opening times of its own, none
+// open now), under group settings of another lock mode. Only the group's closed vault binds them:
+// while it is open this device's own settings decide, and once it is closed the lock is the vault's.
+// In every case the snapshot, the shield, the guard and the commands tell one lock: what the shield
+// and the screen offer, the command does.
 TEST_F(SchildOpdrachten, DeDichteKluisVanHetVuurBindtInstellingenDieHierBlijven) {
   const auto vak = [](int i, std::set<std::uint8_t> dagen, int start, int eind) {
     return Tijdvak{tekst("{:08}-0000-0000-0000-000000000000", i), std::move(dagen), start, eind};
@@ -265,33 +270,117 @@ TEST_F(SchildOpdrachten, DeDichteKluisVanHetVuurBindtInstellingenDieHierBlijven)
     s.config = c;
     return *sectie_waarde("config", s, Bureaublad{}, proef::kNu);
   };
-  Config groep;
-  groep.slotModus = SlotModus::schema;
-  groep.uitweg = Uitweg::kluis;
-  groep.tijdvakken = {vak(0, {2}, 480, 540)};  // Mondays; it is Sunday 12:30
-  Config eigen;
-  eigen.slotModus = SlotModus::schema;
-  for (int i = 1; i <= 1200; ++i) eigen.tijdvakken.push_back(vak(i, {1, 2, 3, 4, 5, 6, 7}, 600, 700));
-  eigen.tijdvakken.push_back(vak(9999, {1}, 720, 780));  // open now
-  doel(SchildDoel{"Spel", std::nullopt, proef::kNu, false, false, SchildSoort::app});
-  for (const bool inVuur : {false, true}) {
-    SCOPED_TRACE(inVuur ? "in a group whose vault is closed" : "in no group");
-    o.zet([&](Toestand& t) {
-      t.kern.staat.config = eigen;
-      t.kern.staat.tegoedSeconds = 600;
-      if (!inVuur) return;
-      t.boek.koppeling = Koppeling{"vuur", "ik", "token"};
-      t.boek.basis["config"] = Basis{sectie(groep), 3};
-    });
-    ASSERT_EQ(o.toestand().boek.hierGebleven.contains("config"), inVuur);
-    EXPECT_EQ(stand()["tekst"]["open"], !inVuur);
+  // It is Sunday 12:30. The group's opening time is on Mondays, or Sundays 12:00 to 13:00.
+  const auto vuur = [&](SlotModus modus, Uitweg uitweg, bool nuOpen = false) {
+    Config c;
+    c.slotModus = modus;
+    c.uitweg = uitweg;
+    c.tijdvakken = {nuOpen ? vak(0, {1}, 720, 780) : vak(0, {2}, 480, 540)};
+    return c;
+  };
+  const auto eigen = [&](SlotModus modus, bool nuOpen = false) {
+    Config c;
+    c.slotModus = modus;
+    c.sleutelMinuten = 7;
+    for (int i = 1; i <= 1200; ++i) c.tijdvakken.push_back(vak(i, {1, 2, 3, 4, 5, 6, 7}, 600, 700));
+    if (nuOpen) c.tijdvakken.push_back(vak(9999, {1}, 720, 780));
+    return c;
+  };
+  // The lock as it binds: open; shut, credit opens it; shut, a key opens it; the vault, shut.
+  enum class Slot { open, tegoed, sleutel, kluis };
+  struct Geval {
+    const char* wat;
+    Config hier;
+    Config groep;
+    bool ontgrendeld;  // an unlock that began elsewhere runs here
+    Slot verwacht;
+  };
+  const Config kluisDicht = vuur(SlotModus::schema, Uitweg::kluis);
+  const Geval gevallen[] = {
+      {"credit here, the group's lock asks sums", eigen(SlotModus::verdienen), vuur(SlotModus::schema, Uitweg::sommen),
+       false, Slot::tegoed},
+      {"credit here, the group's vault closed", eigen(SlotModus::verdienen), kluisDicht, false, Slot::kluis},
+      {"an opening time here, the group's lock asks sums", eigen(SlotModus::schema, true),
+       vuur(SlotModus::schema, Uitweg::sommen), false, Slot::open},
+      {"an opening time here, the group's vault closed", eigen(SlotModus::schema, true), kluisDicht, false,
+       Slot::kluis},
+      {"a key here, the group earns credit", eigen(SlotModus::schema), vuur(SlotModus::verdienen, Uitweg::sommen),
+       false, Slot::sleutel},
+      {"a key here, the group's vault in its opening time", eigen(SlotModus::schema),
+       vuur(SlotModus::schema, Uitweg::kluis, true), false, Slot::sleutel},
+      {"the group's vault closed, an unlock runs here", eigen(SlotModus::verdienen), kluisDicht, true, Slot::open},
+  };
+  nep::Bureau bureau;
+  o.app()->beheer(std::make_shared<windows::Systeem>(bureau.systeem()));
+  const std::uint32_t pid = bureau.processen->start("C:\\Apps\\spel.exe");
+  for (const Geval& g : gevallen) {
+    SCOPED_TRACE(g.wat);
+    const auto zet = [&] {
+      o.zet([&](Toestand& t) {
+        t.kern.staat = Staat{};
+        t.kern.staat.config = g.hier;
+        t.kern.staat.tegoedSeconds = 600;
+        if (g.ontgrendeld) {
+          t.kern.staat.scrollStartedAt = proef::kNu - 60'000;
+          t.kern.staat.scrollEndsAt = proef::kNu + 60'000;
+        }
+        t.bureaublad.appsWindows = {AppRef{"spel.exe", "Spel"}};
+        t.boek.koppeling = Koppeling{"vuur", "ik", "token"};
+        t.boek.basis["config"] = Basis{sectie(g.groep), 3};
+        t.schildDoel.reset();
+      });
+      ASSERT_TRUE(o.toestand().boek.hierGebleven.contains("config"));
+    };
+    zet();
+    const bool dicht = g.verwacht != Slot::open;
 
-    o.zet([](Toestand& t) { t.kern.staat.config.slotModus = SlotModus::verdienen; });
-    EXPECT_EQ(o.roep("schild_actie", R"({"actie":"ontgrendel"})"), ok());
-    EXPECT_EQ(heeft_doel(), inVuur);
-    EXPECT_EQ(o.staat().tegoedSeconds, inVuur ? 600 : 300);
-    o.zet([](Toestand& t) { stop_ontgrendeling(t.kern, proef::kNu, 0); });
+    // The snapshot.
+    const auto beeld = o.roep("beeld");
+    ASSERT_TRUE(beeld.gelukt);
+    const Json slot = Json::parse(beeld.tekst)["slot"];
+    EXPECT_EQ(!slot["reden"].is_null(), dicht) << slot.dump();
+    EXPECT_EQ(!slot["hier"].is_null(), dicht) << slot.dump();
+    const char* blokkade = g.verwacht == Slot::kluis ? "kluis" : g.verwacht == Slot::sleutel ? nullptr : "nietNodig";
+    EXPECT_EQ(slot["sleutelBlokkade"], (blokkade ? Json{{"soort", blokkade}} : Json(nullptr))) << slot.dump();
+    if (g.verwacht == Slot::kluis || g.verwacht == Slot::sleutel) {
+      // It opens at the next opening time of the settings that bind.
+      const Config& bindt = g.verwacht == Slot::kluis ? g.groep : g.hier;
+      const OptTijd opent = volgend_tijdvak_start(bindt.tijdvakken, proef::kNu, o.toestand().kern.zone);
+      EXPECT_EQ(slot["reden"], (Json{{"soort", "gesloten"}, {"open", *opent}}));
+    }
+    if (g.verwacht == Slot::tegoed) {
+      EXPECT_EQ(slot["reden"], (Json{{"soort", "altijd"}}));
+    }
+
+    // The guard: a locked app in front goes behind the shield exactly when the lock is shut.
+    const windows::Hwnd spel = bureau.vensters->open(nep::NepVenster{.pid = pid, .titel = "Spel"});
+    WachterGeheugen geheugen;
+    wachter_slag(*o.app(), geheugen);
+    EXPECT_EQ(bureau.vensters->stand(spel)->geminimaliseerd, dicht);
+    EXPECT_EQ(heeft_doel(), dicht);
+
+    // The shield's text, and the action it offers.
     doel(SchildDoel{"Spel", std::nullopt, proef::kNu, false, false, SchildSoort::app});
+    const Json tekst_ = stand()["tekst"];
+    EXPECT_EQ(tekst_["open"], !dicht) << tekst_.dump();
+    const Json actie = tekst_["actie"].is_null() ? Json(nullptr) : tekst_["actie"]["soort"];
+    switch (g.verwacht) {
+      case Slot::open: EXPECT_EQ(actie, "verder") << tekst_.dump(); break;
+      case Slot::tegoed: EXPECT_EQ(actie, "ontgrendel") << tekst_.dump(); break;
+      case Slot::sleutel: EXPECT_EQ(actie, "sleutel") << tekst_.dump(); break;
+      case Slot::kluis: EXPECT_EQ(actie, nullptr) << tekst_.dump(); break;
+    }
+    bureau.vensters->sluit(spel);
+
+    // The commands, each on the state as set.
+    EXPECT_EQ(o.roep("start_sleutel").gelukt, g.verwacht == Slot::sleutel);
+    zet();
+    EXPECT_EQ(o.roep("start_scroll", R"({"minuten":5})").gelukt, g.verwacht == Slot::tegoed);
+    zet();
+    // The shield's unlock with credit: open afterwards where credit opens the lock, or an unlock runs.
+    const auto ontgrendel = opdrachten::schild_ontgrendel(*o.app());
+    ASSERT_TRUE(ontgrendel.gelukt());
+    EXPECT_EQ(*ontgrendel, g.verwacht == Slot::tegoed || g.ontgrendeld);
   }
 }
 
