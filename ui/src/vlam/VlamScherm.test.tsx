@@ -148,12 +148,16 @@ describe("SleutelBlad", () => {
     vi.restoreAllMocks();
   });
 
-  it("closes with the sentence of a blockade that arrives meanwhile", async () => {
+  it.each([
+    ["a round", { reden: { soort: "ronde" as const, tot: T + 60_000 }, sleutelBlokkade: { soort: "vlamBrandt" as const } }, "De vlam brandt. Tijdens een ronde is er geen sleutel."],
+    ["a vault that closed, here or the group's", { reden: { soort: "gesloten" as const, open: null }, sleutelBlokkade: { soort: "kluis" as const } }, "Kluis dicht. Geen sleutel; dat was de afspraak."],
+    ["an opening time that began", { reden: null, sleutelBlokkade: { soort: "nietNodig" as const } }, "Het slot is open. Er is nu geen sleutel nodig."],
+  ])("closes with the sentence of a blockade that arrives meanwhile: %s", async (_, slot, zin) => {
     const sluit = vi.fn();
     const r = await toon(schema, <SleutelBlad sluit={sluit} />);
-    r.zend("beeld", beeldMet({ ...rust, slot: { sleutelBlokkade: { soort: "vlamBrandt" } } }));
+    r.zend("beeld", beeldMet({ ...rust, slot }));
     expect(sluit).toHaveBeenCalled();
-    expect(screen.getByRole("status").textContent).toBe("De vlam brandt. Tijdens een ronde is er geen sleutel.");
+    expect(screen.getByRole("status").textContent).toBe(zin);
   });
 
   it("keeps only digits and ignores pasted text", async () => {
