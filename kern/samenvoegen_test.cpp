@@ -332,9 +332,12 @@ TEST(Samenvoegen, EenOntgrendelingVanEldersWordtGenomenOokAlsDeKluisHierDichtIs)
   const Geval gevallen[] = {
       {"vault closed here, none of the group's settings heard", dicht, std::nullopt, 0, false},
       {"vault open here in an opening time", open, std::nullopt, 0, false},
+      {"a key under a strict way out", streng, std::nullopt, 0, false},
       {"the group's vault closed before it took the unlock", dicht, dicht, 5, false},
       {"the group's vault closed after it took the unlock", dicht, dicht, 7, false},
+      {"a closed vault set here that the group has not heard", dicht, streng, 5, false},
       {"settings that stay here, the group's vault closed", streng, dicht, 5, true},
+      {"settings that stay here, the group's vault open", streng, open, 5, true},
       {"settings that stay here close their own vault", dicht, streng, 5, true},
   };
   const Tijd start = kNu - 60'000;

@@ -11,6 +11,7 @@
 #include "app/blokkade/opdrachten_toestemming.h"
 #include "app/blokkade/wachter.h"
 #include "app/opdracht_testhulp.h"
+#include "app/stoppen.h"
 #include "app/vensters.h"
 #include "kern/ronde.h"
 #include "kern/sectie.h"
@@ -260,7 +261,8 @@ TEST_F(SchildOpdrachten, OntgrendelEnOntsteek) {
 // open now), under group settings of another lock mode. Only the group's closed vault binds them:
 // while it is open this device's own settings decide, and once it is closed the lock is the vault's.
 // In every case the snapshot, the shield, the guard and the commands tell one lock: what the shield
-// and the screen offer, the command does.
+// and the screen offer, the command does. The vault binds as the vault: while it does, nothing is
+// taken off the lock, the lock's scope is not narrowed, and the program is not stopped.
 TEST_F(SchildOpdrachten, DeDichteKluisVanHetVuurBindtInstellingenDieHierBlijven) {
   const auto vak = [](int i, std::set<std::uint8_t> dagen, int start, int eind) {
     return Tijdvak{tekst("{:08}-0000-0000-0000-000000000000", i), std::move(dagen), start, eind};
@@ -294,6 +296,7 @@ TEST_F(SchildOpdrachten, DeDichteKluisVanHetVuurBindtInstellingenDieHierBlijven)
     Config groep;
     bool ontgrendeld;  // an unlock that began elsewhere runs here
     Slot verwacht;
+    bool inVuur = true;
   };
   const Config kluisDicht = vuur(SlotModus::schema, Uitweg::kluis);
   const Geval gevallen[] = {
@@ -309,6 +312,7 @@ TEST_F(SchildOpdrachten, DeDichteKluisVanHetVuurBindtInstellingenDieHierBlijven)
       {"a key here, the group's vault in its opening time", eigen(SlotModus::schema),
        vuur(SlotModus::schema, Uitweg::kluis, true), false, Slot::sleutel},
       {"the group's vault closed, an unlock runs here", eigen(SlotModus::verdienen), kluisDicht, true, Slot::open},
+      {"in no group, an opening time here", eigen(SlotModus::schema, true), kluisDicht, false, Slot::open, false},
   };
   nep::Bureau bureau;
   o.app()->beheer(std::make_shared<windows::Systeem>(bureau.systeem()));
@@ -325,11 +329,15 @@ TEST_F(SchildOpdrachten, DeDichteKluisVanHetVuurBindtInstellingenDieHierBlijven)
           t.kern.staat.scrollEndsAt = proef::kNu + 60'000;
         }
         t.bureaublad.appsWindows = {AppRef{"spel.exe", "Spel"}};
-        t.boek.koppeling = Koppeling{"vuur", "ik", "token"};
+        t.bureaublad.sites = {"nieuws.nl"};
+        t.voorkeuren.bereik = Bereik::altijd;
+        t.boek.koppeling.reset();
+        t.boek.hierGebleven.clear();  // the publish step notes it again where the settings stay
+        if (g.inVuur) t.boek.koppeling = Koppeling{"vuur", "ik", "token"};
         t.boek.basis["config"] = Basis{sectie(g.groep), 3};
         t.schildDoel.reset();
       });
-      ASSERT_TRUE(o.toestand().boek.hierGebleven.contains("config"));
+      ASSERT_EQ(o.toestand().boek.hierGebleven.contains("config"), g.inVuur);
     };
     zet();
     const bool dicht = g.verwacht != Slot::open;
@@ -351,6 +359,9 @@ TEST_F(SchildOpdrachten, DeDichteKluisVanHetVuurBindtInstellingenDieHierBlijven)
     if (g.verwacht == Slot::tegoed) {
       EXPECT_EQ(slot["reden"], (Json{{"soort", "altijd"}}));
     }
+    const bool kluis = g.verwacht == Slot::kluis;
+    EXPECT_EQ(slot["kluisDicht"], kluis) << slot.dump();
+    EXPECT_EQ(stop_reden(*o.app()), kluis ? std::optional<std::string>("Stoppen kan als de kluis open is") : std::nullopt);
 
     // The guard: a locked app in front goes behind the shield exactly when the lock is shut.
     const windows::Hwnd spel = bureau.vensters->open(nep::NepVenster{.pid = pid, .titel = "Spel"});
@@ -381,6 +392,11 @@ TEST_F(SchildOpdrachten, DeDichteKluisVanHetVuurBindtInstellingenDieHierBlijven)
     const auto ontgrendel = opdrachten::schild_ontgrendel(*o.app());
     ASSERT_TRUE(ontgrendel.gelukt());
     EXPECT_EQ(*ontgrendel, g.verwacht == Slot::tegoed || g.ontgrendeld);
+    // What the vault keeps on the lock.
+    zet();
+    const proef::Reactie weigering = proef::nee("De kluis is dicht. Aanpassen kan tijdens een openingstijd.");
+    EXPECT_EQ(o.roep("sites_weg", R"({"sites":["nieuws.nl"]})"), kluis ? weigering : ok());
+    EXPECT_EQ(o.roep("zet_bereik", R"({"bereik":"ronde"})"), kluis ? weigering : ok());
   }
 }
 

@@ -641,6 +641,35 @@ TEST(SyncTaak, InstellingenDieBlijvenGevenHunEigenSleutelTotDeKluisVanHetVuurDic
   EXPECT_EQ(Json::parse(a.uitzendingen("beeld").back())["slot"]["sleutelBlokkade"], (Json{{"soort", "kluis"}}));
 }
 
+// A device whose settings stay on it takes nothing off the lock of a group whose vault is closed: its
+// removal of a site is refused as the vault refuses it on every other device, and the site stays
+// locked on all of them.
+TEST(SyncTaak, InstellingenDieBlijvenHalenNietsVanHetSlotVanDeDichteKluisVanHetVuur) {
+  DrieApparaten vuur{Uitweg::kluis};
+  ProefApparaat& a = vuur.a;
+  ProefApparaat& b = vuur.b;
+  ProefApparaat& c = vuur.c;
+  b.zet([](Toestand& t) { t.bureaublad.sites = {"nieuws.nl"}; });
+  synchroniseer({&b, &c, &a});
+  Config eigen = a.staat().config;
+  eigen.uitweg = Uitweg::sommen;
+  for (int i = 2; i < 1200; ++i) eigen.tijdvakken.push_back(vak(i, {2}, 600, 700));
+  a.zet([&](Toestand& t) { t.kern.staat.config = eigen; });
+  synchroniseer({&b, &c, &a});
+  ASSERT_TRUE(a.toestand().boek.hierGebleven.contains("config"));
+  ASSERT_FALSE(kluis_dicht(a.staat(), proef::kNu, a.toestand().kern.zone));
+
+  const proef::Reactie dicht = proef::nee("De kluis is dicht. Aanpassen kan tijdens een openingstijd.");
+  EXPECT_EQ(b.roep("sites_weg", R"({"sites":["nieuws.nl"]})"), dicht);
+  EXPECT_EQ(a.roep("sites_weg", R"({"sites":["nieuws.nl"]})"), dicht);
+  EXPECT_EQ(a.roep("zet_bereik", R"({"bereik":"ronde"})"), dicht);
+  synchroniseer({&a, &b, &c});
+  for (ProefApparaat* x : {&a, &b, &c}) {
+    EXPECT_EQ(x->toestand().bureaublad.sites, std::vector<std::string>{"nieuws.nl"});
+  }
+  EXPECT_EQ(Json::parse(a.uitzendingen("beeld").back())["slot"]["kluisDicht"], true);
+}
+
 // A device away from its group takes a key, or spends credit, while its lock allows it; meanwhile
 // another device closes the group's vault and a third hears it. When the first comes back, its
 // unlock runs on every device for its minutes, as any unlock does when the vault closes after it
