@@ -5,8 +5,6 @@
 #include <utility>
 
 #include "kern/instellingen.h"
-#include "kern/samenvoegen.h"
-#include "kern/slot.h"
 #include "kern/staat_json.h"
 #include "kern/syncverzoek.h"
 
@@ -36,8 +34,7 @@ Antwoord wijzig_config(const Oproep& oproep) {
     // Made on a copy, which takes the vault's rules and settles a running unlock, so that a refusal
     // leaves everything as it was.
     Kern na = t.kern;
-    const BindendSlot slot = bindend_slot(t.boek, t.kern.staat, t.kern.zone, nu);
-    vervang_config(na, std::move(*config), nu, kluis_dicht(slot.staat(), nu, t.kern.zone));
+    vervang_config(na, std::move(*config), nu);
     // Only opening times added past what a group keeps are refused: the list has a size, in a group
     // and outside one, so that a device can always join one. Any other setting is the user's own and
     // is taken, also while the settings are past it (an older version, a restore or another device

@@ -21,11 +21,11 @@ bool tijdvak_buiten_maat(const Config& nieuw, const Config& oud) {
   });
 }
 
-void vervang_config(Kern& kern, Config nieuw, Tijd nu, bool kluisDicht) {
+void vervang_config(Kern& kern, Config nieuw, Tijd nu) {
   Staat& s = kern.staat;
   const Config& oud = s.config;
   if (oud.vangnet) nieuw.vangnet = true;
-  if (kluisDicht) {
+  if (kluis_dicht(s, nu, kern.zone)) {
     nieuw.slotModus = oud.slotModus;
     nieuw.tijdvakken = oud.tijdvakken;
     nieuw.uitweg = oud.uitweg;

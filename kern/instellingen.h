@@ -35,10 +35,10 @@ inline constexpr std::size_t kTijdvakIdMax = 256;  // bytes
 bool tijdvak_buiten_maat(const Config& nieuw, const Config& oud);
 
 // Puts `nieuw` in place of the current settings at `nu`, in this order: a safety net that is on
-// stays on; while the vault is closed (`kluisDicht`: the vault as it binds here, which may be a
-// group's), lock mode, opening times, way out and key minutes stay as they are; the numbers are clamped; a change of lock mode ends a running unlock first, under the
+// stays on; while the vault is closed, lock mode, opening times, way out and key minutes stay as
+// they are; the numbers are clamped; a change of lock mode ends a running unlock first, under the
 // old mode (from verdienen the seconds left go back into the credit, from schema a key's rest is
 // not turned into credit); the settings are replaced, and `gewijzigd` set, only when they differ.
-void vervang_config(Kern& kern, Config nieuw, Tijd nu, bool kluisDicht);
+void vervang_config(Kern& kern, Config nieuw, Tijd nu);
 
 }  // namespace torvel

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "kern/slot.h"
 #include "kern/tegoed.h"
 #include "kern/testhulp.h"
 
@@ -111,9 +110,6 @@ TEST(LeesConfigWaarde, Weigeringen) {
 // Sunday 14 December 2025, 12:30 in Amsterdam.
 constexpr Tijd kNu = 1'765'711'800'000;
 
-// Replaces the settings with the vault as this state's own.
-void vervang(Kern& k, Config nieuw, Tijd nu) { vervang_config(k, std::move(nieuw), nu, kluis_dicht(k.staat, nu, k.zone)); }
-
 Kern kern_met(const std::function<void(Staat&)>& zet) {
   Kern k = test::kern_in_amsterdam();
   zet(k.staat);
@@ -152,7 +148,7 @@ TEST(VervangConfig, DeKluisHoudtSlotEnOpeningstijdenVast) {
       }
     });
     const Config oud = k.staat.config;
-    vervang(k, losser(), kNu);
+    vervang_config(k, losser(), kNu);
     Config verwacht = losser();
     if (g.vast) {
       verwacht.slotModus = oud.slotModus;
@@ -170,12 +166,12 @@ TEST(VervangConfig, VangnetBlijftAanEnGrenzenWordenBewaakt) {
     s.config.vangnet = true;
     s.vangnetUitVanaf = kNu + 5;
   });
-  vervang(k, Config{0, 0, 300, 150, 30, false, SlotModus::verdienen, {}, Uitweg::kluis, 200, false}, kNu);
+  vervang_config(k, Config{0, 0, 300, 150, 30, false, SlotModus::verdienen, {}, Uitweg::kluis, 200, false}, kNu);
   EXPECT_EQ(k.staat.config, (Config{1, 1, 240, 120, 24, false, SlotModus::verdienen, {}, Uitweg::sommen, 120, true}));
   EXPECT_EQ(k.staat.vangnetUitVanaf, kNu + 5);
 
   Kern uit = kern_met([](Staat& s) { s.vangnetUitVanaf = kNu + 5; });
-  vervang(uit, met([](Config& c) { c.vangnet = true; }), kNu);
+  vervang_config(uit, met([](Config& c) { c.vangnet = true; }), kNu);
   EXPECT_TRUE(uit.staat.config.vangnet);
   EXPECT_EQ(uit.staat.vangnetUitVanaf, kNu + 5);
 }
@@ -185,7 +181,7 @@ TEST(VervangConfig, KluisZonderGeldigeOpeningstijdWordtSommen) {
       {}, {vak({}, 540, 1020)}, {vak({1}, 540, 540)}, {vak({1}, 540, 554)}, {vak({1}, 1430, 4)}};
   for (const auto& tijdvakken : lijsten) {
     Kern k = test::kern_in_amsterdam();
-    vervang(k, met([&](Config& c) {
+    vervang_config(k, met([&](Config& c) {
                      c.slotModus = SlotModus::schema, c.uitweg = Uitweg::kluis, c.tijdvakken = tijdvakken;
                    }),
                    kNu);
@@ -197,12 +193,12 @@ TEST(VervangConfig, KluisZonderGeldigeOpeningstijdWordtSommen) {
 TEST(VervangConfig, GelijkeConfigMarkeertNiets) {
   Kern k = kern_met([](Staat& s) { kluis(s, 780, 840); });
   Config zelfde = k.staat.config;
-  vervang(k, zelfde, kNu);
+  vervang_config(k, zelfde, kNu);
   EXPECT_FALSE(k.gewijzigd);
   // Values that clamp to the current ones change nothing either.
   k.staat.config.focusMinutes = 240;
   zelfde.focusMinutes = 900;
-  vervang(k, zelfde, kNu);
+  vervang_config(k, zelfde, kNu);
   EXPECT_FALSE(k.gewijzigd);
 }
 
@@ -236,7 +232,7 @@ TEST(VervangConfig, WisselVanSlotModusSluitEenLopendeOntgrendeling) {
       s.scrollStartedAt = kNu - 60'000;
       s.scrollEndsAt = kNu + g.rest_ms;
     });
-    vervang(k, met([&](Config& c) { c.slotModus = g.naar; }), kNu);
+    vervang_config(k, met([&](Config& c) { c.slotModus = g.naar; }), kNu);
     EXPECT_EQ(k.staat.config.slotModus, g.naar) << g.naam;
     EXPECT_EQ(k.staat.scrollEndsAt.has_value(), g.loopt_door) << g.naam;
     EXPECT_EQ(k.staat.tegoedSeconds, g.tegoed) << g.naam;

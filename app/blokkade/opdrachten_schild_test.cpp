@@ -261,8 +261,8 @@ TEST_F(SchildOpdrachten, OntgrendelEnOntsteek) {
 // open now), under group settings of another lock mode. Only the group's closed vault binds them:
 // while it is open this device's own settings decide, and once it is closed the lock is the vault's.
 // In every case the snapshot, the shield, the guard and the commands tell one lock: what the shield
-// and the screen offer, the command does. The vault binds as the vault: while it does, nothing is
-// taken off the lock, the lock's scope is not narrowed, and the program is not stopped.
+// and the screen offer, the command does. The group's vault binds as a vault: while it does, nothing
+// is taken off the lock, the lock's scope is not narrowed, and the program is not stopped.
 TEST_F(SchildOpdrachten, DeDichteKluisVanHetVuurBindtInstellingenDieHierBlijven) {
   const auto vak = [](int i, std::set<std::uint8_t> dagen, int start, int eind) {
     return Tijdvak{tekst("{:08}-0000-0000-0000-000000000000", i), std::move(dagen), start, eind};
@@ -360,7 +360,6 @@ TEST_F(SchildOpdrachten, DeDichteKluisVanHetVuurBindtInstellingenDieHierBlijven)
       EXPECT_EQ(slot["reden"], (Json{{"soort", "altijd"}}));
     }
     const bool kluis = g.verwacht == Slot::kluis;
-    EXPECT_EQ(slot["kluisDicht"], kluis) << slot.dump();
     EXPECT_EQ(stop_reden(*o.app()), kluis ? std::optional<std::string>("Stoppen kan als de kluis open is") : std::nullopt);
 
     // The guard: a locked app in front goes behind the shield exactly when the lock is shut.

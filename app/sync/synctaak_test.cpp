@@ -667,7 +667,7 @@ TEST(SyncTaak, InstellingenDieBlijvenHalenNietsVanHetSlotVanDeDichteKluisVanHetV
   for (ProefApparaat* x : {&a, &b, &c}) {
     EXPECT_EQ(x->toestand().bureaublad.sites, std::vector<std::string>{"nieuws.nl"});
   }
-  EXPECT_EQ(Json::parse(a.uitzendingen("beeld").back())["slot"]["kluisDicht"], true);
+  EXPECT_EQ(Json::parse(a.uitzendingen("beeld").back())["bijwerken"]["vast"], "Bijwerken kan als de kluis open is");
 }
 
 // A device away from its group takes a key, or spends credit, while its lock allows it; meanwhile

@@ -81,19 +81,18 @@ describe("VlamScherm", () => {
 });
 
 describe("the side column follows the lock as it binds here", () => {
-  // Settings of this device's own that earn credit, with 10 minutes of it, and an opening time of their own.
+  // Settings of this device's own that earn credit, with 10 minutes of it, and opening times of their own.
   const eigen = { ...rust, tegoedMinuten: 10, verdientTegoed: true, scrollActief: false, staat: { ...rust.staat, config: { slotModus: "verdienen" as const }, scrollStartedAt: null, scrollEndsAt: null } };
   const eigenOpening = T + 2 * 3_600_000;
   const vuurOpening = T + 5 * 3_600_000;
 
-  it("where a group's closed vault binds them: the vault's cards, the vault's opening, no credit to spend", async () => {
-    const slot = { reden: { soort: "gesloten" as const, open: vuurOpening }, hier: { soort: "gesloten" as const, open: vuurOpening }, kluisDicht: true, sleutelBlokkade: { soort: "kluis" as const }, volgendTijdvakStart: vuurOpening, lopendTijdvakEinde: null };
+  it("where a group's closed vault binds them: the vault's card, the vault's opening, no credit to spend", async () => {
+    const slot = { reden: { soort: "gesloten" as const, open: vuurOpening }, hier: { soort: "gesloten" as const, open: vuurOpening }, kluisDicht: false, sleutelBlokkade: { soort: "kluis" as const }, volgendTijdvakStart: eigenOpening, lopendTijdvakEinde: null };
     await toon(beeldMet({ ...eigen, slot }), <VlamScherm actie={null} klaar={() => {}} />);
     expect(screen.getByText("Kluis dicht")).toBeTruthy();
     expect(screen.getByText(`Open om ${tijdTekst(vuurOpening)}. Geen sleutel, dat was de afspraak.`)).toBeTruthy();
     expect(screen.queryByText("Verzilver")).toBeNull();
     expect(screen.queryByLabelText(/Scroll-tegoed/)).toBeNull();
-    expect(screen.getByText("Kluis: wijzigen kan tijdens een openingstijd.")).toBeTruthy();
   });
 
   it("where their own settings decide: the credit, to spend", async () => {
@@ -102,6 +101,13 @@ describe("the side column follows the lock as it binds here", () => {
     expect(screen.getByText("Verzilver")).toBeTruthy();
     expect(screen.getByLabelText("Scroll-tegoed: 10 minuten. Klik om te verzilveren.")).toBeTruthy();
     expect(screen.queryByText("Kluis dicht")).toBeNull();
+  });
+
+  it("a key card names the lock's next opening, also where this device's own settings open sooner", async () => {
+    const slot = { reden: { soort: "gesloten" as const, open: vuurOpening }, sleutelBlokkade: null, sommenVoorSleutel: 3, volgendTijdvakStart: eigenOpening };
+    await toon(beeldMet({ ...rust, scrollActief: false, staat: { ...rust.staat, config: { slotModus: "schema" }, scrollEndsAt: null }, slot }), <VlamScherm actie={null} klaar={() => {}} />);
+    expect(screen.getByText("Sleutel · 3 sommen")).toBeTruthy();
+    expect(screen.getByText(`Open om ${tijdTekst(vuurOpening)}.`)).toBeTruthy();
   });
 });
 

@@ -149,7 +149,9 @@ function TegoedOfSleutel({ beeld, open }: { beeld: Beeld; open: (d: Dialoog) => 
       </Kaart>
     );
   }
-  const n = slot.volgendTijdvakStart !== null ? `Open om ${tijdTekst(slot.volgendTijdvakStart)}.` : "Nog geen openingstijd ingesteld.";
+  // The opening of the lock as it binds here, which may be a group's vault rather than this device's settings.
+  const opent = slot.reden.soort === "gesloten" ? slot.reden.open : null;
+  const n = opent !== null ? `Open om ${tijdTekst(opent)}.` : "Nog geen openingstijd ingesteld.";
   const blokkade = slot.sleutelBlokkade;
   if (blokkade?.soort === "kluis") {
     return (
