@@ -15,6 +15,7 @@
 #include "app/vensters.h"
 #include "kern/ronde.h"
 #include "kern/sectie.h"
+#include "kern/staat_json.h"
 #include "kern/tegoed.h"
 #include "kern/tekst.h"
 #include "kern/tijdvak.h"
@@ -31,6 +32,18 @@ using proef::ok;
 using proef::OpdrachtOpstelling;
 
 const VensterInfo kFirefox{"firefox.exe", " Firefox ", 42, 7, 2};
+
+// An opening time with an id of its own for each i.
+Tijdvak openingstijd(int i, std::set<std::uint8_t> dagen, int start, int eind) {
+  return Tijdvak{tekst("{:08}-0000-0000-0000-000000000000", i), std::move(dagen), start, eind};
+}
+
+// Settings in the form a group holds them.
+Json als_sectie(const Config& c) {
+  Staat s;
+  s.config = c;
+  return *sectie_waarde("config", s, Bureaublad{}, proef::kNu);
+}
 
 class SchildOpdrachten : public ::testing::Test {
  protected:
@@ -264,28 +277,20 @@ TEST_F(SchildOpdrachten, OntgrendelEnOntsteek) {
 // and the screen offer, the command does. The group's vault binds as a vault: while it does, nothing
 // is taken off the lock, the lock's scope is not narrowed, and the program is not stopped.
 TEST_F(SchildOpdrachten, DeDichteKluisVanHetVuurBindtInstellingenDieHierBlijven) {
-  const auto vak = [](int i, std::set<std::uint8_t> dagen, int start, int eind) {
-    return Tijdvak{tekst("{:08}-0000-0000-0000-000000000000", i), std::move(dagen), start, eind};
-  };
-  const auto sectie = [](const Config& c) {
-    Staat s;
-    s.config = c;
-    return *sectie_waarde("config", s, Bureaublad{}, proef::kNu);
-  };
   // It is Sunday 12:30. The group's opening time is on Mondays, or Sundays 12:00 to 13:00.
   const auto vuur = [&](SlotModus modus, Uitweg uitweg, bool nuOpen = false) {
     Config c;
     c.slotModus = modus;
     c.uitweg = uitweg;
-    c.tijdvakken = {nuOpen ? vak(0, {1}, 720, 780) : vak(0, {2}, 480, 540)};
+    c.tijdvakken = {nuOpen ? openingstijd(0, {1}, 720, 780) : openingstijd(0, {2}, 480, 540)};
     return c;
   };
   const auto eigen = [&](SlotModus modus, bool nuOpen = false) {
     Config c;
     c.slotModus = modus;
     c.sleutelMinuten = 7;
-    for (int i = 1; i <= 1200; ++i) c.tijdvakken.push_back(vak(i, {1, 2, 3, 4, 5, 6, 7}, 600, 700));
-    if (nuOpen) c.tijdvakken.push_back(vak(9999, {1}, 720, 780));
+    for (int i = 1; i <= 1200; ++i) c.tijdvakken.push_back(openingstijd(i, {1, 2, 3, 4, 5, 6, 7}, 600, 700));
+    if (nuOpen) c.tijdvakken.push_back(openingstijd(9999, {1}, 720, 780));
     return c;
   };
   // The lock as it binds: open; shut, credit opens it; shut, a key opens it; the vault, shut.
@@ -334,7 +339,7 @@ TEST_F(SchildOpdrachten, DeDichteKluisVanHetVuurBindtInstellingenDieHierBlijven)
         t.boek.koppeling.reset();
         t.boek.hierGebleven.clear();  // the publish step notes it again where the settings stay
         if (g.inVuur) t.boek.koppeling = Koppeling{"vuur", "ik", "token"};
-        t.boek.basis["config"] = Basis{sectie(g.groep), 3};
+        t.boek.basis["config"] = Basis{als_sectie(g.groep), 3};
         t.schildDoel.reset();
       });
       ASSERT_EQ(o.toestand().boek.hierGebleven.contains("config"), g.inVuur);
@@ -397,6 +402,42 @@ TEST_F(SchildOpdrachten, DeDichteKluisVanHetVuurBindtInstellingenDieHierBlijven)
     EXPECT_EQ(o.roep("sites_weg", R"({"sites":["nieuws.nl"]})"), kluis ? weigering : ok());
     EXPECT_EQ(o.roep("zet_bereik", R"({"bereik":"ronde"})"), kluis ? weigering : ok());
   }
+}
+
+// Settings that stay on this device with a vault of their own, under a group whose vault opens at
+// other times: one of the two is closed at every moment, so the program is never stopped, updated
+// or loosened as long as both stand. The way out stays: in its own opening time the user may lift
+// this device's own vault (its settings are its own to change while its own vault is open), and in
+// the group's opening time its own lock then decides. Fewer opening times, the way back into the
+// group, are taken as well.
+TEST_F(SchildOpdrachten, TweeKluizenLatenAltijdEenWegOpen) {
+  Config groep;
+  groep.slotModus = SlotModus::schema;
+  groep.uitweg = Uitweg::kluis;
+  groep.tijdvakken = {openingstijd(0, {2}, 480, 540)};  // Mondays 08:00 to 09:00; it is Sunday 12:30
+  Config eigen;
+  eigen.slotModus = SlotModus::schema;
+  eigen.uitweg = Uitweg::kluis;
+  eigen.tijdvakken.push_back(openingstijd(9999, {1}, 720, 780));  // Sundays 12:00 to 13:00: open now
+  for (int i = 1; i <= 1200; ++i) eigen.tijdvakken.push_back(openingstijd(i, {3}, 600, 700));
+  o.zet([&](Toestand& t) {
+    t.kern.staat.config = eigen;
+    t.boek.koppeling = Koppeling{"vuur", "ik", "token"};
+    t.boek.basis["config"] = Basis{als_sectie(groep), 3};
+  });
+  ASSERT_TRUE(o.toestand().boek.hierGebleven.contains("config"));
+  const std::optional<std::string> dicht = "Stoppen kan als de kluis open is";
+  EXPECT_EQ(stop_reden(*o.app()), dicht);
+
+  Config los = eigen;
+  los.uitweg = Uitweg::sommen;
+  los.tijdvakken.resize(1000);
+  EXPECT_EQ(o.roep("wijzig_config", json_tekst(Json{{"config", config_json<Json>(los)}})), ok());
+  EXPECT_EQ(o.staat().config, los);
+
+  o.zet_tijd(proef::kNu + (19 * 60 + 30) * 60'000);  // Monday 08:00, the group's opening time
+  o.zet([](Toestand&) {});
+  EXPECT_EQ(stop_reden(*o.app()), std::nullopt);
 }
 
 // While the data folder is a plain file, the flame is not lit and the lock not opened, from the
