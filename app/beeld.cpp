@@ -143,23 +143,21 @@ BeeldTijd beeld_tijd(const Toestand& t, Tijd nu) {
   b.statusRegel = status_regel(s, nu);
   b.scrollActief = s.scrollEndsAt && nu < *s.scrollEndsAt;
   b.pauzeActief = s.pauseEndsAt && nu < *s.pauseEndsAt;
-  b.slot.reden = slot_reden(s, nu, zone);
-  b.slot.hier = slot_reden_hier(s, t.voorkeuren.bereik, nu, zone);
+  // The lock and the key as they bind here, where a group's closed vault may bind beyond this
+  // device's own settings. `kluisDicht` and the opening times stay this device's own: they tell the
+  // settings screen what may be changed in these settings, and the way back into the group (fewer
+  // opening times) stays open while the group's vault binds.
+  const BindendSlot slot = bindend_slot(t.boek, s, zone, nu);
+  const Staat& bindt = slot.staat();
+  b.slot.reden = slot_reden(bindt, nu, zone);
+  b.slot.hier = slot_reden_hier(bindt, t.voorkeuren.bereik, nu, zone);
   b.slot.kluisDicht = kluis_dicht(s, nu, zone);
-  b.slot.sleutelBlokkade = sleutel_blokkade(s, nu, zone);
-  // Settings that stay here are bound by the group's too: the lock is shut and a key refused where
-  // either's say so. `kluisDicht` stays this device's own vault: it tells the settings screen what
-  // may be loosened here, and these settings are this device's own.
-  if (const auto groep = onder_groepsinstellingen(t.boek, s)) {
-    if (!b.slot.reden) b.slot.reden = slot_reden(*groep, nu, zone);
-    if (!b.slot.hier) b.slot.hier = slot_reden_hier(*groep, t.voorkeuren.bereik, nu, zone);
-    if (!b.slot.sleutelBlokkade) b.slot.sleutelBlokkade = sleutel_blokkade(*groep, nu, zone);
-  }
+  b.slot.sleutelBlokkade = sleutel_blokkade(bindt, nu, zone);
   b.slot.lopendTijdvakEinde = lopend_tijdvak_einde(s.config.tijdvakken, nu, zone);
   b.slot.volgendTijdvakStart = volgend_tijdvak_start(s.config.tijdvakken, nu, zone);
   b.slot.vangnetActief = s.config.vangnet;
-  b.meestartenVast = meestarten_vast(s, nu);
-  if (const auto vast = bijwerk_blokkade_tekst(stop_blokkade(t.kern, nu))) b.bijwerkenVast = std::string(*vast);
+  b.meestartenVast = meestarten_vast(bindt, nu);
+  if (const auto vast = bijwerk_blokkade_tekst(stop_blokkade(t, nu))) b.bijwerkenVast = std::string(*vast);
   return b;
 }
 

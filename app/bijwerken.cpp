@@ -131,7 +131,7 @@ schil::Taak<Afwijzing> werk_bij_uit(std::shared_ptr<schil::App> app) {
   const auto gedeeld = zoek_gedeeld(*app);
   if (!gedeeld) co_return zin(kBijwerkenLuktNiet);
 
-  const auto blokkade = gedeeld->lees([](const Toestand& t, Tijd nu) { return stop_blokkade(t.kern, nu); });
+  const auto blokkade = gedeeld->lees([](const Toestand& t, Tijd nu) { return stop_blokkade(t, nu); });
   if (const auto vast = bijwerk_blokkade_tekst(blokkade)) co_return zin(*vast);
 
   BezigSlot slot(*werk);
@@ -156,7 +156,7 @@ schil::Taak<Afwijzing> werk_bij_uit(std::shared_ptr<schil::App> app) {
 
   // The download took a while: a round lit meanwhile keeps the package for later.
   const auto alsnog_vast = gedeeld->schrijf([&](Toestand& t, Tijd nu) -> std::optional<std::string_view> {
-    if (const auto vast = bijwerk_blokkade_tekst(stop_blokkade(t.kern, nu))) return vast;
+    if (const auto vast = bijwerk_blokkade_tekst(stop_blokkade(t, nu))) return vast;
     t.voorkeuren.onderweg = Onderweg{versie, toon};
     t.bijwerken.stand = BijwerkFase::installeren;
     t.bijwerken.fout.reset();

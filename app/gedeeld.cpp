@@ -1,12 +1,15 @@
 #include "app/gedeeld.h"
 
+#include "kern/samenvoegen.h"
 #include "kern/slot.h"
 
 namespace torvel {
 
-StopBlokkade stop_blokkade(const Kern& kern, Tijd t) {
-  if (ronde_brandt(kern.staat, t)) return StopBlokkade::ronde;
-  if (kluis_dicht(kern.staat, t, kern.zone)) return StopBlokkade::kluis;
+StopBlokkade stop_blokkade(const Toestand& t, Tijd nu) {
+  const Kern& kern = t.kern;
+  if (ronde_brandt(kern.staat, nu)) return StopBlokkade::ronde;
+  const BindendSlot slot = bindend_slot(t.boek, kern.staat, kern.zone, nu);
+  if (kluis_dicht(slot.staat(), nu, kern.zone)) return StopBlokkade::kluis;
   return StopBlokkade::vrij;
 }
 

@@ -133,9 +133,10 @@ struct Mapgreep {
   std::function<bool()> houdt;
 };
 
-// Why stopping or updating must wait now.
+// Why stopping, updating or loosening the lock must wait now: a burning round, or the vault as it
+// binds here (bindend_slot: this device's own, or its group's closed vault where that binds it).
 enum class StopBlokkade : std::uint8_t { ronde = 0, kluis = 1, vrij = 2 };
-StopBlokkade stop_blokkade(const Kern& kern, Tijd t);
+StopBlokkade stop_blokkade(const Toestand& t, Tijd nu);
 
 class Gedeeld {
  public:

@@ -89,7 +89,8 @@ TEST(Gedeeld, StopBlokkade) {
       {"niets", Fase::atHearth, {}, false, false, StopBlokkade::vrij},
   };
   for (const auto& g : gevallen) {
-    Kern k;
+    Toestand t;
+    Kern& k = t.kern;
     k.zone = *Zone::genaamd("Europe/Amsterdam");
     k.staat.phase = g.fase;
     k.staat.roundEndsAt = g.einde;
@@ -98,7 +99,7 @@ TEST(Gedeeld, StopBlokkade) {
       k.staat.config.uitweg = Uitweg::kluis;
       k.staat.config.tijdvakken = {Tijdvak{"t", {1}, g.open_tijdvak ? 600 : 1200, g.open_tijdvak ? 900 : 1300}};
     }
-    EXPECT_EQ(stop_blokkade(k, nu), g.verwacht) << g.naam;
+    EXPECT_EQ(stop_blokkade(t, nu), g.verwacht) << g.naam;
   }
 }
 

@@ -5,13 +5,17 @@
 #include "app/logboek.h"
 #include "app/meestarten.h"
 #include "app/opdracht.h"
+#include "kern/samenvoegen.h"
 
 namespace torvel {
 
 namespace {
 
 std::optional<std::string> reden(Gedeeld& gedeeld) {
-  return gedeeld.lees([](const Toestand& t, Tijd nu) { return meestarten_vast(t.kern.staat, nu); });
+  return gedeeld.lees([](const Toestand& t, Tijd nu) {
+    const BindendSlot slot = bindend_slot(t.boek, t.kern.staat, t.kern.zone, nu);
+    return meestarten_vast(slot.staat(), nu);
+  });
 }
 
 Fout weigering(const std::string& reden) { return Fout{reden + "."}; }

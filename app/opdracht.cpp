@@ -15,8 +15,8 @@ bool houdt_map(schil::App& app) {
   return !greep || !greep->houdt || greep->houdt();
 }
 
-std::optional<Fout> versoepeling_geweigerd(const Kern& kern, Tijd nu) {
-  switch (stop_blokkade(kern, nu)) {
+std::optional<Fout> versoepeling_geweigerd(const Toestand& t, Tijd nu) {
+  switch (stop_blokkade(t, nu)) {
     case StopBlokkade::ronde: return Fout{std::string(kWeigerTijdensRonde)};
     case StopBlokkade::kluis: return Fout{std::string(kWeigerKluisDicht)};
     case StopBlokkade::vrij: break;

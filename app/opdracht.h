@@ -191,6 +191,6 @@ inline constexpr std::string_view kWeigerKluisDicht = "De kluis is dicht. Aanpas
 
 // Asked inside `verander_staat` before a change that loosens the lock, with the frame's `nu`: the
 // refusal while a round burns or the vault is closed, none when the change may go ahead.
-std::optional<Fout> versoepeling_geweigerd(const Kern& kern, Tijd nu);
+std::optional<Fout> versoepeling_geweigerd(const Toestand& t, Tijd nu);
 
 }  // namespace torvel

@@ -225,17 +225,17 @@ TEST(Opdrachtkader, EenWijzigingTerwijlDeMapNietVastIsWordtNietGemaaktEnNietOkGe
 
 TEST(Opdrachtkader, VersoepelingsPoortHeeftTweeZinnen) {
   // Which state counts as a burning round or a closed vault is stop_blokkade's; here only its words.
-  Kern brandt;
-  brandt.staat.phase = Fase::burning;
-  brandt.staat.roundEndsAt = kNu + 1;
+  Toestand brandt;
+  brandt.kern.staat.phase = Fase::burning;
+  brandt.kern.staat.roundEndsAt = kNu + 1;
   EXPECT_EQ(versoepeling_geweigerd(brandt, kNu), Fout{std::string(kWeigerTijdensRonde)});
   EXPECT_EQ(versoepeling_geweigerd(brandt, kNu + 1), std::nullopt);
 
-  Kern kluis;
-  kluis.zone = *Zone::genaamd("Europe/Amsterdam");
-  kluis.staat.config.slotModus = SlotModus::schema;
-  kluis.staat.config.uitweg = Uitweg::kluis;
-  kluis.staat.config.tijdvakken = {Tijdvak{"t", {1}, 1200, 1300}};  // Sundays 20:00 to 21:40
+  Toestand kluis;
+  kluis.kern.zone = *Zone::genaamd("Europe/Amsterdam");
+  kluis.kern.staat.config.slotModus = SlotModus::schema;
+  kluis.kern.staat.config.uitweg = Uitweg::kluis;
+  kluis.kern.staat.config.tijdvakken = {Tijdvak{"t", {1}, 1200, 1300}};  // Sundays 20:00 to 21:40
   EXPECT_EQ(versoepeling_geweigerd(kluis, kNu), Fout{std::string(kWeigerKluisDicht)});
 }
 

@@ -56,7 +56,7 @@ Antwoord zet_bereik(const Oproep& oproep) {
   return verander_staat(oproep, [&](Toestand& t, Tijd nu) -> Antwoord {
     Bereik& huidig = t.voorkeuren.bereik;
     if (*bereik == Bereik::ronde && huidig == Bereik::altijd) {
-      if (auto fout = versoepeling_geweigerd(t.kern, nu)) return std::move(*fout);
+      if (auto fout = versoepeling_geweigerd(t, nu)) return std::move(*fout);
     }
     huidig = *bereik;
     return antwoord_null();

@@ -24,7 +24,7 @@ Antwoord app_weg(const Oproep& oproep) {
   const auto id = lees_argument<std::string>(oproep, "id");
   if (!id) return Fout{id.fout()};
   return verander_staat(oproep, [&](Toestand& t, Tijd nu) -> Antwoord {
-    if (auto fout = versoepeling_geweigerd(t.kern, nu)) return std::move(*fout);
+    if (auto fout = versoepeling_geweigerd(t, nu)) return std::move(*fout);
     haal_app_weg(t.bureaublad, *id);
     return antwoord_null();
   });
@@ -46,7 +46,7 @@ Antwoord sites_weg(const Oproep& oproep) {
   const auto sites = lees_argument<std::vector<std::string>>(oproep, "sites");
   if (!sites) return Fout{sites.fout()};
   return verander_staat(oproep, [&](Toestand& t, Tijd nu) -> Antwoord {
-    if (auto fout = versoepeling_geweigerd(t.kern, nu)) return std::move(*fout);
+    if (auto fout = versoepeling_geweigerd(t, nu)) return std::move(*fout);
     t.siteRegister.haal_weg(t.bureaublad, *sites);
     return antwoord_null();
   });

@@ -19,22 +19,18 @@ void sluit_verlopen_opening(Kern& kern, Tijd nu) {
 
 }  // namespace
 
-bool groep_weigert_tegoed(const Toestand& t, Tijd nu) {
-  if (ontgrendeling_loopt(t.kern.staat, nu)) return false;
-  const auto groep = onder_groepsinstellingen(t.boek, t.kern.staat);
-  return groep && groep->config.slotModus == SlotModus::schema;
-}
-
 Antwoord start_scroll(const Oproep& oproep) {
   const auto minuten = lees_argument<std::int64_t>(oproep, "minuten");
   if (!minuten) return Fout{minuten.fout()};
   return verander_staat(oproep, [m = *minuten](Toestand& t, Tijd nu) -> Antwoord {
-    Staat& s = t.kern.staat;
+    // Credit opens the lock as it binds here: not where the group's closed vault binds this device.
+    const BindendSlot slot = bindend_slot(t.boek, t.kern.staat, t.kern.zone, nu);
+    const Staat& s = slot.staat();
     if (ronde_brandt(s, nu)) return Fout{"De vlam brandt. Verzilveren kan na je ronde."};
-    if (ontgrendeling_loopt(s, nu) || s.config.slotModus == SlotModus::schema || groep_weigert_tegoed(t, nu)) {
+    if (ontgrendeling_loopt(s, nu) || s.config.slotModus == SlotModus::schema) {
       return Fout{"Daar is nu geen tegoed voor."};
     }
-    const std::int64_t n = std::min(s.tegoedSeconds, maal_sat(std::max<std::int64_t>(m, 1), 60));
+    const std::int64_t n = std::min(t.kern.staat.tegoedSeconds, maal_sat(std::max<std::int64_t>(m, 1), 60));
     if (n < 60) return Fout{"Daar is nu geen tegoed voor."};
     sluit_verlopen_opening(t.kern, nu);
     begin_ontgrendeling(t.kern, nu, n);
@@ -56,15 +52,13 @@ Antwoord stop_scroll(const Oproep& oproep) {
 Antwoord start_sleutel(const Oproep& oproep) {
   return verander_staat(oproep, [](Toestand& t, Tijd nu) -> Antwoord {
     Kern& k = t.kern;
-    if (sleutel_blokkade(k.staat, nu, k.zone) || ontgrendeling_loopt(k.staat, nu)) {
+    // A key as the lock binds here: none where the group's closed vault binds this device.
+    const BindendSlot slot = bindend_slot(t.boek, k.staat, k.zone, nu);
+    if (sleutel_blokkade(slot.staat(), nu, k.zone) || ontgrendeling_loopt(k.staat, nu)) {
       return Fout{"Er is nu geen sleutel te halen."};
     }
-    // Settings that stay here give a key only where the group's would give one too, and no longer
-    // or more often than theirs: the key opens the lock on every device of the group.
-    const auto groep = onder_groepsinstellingen(t.boek, k.staat);
-    if (groep && sleutel_blokkade(*groep, nu, k.zone)) return Fout{"Er is nu geen sleutel te halen."};
     sluit_verlopen_opening(k, nu);
-    torvel::start_sleutel(k, nu, groep ? &groep->config : nullptr);  // its own test passes: the same as above
+    torvel::start_sleutel(k, nu);  // its own test passes: the same as above
     return antwoord_null();
   });
 }

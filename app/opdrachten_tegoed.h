@@ -16,8 +16,4 @@ Antwoord stop_scroll(const Oproep& oproep);
 // null, or "Er is nu geen sleutel te halen." for every cause (the page words the cause itself).
 Antwoord start_sleutel(const Oproep& oproep);
 
-// While this device's settings stay on it, credit opens nothing the group's settings keep shut: in
-// their lock mode schema no credit is spent here (an unlock already running is the caller's).
-bool groep_weigert_tegoed(const Toestand& t, Tijd nu);
-
 }  // namespace torvel::opdrachten

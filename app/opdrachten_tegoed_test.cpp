@@ -216,10 +216,10 @@ TEST(StartSleutel, OpentHetSlotVoorDeSleutelminuten) {
 
 // This device's settings are past what its group keeps (1,200 opening times, none open now; way out
 // strict, which gives a key now), so they stay on it; the group's are as given, in their section form.
-// A key is taken only where the group's settings give one too: not where their vault is closed, and
-// not where they need none (their opening time runs, or they earn credit), since a key opens the lock
-// on every device of the group for as long as it lasts, also past the end of that opening time.
-TEST(StartSleutel, InstellingenDieHierBlijvenKrijgenAlleenEenSleutelDieHetVuurGeeft) {
+// Only the group's closed vault binds this device beyond its own settings: there no key is had. Where
+// the group's vault is open (its opening time runs, or its lock earns credit or asks sums), this
+// device's own settings give the key, as they would to any device of a group whose lock it loosened.
+TEST(StartSleutel, InstellingenDieHierBlijvenKrijgenEenSleutelTenzijDeKluisVanHetVuurDichtIs) {
   const auto blijft_hier = [](std::string groep) -> std::function<void(Toestand&)> {
     const auto eigen = dicht(Uitweg::streng, [](Staat& s) {
       for (int i = 0; i < 1200; ++i) {
@@ -248,10 +248,12 @@ TEST(StartSleutel, InstellingenDieHierBlijvenKrijgenAlleenEenSleutelDieHetVuurGe
              {sleutelfeit()}, {"Sleutel: 5 minuten open."}, wacht(eind + 15 * kMinuut)},
             {"de kluis van het vuur is dicht", blijft_hier(groep("schema", "kluis", 2)), "{}", nee(geen), 0,
              std::nullopt, {}, {}},
-            {"het vuur is in een openingstijd", blijft_hier(groep("schema", "kluis", 1)), "{}", nee(geen), 0,
-             std::nullopt, {}, {}},
-            {"het vuur verdient", blijft_hier(groep("verdienen", "sommen", 2)), "{}", nee(geen), 0, std::nullopt, {},
-             {}},
+            {"het vuur is in een openingstijd", blijft_hier(groep("schema", "kluis", 1)), "{}", ok(), 0, eind,
+             {sleutelfeit()}, {"Sleutel: 5 minuten open."}, wacht(eind + 15 * kMinuut)},
+            {"het vuur verdient", blijft_hier(groep("verdienen", "sommen", 2)), "{}", ok(), 0, eind, {sleutelfeit()},
+             {"Sleutel: 5 minuten open."}, wacht(eind + 15 * kMinuut)},
+            {"het vuur geeft kortere sleutels", blijft_hier(R"({"slotModus":"schema","uitweg":"sommen","sleutelMinuten":2})"),
+             "{}", ok(), 0, eind, {sleutelfeit()}, {"Sleutel: 5 minuten open."}, wacht(eind + 15 * kMinuut)},
         });
   // The same settings in no group: the key is this device's own.
   const Uitslag u = probeer("start_sleutel", "{}", [&](Toestand& t) {

@@ -32,7 +32,7 @@ Antwoord vangnet_uit_annuleren(const Oproep& oproep) {
 
 Antwoord schone_lei(const Oproep& oproep) {
   return verander_staat(oproep, [](Toestand& t, Tijd nu) -> Antwoord {
-    if (auto nee = versoepeling_geweigerd(t.kern, nu)) return std::move(*nee);
+    if (auto nee = versoepeling_geweigerd(t, nu)) return std::move(*nee);
     torvel::schone_lei(t.kern);
     return antwoord_null();
   });

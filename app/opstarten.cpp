@@ -173,7 +173,7 @@ std::optional<std::string> zet_op(const std::shared_ptr<schil::App>& app, Opstar
 
   if (opties.poging != 0) {
     const auto [blokkade, meldingen] = gedeeld->lees([](const Toestand& t, Tijd nu) {
-      return std::pair{stop_blokkade(t.kern, nu), t.voorkeuren.meldingen};
+      return std::pair{stop_blokkade(t, nu), t.voorkeuren.meldingen};
     });
     log_info("torvel_lib::stoppen", "teruggebracht na onverwacht stoppen");
     if (blokkade != StopBlokkade::vrij && meldingen) {

@@ -248,8 +248,10 @@ void bied_blad_aan(const std::shared_ptr<schil::App>& app, const Toestand& t, Ti
 }
 
 // Step 7: start at login on the rising edge of its need.
-void bewaak_meestarten(const std::shared_ptr<schil::App>& app, Toestand& t) {
-  const bool nodig = meestarten_nodig(t.kern.staat.config);
+void bewaak_meestarten(const std::shared_ptr<schil::App>& app, Toestand& t, Tijd nu) {
+  // Also while a group's closed vault binds this device beyond its own settings.
+  const BindendSlot slot = bindend_slot(t.boek, t.kern.staat, t.kern.zone, nu);
+  const bool nodig = meestarten_nodig(slot.staat().config);
   if (nodig && !t.meestartenAan) {
     auto gedaan = std::make_shared<std::promise<void>>();
     t.meestartenGehouden = gedaan->get_future().share();
@@ -360,7 +362,7 @@ Bladteksten bereken_bladteksten(const Toestand& t, Tijd nu) {
   if ((w.stand == BijwerkFase::beschikbaar || w.stand == BijwerkFase::klaar) && heeft_updatelijst() && w.versie) {
     b.bijwerken = tekst("Werk bij naar versie {}\u2026", *w.versie);
   }
-  b.stop = stop_tekst(stop_blokkade(t.kern, nu));
+  b.stop = stop_tekst(stop_blokkade(t, nu));
   b.brandt = brandt;
   return b;
 }
@@ -399,7 +401,7 @@ void publiceer(const std::shared_ptr<schil::App>& app, Toestand& t, Tijd nu) {
     verstuur_beeld(*app, t, secties, nu, app_klok().verschil());
   }
   bied_blad_aan(app, t, nu);
-  bewaak_meestarten(app, t);
+  bewaak_meestarten(app, t, nu);
   wek_sync_waar_nodig(*app, t, secties, nu);
 }
 

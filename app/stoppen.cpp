@@ -26,7 +26,7 @@ std::optional<std::string> stop_tekst(StopBlokkade blokkade) {
 std::optional<std::string> stop_reden(schil::App& app) {
   const auto gedeeld = app.zoek<Gedeeld>();
   if (!gedeeld) return std::nullopt;
-  return gedeeld->lees([](const Toestand& t, Tijd nu) { return stop_tekst(stop_blokkade(t.kern, nu)); });
+  return gedeeld->lees([](const Toestand& t, Tijd nu) { return stop_tekst(stop_blokkade(t, nu)); });
 }
 
 std::optional<std::string> stop_app(schil::App& app) {

@@ -167,39 +167,6 @@ void voeg_scroll_samen(const Register& r, Boek& boek, const Zone& zone, Tijd now
   r.neem_kopie(false);
 }
 
-// A received unlock, not the one running here, that the group took (at version `v`) while its
-// vault was closed. The group's settings as last heard here judge it: settings that stay on this
-// device bind this device's own unlocks, not another's that the group's settings give. An unlock the
-// group took before those settings came is no breach of them: it runs on as any unlock does when the
-// vault closes after it began. Only while no settings of the group are known yet do this device's
-// own judge.
-bool opent_gesloten_kluis(const Register& r, std::int64_t v, const Boek& boek, const Zone& zone, Tijd now) {
-  if (!nog_later(r.kopie.scrollEndsAt, now) || r.kopie.scrollStartedAt == r.staat.scrollStartedAt) return false;
-  Staat zonder = r.staat;
-  zonder.scrollEndsAt.reset();
-  const auto groep = boek.basis.find("config");
-  if (groep != boek.basis.end()) {
-    if (v < groep->second.v) return false;
-    Bureaublad leeg;
-    pas_sectie_toe("config", groep->second.w, zonder, leeg);
-  }
-  return kluis_dicht(zonder, now, zone);
-}
-
-// Such an unlock is not taken: the vault closed here wins over an unlock made where the vault was
-// not (yet) known to be closed. What runs here stays, and the refused start joins the seen unlocks,
-// so the group hears it closed and the device that made it closes it too. Its fact is booked once,
-// as a stop here would book it: the minutes it ran there, and the rest back as credit only where
-// this device's lock mode earns it.
-void weiger_ontgrendeling(const Register& r, Boek& boek, const Zone& zone, Tijd now, const Toeval& toeval) {
-  const std::vector<Tijd> lokaal = sessies_gezien(r.staat);
-  if (r.kopie.scrollStartedAt && !al_gezien(lokaal, *r.kopie.scrollStartedAt)) {
-    const std::int64_t rest = std::max<std::int64_t>(min_sat(*r.kopie.scrollEndsAt, now) / 1000, 0);
-    if (auto feit = sessiefeit(r.kopie, zone, now, rest, toeval)) boek.wachtrij.push_back(std::move(*feit));
-  }
-  r.staat.sessiesGezien = gezien_samen(lokaal, sessies_gezien(r.kopie));
-}
-
 void voeg_sessie_samen(const Register& r, Boek& boek, const Zone& zone, Tijd now, const Toeval& toeval) {
   Staat& s = r.staat;
   const bool houdReeks = !r.basiswaarde && boek.inheems;
@@ -361,9 +328,7 @@ Samenvoeging voeg_antwoord_samen(Boek& boek, const SyncPakket& pakket, const Reg
       if (voor && zelfde_inhoud(*voor, verstuurd->second)) r.neem_kopie(false);
     } else if (eigenId.empty() || ontvangen.door != eigenId) {
       const bool onveranderd = !geweigerd && (!voor || (basiswaarde && zelfde_inhoud(*voor, *basiswaarde)));
-      if (naam == "scroll" && opent_gesloten_kluis(r, ontvangen.v, boek, zone, now)) {
-        weiger_ontgrendeling(r, boek, zone, now, toeval);
-      } else if (tijdperkNieuw && (naam == "sessie" || naam == "scroll" || naam == "sleutel")) {
+      if (tijdperkNieuw && (naam == "sessie" || naam == "scroll" || naam == "sleutel")) {
         r.neem_kopie(true);
       } else if (onveranderd) {
         r.neem_kopie(false);
@@ -420,22 +385,28 @@ std::optional<WeerGedeeld> volg_hier_gebleven(Boek& boek, Staat& staat, const Zo
   return w;
 }
 
-std::optional<Staat> onder_groepsinstellingen(const Boek& boek, const Staat& staat) {
-  if (!boek.koppeling || !boek.hierGebleven.contains("config")) return std::nullopt;
+BindendSlot bindend_slot(const Boek& boek, const Staat& staat, const Zone& zone, Tijd now) {
+  BindendSlot uit(staat);
+  if (!boek.koppeling || !boek.hierGebleven.contains("config")) return uit;
   const auto groep = boek.basis.find("config");
-  if (groep == boek.basis.end()) return std::nullopt;
-  Staat uit = staat;
+  if (groep == boek.basis.end()) return uit;
+  // The vault's verdict reads the lock settings, the round and the unlock: the rest of the state
+  // (its figures, above all) is copied only where the vault binds.
+  Staat kluis;
+  kluis.config = staat.config;  // a member the group's value lacks counts as this device's
+  kluis.phase = staat.phase;
+  kluis.roundEndsAt = staat.roundEndsAt;
+  kluis.scrollEndsAt = staat.scrollEndsAt;
   Bureaublad leeg;
-  pas_sectie_toe("config", groep->second.w, uit, leeg);
+  pas_sectie_toe("config", groep->second.w, kluis, leeg);
+  if (!kluis_dicht(kluis, now, zone)) return uit;
+  uit.groep_ = staat;
+  Config& c = uit.groep_->config;
+  c.slotModus = kluis.config.slotModus;
+  c.tijdvakken = std::move(kluis.config.tijdvakken);
+  c.uitweg = kluis.config.uitweg;
+  c.sleutelMinuten = kluis.config.sleutelMinuten;
   return uit;
-}
-
-std::optional<Staat> groep_sluit_hier(const Boek& boek, const Staat& staat, Bereik bereik, const Zone& zone,
-                                      Tijd now) {
-  if (slot_reden_hier(staat, bereik, now, zone)) return std::nullopt;
-  auto groep = onder_groepsinstellingen(boek, staat);
-  if (!groep || !slot_reden_hier(*groep, bereik, now, zone)) return std::nullopt;
-  return groep;
 }
 
 std::string weer_gedeeld_tekst(const WeerGedeeld& w) {

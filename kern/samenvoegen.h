@@ -74,17 +74,35 @@ std::optional<WeerGedeeld> volg_hier_gebleven(Boek& boek, Staat& staat, const Zo
 // What the user is told once when settings that came back gave way to the group's.
 std::string weer_gedeeld_tekst(const WeerGedeeld& w);
 
-// While this device's settings stay on it (Boek::hierGebleven notes them) the group's settings as last
-// received bind it beside its own: a closed vault of the group binds this device without replacing
-// what it keeps. This is the state with the group's settings in place of its own, against which an
-// unlock here (a key, credit, an opening time) is checked as well. None in no group, while the
-// settings are the group's, and while the group's are not yet known.
-std::optional<Staat> onder_groepsinstellingen(const Boek& boek, const Staat& staat);
+// The lock as it binds on this device. Its own settings decide, as on any device, except while they
+// stay on it (Boek::hierGebleven notes them) and the group's settings, as last received here, hold the
+// vault closed now: then the lock is the group's vault. It is shut, with no key, no credit and no
+// opening time of this device's own, and it opens at the group's next opening time. Nothing else of
+// the group's binds beyond a device's own settings: where the group's vault is open, any device may
+// loosen the group's lock (the merge keeps a local change of it then), so only the closed vault is a
+// promise that settings kept here could break.
+//
+// Everything that tells or acts on the lock here (the snapshot, the guard, the shield and lock page,
+// the commands) reads it from one BindendSlot, so no two of them disagree. It refers to the state it
+// was made from: use it while that state stands, under the state lock.
+class BindendSlot {
+ public:
+  // The state whose lock settings bind: this device's own, or a copy of it with the group's four
+  // lock settings (lock mode, opening times, way out, key minutes) in place of its own.
+  const Staat& staat() const& { return groep_ ? *groep_ : eigen_; }
+  const Staat& staat() const&& = delete;  // the copy would go with the temporary
+  // The group's closed vault binds here.
+  bool groepskluis() const { return groep_.has_value(); }
 
-// The group's settings where they shut the lock here under `bereik` while this device's own leave it
-// open (an opening time of its own, say): the state of onder_groepsinstellingen then, none otherwise.
-// The lock here is open only where both leave it open.
-std::optional<Staat> groep_sluit_hier(const Boek& boek, const Staat& staat, Bereik bereik, const Zone& zone,
-                                      Tijd now);
+ private:
+  friend BindendSlot bindend_slot(const Boek& boek, const Staat& staat, const Zone& zone, Tijd now);
+  explicit BindendSlot(const Staat& eigen) : eigen_(eigen) {}
+  const Staat& eigen_;
+  std::optional<Staat> groep_;
+};
+
+// Whether settings stay here is asked first, so a device whose settings are the group's pays
+// nothing for it.
+BindendSlot bindend_slot(const Boek& boek, const Staat& staat, const Zone& zone, Tijd now);
 
 }  // namespace torvel

@@ -309,11 +309,10 @@ TEST(Samenvoegen, ScrollSluitEenVervangenOntgrendeling) {
   EXPECT_TRUE(uit.meer);
 }
 
-// An unlock made elsewhere opens no vault that the group's settings, as heard here, closed before the
-// group took it; while none of the group's are known, none that this device's own close. Settings that
-// stay on this device bind its own unlocks, not another's. A refused unlock is closed for the group
-// instead, its fact booked once.
-TEST(Samenvoegen, EenOntgrendelingVanEldersOpentGeenKluisDieHierDichtIs) {
+// An unlock made elsewhere is taken as it comes, whatever the settings here or the group's as heard
+// here say of the vault now: the device that made it judged it by its own lock when it began, and a
+// vault that closed after that leaves it running, as it does everywhere. Nothing is booked for it here.
+TEST(Samenvoegen, EenOntgrendelingVanEldersWordtGenomenOokAlsDeKluisHierDichtIs) {
   // Monday opening times, in minutes after midnight; it is Monday 12:00.
   const auto instellingen = [](const char* modus, const char* uitweg, int van, int tot) {
     return tekst(R"({{"slotModus":"{}","uitweg":"{}","tijdvakken":[{{"id":"w","dagen":[2],"start":{},"einde":{}}}]}})",
@@ -329,18 +328,17 @@ TEST(Samenvoegen, EenOntgrendelingVanEldersOpentGeenKluisDieHierDichtIs) {
     std::optional<std::string> groep;  // the group's settings as last heard here
     std::int64_t groepV;               // and their version
     bool blijftHier;                   // the settings here stay on this device
-    bool genomen;
   };
   const Geval gevallen[] = {
-      {"vault closed here, none of the group's settings heard", dicht, std::nullopt, 0, false, false},
-      {"vault open here in an opening time", open, std::nullopt, 0, false, true},
-      {"a key under a strict way out", streng, std::nullopt, 0, false, true},
-      {"the group's vault closed before it took the unlock", dicht, dicht, 5, false, false},
-      {"the group's vault closed after it took the unlock", dicht, dicht, 7, false, true},
-      {"a closed vault set here that the group has not heard", dicht, streng, 5, false, true},
-      {"settings that stay here, the group's vault closed", streng, dicht, 5, true, false},
-      {"settings that stay here, the group's vault open", streng, open, 5, true, true},
-      {"settings that stay here close their own vault, the group's is open", dicht, streng, 5, true, true},
+      {"vault closed here, none of the group's settings heard", dicht, std::nullopt, 0, false},
+      {"vault open here in an opening time", open, std::nullopt, 0, false},
+      {"a key under a strict way out", streng, std::nullopt, 0, false},
+      {"the group's vault closed before it took the unlock", dicht, dicht, 5, false},
+      {"the group's vault closed after it took the unlock", dicht, dicht, 7, false},
+      {"a closed vault set here that the group has not heard", dicht, streng, 5, false},
+      {"settings that stay here, the group's vault closed", streng, dicht, 5, true},
+      {"settings that stay here, the group's vault open", streng, open, 5, true},
+      {"settings that stay here close their own vault", dicht, streng, 5, true},
   };
   const Tijd start = kNu - 60'000;
   const std::string ontvangen = tekst(R"({{"registers":{{"scroll":{{"w":{{"start":{},"einde":{},"sessies":[{}]}},
@@ -353,24 +351,11 @@ TEST(Samenvoegen, EenOntgrendelingVanEldersOpentGeenKluisDieHierDichtIs) {
     if (g.groep) o.boek.basis["config"] = Basis{js(*g.groep), g.groepV};
     if (g.blijftHier) o.boek.hierGebleven["config"] = js(g.hier);
     const Config hier = o.staat.config;
-    auto uit = o.voeg_samen(ontvangen);
-    EXPECT_EQ(o.staat.scrollStartedAt, g.genomen ? OptTijd{start} : OptTijd{});
-    EXPECT_EQ(o.staat.scrollEndsAt, g.genomen ? OptTijd{kNu + 360'000} : OptTijd{});
+    o.voeg_samen(ontvangen);
+    EXPECT_EQ(o.staat.scrollStartedAt, start);
+    EXPECT_EQ(o.staat.scrollEndsAt, kNu + 360'000);
     EXPECT_EQ(o.staat.config, hier);
-    if (g.genomen) {
-      EXPECT_TRUE(o.boek.wachtrij.empty());
-      continue;
-    }
-    // Closed for the group: its start is seen here, and the minute it ran there is booked, no
-    // credit back in lock mode schema.
-    EXPECT_TRUE(heeft_leden(o.sectie("scroll"), tekst(R"({{"sessies":[{}]}})", start)));
-    const std::vector<Feit> feit{{.k = tekst("f:{}", start), .dag = kVandaag, .s = 1, .tg = 0}};
-    EXPECT_EQ(o.boek.wachtrij, feit);
-    EXPECT_TRUE(uit.meer);
-    // The same unlock again, before the group has heard: still closed here, its fact not booked twice.
-    uit = o.voeg_samen(ontvangen);
-    EXPECT_FALSE(o.staat.scrollEndsAt);
-    EXPECT_EQ(o.boek.wachtrij, feit);
+    EXPECT_TRUE(o.boek.wachtrij.empty());
   }
 }
 
@@ -801,6 +786,88 @@ TEST(Samenvoegen, RollenEnZonderKoppeling) {
   EXPECT_EQ(std::tie(o.staat.tegoedSeconds, o.staat.totalRounds), std::tuple(std::int64_t{77}, std::int64_t{5}));
   EXPECT_EQ(o.staat.stats.size(), 1u);
   EXPECT_EQ(o.boek.server.totalen, (Totalen{600, 9}));
+}
+
+// The lock as it binds on a device: its own settings, except where they stay on it and the group's, as
+// last heard, hold the vault closed now; then the group's four lock settings, and nothing else of the
+// group's (its focus time, its safety net) nor of the device's own figures.
+TEST(Samenvoegen, AlleenDeDichteKluisVanHetVuurBindtInstellingenDieHierBlijven) {
+  // It is Monday 12:00. This device's own: earning credit, a safety net, focus 50.
+  Config eigen;
+  eigen.slotModus = SlotModus::verdienen;
+  eigen.focusMinutes = 50;
+  eigen.vangnet = true;
+  eigen.tijdvakken = veel_openingstijden();
+  const auto groep = [](Uitweg uitweg, int van, int tot) {
+    Config c;
+    c.slotModus = SlotModus::schema;
+    c.uitweg = uitweg;
+    c.sleutelMinuten = 9;
+    c.tijdvakken = {Tijdvak{"g", {2}, van, tot}};
+    return c;
+  };
+  const Config kluisDicht = groep(Uitweg::kluis, 480, 540);
+  struct Geval {
+    const char* wat;
+    std::optional<Config> vanHetVuur;  // the group's settings as last heard here
+    bool blijftHier;
+    std::function<void(Staat&)> hier;  // on top of this device's own state
+    bool bindt;
+  };
+  const auto niets = [](Staat&) {};
+  const Geval gevallen[] = {
+      {"the group's vault closed", kluisDicht, true, niets, true},
+      {"the group's vault closed, a round burns here", kluisDicht, true,
+       [](Staat& s) {
+         s.phase = Fase::burning;
+         s.roundEndsAt = kNu + 60'000;
+       },
+       true},
+      {"the group's vault closed, an unlock runs here", kluisDicht, true,
+       [](Staat& s) {
+         s.scrollStartedAt = kNu - 60'000;
+         s.scrollEndsAt = kNu + 60'000;
+       },
+       false},
+      {"the group's vault in an opening time", groep(Uitweg::kluis, 660, 780), true, niets, false},
+      {"the group's lock shut, a key by sums", groep(Uitweg::sommen, 480, 540), true, niets, false},
+      {"the group's lock strict", groep(Uitweg::streng, 480, 540), true, niets, false},
+      {"settings that fit the group", kluisDicht, false, niets, false},
+      {"the group's settings not yet heard", std::nullopt, true, niets, false},
+  };
+  for (const auto& g : gevallen) {
+    SCOPED_TRACE(g.wat);
+    Boek boek;
+    boek.koppeling = Koppeling{"vuur", "ik", "geheim"};
+    if (g.vanHetVuur) boek.basis["config"] = Basis{config_sectie(*g.vanHetVuur), 3};
+    if (g.blijftHier) boek.hierGebleven["config"] = config_sectie(eigen);
+    Staat staat;
+    staat.config = eigen;
+    staat.tegoedSeconds = 600;
+    staat.stats["2026-05-04"].sleutels = 2;
+    g.hier(staat);
+
+    const BindendSlot slot = bindend_slot(boek, staat, test::amsterdam(), kNu);
+    EXPECT_EQ(slot.groepskluis(), g.bindt);
+    if (!g.bindt) {
+      EXPECT_EQ(&slot.staat(), &staat);
+      continue;
+    }
+    Staat verwacht = staat;
+    verwacht.config.slotModus = SlotModus::schema;
+    verwacht.config.tijdvakken = kluisDicht.tijdvakken;
+    verwacht.config.uitweg = Uitweg::kluis;
+    verwacht.config.sleutelMinuten = 9;
+    EXPECT_EQ(slot.staat(), verwacht);
+    EXPECT_TRUE(kluis_dicht(slot.staat(), kNu, test::amsterdam()));
+  }
+  // Out of a group, nothing of a group binds.
+  Boek los;
+  los.basis["config"] = Basis{config_sectie(kluisDicht), 3};
+  los.hierGebleven["config"] = config_sectie(eigen);
+  Staat staat;
+  staat.config = eigen;
+  EXPECT_FALSE(bindend_slot(los, staat, test::amsterdam(), kNu).groepskluis());
 }
 
 }  // namespace

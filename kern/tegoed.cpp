@@ -104,17 +104,17 @@ std::int64_t sommen_voor_sleutel(std::int64_t sleutels_vandaag) {
   return kSommen[klem(sleutels_vandaag, 0, 4)];
 }
 
-bool start_sleutel(Kern& kern, Tijd now, const Config* ook) {
+bool start_sleutel(Kern& kern, Tijd now) {
   static constexpr std::int64_t kWachtMinuten[] = {15, 30, 60, 120};
   Staat& s = kern.staat;
   if (sleutel_blokkade(s, now, kern.zone) || ontgrendeling_loopt(s, now)) return false;
   const std::int64_t eerder = dag_stats(s.stats, now, kern.zone).sleutels;
-  const std::int64_t minuten = std::min(sleutel_minuten(s.config), ook ? sleutel_minuten(*ook) : kI64Max);
+  const std::int64_t minuten = sleutel_minuten(s.config);
   const Tijd eind = plus_sat(now, minuten_ms(minuten));
   s.scrollStartedAt = now;
   s.scrollEndsAt = eind;
   gezien_erbij(s.sessiesGezien, now);
-  if (s.config.uitweg == Uitweg::streng || (ook && ook->uitweg == Uitweg::streng)) {
+  if (s.config.uitweg == Uitweg::streng) {
     s.volgendeSleutelVanaf = plus_sat(eind, minuten_ms(kWachtMinuten[klem(eerder, 0, 3)]));
   }
   boek_feit(kern, Feit{.k = feit_id_sleutel(now), .dag = dag_sleutel_van(kern.zone, now), .sl = 1});

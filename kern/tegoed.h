@@ -80,9 +80,6 @@ std::int64_t sommen_voor_sleutel(std::int64_t sleutels_vandaag);
 // from now for the key minutes (credit untouched), now joins the seen unlock starts, under streng
 // the next key waits 15, 30, 60 or 120 minutes after this key's end (by the keys already taken
 // today), the key fact "k:{now}" is booked on today, a message follows and `gewijzigd` is set.
-// `ook`: settings that bind the key beside the state's own (the group's, while this device's own stay
-// on it; the caller checks that they give a key): the key then lasts the shorter of the two key
-// times, and a strict way out of either sets the wait.
-bool start_sleutel(Kern& kern, Tijd now, const Config* ook = nullptr);
+bool start_sleutel(Kern& kern, Tijd now);
 
 }  // namespace torvel

@@ -1,7 +1,6 @@
 #include "app/blokkade/opdrachten_schild.h"
 
 #include "app/beeld.h"
-#include "app/opdrachten_tegoed.h"
 #include "app/terughalen.h"
 #include "app/vensters.h"
 #include "kern/ronde.h"
@@ -34,13 +33,15 @@ SchildTekst niet_te_bedienen_tekst(const SchildDoel& doel) {
 
 bool mag_handmatig_ontsteken(const Staat& s) { return !s.config.strictChips || s.knownRoles.empty(); }
 
+SchildTekst schild_tekst_hier(const Toestand& t, std::string_view naam, bool vangnet, Tijd nu) {
+  const BindendSlot slot = bindend_slot(t.boek, t.kern.staat, t.kern.zone, nu);
+  return schild_tekst(slot.staat(), naam, vangnet, t.voorkeuren.bereik, mag_handmatig_ontsteken(t.kern.staat), nu,
+                      t.kern.zone);
+}
+
 SchildTekst schild_doel_tekst(const Toestand& t, const SchildDoel& doel, Tijd nu) {
   if (doel.soort == SchildSoort::nietTeBedienen) return niet_te_bedienen_tekst(doel);
-  // The group's settings give the text where they alone shut the lock here.
-  const auto groep = groep_sluit_hier(t.boek, t.kern.staat, t.voorkeuren.bereik, t.kern.zone, nu);
-  const Staat& s = groep ? *groep : t.kern.staat;
-  SchildTekst uit =
-      schild_tekst(s, doel.naam, doel.vangnet, t.voorkeuren.bereik, mag_handmatig_ontsteken(s), nu, t.kern.zone);
+  SchildTekst uit = schild_tekst_hier(t, doel.naam, doel.vangnet, nu);
   if (doel.soort == SchildSoort::blijftStaan && !uit.open) {
     const std::string_view browser = doel.venster ? trim(doel.venster->naam) : std::string_view{};
     uit.ondertitel = tekst("{} {} liet de slotpagina niet zien en is daarom van het scherm.", uit.ondertitel,
@@ -79,7 +80,8 @@ Uitkomst<bool> schild_ontgrendel(schil::App& app) {
   const auto gedeeld = app.zoek<Gedeeld>();
   if (!gedeeld) return false;
   return verander_bewaard(app, *gedeeld, [](Toestand& t, Tijd nu) {
-    if (groep_weigert_tegoed(t, nu)) return false;
+    // No credit opens the group's closed vault where it binds this device.
+    if (bindend_slot(t.boek, t.kern.staat, t.kern.zone, nu).groepskluis()) return false;
     const auto uitkomst = ontgrendel_met_tegoed(t.kern, nu);
     return uitkomst.soort == OntgrendelUitkomst::Soort::Open || uitkomst.soort == OntgrendelUitkomst::Soort::AlOpen;
   });

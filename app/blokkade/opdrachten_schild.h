@@ -9,6 +9,7 @@
 // take it themselves or work on the windows.
 
 #include <string>
+#include <string_view>
 
 #include "app/gedeeld.h"
 #include "app/opdracht.h"
@@ -40,5 +41,8 @@ Uitkomst<bool> schild_ontgrendel(schil::App& app);
 Uitkomst<bool> schild_ontsteek(schil::App& app);
 // The flame may be lit from this computer: not when strict mode leaves it to a known chip.
 bool mag_handmatig_ontsteken(const Staat& s);
+// The shield's and the lock page's text for `naam` (`vangnet`: a target of the safety net), with
+// the lock as it binds here (bindend_slot). Under the state lock.
+SchildTekst schild_tekst_hier(const Toestand& t, std::string_view naam, bool vangnet, Tijd nu);
 
 }  // namespace torvel::opdrachten

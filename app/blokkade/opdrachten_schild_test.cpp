@@ -9,12 +9,16 @@
 
 #include "app/blad.h"
 #include "app/blokkade/opdrachten_toestemming.h"
+#include "app/blokkade/wachter.h"
 #include "app/opdracht_testhulp.h"
+#include "app/stoppen.h"
 #include "app/vensters.h"
 #include "kern/ronde.h"
 #include "kern/sectie.h"
+#include "kern/staat_json.h"
 #include "kern/tegoed.h"
 #include "kern/tekst.h"
+#include "kern/tijdvak.h"
 #include "platform/nep/bureau.h"
 #include "platform/windows/systeem.h"
 
@@ -28,6 +32,18 @@ using proef::ok;
 using proef::OpdrachtOpstelling;
 
 const VensterInfo kFirefox{"firefox.exe", " Firefox ", 42, 7, 2};
+
+// An opening time with an id of its own for each i.
+Tijdvak openingstijd(int i, std::set<std::uint8_t> dagen, int start, int eind) {
+  return Tijdvak{tekst("{:08}-0000-0000-0000-000000000000", i), std::move(dagen), start, eind};
+}
+
+// Settings in the form a group holds them.
+Json als_sectie(const Config& c) {
+  Staat s;
+  s.config = c;
+  return *sectie_waarde("config", s, Bureaublad{}, proef::kNu);
+}
 
 class SchildOpdrachten : public ::testing::Test {
  protected:
@@ -254,45 +270,174 @@ TEST_F(SchildOpdrachten, OntgrendelEnOntsteek) {
   EXPECT_FALSE(heeft_doel());
 }
 
-// Settings that stay on this device, past what its group keeps: where the group's closed vault shuts
-// the lock, an opening time of this device's own opens nothing, and neither does its credit.
+// Settings that stay on this device, past what its group keeps (1,200 opening times of its own, none
+// open now), under group settings of another lock mode. Only the group's closed vault binds them:
+// while it is open this device's own settings decide, and once it is closed the lock is the vault's.
+// In every case the snapshot, the shield, the guard and the commands tell one lock: what the shield
+// and the screen offer, the command does. The group's vault binds as a vault: while it does, nothing
+// is taken off the lock, the lock's scope is not narrowed, and the program is not stopped.
 TEST_F(SchildOpdrachten, DeDichteKluisVanHetVuurBindtInstellingenDieHierBlijven) {
-  const auto vak = [](int i, std::set<std::uint8_t> dagen, int start, int eind) {
-    return Tijdvak{tekst("{:08}-0000-0000-0000-000000000000", i), std::move(dagen), start, eind};
+  // It is Sunday 12:30. The group's opening time is on Mondays, or Sundays 12:00 to 13:00.
+  const auto vuur = [&](SlotModus modus, Uitweg uitweg, bool nuOpen = false) {
+    Config c;
+    c.slotModus = modus;
+    c.uitweg = uitweg;
+    c.tijdvakken = {nuOpen ? openingstijd(0, {1}, 720, 780) : openingstijd(0, {2}, 480, 540)};
+    return c;
   };
-  const auto sectie = [](const Config& c) {
-    Staat s;
-    s.config = c;
-    return *sectie_waarde("config", s, Bureaublad{}, proef::kNu);
+  const auto eigen = [&](SlotModus modus, bool nuOpen = false) {
+    Config c;
+    c.slotModus = modus;
+    c.sleutelMinuten = 7;
+    for (int i = 1; i <= 1200; ++i) c.tijdvakken.push_back(openingstijd(i, {1, 2, 3, 4, 5, 6, 7}, 600, 700));
+    if (nuOpen) c.tijdvakken.push_back(openingstijd(9999, {1}, 720, 780));
+    return c;
   };
+  // The lock as it binds: open; shut, credit opens it; shut, a key opens it; the vault, shut.
+  enum class Slot { open, tegoed, sleutel, kluis };
+  struct Geval {
+    const char* wat;
+    Config hier;
+    Config groep;
+    bool ontgrendeld;  // an unlock that began elsewhere runs here
+    Slot verwacht;
+    bool inVuur = true;
+  };
+  const Config kluisDicht = vuur(SlotModus::schema, Uitweg::kluis);
+  const Geval gevallen[] = {
+      {"credit here, the group's lock asks sums", eigen(SlotModus::verdienen), vuur(SlotModus::schema, Uitweg::sommen),
+       false, Slot::tegoed},
+      {"credit here, the group's vault closed", eigen(SlotModus::verdienen), kluisDicht, false, Slot::kluis},
+      {"an opening time here, the group's lock asks sums", eigen(SlotModus::schema, true),
+       vuur(SlotModus::schema, Uitweg::sommen), false, Slot::open},
+      {"an opening time here, the group's vault closed", eigen(SlotModus::schema, true), kluisDicht, false,
+       Slot::kluis},
+      {"a key here, the group earns credit", eigen(SlotModus::schema), vuur(SlotModus::verdienen, Uitweg::sommen),
+       false, Slot::sleutel},
+      {"a key here, the group's vault in its opening time", eigen(SlotModus::schema),
+       vuur(SlotModus::schema, Uitweg::kluis, true), false, Slot::sleutel},
+      {"the group's vault closed, an unlock runs here", eigen(SlotModus::verdienen), kluisDicht, true, Slot::open},
+      {"in no group, an opening time here", eigen(SlotModus::schema, true), kluisDicht, false, Slot::open, false},
+  };
+  nep::Bureau bureau;
+  o.app()->beheer(std::make_shared<windows::Systeem>(bureau.systeem()));
+  const std::uint32_t pid = bureau.processen->start("C:\\Apps\\spel.exe");
+  for (const Geval& g : gevallen) {
+    SCOPED_TRACE(g.wat);
+    const auto zet = [&] {
+      o.zet([&](Toestand& t) {
+        t.kern.staat = Staat{};
+        t.kern.staat.config = g.hier;
+        t.kern.staat.tegoedSeconds = 600;
+        if (g.ontgrendeld) {
+          t.kern.staat.scrollStartedAt = proef::kNu - 60'000;
+          t.kern.staat.scrollEndsAt = proef::kNu + 60'000;
+        }
+        t.bureaublad.appsWindows = {AppRef{"spel.exe", "Spel"}};
+        t.bureaublad.sites = {"nieuws.nl"};
+        t.voorkeuren.bereik = Bereik::altijd;
+        t.boek.koppeling.reset();
+        t.boek.hierGebleven.clear();  // the publish step notes it again where the settings stay
+        if (g.inVuur) t.boek.koppeling = Koppeling{"vuur", "ik", "token"};
+        t.boek.basis["config"] = Basis{als_sectie(g.groep), 3};
+        t.schildDoel.reset();
+      });
+      ASSERT_EQ(o.toestand().boek.hierGebleven.contains("config"), g.inVuur);
+    };
+    zet();
+    const bool dicht = g.verwacht != Slot::open;
+
+    // The snapshot.
+    const auto beeld = o.roep("beeld");
+    ASSERT_TRUE(beeld.gelukt);
+    const Json slot = Json::parse(beeld.tekst)["slot"];
+    EXPECT_EQ(!slot["reden"].is_null(), dicht) << slot.dump();
+    EXPECT_EQ(!slot["hier"].is_null(), dicht) << slot.dump();
+    const char* blokkade = g.verwacht == Slot::kluis ? "kluis" : g.verwacht == Slot::sleutel ? nullptr : "nietNodig";
+    EXPECT_EQ(slot["sleutelBlokkade"], (blokkade ? Json{{"soort", blokkade}} : Json(nullptr))) << slot.dump();
+    if (g.verwacht == Slot::kluis || g.verwacht == Slot::sleutel) {
+      // It opens at the next opening time of the settings that bind.
+      const Config& bindt = g.verwacht == Slot::kluis ? g.groep : g.hier;
+      const OptTijd opent = volgend_tijdvak_start(bindt.tijdvakken, proef::kNu, o.toestand().kern.zone);
+      EXPECT_EQ(slot["reden"], (Json{{"soort", "gesloten"}, {"open", *opent}}));
+    }
+    if (g.verwacht == Slot::tegoed) {
+      EXPECT_EQ(slot["reden"], (Json{{"soort", "altijd"}}));
+    }
+    const bool kluis = g.verwacht == Slot::kluis;
+    EXPECT_EQ(stop_reden(*o.app()), kluis ? std::optional<std::string>("Stoppen kan als de kluis open is") : std::nullopt);
+
+    // The guard: a locked app in front goes behind the shield exactly when the lock is shut.
+    const windows::Hwnd spel = bureau.vensters->open(nep::NepVenster{.pid = pid, .titel = "Spel"});
+    WachterGeheugen geheugen;
+    wachter_slag(*o.app(), geheugen);
+    EXPECT_EQ(bureau.vensters->stand(spel)->geminimaliseerd, dicht);
+    EXPECT_EQ(heeft_doel(), dicht);
+
+    // The shield's text, and the action it offers.
+    doel(SchildDoel{"Spel", std::nullopt, proef::kNu, false, false, SchildSoort::app});
+    const Json tekst_ = stand()["tekst"];
+    EXPECT_EQ(tekst_["open"], !dicht) << tekst_.dump();
+    const Json actie = tekst_["actie"].is_null() ? Json(nullptr) : tekst_["actie"]["soort"];
+    switch (g.verwacht) {
+      case Slot::open: EXPECT_EQ(actie, "verder") << tekst_.dump(); break;
+      case Slot::tegoed: EXPECT_EQ(actie, "ontgrendel") << tekst_.dump(); break;
+      case Slot::sleutel: EXPECT_EQ(actie, "sleutel") << tekst_.dump(); break;
+      case Slot::kluis: EXPECT_EQ(actie, nullptr) << tekst_.dump(); break;
+    }
+    bureau.vensters->sluit(spel);
+
+    // The commands, each on the state as set.
+    EXPECT_EQ(o.roep("start_sleutel").gelukt, g.verwacht == Slot::sleutel);
+    zet();
+    EXPECT_EQ(o.roep("start_scroll", R"({"minuten":5})").gelukt, g.verwacht == Slot::tegoed);
+    zet();
+    // The shield's unlock with credit: open afterwards where credit opens the lock, or an unlock runs.
+    const auto ontgrendel = opdrachten::schild_ontgrendel(*o.app());
+    ASSERT_TRUE(ontgrendel.gelukt());
+    EXPECT_EQ(*ontgrendel, g.verwacht == Slot::tegoed || g.ontgrendeld);
+    // What the vault keeps on the lock.
+    zet();
+    const proef::Reactie weigering = proef::nee("De kluis is dicht. Aanpassen kan tijdens een openingstijd.");
+    EXPECT_EQ(o.roep("sites_weg", R"({"sites":["nieuws.nl"]})"), kluis ? weigering : ok());
+    EXPECT_EQ(o.roep("zet_bereik", R"({"bereik":"ronde"})"), kluis ? weigering : ok());
+  }
+}
+
+// Settings that stay on this device with a vault of their own, under a group whose vault opens at
+// other times: one of the two is closed at every moment, so the program is never stopped, updated
+// or loosened as long as both stand. The way out stays: in its own opening time the user may lift
+// this device's own vault (its settings are its own to change while its own vault is open), and in
+// the group's opening time its own lock then decides. Fewer opening times, the way back into the
+// group, are taken as well.
+TEST_F(SchildOpdrachten, TweeKluizenLatenAltijdEenWegOpen) {
   Config groep;
   groep.slotModus = SlotModus::schema;
   groep.uitweg = Uitweg::kluis;
-  groep.tijdvakken = {vak(0, {2}, 480, 540)};  // Mondays; it is Sunday 12:30
+  groep.tijdvakken = {openingstijd(0, {2}, 480, 540)};  // Mondays 08:00 to 09:00; it is Sunday 12:30
   Config eigen;
   eigen.slotModus = SlotModus::schema;
-  for (int i = 1; i <= 1200; ++i) eigen.tijdvakken.push_back(vak(i, {1, 2, 3, 4, 5, 6, 7}, 600, 700));
-  eigen.tijdvakken.push_back(vak(9999, {1}, 720, 780));  // open now
-  doel(SchildDoel{"Spel", std::nullopt, proef::kNu, false, false, SchildSoort::app});
-  for (const bool inVuur : {false, true}) {
-    SCOPED_TRACE(inVuur ? "in a group whose vault is closed" : "in no group");
-    o.zet([&](Toestand& t) {
-      t.kern.staat.config = eigen;
-      t.kern.staat.tegoedSeconds = 600;
-      if (!inVuur) return;
-      t.boek.koppeling = Koppeling{"vuur", "ik", "token"};
-      t.boek.basis["config"] = Basis{sectie(groep), 3};
-    });
-    ASSERT_EQ(o.toestand().boek.hierGebleven.contains("config"), inVuur);
-    EXPECT_EQ(stand()["tekst"]["open"], !inVuur);
+  eigen.uitweg = Uitweg::kluis;
+  eigen.tijdvakken.push_back(openingstijd(9999, {1}, 720, 780));  // Sundays 12:00 to 13:00: open now
+  for (int i = 1; i <= 1200; ++i) eigen.tijdvakken.push_back(openingstijd(i, {3}, 600, 700));
+  o.zet([&](Toestand& t) {
+    t.kern.staat.config = eigen;
+    t.boek.koppeling = Koppeling{"vuur", "ik", "token"};
+    t.boek.basis["config"] = Basis{als_sectie(groep), 3};
+  });
+  ASSERT_TRUE(o.toestand().boek.hierGebleven.contains("config"));
+  const std::optional<std::string> dicht = "Stoppen kan als de kluis open is";
+  EXPECT_EQ(stop_reden(*o.app()), dicht);
 
-    o.zet([](Toestand& t) { t.kern.staat.config.slotModus = SlotModus::verdienen; });
-    EXPECT_EQ(o.roep("schild_actie", R"({"actie":"ontgrendel"})"), ok());
-    EXPECT_EQ(heeft_doel(), inVuur);
-    EXPECT_EQ(o.staat().tegoedSeconds, inVuur ? 600 : 300);
-    o.zet([](Toestand& t) { stop_ontgrendeling(t.kern, proef::kNu, 0); });
-    doel(SchildDoel{"Spel", std::nullopt, proef::kNu, false, false, SchildSoort::app});
-  }
+  Config los = eigen;
+  los.uitweg = Uitweg::sommen;
+  los.tijdvakken.resize(1000);
+  EXPECT_EQ(o.roep("wijzig_config", json_tekst(Json{{"config", config_json<Json>(los)}})), ok());
+  EXPECT_EQ(o.staat().config, los);
+
+  o.zet_tijd(proef::kNu + (19 * 60 + 30) * 60'000);  // Monday 08:00, the group's opening time
+  o.zet([](Toestand&) {});
+  EXPECT_EQ(stop_reden(*o.app()), std::nullopt);
 }
 
 // While the data folder is a plain file, the flame is not lit and the lock not opened, from the

@@ -203,9 +203,7 @@ SlotAntwoord slot_stand(Binnen& b, std::string_view vraag) {
   return {200, kJson, gedeeld->lees([&](const Toestand& t, Tijd nu) {
             const Staat& s = t.kern.staat;
             nlohmann::ordered_json uit;
-            uit["tekst"] = schild_tekst_naar_json(schild_tekst(s, getoond, vangnet, t.voorkeuren.bereik,
-                                                               opdrachten::mag_handmatig_ontsteken(s), nu,
-                                                               t.kern.zone));
+            uit["tekst"] = schild_tekst_naar_json(opdrachten::schild_tekst_hier(t, getoond, vangnet, nu));
             uit["vertrouwd"] = vertrouwd;
             uit["nu"] = nu;
             uit["brandt"] = s.phase == Fase::burning && s.roundEndsAt && *s.roundEndsAt > nu;

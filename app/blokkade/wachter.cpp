@@ -98,10 +98,8 @@ Invoer kopieer(Gedeeld& gedeeld, std::optional<WachterLijsten>& lijsten) {
       wijziging = site_wijziging(lijsten->sites, t.bureaublad.sites);
     }
     Invoer in;
-    in.slot = slot_reden_hier(t.kern.staat, t.voorkeuren.bereik, nu, t.kern.zone);
-    if (const auto groep = groep_sluit_hier(t.boek, t.kern.staat, t.voorkeuren.bereik, t.kern.zone, nu)) {
-      in.slot = slot_reden_hier(*groep, t.voorkeuren.bereik, nu, t.kern.zone);
-    }
+    const BindendSlot slot = bindend_slot(t.boek, t.kern.staat, t.kern.zone, nu);
+    in.slot = slot_reden_hier(slot.staat(), t.voorkeuren.bereik, nu, t.kern.zone);
     in.dicht = in.slot.has_value();
     in.vangnet = t.kern.staat.config.vangnet;
     in.poort = t.slotPoort;

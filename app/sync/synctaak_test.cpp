@@ -76,6 +76,11 @@ void krijg_tegoed(ProefApparaat& a, const std::string& id, std::int64_t seconden
   });
 }
 
+DagStats dag_van(const Staat& s, const std::string& dag) {
+  const auto d = s.stats.find(dag);
+  return d == s.stats.end() ? DagStats{} : d->second;
+}
+
 // Two passes over the devices in turn, so each has heard what every other one sent.
 void synchroniseer(std::initializer_list<ProefApparaat*> apparaten) {
   for (int i = 0; i < 2; ++i) {
@@ -410,9 +415,10 @@ TEST(SyncTaak, EenKluisDieHierNietOpengaatBlijftDeKluisVanDeGroep) {
 
 // Three devices of one group; A's settings can be past what the group keeps, so they stay on A.
 // B closes the group's vault and A, bound by it, opens it nowhere: not with a key its own lock
-// gives, not with credit, not with an opening time of its own; nor does an unlock that A made
-// before it knew, or made without looking, open the vault on B or C. With settings that fit, A
-// takes the vault and its key is refused as ever.
+// gives, not with credit, not with an opening time of its own. With settings that fit, A takes the
+// vault and its key is refused as ever. An unlock that A made before it heard of the closed vault
+// runs on every device until its end, as any unlock does when the vault closes after it began; so
+// does one that a program made without looking, for no device judges an unlock that reaches it.
 TEST(SyncTaak, EenApparaatWaarvanDeInstellingenBlijvenOpentDeDichteKluisVanZijnVuurNergens) {
   enum class Poging { sleutel, tegoed, schild, eigenOpeningstijd, voorDeKluisBekendWas, zonderTeKijken };
   struct Geval {
@@ -422,6 +428,7 @@ TEST(SyncTaak, EenApparaatWaarvanDeInstellingenBlijvenOpentDeDichteKluisVanZijnV
     Uitweg uitweg;
     Poging poging;
     std::optional<proef::Reactie> antwoord;  // none: no command, the state is set as stated
+    bool loopt = false;                      // A's unlock runs on every device until its end
   };
   const proef::Reactie geenSleutel = proef::nee("Er is nu geen sleutel te halen.");
   const proef::Reactie geenTegoed = proef::nee("Daar is nu geen tegoed voor.");
@@ -432,9 +439,9 @@ TEST(SyncTaak, EenApparaatWaarvanDeInstellingenBlijvenOpentDeDichteKluisVanZijnV
       {"credit through the shield", 1200, SlotModus::verdienen, Uitweg::sommen, Poging::schild, std::nullopt},
       {"an opening time of its own", 1200, SlotModus::schema, Uitweg::streng, Poging::eigenOpeningstijd, std::nullopt},
       {"a key taken before the closed vault came", 1200, SlotModus::schema, Uitweg::streng,
-       Poging::voorDeKluisBekendWas, proef::ok()},
+       Poging::voorDeKluisBekendWas, proef::ok(), true},
       {"a key made by a program that does not look", 1200, SlotModus::schema, Uitweg::streng, Poging::zonderTeKijken,
-       std::nullopt},
+       std::nullopt, true},
       {"settings that fit, a key", 100, SlotModus::schema, Uitweg::streng, Poging::sleutel, geenSleutel},
       {"settings that fit, credit", 100, SlotModus::verdienen, Uitweg::sommen, Poging::tegoed, geenTegoed},
   };
@@ -498,21 +505,35 @@ TEST(SyncTaak, EenApparaatWaarvanDeInstellingenBlijvenOpentDeDichteKluisVanZijnV
       EXPECT_TRUE(ontgrendeling_loopt(a.staat(), proef::kNu));
     }
     const Json beeldA = Json::parse(a.uitzendingen("beeld").back());
-    if (g.poging != Poging::voorDeKluisBekendWas && g.poging != Poging::zonderTeKijken) {
+    if (!g.loopt) {
       // A's lock stays shut, and its screen says so.
       EXPECT_FALSE(ontgrendeling_loopt(a.staat(), proef::kNu));
       EXPECT_FALSE(beeldA["slot"]["hier"].is_null()) << beeldA["slot"].dump();
     }
     synchroniseer({&b, &c, &a});
+    Tijd nu = proef::kNu;
+    if (g.loopt) {
+      const OptTijd einde = a.staat().scrollEndsAt;
+      ASSERT_EQ(einde, proef::kNu + 7 * 60'000);
+      for (ProefApparaat* x : {&b, &c}) {
+        EXPECT_EQ(x->staat().scrollEndsAt, einde) << "A's key is gone on " << (x == &b ? "B" : "C");
+        EXPECT_TRUE(Json::parse(x->uitzendingen("beeld").back())["slot"]["hier"].is_null());
+      }
+      // Its end closes the vault everywhere.
+      nu = *einde + 1000;
+      for (ProefApparaat* x : {&a, &b, &c}) x->zet_tijd(nu);
+      synchroniseer({&b, &c, &a});
+    }
 
     for (ProefApparaat* x : {&b, &c}) {
       const Staat s = x->staat();
-      EXPECT_FALSE(ontgrendeling_loopt(s, proef::kNu)) << "an unlock of A runs on " << (x == &b ? "B" : "C");
-      EXPECT_TRUE(kluis_dicht(s, proef::kNu, *Zone::genaamd("Europe/Amsterdam")));
+      EXPECT_FALSE(ontgrendeling_loopt(s, nu)) << "an unlock of A runs on " << (x == &b ? "B" : "C");
+      EXPECT_TRUE(kluis_dicht(s, nu, *Zone::genaamd("Europe/Amsterdam")));
       EXPECT_TRUE(Json::parse(x->uitzendingen("beeld").back())["slot"]["kluisDicht"]);
     }
     // The group's closed vault wins on A too; what A keeps of its own stays whole.
-    EXPECT_FALSE(ontgrendeling_loopt(a.staat(), proef::kNu));
+    EXPECT_FALSE(ontgrendeling_loopt(a.staat(), nu));
+    EXPECT_FALSE(Json::parse(a.uitzendingen("beeld").back())["slot"]["hier"].is_null());
     const Config naA = a.staat().config;
     if (blijftHier) {
       // Its opening times whole, and the lock settings changed here; a way out left as the group had
@@ -577,10 +598,11 @@ TEST(SyncTaak, EenSleutelDieHetVuurGeeftBlijftOpenOpElkApparaat) {
   }
 }
 
-// Settings that stay on a device do not make its keys longer or more frequent than the group's: the
-// key lasts the shorter key time, and the group's strict way out makes the next key wait, for the
-// whole group.
-TEST(SyncTaak, EenSleutelVanInstellingenDieBlijvenVolgtDeStrengeUitwegVanHetVuur) {
+// A device whose settings stay on it is bound beyond them by its group's closed vault alone. While
+// the group's vault is open its own settings give its keys, their length and their way out, as they
+// would on any device of a group whose lock it loosened, and the key opens the group; once the
+// group's vault is closed, it has no key.
+TEST(SyncTaak, InstellingenDieBlijvenGevenHunEigenSleutelTotDeKluisVanHetVuurDichtgaat) {
   DrieApparaten vuur{Uitweg::streng};
   ProefApparaat& a = vuur.a;
   ProefApparaat& b = vuur.b;
@@ -598,15 +620,125 @@ TEST(SyncTaak, EenSleutelVanInstellingenDieBlijvenVolgtDeStrengeUitwegVanHetVuur
   ASSERT_EQ(a.staat().config.sleutelMinuten, 60);
 
   ASSERT_EQ(a.roep("start_sleutel"), proef::ok());
-  const Tijd einde = proef::kNu + 5 * 60'000;
+  const Tijd einde = proef::kNu + 60 * 60'000;
   EXPECT_EQ(a.staat().scrollEndsAt, einde);
-  EXPECT_EQ(a.berichten().back(), "Sleutel: 5 minuten open.");
-  EXPECT_EQ(a.staat().volgendeSleutelVanaf, einde + 15 * 60'000);
-  ASSERT_EQ(a.roep("stop_scroll"), proef::ok());
-  EXPECT_EQ(a.roep("start_sleutel"), proef::nee("Er is nu geen sleutel te halen."));
+  EXPECT_EQ(a.berichten().back(), "Sleutel: 60 minuten open.");
+  EXPECT_EQ(a.staat().volgendeSleutelVanaf, std::nullopt);
   synchroniseer({&b, &a});
-  EXPECT_EQ(b.staat().volgendeSleutelVanaf, einde + 15 * 60'000);
-  EXPECT_EQ(b.roep("start_sleutel"), proef::nee("Er is nu geen sleutel te halen."));
+  EXPECT_EQ(b.staat().scrollEndsAt, einde);
+  ASSERT_EQ(a.roep("stop_scroll"), proef::ok());
+  synchroniseer({&b, &a});
+  EXPECT_FALSE(ontgrendeling_loopt(b.staat(), proef::kNu));
+
+  // B closes the group's vault: A has no key now, whatever its own settings say, and its screen
+  // says why.
+  Config kluis = b.staat().config;
+  kluis.uitweg = Uitweg::kluis;
+  ASSERT_EQ(b.roep("wijzig_config", json_tekst(Json{{"config", config_json<Json>(kluis)}})), proef::ok());
+  synchroniseer({&b, &a});
+  ASSERT_EQ(a.staat().config.uitweg, Uitweg::sommen);
+  EXPECT_EQ(a.roep("start_sleutel"), proef::nee("Er is nu geen sleutel te halen."));
+  EXPECT_EQ(Json::parse(a.uitzendingen("beeld").back())["slot"]["sleutelBlokkade"], (Json{{"soort", "kluis"}}));
+}
+
+// A device whose settings stay on it takes nothing off the lock of a group whose vault is closed: its
+// removal of a site is refused as the vault refuses it on every other device, and the site stays
+// locked on all of them.
+TEST(SyncTaak, InstellingenDieBlijvenHalenNietsVanHetSlotVanDeDichteKluisVanHetVuur) {
+  DrieApparaten vuur{Uitweg::kluis};
+  ProefApparaat& a = vuur.a;
+  ProefApparaat& b = vuur.b;
+  ProefApparaat& c = vuur.c;
+  b.zet([](Toestand& t) { t.bureaublad.sites = {"nieuws.nl"}; });
+  synchroniseer({&b, &c, &a});
+  Config eigen = a.staat().config;
+  eigen.uitweg = Uitweg::sommen;
+  for (int i = 2; i < 1200; ++i) eigen.tijdvakken.push_back(vak(i, {2}, 600, 700));
+  a.zet([&](Toestand& t) { t.kern.staat.config = eigen; });
+  synchroniseer({&b, &c, &a});
+  ASSERT_TRUE(a.toestand().boek.hierGebleven.contains("config"));
+  ASSERT_FALSE(kluis_dicht(a.staat(), proef::kNu, a.toestand().kern.zone));
+
+  const proef::Reactie dicht = proef::nee("De kluis is dicht. Aanpassen kan tijdens een openingstijd.");
+  EXPECT_EQ(b.roep("sites_weg", R"({"sites":["nieuws.nl"]})"), dicht);
+  EXPECT_EQ(a.roep("sites_weg", R"({"sites":["nieuws.nl"]})"), dicht);
+  EXPECT_EQ(a.roep("zet_bereik", R"({"bereik":"ronde"})"), dicht);
+  synchroniseer({&a, &b, &c});
+  for (ProefApparaat* x : {&a, &b, &c}) {
+    EXPECT_EQ(x->toestand().bureaublad.sites, std::vector<std::string>{"nieuws.nl"});
+  }
+  EXPECT_EQ(Json::parse(a.uitzendingen("beeld").back())["bijwerken"]["vast"], "Bijwerken kan als de kluis open is");
+}
+
+// A device away from its group takes a key, or spends credit, while its lock allows it; meanwhile
+// another device closes the group's vault and a third hears it. When the first comes back, its
+// unlock runs on every device for its minutes, as any unlock does when the vault closes after it
+// began, and then the vault is closed everywhere. Nothing is lost: the key counts once, the credit
+// is spent once, and the user is told of no stop.
+TEST(SyncTaak, EenOntgrendelingDieHetSlotVanZijnApparaatToelietLooptOpElkApparaat) {
+  struct Geval {
+    const char* wat;
+    bool tegoed;  // the group earns credit and A spends 15 minutes; else A takes a key of 10 minutes
+  };
+  const std::string vandaag = "2025-12-14";
+  for (const Geval& g : {Geval{"a key", false}, Geval{"credit", true}}) {
+    SCOPED_TRACE(g.wat);
+    DrieApparaten vuur{Uitweg::sommen};
+    ProefApparaat& a = vuur.a;
+    ProefApparaat& b = vuur.b;
+    ProefApparaat& c = vuur.c;
+    b.zet([&](Toestand& t) {
+      t.kern.staat.config.sleutelMinuten = 10;
+      if (g.tegoed) t.kern.staat.config.slotModus = SlotModus::verdienen;
+    });
+    if (g.tegoed) krijg_tegoed(b, "x:tegoed", 1800);
+    synchroniseer({&b, &c, &a});
+    ASSERT_FALSE(a.toestand().boek.hierGebleven.contains("config"));
+
+    // A, offline, opens its lock.
+    const auto voor = a.berichten().size();
+    ASSERT_EQ(g.tegoed ? a.roep("start_scroll", R"({"minuten":15})") : a.roep("start_sleutel"), proef::ok());
+    const Tijd einde = proef::kNu + (g.tegoed ? 15 : 10) * 60'000;
+    ASSERT_EQ(a.staat().scrollEndsAt, einde);
+
+    // Meanwhile B closes the group's vault (its lock by opening times, if it earned), and C hears it.
+    Config kluis = b.staat().config;
+    kluis.slotModus = SlotModus::schema;
+    kluis.uitweg = Uitweg::kluis;
+    ASSERT_EQ(b.roep("wijzig_config", json_tekst(Json{{"config", config_json<Json>(kluis)}})), proef::ok());
+    ASSERT_EQ(b.tot_bij(), SyncAfloop::gedaan);
+    ASSERT_EQ(c.tot_bij(), SyncAfloop::gedaan);
+    ASSERT_TRUE(kluis_dicht(c.staat(), proef::kNu, c.toestand().kern.zone));
+
+    // A comes back.
+    synchroniseer({&a, &b, &c});
+    for (ProefApparaat* x : {&a, &b, &c}) {
+      const Toestand t = x->toestand();
+      EXPECT_EQ(t.kern.staat.scrollEndsAt, einde) << "the unlock is gone on " << t.boek.koppeling->apparaat;
+      EXPECT_EQ(t.kern.staat.config, kluis);
+      EXPECT_EQ(t.kern.staat.tegoedSeconds, g.tegoed ? 900 : 0);
+      EXPECT_EQ(dag_van(t.kern.staat, vandaag).sleutels, g.tegoed ? 0 : 1);
+      EXPECT_TRUE(Json::parse(x->uitzendingen("beeld").back())["slot"]["hier"].is_null());
+      EXPECT_TRUE(t.boek.wachtrij.empty());
+    }
+    const auto berichten = a.berichten();
+    for (auto b = berichten.begin() + static_cast<std::ptrdiff_t>(voor); b != berichten.end(); ++b) {
+      EXPECT_EQ(b->find("weer dicht"), std::string::npos) << *b;
+    }
+
+    // At its end the vault is closed on every device, and what the unlock cost stays spent.
+    for (ProefApparaat* x : {&a, &b, &c}) x->zet_tijd(einde + 1000);
+    synchroniseer({&a, &b, &c});
+    for (ProefApparaat* x : {&a, &b, &c}) {
+      const Toestand t = x->toestand();
+      EXPECT_FALSE(t.kern.staat.scrollEndsAt);
+      EXPECT_TRUE(kluis_dicht(t.kern.staat, einde + 1000, t.kern.zone));
+      EXPECT_EQ(t.kern.staat.tegoedSeconds, g.tegoed ? 900 : 0);
+      EXPECT_EQ(dag_van(t.kern.staat, vandaag).sleutels, g.tegoed ? 0 : 1);
+      EXPECT_EQ(dag_van(t.kern.staat, vandaag).spentMinutes, g.tegoed ? 15 : 10);
+      EXPECT_TRUE(t.boek.wachtrij.empty());
+    }
+  }
 }
 
 TEST(SyncTaak, RondeberichtenVanEenAnderApparaat) {

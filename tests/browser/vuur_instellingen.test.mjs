@@ -10,7 +10,7 @@
 import { randomUUID } from "node:crypto";
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { vraag } from "./hoofdhulp.mjs";
+import { bewaar, vraag } from "./hoofdhulp.mjs";
 import { ruimOp, startProgramma, wijzigStaat } from "./programma.mjs";
 import { koppelTwee, naarScherm, noteerToasts, openHoofd, tweeProgrammasPerBestand } from "./vuurhulp.mjs";
 
@@ -247,5 +247,56 @@ test("settings that stayed here and are trimmed to fit rejoin the group without 
     await ruimOp(a);
     await ruimOp(b);
     await ruimOp(c);
+  }
+});
+
+// A computer whose settings stay on it earns credit by its own settings while its group's lock asks
+// sums. Its flame screen offers its own lock's way out while the group's vault is open; once the
+// group closes the vault, the screen shows the vault, opening at the group's opening time, and no
+// credit to spend, and the command refuses it as the screen says.
+test("a computer whose settings stay on it shows its group's closed vault, and its own lock while that vault is open", { timeout: 300_000 }, async () => {
+  const adres = { TORVEL_SYNC_ADRES: stand.dienst.adres };
+  let a = await startProgramma(adres);
+  const b = await startProgramma(adres);
+  try {
+    const eerst = await open(a);
+    await eerst.roep("zet_voorkeur", { naam: "ingewerkt", waarde: true }); // writes the state file
+    a = await metVeelOpeningstijden(a, eerst, adres);
+    const pa = await open(a);
+    const pb = await open(b);
+    await koppelTwee(pb, pa);
+    await pa.wacht((beeld) => beeld.sync.blijftHier.includes("config"), 60_000);
+    const zet = async (p, wijziging) => {
+      const { staat } = await p.roep("beeld");
+      assert.deepEqual(await vraag(p.tab, "wijzig_config", { config: { ...staat.config, ...wijziging } }), { ok: null });
+    };
+    // The group's lock by opening times, with sums; A's user then makes A's own lock earn credit.
+    await zet(pb, { slotModus: "schema", uitweg: "sommen" });
+    await pa.wacht((beeld) => beeld.staat.config.slotModus === "schema", 60_000);
+    await neemtAan(pa, { slotModus: "verdienen" });
+    await naarScherm(pa.tab, "Vlam");
+    const zij = pa.tab.locator(".vlam-zij");
+    // Its own lock: shut until credit opens it.
+    await zij.getByText("Nog geen scroll-tegoed").waitFor();
+    await pa.tab.getByRole("button", { name: "Scroll-tegoed: 0 minuten. Klik om te verzilveren." }).waitFor();
+
+    // B closes the group's vault, with an opening time that is not now.
+    const opening = { id: randomUUID(), dagen: ELKE_DAG, startMinuut: minuutVanaf(600), eindMinuut: minuutVanaf(660) };
+    await zet(pb, { uitweg: "kluis", tijdvakken: [opening] });
+    const dicht = await pa.wacht((beeld) => beeld.slot.sleutelBlokkade?.soort === "kluis", 60_000);
+    assert.equal(dicht.staat.config.slotModus, "verdienen");
+    assert.equal(dicht.staat.config.tijdvakken.length, VEEL.length);
+    assert.equal(dicht.slot.reden.soort, "gesloten");
+    const om = await pa.tab.evaluate((t) => `${String(new Date(t).getHours()).padStart(2, "0")}:${String(new Date(t).getMinutes()).padStart(2, "0")}`, dicht.slot.reden.open);
+    await zij.getByText("Kluis dicht", { exact: true }).waitFor();
+    await zij.getByText(new RegExp(`^Open om (morgen )?${om}\\. Geen sleutel, dat was de afspraak\\.$`)).waitFor();
+    assert.equal(await pa.tab.getByRole("button", { name: /Scroll-tegoed/ }).count(), 0);
+    assert.equal(await zij.getByText("Nog geen scroll-tegoed").count(), 0);
+    const { fout } = await vraag(pa.tab, "start_scroll", { minuten: 5 });
+    assert.equal(fout, "Daar is nu geen tegoed voor.");
+    bewaar("vuur-kluis-bindt-hier", await pa.tab.screenshot());
+  } finally {
+    await ruimOp(a);
+    await ruimOp(b);
   }
 });

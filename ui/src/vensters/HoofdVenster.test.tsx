@@ -110,6 +110,8 @@ describe("HoofdVenster", () => {
 
   describe("nothing behind a dialog takes the focus", () => {
     const ronde = { config: { slotModus: "verdienen" as const } };
+    // The lock of earning mode out of a round: shut until credit opens it.
+    const verdient = { reden: { soort: "altijd" as const }, hier: { soort: "altijd" as const }, sleutelBlokkade: { soort: "nietNodig" as const } };
     it.each([
       [
         "a round that ends under the confirmation",
@@ -122,10 +124,10 @@ describe("HoofdVenster", () => {
       ],
       [
         "a pause that ends under the redeem dialog",
-        beeldMet({ voorkeuren: { ingewerkt: true }, pauzeActief: true, staat: { ...ronde, phase: "atHearth", roundStartedAt: null, roundEndsAt: null, pauseEndsAt: Date.now() + 60_000 } }),
+        beeldMet({ voorkeuren: { ingewerkt: true }, pauzeActief: true, slot: verdient, staat: { ...ronde, phase: "atHearth", roundStartedAt: null, roundEndsAt: null, pauseEndsAt: Date.now() + 60_000 } }),
         () => fireEvent.click(screen.getByRole("button", { name: /scroll-tegoed verdiend/ })),
         "Open het slot 10 min",
-        beeldMet({ voorkeuren: { ingewerkt: true }, pauzeActief: false, staat: { ...ronde, phase: "atHearth", roundStartedAt: null, roundEndsAt: null, pauseEndsAt: null } }),
+        beeldMet({ voorkeuren: { ingewerkt: true }, pauzeActief: false, slot: verdient, staat: { ...ronde, phase: "atHearth", roundStartedAt: null, roundEndsAt: null, pauseEndsAt: null } }),
         "Ontsteek de vlam",
         () => fireEvent.click(within(screen.getByRole("dialog")).getByRole("button", { name: "Sluit" })),
       ],

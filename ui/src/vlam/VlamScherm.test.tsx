@@ -1,5 +1,6 @@
 import { act, fireEvent, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
+import { tijdTekst } from "../bron/tekstvormen";
 import { beeldMet, metLijst, toon } from "../proef/brug";
 import * as sommen from "./sommen";
 import { SleutelBlad } from "./SleutelBlad";
@@ -70,12 +71,43 @@ describe("VlamScherm", () => {
 
   it.each([
     ["opening times without a blockade open the key dialog", schema, true],
-    ["earning mode only clears the action", beeldMet({ ...rust, staat: { ...rust.staat, config: { slotModus: "verdienen" } } }), false],
+    ["earning mode only clears the action", beeldMet({ ...rust, staat: { ...rust.staat, config: { slotModus: "verdienen" } }, slot: { reden: { soort: "altijd" }, sleutelBlokkade: null } }), false],
   ])("the action sleutel: %s", async (_, b, open) => {
     const klaar = vi.fn();
     await toon(b, <VlamScherm actie="sleutel" klaar={klaar} />);
     expect(klaar).toHaveBeenCalledOnce();
     expect(screen.queryByRole("dialog", { name: "Sleutel" }) !== null).toBe(open);
+  });
+});
+
+describe("the side column follows the lock as it binds here", () => {
+  // Settings of this device's own that earn credit, with 10 minutes of it, and opening times of their own.
+  const eigen = { ...rust, tegoedMinuten: 10, verdientTegoed: true, scrollActief: false, staat: { ...rust.staat, config: { slotModus: "verdienen" as const }, scrollStartedAt: null, scrollEndsAt: null } };
+  const eigenOpening = T + 2 * 3_600_000;
+  const vuurOpening = T + 5 * 3_600_000;
+
+  it("where a group's closed vault binds them: the vault's card, the vault's opening, no credit to spend", async () => {
+    const slot = { reden: { soort: "gesloten" as const, open: vuurOpening }, hier: { soort: "gesloten" as const, open: vuurOpening }, kluisDicht: false, sleutelBlokkade: { soort: "kluis" as const }, volgendTijdvakStart: eigenOpening, lopendTijdvakEinde: null };
+    await toon(beeldMet({ ...eigen, slot }), <VlamScherm actie={null} klaar={() => {}} />);
+    expect(screen.getByText("Kluis dicht")).toBeTruthy();
+    expect(screen.getByText(`Open om ${tijdTekst(vuurOpening)}. Geen sleutel, dat was de afspraak.`)).toBeTruthy();
+    expect(screen.queryByText("Verzilver")).toBeNull();
+    expect(screen.queryByLabelText(/Scroll-tegoed/)).toBeNull();
+  });
+
+  it("where their own settings decide: the credit, to spend", async () => {
+    const slot = { reden: { soort: "altijd" as const }, hier: { soort: "altijd" as const }, kluisDicht: false, sleutelBlokkade: { soort: "nietNodig" as const }, volgendTijdvakStart: eigenOpening, lopendTijdvakEinde: null };
+    await toon(beeldMet({ ...eigen, slot }), <VlamScherm actie={null} klaar={() => {}} />);
+    expect(screen.getByText("Verzilver")).toBeTruthy();
+    expect(screen.getByLabelText("Scroll-tegoed: 10 minuten. Klik om te verzilveren.")).toBeTruthy();
+    expect(screen.queryByText("Kluis dicht")).toBeNull();
+  });
+
+  it("a key card names the lock's next opening, also where this device's own settings open sooner", async () => {
+    const slot = { reden: { soort: "gesloten" as const, open: vuurOpening }, sleutelBlokkade: null, sommenVoorSleutel: 3, volgendTijdvakStart: eigenOpening };
+    await toon(beeldMet({ ...rust, scrollActief: false, staat: { ...rust.staat, config: { slotModus: "schema" }, scrollEndsAt: null }, slot }), <VlamScherm actie={null} klaar={() => {}} />);
+    expect(screen.getByText("Sleutel · 3 sommen")).toBeTruthy();
+    expect(screen.getByText(`Open om ${tijdTekst(vuurOpening)}.`)).toBeTruthy();
   });
 });
 
@@ -116,12 +148,16 @@ describe("SleutelBlad", () => {
     vi.restoreAllMocks();
   });
 
-  it("closes with the sentence of a blockade that arrives meanwhile", async () => {
+  it.each([
+    ["a round", { reden: { soort: "ronde" as const, tot: T + 60_000 }, sleutelBlokkade: { soort: "vlamBrandt" as const } }, "De vlam brandt. Tijdens een ronde is er geen sleutel."],
+    ["a vault that closed, here or the group's", { reden: { soort: "gesloten" as const, open: null }, sleutelBlokkade: { soort: "kluis" as const } }, "Kluis dicht. Geen sleutel; dat was de afspraak."],
+    ["an opening time that began", { reden: null, sleutelBlokkade: { soort: "nietNodig" as const } }, "Het slot is open. Er is nu geen sleutel nodig."],
+  ])("closes with the sentence of a blockade that arrives meanwhile: %s", async (_, slot, zin) => {
     const sluit = vi.fn();
     const r = await toon(schema, <SleutelBlad sluit={sluit} />);
-    r.zend("beeld", beeldMet({ ...rust, slot: { sleutelBlokkade: { soort: "vlamBrandt" } } }));
+    r.zend("beeld", beeldMet({ ...rust, slot }));
     expect(sluit).toHaveBeenCalled();
-    expect(screen.getByRole("status").textContent).toBe("De vlam brandt. Tijdens een ronde is er geen sleutel.");
+    expect(screen.getByRole("status").textContent).toBe(zin);
   });
 
   it("keeps only digits and ignores pasted text", async () => {

@@ -14,7 +14,7 @@ import { useNavigeer, type SchermProps } from "../vensters/navigatie";
 import { KLUIS_ZIN, slotZin } from "../slot/sites";
 import { SleutelBlad } from "./SleutelBlad";
 import { VerzilverBlad } from "./VerzilverBlad";
-import { actieVoorFase, doelStippen, middenVoorFase, ringVoorFase, rondesVandaagTekst, slotTelling, toneelSchaal } from "./vlamStand";
+import { actieVoorFase, doelStippen, middenVoorFase, ringVoorFase, rondesVandaagTekst, slotTelling, toneelSchaal, verdientHier } from "./vlamStand";
 
 type Dialoog = "verzilver" | "sleutel" | "doof" | null;
 
@@ -106,7 +106,7 @@ function Toneel({ beeld, open }: { beeld: Beeld; open: (d: Dialoog) => void }) {
 }
 
 function TegoedOfSleutel({ beeld, open }: { beeld: Beeld; open: (d: Dialoog) => void }) {
-  const verdienen = beeld.staat.config.slotModus === "verdienen";
+  const verdienen = verdientHier(beeld);
   const nu = useKlok(beeld.scrollActief);
   const slot = beeld.slot;
   if (beeld.scrollActief && beeld.staat.scrollEndsAt !== null) {
@@ -149,7 +149,9 @@ function TegoedOfSleutel({ beeld, open }: { beeld: Beeld; open: (d: Dialoog) => 
       </Kaart>
     );
   }
-  const n = slot.volgendTijdvakStart !== null ? `Open om ${tijdTekst(slot.volgendTijdvakStart)}.` : "Nog geen openingstijd ingesteld.";
+  // The opening of the lock as it binds here, which may be a group's vault rather than this device's settings.
+  const opent = slot.reden.soort === "gesloten" ? slot.reden.open : null;
+  const n = opent !== null ? `Open om ${tijdTekst(opent)}.` : "Nog geen openingstijd ingesteld.";
   const blokkade = slot.sleutelBlokkade;
   if (blokkade?.soort === "kluis") {
     return (
@@ -176,7 +178,7 @@ function TegoedOfSleutel({ beeld, open }: { beeld: Beeld; open: (d: Dialoog) => 
 
 function SlotKaart({ beeld }: { beeld: Beeld }) {
   const navigeer = useNavigeer();
-  const verdienen = beeld.staat.config.slotModus === "verdienen";
+  const verdienen = verdientHier(beeld);
   const l = slotTelling(useSites().verdeling.aantal, beeld.apps.length);
   const dicht = beeld.slot.kluisDicht;
   return (
@@ -251,7 +253,7 @@ function VuurKaart({ beeld }: { beeld: Beeld }) {
 
 function Zij({ beeld, open }: { beeld: Beeld; open: (d: Dialoog) => void }) {
   const navigeer = useNavigeer();
-  const verdienen = beeld.staat.config.slotModus === "verdienen";
+  const verdienen = verdientHier(beeld);
   const reeks = beeld.dagReeks;
   return (
     <aside className="vlam-zij">
@@ -306,7 +308,7 @@ export function VlamScherm({ actie, klaar }: SchermProps) {
 
   useEffect(() => {
     if (actie !== "sleutel") return;
-    if (beeld.staat.config.slotModus === "schema" && beeld.slot.sleutelBlokkade === null) zetDialoog("sleutel");
+    if (!verdientHier(beeld) && beeld.slot.sleutelBlokkade === null) zetDialoog("sleutel");
     klaar();
     // Runs once per action; the snapshot of that moment decides, later ones do not re-run it.
   }, [actie]);

@@ -27,6 +27,15 @@ export function actieVoorFase(b: Beeld): Actie {
   return { soort: "ontsteek" };
 }
 
+// The lock as it binds here earns credit: credit opens it, and no key is asked. While an unlock runs
+// that is this device's own lock mode; at other times the lock says so itself, as only earning mode
+// shuts it "altijd". Where a group's closed vault binds a device beyond settings of its own that earn
+// credit, the lock is the vault's: shut by its opening times, and no credit opens it.
+export function verdientHier(b: Beeld): boolean {
+  if (b.scrollActief) return b.staat.config.slotModus === "verdienen";
+  return b.slot.reden?.soort === "altijd";
+}
+
 export type Midden =
   | { soort: "timer"; einde: number }
   | { soort: "wacht"; tekst: string }
